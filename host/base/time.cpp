@@ -1,0 +1,91 @@
+#include "host/base/time.h"
+
+#include <atomic>
+#include <thread>  // brings the clocks; <chrono> itself has a literal outside GBK
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+namespace host {
+namespace {
+
+std::atomic<bool> s_bTestClock{false};
+std::atomic<uint64_t> s_nTestMs{0};
+std::mutex s_listenerLock;
+std::function<void()> s_listener;
+
+void NotifyListener()
+{
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> lock(s_listenerLock);
+        listener = s_listener;
+    }
+    if (listener)
+        listener();
+}
+
+}  // namespace
+
+uint64_t NowMs()
+{
+    if (s_bTestClock.load())
+        return s_nTestMs.load();
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void EnableTestClock(bool enable, uint64_t startMs)
+{
+    s_nTestMs.store(startMs);
+    s_bTestClock.store(enable);
+    NotifyListener();
+}
+
+bool TestClockEnabled() { return s_bTestClock.load(); }
+
+void AdvanceTestClock(uint64_t ms)
+{
+    s_nTestMs.fetch_add(ms);
+    NotifyListener();
+}
+
+void SetClockListener(std::function<void()> listener)
+{
+    std::lock_guard<std::mutex> lock(s_listenerLock);
+    s_listener = std::move(listener);
+}
+
+}  // namespace host
+
+DWORD GetTickCount() { return static_cast<DWORD>(host::NowMs()); }
+
+void Sleep(DWORD dwMilliseconds)
+{
+    if (host::TestClockEnabled()) {
+        host::AdvanceTestClock(dwMilliseconds);
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+}
+
+void GetLocalTime(LPSYSTEMTIME st)
+{
+    if (!st)
+        return;
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t secs = system_clock::to_time_t(now);
+    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tmv{};
+    localtime_r(&secs, &tmv);
+    st->wYear = static_cast<WORD>(tmv.tm_year + 1900);
+    st->wMonth = static_cast<WORD>(tmv.tm_mon + 1);
+    st->wDayOfWeek = static_cast<WORD>(tmv.tm_wday);
+    st->wDay = static_cast<WORD>(tmv.tm_mday);
+    st->wHour = static_cast<WORD>(tmv.tm_hour);
+    st->wMinute = static_cast<WORD>(tmv.tm_min);
+    st->wSecond = static_cast<WORD>(tmv.tm_sec);
+    st->wMilliseconds = static_cast<WORD>(ms < 0 ? 0 : ms);
+}

@@ -1,0 +1,38 @@
+// Time: GetTickCount, Sleep, GetLocalTime, and the one test clock that drives them together.
+#pragma once
+
+#include "host/base/types.h"
+
+#include <functional>
+
+typedef struct _SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+} SYSTEMTIME, *LPSYSTEMTIME;
+
+// Milliseconds since an arbitrary start, monotonic, wrapping in 32 bits.
+DWORD GetTickCount();
+void Sleep(DWORD dwMilliseconds);
+void GetLocalTime(LPSYSTEMTIME lpSystemTime);
+
+namespace host {
+
+// Milliseconds on the clock in force (the real monotonic clock, or the test clock), 64 bits.
+uint64_t NowMs();
+
+// The test clock: while enabled, GetTickCount and NowMs read it, Sleep advances it,
+// and timed waits measure their time-outs on it.
+void EnableTestClock(bool enable, uint64_t startMs = 0);
+bool TestClockEnabled();
+void AdvanceTestClock(uint64_t ms);
+
+// Called (outside any clock lock) after the test clock moved; the wait machinery listens here.
+void SetClockListener(std::function<void()> listener);
+
+}  // namespace host

@@ -1,0 +1,148 @@
+#include "platform/LogFile.h"
+
+#include "host/base/time.h"
+#include "host/sys/process.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int kIndent = 35;  // the header's width while both ids have four digits
+
+}  // namespace
+
+CLogFile::CLogFile(const char* fileName)
+{
+    InitializeCriticalSection(&m_lock);
+    const char* name = (fileName && *fileName) ? fileName : "Mahjong.log";
+    std::strncpy(m_szFileName, name, sizeof(m_szFileName) - 1);
+    m_szFileName[sizeof(m_szFileName) - 1] = '\0';
+}
+
+CLogFile::~CLogFile()
+{
+    if (m_pFile)
+        std::fclose(m_pFile);
+    DeleteCriticalSection(&m_lock);
+}
+
+void CLogFile::SetFileName(const char* fileName)
+{
+    CAutoCriticalSection guard(&m_lock);
+    if (m_pFile) {
+        std::fclose(m_pFile);
+        m_pFile = nullptr;
+    }
+    const char* name = (fileName && *fileName) ? fileName : "Mahjong.log";
+    std::strncpy(m_szFileName, name, sizeof(m_szFileName) - 1);
+    m_szFileName[sizeof(m_szFileName) - 1] = '\0';
+}
+
+BOOL CLogFile::Write(const char* text)
+{
+    CAutoCriticalSection guard(&m_lock);
+    if (!m_pFile) {
+        m_pFile = WinFopen(m_szFileName, "a+");
+        if (!m_pFile)
+            return FALSE;
+    }
+    std::fputs(text ? text : "", m_pFile);
+    std::fflush(m_pFile);
+    return TRUE;
+}
+
+BOOL CLogFile::Printf(const char* format, ...)
+{
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    _vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+
+    CAutoCriticalSection guard(&m_lock);
+    try {
+        SYSTEMTIME st;
+        GetLocalTime(&st);
+        char header[96];
+        std::snprintf(header, sizeof(header), "[%04d-%02d-%02d %02d:%02d:%02d:%03d %04d:%04d]", st.wYear, st.wMonth,
+            st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, static_cast<int>(GetCurrentProcessId()),
+            static_cast<int>(GetCurrentThreadId()));
+        // One entry is assembled whole and written once, so a line never reaches the file without its end.
+        char entry[sizeof(text) * 2 + sizeof(header)];
+        size_t len = std::strlen(header);
+        std::memcpy(entry, header, len);
+        for (const char* p = text; *p; ++p) {
+            if (len + kIndent + 2 >= sizeof(entry))
+                break;
+            entry[len++] = *p;
+            if (*p == '\n') {
+                std::memset(entry + len, ' ', kIndent);
+                len += kIndent;
+            }
+        }
+        entry[len++] = '\n';
+        entry[len] = '\0';
+        Write(entry);
+    } catch (...) {
+    }
+    return TRUE;
+}
+
+CLogList::CLogList() : CLogFile(nullptr)
+{
+    InitializeCriticalSection(&m_listLock);
+    m_head.pPrev = m_head.pNext = &m_head;
+    m_head.pszText = nullptr;
+}
+
+CLogList::~CLogList()
+{
+    for (Node* p = m_head.pNext; p != &m_head;) {
+        Node* next = p->pNext;
+        delete[] p->pszText;
+        delete p;
+        p = next;
+    }
+    DeleteCriticalSection(&m_listLock);
+}
+
+BOOL CLogList::Write(const char* text)
+{
+    CAutoCriticalSection guard(&m_listLock);
+    size_t n = std::strlen(text ? text : "");
+    Node* node = new (std::nothrow) Node;
+    char* copy = new (std::nothrow) char[n + 1];
+    if (!node || !copy) {
+        delete node;
+        delete[] copy;
+        return FALSE;
+    }
+    std::memcpy(copy, text ? text : "", n + 1);
+    node->pszText = copy;
+    node->pNext = &m_head;
+    node->pPrev = m_head.pPrev;
+    m_head.pPrev->pNext = node;
+    m_head.pPrev = node;
+    ++m_nCount;
+    return TRUE;
+}
+
+int CLogList::GetCount()
+{
+    CAutoCriticalSection guard(&m_listLock);
+    return m_nCount;
+}
+
+CLogFile& TheLogInstance()
+{
+    static CLogFile* s_pLog = new CLogFile();
+    return *s_pLog;
+}
+
+CLogList& TheLogListInstance()
+{
+    static CLogList* s_pList = new CLogList();
+    return *s_pList;
+}

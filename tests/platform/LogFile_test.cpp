@@ -1,0 +1,144 @@
+#include "platform/LogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/tavk_log_XXXXXX";
+        int fd = mkstemp(tmpl);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        m_path = tmpl;
+        std::remove(m_path.c_str());
+        theLog.SetFileName(m_path.c_str());
+    }
+    void TearDown() override
+    {
+        theLog.SetFileName(nullptr);
+        std::remove(m_path.c_str());
+    }
+    std::vector<std::string> Lines()
+    {
+        std::ifstream in(m_path);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line);
+        return lines;
+    }
+    std::string Whole()
+    {
+        std::ifstream in(m_path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string m_path;
+};
+
+const std::regex kHeader(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}:\d{3} \d{4,}:\d{4,}\])");
+
+size_t HeaderWidth(const std::string& line)
+{
+    std::smatch m;
+    return std::regex_search(line, m, kHeader) ? static_cast<size_t>(m.length(0)) : 0;
+}
+
+TEST_F(LogFileTest, LineShapes)
+{
+    const std::string indent(35, ' ');
+    struct Case {
+        const char* text;
+        std::vector<std::string> tails;  // what follows the header, then each continuation line
+    } cases[] = {
+        {"one line", {"one line"}},
+        {"first\nsecond", {"first", indent + "second"}},
+        {"ends\n", {"ends", indent}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        theLog.Printf("%s", c.text);
+        std::vector<std::string> lines = Lines();
+        ASSERT_EQ(lines.size(), c.tails.size()) << c.text;
+        size_t width = HeaderWidth(lines[0]);
+        ASSERT_GE(width, 35u) << lines[0];
+        EXPECT_EQ(lines[0].substr(width), c.tails[0]);
+        for (size_t i = 1; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i], c.tails[i]);
+        EXPECT_EQ(Whole().back(), '\n');
+    }
+}
+
+TEST_F(LogFileTest, GbkTextPassesThroughUnchanged)
+{
+    theLog.Printf("【CMahJongObj::CreateTile】malloc failed!");
+    std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(HeaderWidth(lines[0])), "【CMahJongObj::CreateTile】malloc failed!");
+}
+
+TEST_F(LogFileTest, LongTextIsCutButTerminated)
+{
+    std::string big(10000, 'x');
+    theLog.Printf("%s", big.c_str());
+    std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size() - HeaderWidth(lines[0]), 4095u);
+}
+
+TEST_F(LogFileTest, UnopenableFileFailsQuietly)
+{
+    theLog.SetFileName("/nonexistent-folder/x/Mahjong.log");
+    EXPECT_TRUE(theLog.Printf("lost"));
+    EXPECT_FALSE(theLog.Write("lost"));
+}
+
+TEST_F(LogFileTest, ListKeepsLinesInMemory)
+{
+    int before = theLogList.GetCount();
+    EXPECT_TRUE(theLogList.Write("kept"));
+    EXPECT_EQ(theLogList.GetCount(), before + 1);
+    EXPECT_TRUE(Lines().empty());
+}
+
+using LogFileConcurrencyTest = LogFileTest;
+
+TEST_F(LogFileConcurrencyTest, EightThreadsNeverInterleave)
+{
+    constexpr int kThreads = 8, kPerThread = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kPerThread; ++i)
+                theLog.Printf("thread %d entry %d\nsecond line of %d/%d", t, i, t, i);
+        });
+    for (auto& th : threads)
+        th.join();
+    std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread * 2));
+    const std::regex first(R"(thread (\d+) entry (\d+))");
+    for (size_t i = 0; i < lines.size(); i += 2) {
+        size_t width = HeaderWidth(lines[i]);
+        ASSERT_GT(width, 0u) << lines[i];
+        std::smatch m;
+        std::string tail = lines[i].substr(width);
+        ASSERT_TRUE(std::regex_match(tail, m, first)) << tail;
+        EXPECT_EQ(lines[i + 1], std::string(35, ' ') + "second line of " + m[1].str() + "/" + m[2].str());
+    }
+}
+
+}  // namespace
