@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int kIndent = 35;  // the header's width while both ids have four digits
+constexpr int kIndent = 35; // the header's width while both ids have four digits
 
-}  // namespace
+} // namespace
 
 CLogFile::CLogFile(const char* fileName)
 {
@@ -90,7 +90,8 @@ BOOL CLogFile::Printf(const char* format, ...)
     return TRUE;
 }
 
-CLogList::CLogList() : CLogFile(nullptr)
+CLogList::CLogList()
+    : CLogFile(nullptr)
 {
     InitializeCriticalSection(&m_listLock);
     m_head.pPrev = m_head.pNext = &m_head;

@@ -20,7 +20,7 @@ public:
     const char* GetFileName() const { return m_szFileName; }
 
 protected:
-    ~CLogFile();  // not virtual: theLog is never destroyed
+    ~CLogFile(); // not virtual: theLog is never destroyed
 
     char m_szFileName[MAX_PATH];
     FILE* m_pFile = nullptr;

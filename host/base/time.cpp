@@ -1,16 +1,16 @@
 #include "host/base/time.h"
 
 #include <atomic>
-#include <thread>  // brings the clocks; <chrono> itself has a literal outside GBK
 #include <ctime>
 #include <mutex>
+#include <thread> // brings the clocks; <chrono> itself has a literal outside GBK
 #include <thread>
 
 namespace host {
 namespace {
 
-std::atomic<bool> s_bTestClock{false};
-std::atomic<uint64_t> s_nTestMs{0};
+std::atomic<bool> s_bTestClock { false };
+std::atomic<uint64_t> s_nTestMs { 0 };
 std::mutex s_listenerLock;
 std::function<void()> s_listener;
 
@@ -25,7 +25,7 @@ void NotifyListener()
         listener();
 }
 
-}  // namespace
+} // namespace
 
 uint64_t NowMs()
 {
@@ -56,7 +56,7 @@ void SetClockListener(std::function<void()> listener)
     s_listener = std::move(listener);
 }
 
-}  // namespace host
+} // namespace host
 
 DWORD GetTickCount() { return static_cast<DWORD>(host::NowMs()); }
 
@@ -78,7 +78,7 @@ void GetLocalTime(LPSYSTEMTIME st)
     auto now = system_clock::now();
     std::time_t secs = system_clock::to_time_t(now);
     auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tmv{};
+    std::tm tmv {};
     localtime_r(&secs, &tmv);
     st->wYear = static_cast<WORD>(tmv.tm_year + 1900);
     st->wMonth = static_cast<WORD>(tmv.tm_mon + 1);

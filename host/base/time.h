@@ -35,4 +35,4 @@ void AdvanceTestClock(uint64_t ms);
 // Called (outside any clock lock) after the test clock moved; the wait machinery listens here.
 void SetClockListener(std::function<void()> listener);
 
-}  // namespace host
+} // namespace host

@@ -4,7 +4,10 @@
 
 FILE* WinFopen(const char* path, const char* mode) { return path && mode ? std::fopen(path, mode) : nullptr; }
 int WinRemove(const char* path) { return path ? std::remove(path) : -1; }
-int WinRename(const char* oldPath, const char* newPath) { return oldPath && newPath ? std::rename(oldPath, newPath) : -1; }
+int WinRename(const char* oldPath, const char* newPath)
+{
+    return oldPath && newPath ? std::rename(oldPath, newPath) : -1;
+}
 
 int _vsnprintf(char* buffer, size_t count, const char* format, va_list args)
 {

@@ -1,8 +1,8 @@
 #include "host/sys/sync.h"
 
 // The mutex lives inside the structure, so initialising and deleting have nothing to do.
-void InitializeCriticalSection(LPCRITICAL_SECTION) {}
-void DeleteCriticalSection(LPCRITICAL_SECTION) {}
+void InitializeCriticalSection(LPCRITICAL_SECTION) { }
+void DeleteCriticalSection(LPCRITICAL_SECTION) { }
 void EnterCriticalSection(LPCRITICAL_SECTION cs) { cs->m_mutex.lock(); }
 void LeaveCriticalSection(LPCRITICAL_SECTION cs) { cs->m_mutex.unlock(); }
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) { return cs->m_mutex.try_lock() ? TRUE : FALSE; }

@@ -48,7 +48,8 @@ public:
 
 class CSingleLock {
 public:
-    explicit CSingleLock(CSyncObject* pObject, BOOL bInitialLock = FALSE) : m_pObject(pObject)
+    explicit CSingleLock(CSyncObject* pObject, BOOL bInitialLock = FALSE)
+        : m_pObject(pObject)
     {
         if (bInitialLock)
             Lock();
@@ -80,7 +81,11 @@ private:
 // Scoped entry of a plain critical section, for the client's own code.
 class CAutoCriticalSection {
 public:
-    explicit CAutoCriticalSection(LPCRITICAL_SECTION cs) : m_pcs(cs) { EnterCriticalSection(m_pcs); }
+    explicit CAutoCriticalSection(LPCRITICAL_SECTION cs)
+        : m_pcs(cs)
+    {
+        EnterCriticalSection(m_pcs);
+    }
     ~CAutoCriticalSection() { LeaveCriticalSection(m_pcs); }
     CAutoCriticalSection(const CAutoCriticalSection&) = delete;
     CAutoCriticalSection& operator=(const CAutoCriticalSection&) = delete;

@@ -62,11 +62,11 @@ TEST_F(LogFileTest, LineShapes)
     const std::string indent(35, ' ');
     struct Case {
         const char* text;
-        std::vector<std::string> tails;  // what follows the header, then each continuation line
+        std::vector<std::string> tails; // what follows the header, then each continuation line
     } cases[] = {
-        {"one line", {"one line"}},
-        {"first\nsecond", {"first", indent + "second"}},
-        {"ends\n", {"ends", indent}},
+        { "one line", { "one line" } },
+        { "first\nsecond", { "first", indent + "second" } },
+        { "ends\n", { "ends", indent } },
     };
     for (const Case& c : cases) {
         TearDown();
@@ -141,4 +141,4 @@ TEST_F(LogFileConcurrencyTest, EightThreadsNeverInterleave)
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,0 +1,72 @@
+// Handles: opaque pointer-typed values whose numbers fit in 32 bits, one table for all kinds.
+// A number carries its kind and is never issued twice in a run, so a stale, closed or
+// wrong-kind handle is simply not found and never reaches freed memory.
+#pragma once
+
+#include "host/base/types.h"
+
+#include <memory>
+
+namespace host {
+
+enum class HandleKind : uint8_t {
+    None = 0,
+    Event,
+    Mutex,
+    Thread,
+    Process,
+    File,
+    FindFile,
+    FileMapping,
+    Module,
+    RegKey,
+    Window,
+    DC,
+    GdiBitmap,
+    GdiBrush,
+    GdiPen,
+    GdiFont,
+    GdiRegion,
+    GdiPalette,
+    Icon,
+    Cursor,
+    Menu,
+    Accelerator,
+    Resource,
+    Socket,
+    Other,
+    Count
+};
+
+// What a handle refers to. Kernel objects that CloseHandle ends override OnClose,
+// which runs once when the handle is closed (waiters, for example, are released).
+class HandleObject {
+public:
+    virtual ~HandleObject() = default;
+    virtual void OnClose() { }
+};
+
+// Issues a new handle of the kind for the object; null when the kind's numbers are spent.
+void* IssueHandle(HandleKind kind, std::shared_ptr<HandleObject> object);
+
+// The object of a live handle of that kind, else null.
+std::shared_ptr<HandleObject> LookupHandle(const void* handle, HandleKind kind);
+
+template <class T> std::shared_ptr<T> LookupHandleAs(const void* handle, HandleKind kind)
+{
+    return std::dynamic_pointer_cast<T>(LookupHandle(handle, kind));
+}
+
+// Removes a live handle of that kind (calling OnClose); false when it was not live.
+bool ReleaseHandle(const void* handle, HandleKind kind);
+
+HandleKind KindOfHandle(const void* handle);
+
+// The 32-bit number of a handle, for records that carry handles in 32 bits, and back.
+inline DWORD HandleNumber(const void* handle) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(handle)); }
+inline void* HandleFromNumber(DWORD number) { return reinterpret_cast<void*>(static_cast<uintptr_t>(number)); }
+
+} // namespace host
+
+// Closes the kernel kinds (event, mutex, thread, process, file, file mapping).
+BOOL CloseHandle(HANDLE hObject);
