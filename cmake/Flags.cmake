@@ -3,6 +3,12 @@
 set(TAVK_WARNINGS -Wall -Wextra -Werror)
 set(TAVK_CHARSET -fexec-charset=GBK)
 
+# GCC's flow warnings give false alarms inside the standard library once sanitizers instrument it.
+if(NOT TAVK_SANITIZE STREQUAL "")
+  list(APPEND TAVK_WARNINGS -Wno-maybe-uninitialized -Wno-uninitialized -Wno-stringop-overflow -Wno-array-bounds)
+  add_compile_options(-O1 -g)
+endif()
+
 if(TAVK_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
