@@ -53,6 +53,15 @@ public:
     {
         static const char* const s_aFrom[Count] = { "CP936", "CP950", "UTF-16LE", "UTF-16LE" };
         static const char* const s_aTo[Count] = { "UTF-16LE", "UTF-16LE", "CP936", "CP950" };
+        // One descriptor of each kind stays open for the whole run, so that closing a
+        // thread's own descriptors at its exit never unloads a converter module while
+        // another thread loads it.
+        static const bool s_bPinned = [] {
+            for (int i = 0; i < Count; ++i)
+                s_aPinned[i] = iconv_open(s_aTo[i], s_aFrom[i]);
+            return true;
+        }();
+        (void)s_bPinned;
         iconv_t& h = m_ah[slot];
         if (h == kNone)
             h = iconv_open(s_aTo[slot], s_aFrom[slot]);
@@ -63,6 +72,7 @@ public:
 
 private:
     static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+    static inline iconv_t s_aPinned[Count] = {};
     iconv_t m_ah[Count] = { kNone, kNone, kNone, kNone };
 };
 
