@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 
 FILE* WinFopen(const char* path, const char* mode);
 int WinRemove(const char* path);
@@ -15,3 +16,45 @@ int WinRename(const char* oldPath, const char* newPath);
 // Formatting that always terminates the buffer and returns -1 when the text was cut.
 int _vsnprintf(char* buffer, size_t count, const char* format, va_list args);
 int _snprintf(char* buffer, size_t count, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// Folders and file status. Failures return -1 with errno set (EEXIST, ENOENT, EACCES...).
+int _mkdir(const char* dirname);
+int _unlink(const char* filename);
+// mode 0: exists; 2: may be written (the read-only attribute is clear); 4: may be read; 6: both.
+int _access(const char* path, int mode);
+
+#define _S_IFMT 0xF000
+#define _S_IFDIR 0x4000
+#define _S_IFREG 0x8000
+#define _S_IREAD 0x0100
+#define _S_IWRITE 0x0080
+
+// The times are kept as the system's own status record keeps them, so that the C library's
+// st_mtime names (macros for st_mtim.tv_sec) read the same whether or not its header is seen.
+struct _stat_time {
+    time_t tv_sec;
+    long tv_nsec;
+};
+struct _stat {
+    unsigned int st_dev;
+    unsigned short st_ino;
+    unsigned short st_mode; // _S_IFDIR or _S_IFREG, with _S_IREAD and (unless read-only) _S_IWRITE
+    short st_nlink;
+    short st_uid;
+    short st_gid;
+    unsigned int st_rdev;
+    long long st_size;
+    struct _stat_time st_atim;
+    struct _stat_time st_mtim;
+    struct _stat_time st_ctim;
+};
+#ifndef st_atime
+#define st_atime st_atim.tv_sec
+#endif
+#ifndef st_mtime
+#define st_mtime st_mtim.tv_sec
+#endif
+#ifndef st_ctime
+#define st_ctime st_ctim.tv_sec
+#endif
+int _stat(const char* path, struct _stat* buffer);
