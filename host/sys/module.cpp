@@ -1,9 +1,12 @@
 #include "host/sys/module.h"
 
 #include "host/base/codepage.h"
+#include "host/base/cstring.h"
 #include "host/base/error.h"
 #include "host/base/handle.h"
 #include "host/sys/codecvt.h"
+#include "host/sys/file.h"
+#include "host/sys/path.h"
 #include "host/sys/pe.h"
 
 #include <cstring>
@@ -107,9 +110,12 @@ HMODULE ResolveModule(HMODULE h)
 
 bool IsProgramFile(std::string_view name)
 {
+    const std::string lower = LowerAscii(name);
+    const std::string self = LowerAscii(ModuleFileName());
+    if (lower == self || (self.size() > 4 && lower == self.substr(0, self.size() - 4)))
+        return true;
     ModuleState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    const std::string lower = LowerAscii(name);
     for (const std::string& n : s.vProgramNames)
         if (LowerAscii(n) == lower)
             return true;
@@ -271,6 +277,46 @@ bool BuildVersionData(const std::string& fileName, std::vector<BYTE>& out, DWORD
     });
     return true;
 }
+
+// The class library's string loads read the resource module.
+BOOL LoadStringHook(UINT nID, CString& str)
+{
+    auto image = ModuleImage(AfxGetResourceHandle());
+    const std::string* text = image ? image->String(nID) : nullptr;
+    if (!text || text->empty())
+        return FALSE;
+    str = CString(text->data(), static_cast<int>(text->size()));
+    return TRUE;
+}
+
+// GetModuleFileName of a module issued here: a data module's full path, a built-in module
+// as if it lay in the program folder.
+bool ResolveModuleName(HMODULE hModule, std::string& winPath)
+{
+    auto obj = Lookup(hModule);
+    if (!obj)
+        return false;
+    ModuleState& s = State();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (hModule == s.hProgram) {
+            winPath = ModuleFileName();
+            return true;
+        }
+    }
+    if (obj->pBuiltin) {
+        const std::string self = ModuleFileName();
+        winPath = self.substr(0, self.size() - std::string(LastComponent(self)).size()) + obj->pBuiltin->pszName;
+        return true;
+    }
+    return FullWindowsPath(obj->strKey.c_str(), winPath);
+}
+
+const bool s_bHooks = [] {
+    g_pfnLoadString = &LoadStringHook;
+    SetModuleNameResolver(&ResolveModuleName);
+    return true;
+}();
 
 } // namespace
 

@@ -103,6 +103,13 @@ public:
         m_nSections = sections;
         if (!Need(m_secTable, static_cast<size_t>(sections) * 40))
             return Fail("section table outside the file");
+        // A cut file still names its sections' full sizes.
+        for (WORD i = 0; i < sections; ++i) {
+            const DWORD s = m_secTable + i * 40u;
+            const uint64_t end = static_cast<uint64_t>(U32(s + 20)) + U32(s + 16);
+            if (end > m_bytes.size())
+                return Fail("section data outside the file");
+        }
         if (dirCount < 3 || optSize < dirsAt + 3 * 8)
             return true; // no resource directory: an image without resources
         const DWORD rva = U32(opt + dirsAt + 16);
