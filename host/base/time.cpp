@@ -13,6 +13,7 @@ std::atomic<bool> s_bTestClock { false };
 std::atomic<uint64_t> s_nTestMs { 0 };
 std::mutex s_listenerLock;
 std::function<void()> s_listener;
+std::atomic<bool (*)(DWORD)> s_sleepHook { nullptr };
 
 void NotifyListener()
 {
@@ -56,12 +57,16 @@ void SetClockListener(std::function<void()> listener)
     s_listener = std::move(listener);
 }
 
+void SetSleepHook(bool (*hook)(DWORD dwMilliseconds)) { s_sleepHook.store(hook); }
+
 } // namespace host
 
 DWORD GetTickCount() { return static_cast<DWORD>(host::NowMs()); }
 
 void Sleep(DWORD dwMilliseconds)
 {
+    if (auto hook = host::s_sleepHook.load(); hook && hook(dwMilliseconds))
+        return;
     if (host::TestClockEnabled()) {
         host::AdvanceTestClock(dwMilliseconds);
         std::this_thread::yield();

@@ -35,4 +35,9 @@ void AdvanceTestClock(uint64_t ms);
 // Called (outside any clock lock) after the test clock moved; the wait machinery listens here.
 void SetClockListener(std::function<void()> listener);
 
+// Set by the thread machinery: Sleep first offers its call to the hook, which returns true when
+// it dealt with it (a thread abandoned by TerminateThread returns at once; a host thread sleeps
+// where abandoning it wakes it) and false to let Sleep proceed as usual.
+void SetSleepHook(bool (*hook)(DWORD dwMilliseconds));
+
 } // namespace host

@@ -1,6 +1,7 @@
 // Critical sections (recursive, as on Windows) and the class library's lock classes.
 #pragma once
 
+#include "host/base/handle.h"
 #include "host/base/types.h"
 
 #include <mutex>
@@ -15,20 +16,26 @@ void EnterCriticalSection(LPCRITICAL_SECTION cs);
 void LeaveCriticalSection(LPCRITICAL_SECTION cs);
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
 
-// The class library's synchronisation objects.
+// The class library's synchronisation objects. The kernel-object kinds (CEvent, CMutex)
+// keep their handle in m_hObject, which the destructor closes; Lock waits on it.
 class CSyncObject {
 public:
-    virtual ~CSyncObject() = default;
-    virtual BOOL Lock(DWORD dwTimeout = 0xFFFFFFFF) = 0;
+    CSyncObject() = default;
+    virtual ~CSyncObject();
+    CSyncObject(const CSyncObject&) = delete;
+    CSyncObject& operator=(const CSyncObject&) = delete;
+
+    virtual BOOL Lock(DWORD dwTimeout = 0xFFFFFFFF);
     virtual BOOL Unlock() = 0;
+    operator HANDLE() const { return m_hObject; }
+
+    HANDLE m_hObject = nullptr;
 };
 
 class CCriticalSection : public CSyncObject {
 public:
     CCriticalSection() { InitializeCriticalSection(&m_sect); }
     ~CCriticalSection() override { DeleteCriticalSection(&m_sect); }
-    CCriticalSection(const CCriticalSection&) = delete;
-    CCriticalSection& operator=(const CCriticalSection&) = delete;
 
     BOOL Lock(DWORD dwTimeout = 0xFFFFFFFF) override
     {
