@@ -1,0 +1,73 @@
+// Filling, framing, lines and shapes, drawn with the DC's brush, pen and mix mode.
+#pragma once
+
+#include "host/gdi/brush.h"
+#include "host/gdi/pen.h"
+#include "host/gdi/region.h"
+
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+
+#define BDR_RAISEDOUTER 0x0001
+#define BDR_SUNKENOUTER 0x0002
+#define BDR_RAISEDINNER 0x0004
+#define BDR_SUNKENINNER 0x0008
+#define BDR_OUTER (BDR_RAISEDOUTER | BDR_SUNKENOUTER)
+#define BDR_INNER (BDR_RAISEDINNER | BDR_SUNKENINNER)
+#define BDR_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define BDR_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_ETCHED (BDR_SUNKENOUTER | BDR_RAISEDINNER)
+#define EDGE_BUMP (BDR_RAISEDOUTER | BDR_SUNKENINNER)
+
+#define BF_LEFT 0x0001
+#define BF_TOP 0x0002
+#define BF_RIGHT 0x0004
+#define BF_BOTTOM 0x0008
+#define BF_TOPLEFT (BF_TOP | BF_LEFT)
+#define BF_TOPRIGHT (BF_TOP | BF_RIGHT)
+#define BF_BOTTOMLEFT (BF_BOTTOM | BF_LEFT)
+#define BF_BOTTOMRIGHT (BF_BOTTOM | BF_RIGHT)
+#define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
+#define BF_MIDDLE 0x0800
+#define BF_SOFT 0x1000
+#define BF_ADJUST 0x2000
+#define BF_FLAT 0x4000
+#define BF_MONO 0x8000
+
+int FillRect(HDC hdc, const RECT* rc, HBRUSH brush);
+int FrameRect(HDC hdc, const RECT* rc, HBRUSH brush);
+BOOL InvertRect(HDC hdc, const RECT* rc);
+BOOL DrawFocusRect(HDC hdc, const RECT* rc);
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush);
+BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int w, int h);
+BOOL InvertRgn(HDC hdc, HRGN rgn);
+BOOL PaintRgn(HDC hdc, HRGN rgn);
+
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old);
+BOOL LineTo(HDC hdc, int x, int y);
+BOOL Polyline(HDC hdc, const POINT* points, int count);
+BOOL Polygon(HDC hdc, const POINT* points, int count);
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int w, int h);
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+int SetROP2(HDC hdc, int mode);
+int GetROP2(HDC hdc);
+int SetPolyFillMode(HDC hdc, int mode);
+
+BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags);
