@@ -67,7 +67,7 @@ bool CurrentThreadAbandoned();
 
 // A descriptor that becomes readable when the calling thread is abandoned, for blocking calls
 // that wait in poll; -1 for threads the host did not start (they are never abandoned).
-// It belongs to the thread: do not close it.
+// It belongs to the thread: poll it, never read or close it.
 int CurrentThreadWakeFd();
 
 // The host is below the log; the log installs this hook to receive the thread notices

@@ -35,7 +35,7 @@ TEST(InterlockedConcurrency, NoUpdateIsLost)
                 InterlockedExchangeAdd(&sum, 2);
                 LONG seen;
                 do
-                    seen = sum;
+                    seen = InterlockedExchangeAdd(&sum, 0); // a plain read would race
                 while (InterlockedCompareExchange(&sum, seen - 1, seen) != seen);
             }
         });
