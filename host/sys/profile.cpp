@@ -230,7 +230,8 @@ DWORD CopyValue(std::string_view text, LPSTR out, DWORD size)
     if (!out || size == 0)
         return 0;
     size_t n = std::min<size_t>(text.size(), size - 1);
-    std::memcpy(out, text.data(), n);
+    if (n)
+        std::memcpy(out, text.data(), n);
     out[n] = '\0';
     return static_cast<DWORD>(n);
 }
