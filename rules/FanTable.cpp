@@ -1,0 +1,343 @@
+// The judge's fan table, the fan lists of the fan-order file and the counting loop.
+#include "rules/MahJongJudge.h"
+
+#include "host/sys/crt.h"
+#include "host/sys/profile.h"
+#include "platform/LogFile.h"
+#include "rules/MahJongTile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const s_aszFanName[100] = {
+    "大四喜",
+    "大三元",
+    "绿一色",
+    "九莲宝灯",
+    "四杠",
+    "连七对",
+    "十三幺",
+    "清幺九",
+    "小四喜",
+    "小三元",
+    "字一色",
+    "四暗刻",
+    "一色双龙会",
+    "一色四同顺",
+    "一色四节高",
+    "一色四步高",
+    "三杠",
+    "混幺九",
+    "七小对",
+    "七星不靠",
+    "全双刻",
+    "清一色",
+    "一色三同顺",
+    "一色三节高",
+    "全大",
+    "全中",
+    "全小",
+    "青龙",
+    "三色双龙会",
+    "一色三步高",
+    "全带五",
+    "三同刻",
+    "三暗刻",
+    "全不靠",
+    "组合龙",
+    "大于五",
+    "小于五",
+    "三风刻",
+    "花龙",
+    "推不倒",
+    "三色三同顺",
+    "三色三节高",
+    "无番和",
+    "妙手回春",
+    "海底捞月",
+    "杠上开花",
+    "抢杠和",
+    "碰碰和",
+    "混一色",
+    "三色三步高",
+    "五门齐",
+    "全求人",
+    "双暗杠",
+    "双箭刻",
+    "全带幺",
+    "不求人",
+    "双明杠",
+    "和绝张",
+    "箭刻",
+    "圈风刻",
+    "门风刻",
+    "门前清",
+    "平和",
+    "四归一",
+    "双同刻",
+    "双暗刻",
+    "暗杠",
+    "断幺九",
+    "一般高",
+    "喜相逢",
+    "连六",
+    "老少配",
+    "幺九刻",
+    "明杠",
+    "缺一门",
+    "无字",
+    "边张",
+    "坎张",
+    "单钓将",
+    "自摸",
+    "花牌",
+    "四方大发财",
+    "天和",
+    "地和",
+    "人和",
+    "混杠",
+    "八仙过海",
+    "七抢一",
+    "天听",
+    "混四节",
+    "混四步",
+    "混三节",
+    "无混",
+    "混龙",
+    "混三步",
+    "立直",
+    "二五八将",
+    "梅兰竹菊",
+    "春夏秋冬",
+    "季花杠上炮",
+};
+
+// The fans a count starts with.
+const int s_anStartFans[16] = { 79, 76, 77, 78, 68, 66, 73, 51, 47, 61, 63, 21, 100, 59, 60, 42 };
+
+int StandardPoints(int id)
+{
+    if (id <= 6)
+        return 88;
+    if (id <= 12)
+        return 64;
+    if (id <= 14)
+        return 48;
+    if (id <= 17)
+        return 32;
+    if (id <= 26)
+        return 24;
+    if (id <= 32)
+        return 16;
+    if (id <= 37)
+        return 12;
+    if (id <= 46)
+        return 8;
+    if (id <= 53)
+        return 6;
+    if (id <= 57)
+        return 4;
+    if (id <= 67)
+        return 2;
+    return 1;
+}
+
+} // namespace
+
+const char* GetFanName(int id) { return id >= 0 && id < 100 ? s_aszFanName[id] : nullptr; }
+
+void CMahJongJudge::BuildFanTable()
+{
+    for (FanEntry& e : m_aFan)
+        e = FanEntry { 0, nullptr, nullptr };
+    for (int id = 0; id <= 80; id++)
+        m_aFan[id].points = StandardPoints(id);
+    const int replaced[][2] = { { 21, 0 }, { 42, 88 }, { 44, 1 }, { 45, 2 }, { 46, 1 }, { 47, 3 }, { 51, 1 }, { 59, 2 },
+        { 60, 4 }, { 61, 1 }, { 63, 1 }, { 79, 2 } };
+    for (const auto& r : replaced)
+        m_aFan[r[0]].points = r[1];
+    const int regional[20] = { 168, 168, 158, 108, 88, 88, 32, 32, 6, 4, 4, 2, 2, 2, 2, 1, 1, 1, 1, 1 };
+    for (int i = 0; i < 20; i++)
+        m_aFan[81 + i].points = regional[i];
+
+    for (int id : { 42, 43, 44, 79, 87, 100 })
+        m_aFan[id].evaluator = &CMahJongJudge::EvalAlways0;
+    for (int id : { 47, 48, 50 })
+        m_aFan[id].evaluator = &CMahJongJudge::EvalAlways1;
+    m_aFan[21].evaluator = &CMahJongJudge::EvalFullFlush;
+    m_aFan[51].evaluator = &CMahJongJudge::EvalAllMelded;
+    m_aFan[59].evaluator = &CMahJongJudge::EvalExposedDragonKongs;
+    m_aFan[60].evaluator = &CMahJongJudge::EvalConcealedDragonKongs;
+    m_aFan[61].evaluator = &CMahJongJudge::EvalDragonPungs;
+    m_aFan[63].evaluator = &CMahJongJudge::EvalFourOfAKind;
+    m_aFan[66].evaluator = &CMahJongJudge::EvalConcealedKongs;
+    m_aFan[68].evaluator = &CMahJongJudge::EvalTerminalChowWait;
+    m_aFan[73].evaluator = &CMahJongJudge::EvalExposedKongs;
+    m_aFan[76].evaluator = &CMahJongJudge::EvalEdgeWait;
+    m_aFan[77].evaluator = &CMahJongJudge::EvalClosedWait;
+    m_aFan[78].evaluator = &CMahJongJudge::EvalSingleWait;
+}
+
+int CMahJongJudge::Init()
+{
+    m_nHandSize = 14;
+    m_nGroupCount = 5;
+    m_nStdFanCount = 81;
+    BuildFanTable();
+    for (int k = 0; k < KIND_COUNT; k++) {
+        int type = k < 27 ? k / 9 : (k < 31 ? TILE_TYPE_WIND : TILE_TYPE_DRAGON);
+        int rank = k < 27 ? k % 9 : (k < 31 ? k - 27 : k - 31);
+        m_aKindTable[k] = TileInfo { MakeTileCode(type, rank, 0xF), type, rank };
+    }
+    return LoadFanTree(".\\fans.dat");
+}
+
+const char* CMahJongJudge::ParseFanIdToken(const char* pszText, int* pId)
+{
+    const char* p = pszText;
+    while (*p == ' ')
+        p++;
+    if (*p) {
+        errno = 0;
+        long v = strtol(p, nullptr, 10);
+        if (errno == ERANGE || v > INT_MAX || v < INT_MIN)
+            v = -1;
+        *pId = static_cast<int>(v);
+    }
+    while (*p && *p != ' ')
+        p++;
+    return p;
+}
+
+int CMahJongJudge::LoadFanTree(const char* pszPath)
+{
+    DWORD sum = 0;
+    for (int mode = 0; mode < FAN_LIST_MODES; mode++) {
+        for (int colour = 0; colour < FAN_LIST_COLOURS; colour++) {
+            std::vector<int>& list = m_aFanList[mode][colour];
+            list.clear();
+            char section[16];
+            char key[16];
+            char value[256];
+            _snprintf(section, sizeof(section), "mode%d", mode);
+            _snprintf(key, sizeof(key), "color%d", colour);
+            DWORD n = GetPrivateProfileString(section, key, "", value, sizeof(value), pszPath);
+            sum += n;
+            const char* p = value;
+            while (true) {
+                while (*p == ' ')
+                    p++;
+                if (!*p)
+                    break;
+                int id = -1;
+                p = ParseFanIdToken(p, &id);
+                if (id < 0 || id > FAN_ID_MAX) {
+                    theLog.Printf("【CMahJongJudge::LoadFanTree】%s %s: fan id %d dropped", section, key, id);
+                    continue;
+                }
+                list.push_back(id);
+            }
+        }
+    }
+    return sum != 0 ? 1 : 0;
+}
+
+void CMahJongJudge::SelectFanList(const EvalResult* pResult, int* pMode, int* pColour) const
+{
+    int shape = pResult->shape;
+    if (shape < 0 || shape >= FAN_LIST_MODES) {
+        // No list exists for such a shape.
+        *pMode = -1;
+        *pColour = -1;
+        return;
+    }
+    if (shape > 4) {
+        *pMode = shape;
+        if (shape == 6) {
+            *pColour = 5;
+            return;
+        }
+    } else {
+        *pMode = m_FanMelds.pungCount;
+    }
+    int t = m_FanTiles.typeCount;
+    bool winds = m_FanTiles.typeTiles[TILE_TYPE_WIND] > 0;
+    bool dragons = m_FanTiles.typeTiles[TILE_TYPE_DRAGON] > 0;
+    int honours = winds + dragons;
+    int colour = 5;
+    switch (t) {
+    case 1:
+        colour = winds ? 1 : 0;
+        break;
+    case 2:
+        colour = honours == 2 ? 1 : (honours == 0 ? 4 : 2);
+        break;
+    case 3:
+        colour = honours == 2 ? 2 : (honours == 0 ? 4 : 3);
+        break;
+    case 4:
+        colour = 3;
+        break;
+    default:
+        colour = 5;
+        break;
+    }
+    *pColour = colour;
+}
+
+int CMahJongJudge::CountFans(EvalResult* pResult)
+{
+    pResult->fanTotal = 0;
+    memset(pResult->fanCount, 0, sizeof(pResult->fanCount));
+    memset(m_abCountable, 0, sizeof(m_abCountable));
+    for (int id : s_anStartFans)
+        m_abCountable[id] = true;
+    memset(&m_FanMelds, 0, sizeof(m_FanMelds));
+    memset(&m_FanTiles, 0, sizeof(m_FanTiles));
+    CountForShape(pResult, &m_FanMelds, &m_FanTiles);
+
+    int mode = -1;
+    int colour = -1;
+    SelectFanList(pResult, &mode, &colour);
+    if (mode >= 0 && mode < FAN_LIST_MODES && colour >= 0 && colour < FAN_LIST_COLOURS) {
+        for (int id : m_aFanList[mode][colour]) {
+            if (!m_abCountable[id] || !m_aFan[id].evaluator)
+                continue;
+            int b = (this->*m_aFan[id].evaluator)(pResult);
+            if (b != 0) {
+                pResult->fanCount[id] = b;
+                pResult->fanTotal += b * m_aFan[id].points;
+            }
+        }
+    }
+
+    auto add = [&](int id) {
+        pResult->fanCount[id] = 1;
+        pResult->fanTotal += m_aFan[id].points;
+    };
+    int flags = HandWinFlags();
+    if ((flags & WIN_WALL_EXHAUSTED) && (flags & WIN_SELF_DRAWN))
+        add(44);
+    if (flags & WIN_OWN_KONG) {
+        add(45);
+        m_abCountable[79] = false;
+    }
+    if (flags & WIN_ROB_KONG) {
+        add(46);
+        m_abCountable[57] = false;
+    }
+    if ((flags & WIN_SELF_DRAWN) && m_abCountable[79])
+        add(79);
+    if ((flags & WIN_AFTER_KONG_DRAW) && m_abCountable[100])
+        add(100);
+    if (pResult->fanTotal == 0) {
+        pResult->fanCount[FAN_NO_FAN] = 1;
+        pResult->fanTotal = m_aFan[FAN_NO_FAN].points;
+    }
+    return 0;
+}
