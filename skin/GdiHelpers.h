@@ -1,0 +1,23 @@
+// GDI helpers shared by the image layer, the skinned windows and the table: DIB sections by depth,
+// bitmap copies and stretches, drawing by mode and in nine parts, keyed drawing, and window
+// regions cut from a bitmap's non-key pixels. Returned bitmaps and regions belong to the caller.
+#pragma once
+
+#include "host/gdi/dc.h"
+
+HBITMAP CreateDibSection(int cx, int cy, int bpp, void** bits);
+// The dialog code's copy: for 8 bits and fewer the colour table starts with the three masks.
+HBITMAP CreateDibSection2(int cx, int cy, int bpp, void** bits);
+BOOL GetBitmapSize(HBITMAP bitmap, int* cx, int* cy);
+BOOL StretchBitmapInto(HBITMAP dst, HBITMAP src, HPALETTE palette, const RECT* srcRect, const RECT* dstRect);
+BOOL DrawBitmap(HDC hdc, HBITMAP bitmap, int x, int y);
+BOOL BltBitmap(CDC* dc, HBITMAP bitmap, int x, int y, int srcX, int srcY, int cx, int cy);
+// Modes: 1 copy, 3 tile, 4 three columns, 5 three by three, other stretch. The last argument is unused.
+void DrawBitmapMode(CDC* dc, const RECT* dst, HBITMAP bitmap, int mode, const RECT* src, int unused);
+BOOL TileNinePart(CDC* dc, HBITMAP bitmap, int x, int y, int cx, int cy, int srcX, int srcY, int srcW, int srcH);
+// Modes: 1 masked (the key shows the destination), 2 XOR.
+BOOL DrawTransparentBitmap(HBITMAP bitmap, COLORREF key, int mode, HDC hdc, int x, int y, int cx, int cy, BOOL grayed);
+// The key is the pixel at (x, y); -1 means the last column or row.
+HRGN BitmapToRegionAt(HBITMAP bitmap, int x, int y);
+HRGN BitmapToRegionAt2(HBITMAP bitmap, int x, int y);
+HRGN BitmapToRegion(HBITMAP bitmap, COLORREF key);
