@@ -313,12 +313,17 @@ bool ResolveModuleName(HMODULE hModule, std::string& winPath)
 }
 
 const bool s_bHooks = [] {
-    g_pfnLoadString = &LoadStringHook;
-    SetModuleNameResolver(&ResolveModuleName);
+    InstallModuleHooks();
     return true;
 }();
 
 } // namespace
+
+void InstallModuleHooks()
+{
+    g_pfnLoadString = &LoadStringHook;
+    SetModuleNameResolver(&ResolveModuleName);
+}
 
 void RegisterBuiltinModule(const BuiltinModule* module)
 {

@@ -124,6 +124,10 @@ bool SetProgramVersionImage(const void* data, size_t size);
 void AddProgramFileName(const char* name);
 void ClearProgramFileNames();
 
+// Points CString::LoadString at the resource module and GetModuleFileName at this registry;
+// done at start-up, and again by tests that replaced a hook.
+void InstallModuleHooks();
+
 // The image behind a data module (the program's own included), null for built-ins and bad handles.
 std::shared_ptr<const PeImage> ModuleImage(HMODULE module);
 

@@ -124,6 +124,7 @@ TEST_F(DataModuleTest, LoadStringCutsAtACharacterBoundary)
 
 TEST_F(DataModuleTest, ResourceHandleFeedsTheClassLibrary)
 {
+    host::InstallModuleHooks(); // other tests put their own loader in
     HINSTANCE old = AfxGetResourceHandle();
     EXPECT_EQ(old, AfxGetInstanceHandle());
     AfxSetResourceHandle(m_hLib);

@@ -1,0 +1,162 @@
+#include "platform/LaunchParams.h"
+
+#include "host/base/codepage.h"
+#include "host/base/error.h"
+#include "host/base/handle.h"
+#include "host/sys/cmdline.h"
+#include "host/sys/shm.h"
+#include "platform/LogFile.h"
+
+#include <cstdlib>
+#include <cstring>
+
+LaunchParams g_launchParams;
+
+namespace {
+
+using namespace LaunchParamsLayout;
+
+void Put16(BYTE* p, WORD v)
+{
+    p[0] = static_cast<BYTE>(v);
+    p[1] = static_cast<BYTE>(v >> 8);
+}
+void Put32(BYTE* p, int v)
+{
+    const DWORD u = static_cast<DWORD>(v);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<BYTE>(u >> (8 * i));
+}
+WORD Get16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
+int Get32(const BYTE* p)
+{
+    return static_cast<int>(static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16
+        | static_cast<DWORD>(p[3]) << 24);
+}
+
+template <size_t N> void PutText(BYTE* p, const char (&text)[N])
+{
+    size_t n = strnlen(text, N - 1);
+    std::memcpy(p, text, n);
+    std::memset(p + n, 0, N - n);
+}
+template <size_t N> void GetText(const BYTE* p, char (&text)[N])
+{
+    std::memcpy(text, p, N);
+    text[N - 1] = '\0';
+}
+
+// Copies at most N - 1 bytes, never ending inside a double-byte character.
+template <size_t N> void CopyField(char (&field)[N], const char* src)
+{
+    size_t n = 0;
+    while (src[n] && n < N - 1) {
+        const size_t step = host::IsGbkLead(static_cast<unsigned char>(src[n])) && src[n + 1] ? 2 : 1;
+        if (n + step > N - 1)
+            break;
+        n += step;
+    }
+    std::memcpy(field, src, n);
+    std::memset(field + n, 0, N - n);
+}
+
+} // namespace
+
+void EncodeLaunchParams(const LaunchParams& lp, BYTE (&out)[kSize])
+{
+    std::memset(out, 0, kSize);
+    Put32(out + kSeat, lp.nSeat);
+    PutText(out + kUserName, lp.szUserName);
+    PutText(out + kNickName, lp.szNickName);
+    PutText(out + kLoginField1, lp.szLoginField1);
+    Put16(out + kLoginValue, lp.wLoginValue);
+    PutText(out + kLoginField2, lp.szLoginField2);
+    PutText(out + kServerHost, lp.szServerHost);
+    Put16(out + kServerPort, lp.wServerPort);
+    PutText(out + kReserved, lp.szReserved);
+    PutText(out + kChatHost, lp.szChatHost);
+    Put16(out + kChatPort, lp.wChatPort);
+    PutText(out + kChatColumn3, lp.szChatColumn3);
+    Put32(out + kChatColumn4, lp.nChatColumn4);
+    Put32(out + kMode, lp.nMode);
+}
+
+BOOL DecodeLaunchParams(const BYTE* data, size_t size, LaunchParams& lp)
+{
+    if (!data || size < kSize)
+        return FALSE;
+    lp.nSeat = Get32(data + kSeat);
+    GetText(data + kUserName, lp.szUserName);
+    GetText(data + kNickName, lp.szNickName);
+    GetText(data + kLoginField1, lp.szLoginField1);
+    lp.wLoginValue = Get16(data + kLoginValue);
+    GetText(data + kLoginField2, lp.szLoginField2);
+    GetText(data + kServerHost, lp.szServerHost);
+    lp.wServerPort = Get16(data + kServerPort);
+    GetText(data + kReserved, lp.szReserved);
+    GetText(data + kChatHost, lp.szChatHost);
+    lp.wChatPort = Get16(data + kChatPort);
+    GetText(data + kChatColumn3, lp.szChatColumn3);
+    lp.nChatColumn4 = Get32(data + kChatColumn4);
+    lp.nMode = Get32(data + kMode);
+    return TRUE;
+}
+
+BOOL ParseLaunchParams() { return ParseLaunchParams(__argc, __argv); }
+
+BOOL ParseLaunchParams(int argc, const char* const* argv)
+{
+    if (!argv)
+        return FALSE;
+    LaunchParams lp;
+    if (argc == 14 || argc == 15) {
+        for (int i = 1; i < argc; ++i)
+            if (!argv[i])
+                return FALSE;
+        // A seat below 1 would index the seat tables at -1.
+        const long seat = std::atol(argv[1]);
+        if (seat < 1) {
+            theLog.Printf("【ParseLaunchParams】bad seat %ld", seat);
+            return FALSE;
+        }
+        lp.nSeat = static_cast<int>(seat - 1);
+        CopyField(lp.szUserName, argv[2]);
+        CopyField(lp.szNickName, argv[3]);
+        CopyField(lp.szLoginField1, argv[4]);
+        lp.wLoginValue = static_cast<WORD>(std::atol(argv[5]));
+        CopyField(lp.szLoginField2, argv[6]);
+        CopyField(lp.szServerHost, argv[7]);
+        lp.wServerPort = static_cast<WORD>(std::atol(argv[8]));
+        CopyField(lp.szReserved, argv[9]);
+        CopyField(lp.szChatHost, argv[10]);
+        lp.wChatPort = static_cast<WORD>(std::atol(argv[11]));
+        CopyField(lp.szChatColumn3, argv[12]);
+        lp.nChatColumn4 = static_cast<int>(std::atol(argv[13]));
+        lp.nMode = argc == 15 ? static_cast<int>(std::atol(argv[14])) : 0;
+        g_launchParams = lp;
+        return TRUE;
+    }
+    if (argc != 2 || !argv[1])
+        return FALSE;
+    HANDLE hMap = OpenFileMapping(FILE_MAP_READ, FALSE, argv[1]);
+    if (!hMap) {
+        theLog.Printf("【ParseLaunchParams】OpenFileMapping failed, error %u", static_cast<unsigned>(GetLastError()));
+        return FALSE;
+    }
+    const BYTE* view = static_cast<const BYTE*>(MapViewOfFile(hMap, FILE_MAP_READ, 0, 0, kSize));
+    if (!view) {
+        theLog.Printf("【ParseLaunchParams】MapViewOfFile failed, error %u", static_cast<unsigned>(GetLastError()));
+        CloseHandle(hMap);
+        return FALSE;
+    }
+    DecodeLaunchParams(view, kSize, lp);
+    UnmapViewOfFile(view);
+    CloseHandle(hMap);
+    if (lp.nSeat < 1) {
+        theLog.Printf("【ParseLaunchParams】bad seat %d in the shared block", lp.nSeat);
+        return FALSE;
+    }
+    lp.nSeat -= 1;
+    g_launchParams = lp;
+    return TRUE;
+}
