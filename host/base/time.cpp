@@ -3,6 +3,7 @@
 #include <atomic>
 #include <ctime>
 #include <mutex>
+#include <vector>
 #include <thread> // brings the clocks; <chrono> itself has a literal outside GBK
 #include <thread>
 
@@ -12,17 +13,17 @@ namespace {
 std::atomic<bool> s_bTestClock { false };
 std::atomic<uint64_t> s_nTestMs { 0 };
 std::mutex s_listenerLock;
-std::function<void()> s_listener;
+std::vector<std::function<void()>> s_listeners;
 std::atomic<bool (*)(DWORD)> s_sleepHook { nullptr };
 
 void NotifyListener()
 {
-    std::function<void()> listener;
+    std::vector<std::function<void()>> listeners;
     {
         std::lock_guard<std::mutex> lock(s_listenerLock);
-        listener = s_listener;
+        listeners = s_listeners;
     }
-    if (listener)
+    for (auto& listener : listeners)
         listener();
 }
 
@@ -51,10 +52,10 @@ void AdvanceTestClock(uint64_t ms)
     NotifyListener();
 }
 
-void SetClockListener(std::function<void()> listener)
+void AddClockListener(std::function<void()> listener)
 {
     std::lock_guard<std::mutex> lock(s_listenerLock);
-    s_listener = std::move(listener);
+    s_listeners.push_back(std::move(listener));
 }
 
 void SetSleepHook(bool (*hook)(DWORD dwMilliseconds)) { s_sleepHook.store(hook); }

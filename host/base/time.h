@@ -32,8 +32,9 @@ void EnableTestClock(bool enable, uint64_t startMs = 0);
 bool TestClockEnabled();
 void AdvanceTestClock(uint64_t ms);
 
-// Called (outside any clock lock) after the test clock moved; the wait machinery listens here.
-void SetClockListener(std::function<void()> listener);
+// Adds a listener called (outside any clock lock) after the test clock moved; the waits and
+// the timers listen here.
+void AddClockListener(std::function<void()> listener);
 
 // Set by the thread machinery: Sleep first offers its call to the hook, which returns true when
 // it dealt with it (a thread abandoned by TerminateThread returns at once; a host thread sleeps

@@ -44,7 +44,7 @@ namespace {
 void ListenToClock()
 {
     static const bool s_bInstalled = [] {
-        SetClockListener([] {
+        AddClockListener([] {
             {
                 std::lock_guard<std::mutex> guard(WaitLock());
             }
