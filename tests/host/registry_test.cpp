@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -424,6 +426,43 @@ TEST_F(RegistryTest, AnotherWritersChangeIsSeen)
         }
     }
     RegCloseKey(h);
+}
+
+class RegistryConcurrencyTest : public RegistryTest { };
+
+TEST_F(RegistryConcurrencyTest, ThreadsShareTheStore)
+{
+    HKEY root = Create(HKEY_CURRENT_USER, "Software\\Threads");
+    RegCloseKey(root);
+    constexpr int kThreads = 4;
+    constexpr int kValues = 10;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t]() {
+            HKEY k = nullptr;
+            ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Threads", 0, KEY_ALL_ACCESS, &k));
+            for (int i = 0; i < kValues; ++i) {
+                char name[16];
+                std::snprintf(name, sizeof(name), "T%d_%d", t, i);
+                DWORD v = DWORD(t * 100 + i);
+                EXPECT_EQ(ERROR_SUCCESS, SetDword(k, name, v));
+                EXPECT_EQ(Bytes(&v, 4), Get(k, name));
+            }
+            RegCloseKey(k);
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    host::ResetRegistryForTest();
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Threads", 0, KEY_READ, &k));
+    char name[16];
+    DWORD count = 0;
+    for (DWORD cch = sizeof(name);
+         RegEnumValue(k, count, name, &cch, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS; cch = sizeof(name))
+        ++count;
+    EXPECT_EQ(DWORD(kThreads * kValues), count);
+    RegCloseKey(k);
 }
 
 TEST_F(RegistryTest, RewriteInPlaceWithTheSameSizeIsSeen)
