@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 using testing_host::TempFolder;
 
@@ -285,6 +288,36 @@ TEST_F(ProfileWriteTest, WritesThroughTheHostAreSeenAtOnce)
 
     ASSERT_EQ(_unlink("fan.ini"), 0);
     EXPECT_EQ(Read("Order"), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProfileConcurrencyTest, ReadersSeeOldOrNewWhileAWriterRewrites)
+{
+    TempFolder tmp;
+    ASSERT_TRUE(tmp.Ok());
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "0", "c.ini"));
+    std::atomic<bool> stop { false };
+    std::atomic<int> bad { 0 };
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                char buf[16];
+                GetPrivateProfileString("S", "k", "missing", buf, sizeof buf, "c.ini");
+                if (buf[0] < '0' || buf[0] > '9')
+                    bad.fetch_add(1);
+            }
+        });
+    for (int i = 1; i <= 20; ++i)
+        ASSERT_TRUE(WritePrivateProfileString("S", "k", std::to_string(i % 10).c_str(), "c.ini"));
+    stop.store(true);
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(GetPrivateProfileInt("S", "k", -1, "c.ini"), 0u);
 }
 
 } // namespace
