@@ -1,0 +1,10 @@
+# Writes OUT: one byte array k_x86_<name> per assembled routine in BINS ("|"-separated).
+string(REPLACE "|" ";" BINS "${BINS}")
+set(text "// Generated from tests/platform/x86/*.S by bin2h.cmake; do not edit.\n#pragma once\n\n")
+foreach(bin IN LISTS BINS)
+  get_filename_component(name ${bin} NAME_WE)
+  file(READ ${bin} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND text "static const unsigned char k_x86_${name}[] = {${bytes}};\n")
+endforeach()
+file(WRITE ${OUT} "${text}")

@@ -1,0 +1,7 @@
+# Divides by zero.
+.intel_syntax noprefix
+.text
+    mov eax, 1
+    xor ecx, ecx
+    div ecx
+    ret

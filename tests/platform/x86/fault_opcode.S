@@ -1,0 +1,6 @@
+# An instruction outside the interpreted set.
+.intel_syntax noprefix
+.text
+    nop
+    cpuid
+    ret
