@@ -6,6 +6,7 @@
 #include "host/sys/file.h"
 #include "host/sys/profile.h"
 #include "platform/LogFile.h"
+#include "platform/Utilities.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,28 +22,6 @@ template <size_t N> bool FormatPath(char (&field)[N], const CString& text)
         return false;
     std::memcpy(field, static_cast<LPCSTR>(text), static_cast<size_t>(text.GetLength()) + 1);
     return true;
-}
-
-// A number after "0x" (either case) is hexadecimal up to the first other character; else atoi.
-int ParseColourNumber(LPCSTR text)
-{
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        unsigned int v = 0;
-        for (const char* p = text + 2;; ++p) {
-            int d;
-            if (*p >= '0' && *p <= '9')
-                d = *p - '0';
-            else if (*p >= 'a' && *p <= 'f')
-                d = *p - 'a' + 10;
-            else if (*p >= 'A' && *p <= 'F')
-                d = *p - 'A' + 10;
-            else
-                break;
-            v = v << 4 | static_cast<unsigned int>(d);
-        }
-        return static_cast<int>(v);
-    }
-    return std::atoi(text);
 }
 
 } // namespace
@@ -114,7 +93,7 @@ COLORREF ReadIniColor(LPCSTR section, LPCSTR key, COLORREF crDefault, LPCSTR ini
         return static_cast<COLORREF>(std::atoi(text));
     const char* comma = std::strchr(text, ',');
     if (!comma) {
-        const DWORD v = static_cast<DWORD>(ParseColourNumber(text));
+        const DWORD v = static_cast<DWORD>(ParseIntAuto(text));
         return ((v & 0xFF) << 16) + (v >> 16) + (v & 0xFF00);
     }
     const int r = std::atoi(text);

@@ -23,13 +23,19 @@ protected:
         char tmpl[] = "/tmp/tavk_langrsc_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_strFolder = tmpl;
+        const char* old = getenv("ZEKORA_CONFIG_DIR");
+        m_bHadConfig = old != nullptr;
+        m_strOldConfig = old ? old : "";
         setenv("ZEKORA_CONFIG_DIR", (m_strFolder + "/config").c_str(), 1);
         host::ResetRegistryForTest();
         SetSharePathReader(nullptr);
     }
     void TearDown() override
     {
-        unsetenv("ZEKORA_CONFIG_DIR");
+        if (m_bHadConfig)
+            setenv("ZEKORA_CONFIG_DIR", m_strOldConfig.c_str(), 1);
+        else
+            unsetenv("ZEKORA_CONFIG_DIR");
         host::ResetRegistryForTest();
         nftw(m_strFolder.c_str(), RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
     }
@@ -51,6 +57,8 @@ protected:
             << "[String]\n12=\xB7\xFE\xCE\xF1\xC6\xF7\xCD\xA8\xD6\xAA\n[URL]\nhelp=http://example.org/help\n";
     }
     std::string m_strFolder;
+    bool m_bHadConfig = false;
+    std::string m_strOldConfig;
 };
 
 TEST_F(LangRscTest, ReadsNoticesAndAddressesFromThePlatformFolder)

@@ -159,6 +159,8 @@ TEST_F(ResourceCheckTest, FindsTheLibraryThroughTheProfileFolder)
     ASSERT_TRUE(Copy(testing_platform::ResDll(), other + "/TAVK_Res.dll"));
     // The profile's "Path" under the registry key the application sets.
     const std::string config = m_strFolder + "/config";
+    const char* oldConfig = getenv("ZEKORA_CONFIG_DIR");
+    const std::string restore = oldConfig ? oldConfig : "";
     setenv("ZEKORA_CONFIG_DIR", config.c_str(), 1);
     host::ResetRegistryForTest();
     SetProfilePathReader(nullptr);
@@ -179,7 +181,10 @@ TEST_F(ResourceCheckTest, FindsTheLibraryThroughTheProfileFolder)
     if (h)
         FreeLibrary(h);
     EXPECT_TRUE(CheckResourceDll("TAVK")) << Box();
-    unsetenv("ZEKORA_CONFIG_DIR");
+    if (oldConfig)
+        setenv("ZEKORA_CONFIG_DIR", restore.c_str(), 1);
+    else
+        unsetenv("ZEKORA_CONFIG_DIR");
     host::ResetRegistryForTest();
 }
 
