@@ -57,6 +57,8 @@ void InitState(DcState& s)
     s.brush = LookupBrush(s.hBrush);
     s.hPen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
     s.pen = LookupPen(s.hPen);
+    s.hFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    s.font = LookupHandleAs<GdiObject>(s.hFont, HandleKind::GdiFont);
 }
 
 HDC IssueDC(std::shared_ptr<DeviceContext> dc) { return static_cast<HDC>(IssueHandle(HandleKind::DC, std::move(dc))); }
@@ -608,6 +610,14 @@ CBrush* CDC::SelectObject(CBrush* brush)
 CBitmap* CDC::SelectObject(CBitmap* bitmap)
 {
     return CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, bitmap ? bitmap->m_hObject : nullptr)));
+}
+CFont* CDC::SelectObject(CFont* font)
+{
+    return CFont::FromHandle(static_cast<HFONT>(::SelectObject(m_hDC, font ? font->m_hObject : nullptr)));
+}
+CFont* CDC::GetCurrentFont() const
+{
+    return CFont::FromHandle(static_cast<HFONT>(::GetCurrentObject(m_hDC, OBJ_FONT)));
 }
 CPalette* CDC::SelectPalette(CPalette* palette, BOOL background)
 {

@@ -9,6 +9,7 @@
 #include "host/gdi/palette.h"
 #include "host/gdi/pen.h"
 #include "host/gdi/region.h"
+#include "host/gdi/text.h"
 
 #include <memory>
 
@@ -142,7 +143,9 @@ public:
     CBitmap* SelectObject(CBitmap* bitmap);
     int SelectObject(CRgn* rgn) { return ::SelectClipRgn(m_hDC, rgn ? static_cast<HRGN>(rgn->m_hObject) : nullptr); }
     HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
+    CFont* SelectObject(CFont* font);
     CPalette* SelectPalette(CPalette* palette, BOOL background);
+    CFont* GetCurrentFont() const;
     UINT RealizePalette() { return ::RealizePalette(m_hDC); }
     CBitmap* GetCurrentBitmap() const;
 
@@ -297,4 +300,29 @@ public:
     }
     BOOL Ellipse(int l, int t, int r, int b) { return ::Ellipse(m_hDC, l, t, r, b); }
     BOOL Ellipse(LPCRECT rc) { return ::Ellipse(m_hDC, rc->left, rc->top, rc->right, rc->bottom); }
+
+    BOOL TextOut(int x, int y, LPCSTR str, int count) { return ::TextOut(m_hDC, x, y, str, count); }
+    BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rc, LPCSTR str, UINT count, LPINT dx)
+    {
+        return ::ExtTextOut(m_hDC, x, y, options, rc, str, count, dx);
+    }
+    int DrawText(LPCSTR str, int count, LPRECT rc, UINT format) { return ::DrawText(m_hDC, str, count, rc, format); }
+    CSize GetTextExtent(LPCSTR str, int count) const
+    {
+        SIZE s {};
+        ::GetTextExtentPoint32(m_hDC, str, count, &s);
+        return CSize(s);
+    }
+    CSize GetOutputTextExtent(LPCSTR str, int count) const { return GetTextExtent(str, count); }
+    BOOL GetTextMetrics(LPTEXTMETRIC tm) const { return ::GetTextMetrics(m_hDC, tm); }
+    BOOL GetOutputTextMetrics(LPTEXTMETRIC tm) const { return ::GetTextMetrics(m_hDC, tm); }
+    int GetTextFace(int count, LPSTR face) const { return ::GetTextFace(m_hDC, count, face); }
+    UINT SetTextAlign(UINT align) { return ::SetTextAlign(m_hDC, align); }
+    UINT GetTextAlign() const { return ::GetTextAlign(m_hDC); }
+    int SetTextCharacterExtra(int extra) { return ::SetTextCharacterExtra(m_hDC, extra); }
+    int GetTextCharacterExtra() const { return ::GetTextCharacterExtra(m_hDC); }
+    BOOL GetCharWidth(UINT first, UINT last, LPINT widths) const
+    {
+        return ::GetCharWidth32(m_hDC, first, last, widths);
+    }
 };

@@ -1,0 +1,227 @@
+#include "gdi_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+// The box of pixels that are not the background, in device pixels; empty when none.
+RECT Ink(const MemSurface& s, int w, int h, COLORREF background)
+{
+    RECT box { w, h, 0, 0 };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (s.At(x, y) != background) {
+                box.left = std::min<LONG>(box.left, x);
+                box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1);
+                box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    return box;
+}
+
+struct FontIn {
+    HDC hdc;
+    HFONT font;
+    HGDIOBJ old;
+    FontIn(HDC dc, int height, LPCSTR face, int weight = FW_NORMAL, int width = 0, int escapement = 0)
+        : hdc(dc)
+    {
+        font = CreateFont(height, width, escapement, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+        old = SelectObject(hdc, font);
+    }
+    ~FontIn()
+    {
+        SelectObject(hdc, old);
+        DeleteObject(font);
+    }
+};
+
+SIZE Extent(HDC dc, const char* s)
+{
+    SIZE size {};
+    GetTextExtentPoint32(dc, s, static_cast<int>(std::strlen(s)), &size);
+    return size;
+}
+
+TEST(GdiText, TextDrawsInsideItsMeasuredExtent)
+{
+    for (const char* face : { "宋体", "Arial", "楷体_GB2312" }) {
+        for (const char* text : { "温馨提示", "ABC", "Mj麻将" }) {
+            // The CJK faces keep the original's em/6 descent, below which their Latin descenders reach.
+            if (std::strcmp(text, "Mj麻将") == 0 && std::strcmp(face, "Arial") != 0)
+                continue;
+            MemSurface s(200, 60, 32, RGB(255, 255, 255));
+            FontIn f(s.hdc, -16, face);
+            SetBkMode(s.hdc, TRANSPARENT);
+            SIZE ext = Extent(s.hdc, text);
+            ASSERT_GT(ext.cx, 0);
+            TextOut(s.hdc, 10, 10, text, static_cast<int>(std::strlen(text)));
+            RECT ink = Ink(s, 200, 60, RGB(255, 255, 255));
+            ASSERT_LT(ink.left, ink.right) << face << " " << text;
+            EXPECT_GE(ink.left, 10) << face << " " << text;
+            EXPECT_GE(ink.top, 10) << face << " " << text;
+            EXPECT_LE(ink.right, 10 + ext.cx) << face << " " << text;
+            EXPECT_LE(ink.bottom, 10 + ext.cy) << face << " " << text;
+        }
+    }
+}
+
+TEST(GdiText, ExtentsAreAdditive)
+{
+    MemSurface s(4, 4);
+    const char* text = "温馨提示: Hello, 麻将 WAVE 1234!";
+    for (const char* face : { "宋体", "Arial" }) {
+        for (int height : { -12, -15, -22, 18 }) {
+            FontIn f(s.hdc, height, face);
+            SIZE whole = Extent(s.hdc, text);
+            int sum = 0;
+            for (const char* p = text; *p;) {
+                int n = (static_cast<unsigned char>(*p) >= 0x81) ? 2 : 1;
+                SIZE one {};
+                GetTextExtentPoint32(s.hdc, p, n, &one);
+                sum += one.cx;
+                p += n;
+            }
+            EXPECT_EQ(whole.cx, sum) << face << " " << height;
+        }
+    }
+}
+
+TEST(GdiText, HeightSignGivesCellOrEm)
+{
+    MemSurface s(4, 4);
+    TEXTMETRIC tm {};
+    {
+        FontIn f(s.hdc, 20, "Arial");
+        GetTextMetrics(s.hdc, &tm);
+        EXPECT_EQ(tm.tmHeight, 20); // the cell
+        EXPECT_GT(tm.tmInternalLeading, 0);
+    }
+    {
+        FontIn f(s.hdc, -20, "Arial");
+        GetTextMetrics(s.hdc, &tm);
+        EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 20); // the em
+        EXPECT_GT(tm.tmHeight, 20);
+    }
+    for (int h : { 12, -12 }) {
+        FontIn f(s.hdc, h, "宋体");
+        GetTextMetrics(s.hdc, &tm);
+        EXPECT_EQ(tm.tmHeight, 12);
+        EXPECT_EQ(tm.tmAscent, 10);
+        EXPECT_EQ(tm.tmDescent, 2);
+        EXPECT_EQ(tm.tmInternalLeading, 0);
+        EXPECT_EQ(tm.tmCharSet, GB2312_CHARSET);
+    }
+    // The default font of a DC and the GUI font are the CJK face at 12 pixels.
+    SelectObject(s.hdc, GetStockObject(DEFAULT_GUI_FONT));
+    GetTextMetrics(s.hdc, &tm);
+    EXPECT_EQ(tm.tmHeight, 12);
+    LOGFONT lf {};
+    EXPECT_EQ(GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf), static_cast<int>(sizeof(lf)));
+    EXPECT_EQ(lf.lfHeight, -12);
+    EXPECT_STREQ(lf.lfFaceName, "宋体");
+}
+
+TEST(GdiText, WidthAndWeight)
+{
+    MemSurface s(4, 4);
+    TEXTMETRIC tm {};
+    int plain = 0;
+    {
+        FontIn f(s.hdc, -12, "宋体");
+        plain = Extent(s.hdc, "x").cx;
+    }
+    {
+        FontIn f(s.hdc, -12, "宋体", FW_NORMAL, 6); // half the em: the face's own width
+        EXPECT_EQ(Extent(s.hdc, "x").cx, plain);
+    }
+    {
+        FontIn f(s.hdc, -12, "宋体", FW_BOLD); // no bold face: one pixel bolder
+        EXPECT_EQ(Extent(s.hdc, "x").cx, plain + 1);
+    }
+    {
+        FontIn f(s.hdc, -20, "Arial", FW_NORMAL, 16);
+        GetTextMetrics(s.hdc, &tm);
+        EXPECT_EQ(tm.tmAveCharWidth, 16);
+        EXPECT_NEAR(Extent(s.hdc, "x").cx, 16, 1);
+    }
+}
+
+TEST(GdiText, EscapementTurnsTheText)
+{
+    struct Case {
+        int escapement;
+        bool tall;
+        int dirX, dirY; // where the ink lies from the origin
+    } cases[] = { { 0, false, 1, 0 }, { 900, true, 0, -1 }, { 1800, false, -1, 0 }, { 2700, true, 0, 1 } };
+    for (const Case& c : cases) {
+        MemSurface s(200, 200, 32, RGB(255, 255, 255));
+        FontIn f(s.hdc, -20, "Arial", FW_NORMAL, 0, c.escapement);
+        SetBkMode(s.hdc, TRANSPARENT);
+        SetTextAlign(s.hdc, TA_BASELINE);
+        TextOut(s.hdc, 100, 100, "HHHHH", 5);
+        RECT ink = Ink(s, 200, 200, RGB(255, 255, 255));
+        ASSERT_LT(ink.left, ink.right) << c.escapement;
+        int w = ink.right - ink.left, h = ink.bottom - ink.top;
+        EXPECT_EQ(h > w, c.tall) << c.escapement;
+        int cx = (ink.left + ink.right) / 2 - 100, cy = (ink.top + ink.bottom) / 2 - 100;
+        if (c.dirX) {
+            EXPECT_GT(cx * c.dirX, 20) << c.escapement;
+        } else {
+            EXPECT_GT(cy * c.dirY, 20) << c.escapement;
+        }
+    }
+}
+
+TEST(GdiText, DrawTextAlignsWrapsAndMeasures)
+{
+    MemSurface s(120, 80, 32, RGB(255, 255, 255));
+    FontIn f(s.hdc, -12, "宋体");
+    const char* text = "温馨提示";
+    SIZE ext = Extent(s.hdc, text);
+    RECT calc { 0, 0, 0, 0 };
+    EXPECT_EQ(DrawText(s.hdc, text, -1, &calc, DT_SINGLELINE | DT_CALCRECT), 12);
+    EXPECT_EQ(calc.right, ext.cx);
+    RECT box { 0, 0, 120, 40 };
+    SetBkMode(s.hdc, TRANSPARENT);
+    DrawText(s.hdc, text, -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    RECT ink = Ink(s, 120, 80, RGB(255, 255, 255));
+    EXPECT_GE(ink.left, (120 - ext.cx) / 2);
+    EXPECT_LE(ink.right, (120 - ext.cx) / 2 + ext.cx);
+    EXPECT_GE(ink.top, 14);
+    EXPECT_LE(ink.bottom, 26);
+    // Wrapped at the width: four characters of 12 pixels in a 30-pixel box take two lines.
+    RECT narrow { 0, 0, 30, 0 };
+    EXPECT_EQ(DrawText(s.hdc, text, -1, &narrow, DT_WORDBREAK | DT_CALCRECT), 24);
+    RECT words { 0, 0, 40, 0 };
+    EXPECT_EQ(DrawText(s.hdc, "aa bb cc dd", -1, &words, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX), 24);
+    RECT lines { 0, 0, 100, 0 };
+    EXPECT_EQ(DrawText(s.hdc, "a\nb\r\nc", -1, &lines, DT_CALCRECT), 36);
+    SIZE amp = Extent(s.hdc, "ab");
+    RECT prefix { 0, 0, 0, 0 };
+    DrawText(s.hdc, "&a&b", -1, &prefix, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_EQ(prefix.right, amp.cx);
+}
+
+TEST(GdiText, OpaqueBackgroundAndClippedOutput)
+{
+    MemSurface s(100, 30, 32, RGB(255, 255, 255));
+    FontIn f(s.hdc, -12, "宋体");
+    SetBkColor(s.hdc, RGB(0, 0, 255));
+    TextOut(s.hdc, 0, 0, "AB", 2);
+    SIZE ext = Extent(s.hdc, "AB");
+    EXPECT_EQ(s.At(ext.cx - 1, 11), RGB(0, 0, 255));
+    EXPECT_EQ(s.At(ext.cx, 0), RGB(255, 255, 255));
+    RECT rc { 50, 0, 60, 20 };
+    SetBkMode(s.hdc, TRANSPARENT);
+    ExtTextOut(s.hdc, 45, 0, ETO_CLIPPED | ETO_OPAQUE, &rc, "WWWWWW", 6, nullptr);
+    EXPECT_EQ(s.At(50, 19), RGB(0, 0, 255));
+    RECT ink = Ink(s, 100, 30, RGB(255, 255, 255));
+    EXPECT_GE(ink.right, 60);
+    for (int y = 0; y < 30; ++y) {
+        EXPECT_EQ(s.At(49, y), RGB(255, 255, 255));
+        EXPECT_EQ(s.At(60, y), RGB(255, 255, 255));
+    }
+}
+
+} // namespace
