@@ -1,5 +1,6 @@
 #include "platform/LogFile.h"
 
+#include "host/base/hostlog.h"
 #include "host/base/time.h"
 #include "host/sys/process.h"
 
@@ -136,11 +137,22 @@ int CLogList::GetCount()
     return m_nCount;
 }
 
+void HostNoticeToLog(const char* line) { theLog.Printf("%s", line); }
+
 CLogFile& TheLogInstance()
 {
-    static CLogFile* s_pLog = new CLogFile();
+    static CLogFile* s_pLog = [] {
+        CLogFile* log = new CLogFile();
+        host::SetLogHook(HostNoticeToLog);
+        return log;
+    }();
     return *s_pLog;
 }
+
+namespace {
+// Any program that links the log hears the host's notices from its start.
+const bool s_bHostHooked = (TheLogInstance(), true);
+}  // namespace
 
 CLogList& TheLogListInstance()
 {

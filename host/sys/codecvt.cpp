@@ -1,5 +1,7 @@
 #include "host/sys/codecvt.h"
 
+#include "host/base/hostlog.h"
+
 #include "host/base/codepage.h"
 
 #include <cstdio>
@@ -63,13 +65,13 @@ int CodecvtTranStrCodePage(LPCSTR src, LPSTR dst, int fromCodePage, int toCodePa
 
 int CodecvtTranCodePage()
 {
-    std::fprintf(stderr, "codecvt.dll: TranCodePage is not provided\n");
+    host::HostLog("【codecvt.dll】TranCodePage is not provided");
     return 0;
 }
 
 int CodecvtTranDatCodePage()
 {
-    std::fprintf(stderr, "codecvt.dll: TranDatCodePage is not provided\n");
+    host::HostLog("【codecvt.dll】TranDatCodePage is not provided");
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "host/sys/path.h"
 
+#include "host/base/hostlog.h"
+
 #include "host/base/codepage.h"
 #include "host/base/error.h"
 
@@ -19,7 +21,6 @@ namespace {
 std::mutex s_lock; // guards the module folder override and the set of notices given
 std::string s_moduleFolder;
 std::set<std::string> s_noticesGiven;
-std::atomic<PathLogHook> s_logHook { nullptr };
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -105,8 +106,7 @@ bool Parse(const char* winPath, Parsed& out)
 
 void Notice(const std::string& folder, const std::string& written, const std::string& taken)
 {
-    PathLogHook hook = s_logHook.load();
-    if (!hook)
+    if (!GetLogHook())
         return;
     {
         std::lock_guard<std::mutex> guard(s_lock);
@@ -120,7 +120,7 @@ void Notice(const std::string& folder, const std::string& written, const std::st
     Utf8ToGbk(taken, takenGbk, true);
     std::string gbk
         = "【host::ToLinuxPath】several names in " + folderGbk + " match " + writtenGbk + "; " + takenGbk + " is used";
-    hook(gbk.c_str());
+    HostLog("%s", gbk.c_str());
 }
 
 // The existing entry of folder that equals name without regard to ASCII case; empty when none.
@@ -276,6 +276,5 @@ bool CopyToBuffer(const std::string& text, char* buffer, size_t size)
     return true;
 }
 
-void SetPathLogHook(PathLogHook hook) { s_logHook.store(hook); }
 
 } // namespace host

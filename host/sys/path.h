@@ -40,9 +40,4 @@ void SetModuleFolderForTest(const char* linuxFolder);
 // nothing is cut: false, and the buffer (when it has room) holds an empty string.
 bool CopyToBuffer(const std::string& text, char* buffer, size_t size);
 
-// The host is below the log; the log installs this hook to receive the host's path notices
-// (a name that matched several entries). Without a hook the notices are dropped.
-typedef void (*PathLogHook)(const char* line);
-void SetPathLogHook(PathLogHook hook);
-
 } // namespace host

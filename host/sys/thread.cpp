@@ -1,5 +1,7 @@
 #include "host/sys/thread.h"
 
+#include "host/base/hostlog.h"
+
 #include "host/base/error.h"
 #include "host/base/time.h"
 #include "host/sys/wait.h"
@@ -59,13 +61,7 @@ public:
 };
 
 thread_local ThreadObject* t_pSelf = nullptr; // the host thread running here, kept alive by Run
-std::atomic<ThreadLogHook> s_logHook { nullptr };
-
-void Log(const char* line)
-{
-    if (ThreadLogHook hook = s_logHook.load())
-        hook(line);
-}
+void Log(const char* line) { HostLog("%s", line); }
 
 // Sleep on a host thread: returns at once once abandoned, and is woken by the abandoning.
 bool SleepOnHostThread(DWORD dwMilliseconds)
@@ -135,7 +131,6 @@ int CurrentThreadWakeFd()
     return self->m_fdWake;
 }
 
-void SetThreadLogHook(ThreadLogHook hook) { s_logHook.store(hook); }
 
 } // namespace host
 

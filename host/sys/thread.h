@@ -72,7 +72,5 @@ int CurrentThreadWakeFd();
 
 // The host is below the log; the log installs this hook to receive the thread notices
 // (a terminated thread that did not leave and was detached). Without a hook they are dropped.
-typedef void (*ThreadLogHook)(const char* line);
-void SetThreadLogHook(ThreadLogHook hook);
 
 } // namespace host

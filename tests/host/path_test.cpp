@@ -3,6 +3,8 @@
 #include "host/base/error.h"
 #include "temp_folder.h"
 
+#include "host/base/hostlog.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,12 +89,12 @@ TEST(PathTranslation, SeveralMatchesTakeExactSpellingElseFirstInByteOrder)
     for (const char* name : { "aBC", "Abc", "abC" })
         ASSERT_TRUE(TempFolder::WriteText(tmp / name, name));
     g_vNotices.clear();
-    host::SetPathLogHook(CollectNotice);
+    host::SetLogHook(CollectNotice);
     EXPECT_EQ(Linux("abC"), tmp / "abC");
     EXPECT_TRUE(g_vNotices.empty());
     EXPECT_EQ(Linux("ABC"), tmp / "Abc");
     EXPECT_EQ(Linux("ABC"), tmp / "Abc");
-    host::SetPathLogHook(nullptr);
+    host::SetLogHook(nullptr);
     ASSERT_EQ(g_vNotices.size(), 1u); // given once per name
     EXPECT_NE(g_vNotices[0].find("ABC"), std::string::npos);
 }

@@ -5,6 +5,8 @@
 #include "host/sys/thread.h"
 #include "host/sys/wait.h"
 
+#include "host/base/hostlog.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -181,7 +183,7 @@ DWORD WINAPI SpinOutsideTheHost(LPVOID p)
 
 TEST(ThreadConcurrency, TerminateDetachesAThreadThatDoesNotLeave)
 {
-    host::SetThreadLogHook(KeepLogLine);
+    host::SetLogHook(KeepLogLine);
     Spinner s;
     HANDLE h = CreateThread(nullptr, 0, SpinOutsideTheHost, &s, 0, nullptr);
     while (!s.bStarted.load())
@@ -195,7 +197,7 @@ TEST(ThreadConcurrency, TerminateDetachesAThreadThatDoesNotLeave)
         std::lock_guard<std::mutex> guard(g_logLock);
         EXPECT_NE(g_logText.find("【TerminateThread】"), std::string::npos) << g_logText;
     }
-    host::SetThreadLogHook(nullptr);
+    host::SetLogHook(nullptr);
     s.bRelease = true;
     while (!s.bLeaving.load())
         std::this_thread::yield();
