@@ -51,7 +51,7 @@ struct Operand {
 // One call's machine: registers, the private regions and the decoder's cursor.
 class CX86Machine {
 public:
-    X86Result Run(const BYTE* pCode, UINT nCodeLen, BYTE* pData, DWORD nLen, DWORD& dwState);
+    X86Result Run(BYTE* pCopy, const BYTE* pCode, UINT nCodeLen, BYTE* pData, DWORD nLen, DWORD& dwState);
 
 private:
     // Faults are sticky: the first one wins, later memory writes are dropped and the run stops
@@ -114,7 +114,7 @@ private:
     DWORD m_dwEip = 0;
     DWORD m_dwFlags = 0;
 
-    BYTE m_code[CX86Filter::MAX_ROUTINE];
+    BYTE* m_code = nullptr; // the routine's private copy
     DWORD m_nCode = 0;
     BYTE m_stack[CX86Filter::STACK_SIZE];
     BYTE m_state[4] = {};
@@ -1251,8 +1251,9 @@ void CX86Machine::StepTwoByte()
     }
 }
 
-X86Result CX86Machine::Run(const BYTE* pCode, UINT nCodeLen, BYTE* pData, DWORD nLen, DWORD& dwState)
+X86Result CX86Machine::Run(BYTE* pCopy, const BYTE* pCode, UINT nCodeLen, BYTE* pData, DWORD nLen, DWORD& dwState)
 {
+    m_code = pCopy;
     memcpy(m_code, pCode, nCodeLen);
     m_nCode = nCodeLen;
     memset(m_stack, 0, sizeof(m_stack));
@@ -1296,13 +1297,17 @@ X86Result CX86Filter::Run(const BYTE* pCode, UINT nCodeLen, BYTE* pData, int nLe
         return result;
     }
     CX86Machine* pMachine = new (std::nothrow) CX86Machine;
-    if (!pMachine) {
+    BYTE* pCopy = new (std::nothrow) BYTE[nCodeLen];
+    if (!pMachine || !pCopy) {
+        delete pMachine;
+        delete[] pCopy;
         result.fault = X86_NO_MEMORY;
         return result;
     }
     DWORD dwState = static_cast<DWORD>(*pState);
-    result = pMachine->Run(pCode, nCodeLen, pData, static_cast<DWORD>(nLen), dwState);
+    result = pMachine->Run(pCopy, pCode, nCodeLen, pData, static_cast<DWORD>(nLen), dwState);
     delete pMachine;
+    delete[] pCopy;
     if (result.fault == X86_OK)
         *pState = static_cast<int>(dwState);
     return result;

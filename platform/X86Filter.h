@@ -17,6 +17,13 @@
 // one-bit rule (left: top bit of the result XOR CF; right: the two top bits of the result XORed);
 // divides and the bit tests leave the undefined flags as they were; a 16-bit double shift by more
 // than 16 shifts through dest:src:dest.
+//
+// Other choices: pushfd shows IF and bit 1 set; popfd takes the arithmetic flags and DF and ignores
+// the rest, except that a set trap flag faults. A rep prefix on an instruction that is not a string
+// instruction is ignored (`rep ret`), as the processor does; so are the aliases 0x82, F6/F7 /1 (test)
+// and the shift group's /6 (shl). Every segment override faults, the harmless ones too (a padding
+// `cs nop` included), and so does 0x67: nothing here needs 16-bit addressing. A string instruction
+// with rep counts one instruction per repetition against the budget.
 #pragma once
 
 #include "host/base/types.h"

@@ -632,6 +632,24 @@ TEST(X86Filter, StackAndMemoryForms)
         EXPECT_EQ(v[i], want[i]) << "word " << i;
 }
 
+TEST(X86Filter, WordAndDwordStringForms)
+{
+    Bytes data(32);
+    for (int i = 0; i < 32; ++i)
+        data[i] = static_cast<BYTE>(i);
+    Bytes want = data;
+    for (int i = 0; i < 8; ++i)
+        want[16 + i] = static_cast<BYTE>(i);
+    want[24] = 0;
+    want[25] = 1;
+    want[26] = 1;
+    want[27] = 1;
+    int state = 0;
+    ASSERT_EQ(RunOn(Code(k_x86_wide_strings), data, state).fault, X86_OK);
+    EXPECT_EQ(data, want);
+    EXPECT_EQ(state, 0x1C18);
+}
+
 TEST(X86Filter, EveryRepetitionCountsAsAnInstruction)
 {
     Bytes data(10);
