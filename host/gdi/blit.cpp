@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <immintrin.h>
+
 namespace host::gdi {
 
 std::shared_ptr<Bitmap> DibView(const BITMAPINFO* bmi, UINT usage, HDC hdc, const void* bits);
@@ -95,6 +97,84 @@ inline uint32_t BlendPixelAlpha(uint32_t s, uint32_t d, uint32_t sca)
         out |= std::min<uint32_t>(255, sc + dc) << sh;
     }
     return out;
+}
+
+// The same eight pixels at a time where the processor has AVX2.
+__attribute__((target("avx2"))) int BlendRowConstAvx2(const uint32_t* src, uint32_t* dst, int n, uint32_t a)
+{
+    const __m256i va = _mm256_set1_epi16(static_cast<short>(a));
+    const __m256i vna = _mm256_set1_epi16(static_cast<short>(255 - a));
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+        __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+        __m256i tlo
+            = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(slo, va), _mm256_mullo_epi16(dlo, vna)), half);
+        __m256i thi
+            = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(shi, va), _mm256_mullo_epi16(dhi, vna)), half);
+        tlo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
+        thi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(tlo, thi));
+    }
+    return i;
+}
+
+// round((s * a + d * (255 - a)) / 255) for every byte, four pixels at a time.
+void BlendRowConst(const uint32_t* src, uint32_t* dst, int n, uint32_t a)
+{
+    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+    if (s_bAvx2) {
+        int done = BlendRowConstAvx2(src, dst, n, a);
+        src += done;
+        dst += done;
+        n -= done;
+    }
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vna = _mm_set1_epi16(static_cast<short>(255 - a));
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+        __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+        __m128i tlo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(slo, va), _mm_mullo_epi16(dlo, vna)), half);
+        __m128i thi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(shi, va), _mm_mullo_epi16(dhi, vna)), half);
+        tlo = _mm_srli_epi16(_mm_add_epi16(tlo, _mm_srli_epi16(tlo, 8)), 8);
+        thi = _mm_srli_epi16(_mm_add_epi16(thi, _mm_srli_epi16(thi, 8)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(tlo, thi));
+    }
+    for (; i < n; ++i)
+        dst[i] = BlendConst(src[i], dst[i], a);
+}
+
+// 0x00RRGGBB to RGB565, eight pixels at a time.
+void To565(const uint32_t* src, uint16_t* dst, int n)
+{
+    const __m128i mr = _mm_set1_epi32(0xF800), mg = _mm_set1_epi32(0x07E0), mb = _mm_set1_epi32(0x1F);
+    const __m128i bias = _mm_set1_epi32(0x8000);
+    const __m128i unbias = _mm_set1_epi16(static_cast<short>(0x8000));
+    int i = 0;
+    auto one = [&](__m128i v) {
+        __m128i r = _mm_and_si128(_mm_srli_epi32(v, 8), mr);
+        __m128i g = _mm_and_si128(_mm_srli_epi32(v, 5), mg);
+        __m128i b = _mm_and_si128(_mm_srli_epi32(v, 3), mb);
+        return _mm_sub_epi32(_mm_or_si128(_mm_or_si128(r, g), b), bias);
+    };
+    for (; i + 8 <= n; i += 8) {
+        __m128i a = one(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        __m128i b = one(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_xor_si128(_mm_packs_epi32(a, b), unbias));
+    }
+    for (; i < n; ++i) {
+        uint32_t v = src[i];
+        dst[i] = static_cast<uint16_t>(((v >> 8) & 0xF800) | ((v >> 5) & 0x07E0) | ((v >> 3) & 0x1F));
+    }
 }
 
 // Source pixels converted to the destination's raw values.
@@ -288,10 +368,17 @@ bool Transfer(DeviceContext& d, int dx, int dy, int dw, int dh, const Bitmap* sr
             }
             if (op.mode == Mode::Rop && needSrc && identity && conv->kind == 4 && code == 0xCC) {
                 const uint32_t* s = reinterpret_cast<const uint32_t*>(src->Row(syRow)) + (sx + (x0 - dx));
-                uint16_t* o = reinterpret_cast<uint16_t*>(dst->Row(y)) + x0;
-                for (int i = 0, n = x1 - x0; i < n; ++i) {
-                    uint32_t v = s[i];
-                    o[i] = static_cast<uint16_t>(((v >> 8) & 0xF800) | ((v >> 5) & 0x07E0) | ((v >> 3) & 0x1F));
+                To565(s, reinterpret_cast<uint16_t*>(dst->Row(y)) + x0, x1 - x0);
+                continue;
+            }
+            if (op.mode == Mode::Rop && fast32 && !identity && code == 0xCC) {
+                const uint32_t* srow = reinterpret_cast<const uint32_t*>(src->Row(syRow));
+                uint32_t* o = reinterpret_cast<uint32_t*>(dst->Row(y));
+                const int* m = mapX.data() - dx;
+                for (int x = x0; x < x1; ++x) {
+                    int sxx = m[x];
+                    if (static_cast<unsigned>(sxx) < static_cast<unsigned>(src->m_nWidth))
+                        o[x] = srow[sxx];
                 }
                 continue;
             }
@@ -299,6 +386,15 @@ bool Transfer(DeviceContext& d, int dx, int dy, int dw, int dh, const Bitmap* sr
                 const uint32_t* srow = reinterpret_cast<const uint32_t*>(src->Row(syRow));
                 uint32_t* o = reinterpret_cast<uint32_t*>(dst->Row(y));
                 uint32_t key = op.key & 0xFFFFFF;
+                if (identity) {
+                    const uint32_t* sp = srow + (sx + (x0 - dx));
+                    uint32_t* op32 = o + x0;
+                    for (int i = 0, n = x1 - x0; i < n; ++i) {
+                        uint32_t v = sp[i];
+                        op32[i] = (v & 0xFFFFFF) != key ? v : op32[i];
+                    }
+                    continue;
+                }
                 for (int x = x0; x < x1; ++x) {
                     int sxx = identity ? sx + (x - dx) : mapX[x - dx];
                     if (sxx < 0 || sxx >= src->m_nWidth)
@@ -315,9 +411,7 @@ bool Transfer(DeviceContext& d, int dx, int dy, int dw, int dh, const Bitmap* sr
                 uint32_t a = op.bf.SourceConstantAlpha;
                 bool perPixel = op.bf.AlphaFormat & AC_SRC_ALPHA;
                 if (identity && !perPixel) {
-                    const uint32_t* s = srow + (sx + (x0 - dx));
-                    for (int x = x0; x < x1; ++x)
-                        o[x] = BlendConst(s[x - x0], o[x], a);
+                    BlendRowConst(srow + (sx + (x0 - dx)), o + x0, x1 - x0, a);
                     continue;
                 }
                 for (int x = x0; x < x1; ++x) {

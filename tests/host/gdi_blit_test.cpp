@@ -1,5 +1,7 @@
 #include "gdi_fixture.h"
 
+#include <vector>
+
 namespace {
 
 struct RopCase {
@@ -146,6 +148,42 @@ TEST(GdiBlit, ConstantAlphaBlend)
     MemSurface dst(2, 1);
     BLENDFUNCTION bf { AC_SRC_OVER, 0, 128, 0 };
     EXPECT_FALSE(AlphaBlend(dst.hdc, 0, 0, 2, 1, src.hdc, 1, 0, 2, 1, bf)); // source rectangle outside
+}
+
+TEST(GdiBlit, WideRowsFollowThePerPixelRules)
+{
+    // Rows long enough for the vector paths, with a tail.
+    const int w = 37;
+    MemSurface src(w, 2), dst(w, 2), d16(w, 2, 16);
+    auto* s = static_cast<uint32_t*>(src.bits);
+    auto* d = static_cast<uint32_t*>(dst.bits);
+    for (int i = 0; i < 2 * w; ++i) {
+        s[i] = (i * 2654435761u) & 0xFFFFFF;
+        d[i] = (i * 40503u + 77) & 0xFFFFFF;
+    }
+    std::vector<uint32_t> before(d, d + 2 * w);
+    BLENDFUNCTION bf { AC_SRC_OVER, 0, 77, 0 };
+    ASSERT_TRUE(AlphaBlend(dst.hdc, 0, 0, w, 2, src.hdc, 0, 0, w, 2, bf));
+    for (int i = 0; i < 2 * w; ++i)
+        for (int sh = 0; sh < 24; sh += 8) {
+            uint32_t sc = (s[i] >> sh) & 0xFF, dc = (before[i] >> sh) & 0xFF;
+            uint32_t want = (sc * 77 + dc * 178 + 127) / 255;
+            ASSERT_EQ((d[i] >> sh) & 0xFF, want) << i << " " << sh;
+        }
+    ASSERT_TRUE(BitBlt(d16.hdc, 0, 0, w, 2, src.hdc, 0, 0, SRCCOPY));
+    auto* p16 = static_cast<uint16_t*>(d16.bits);
+    int stride = ((w * 2 + 3) & ~3) / 2;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = s[y * w + x];
+            ASSERT_EQ(p16[y * stride + x], ((v >> 8) & 0xF800) | ((v >> 5) & 0x07E0) | ((v >> 3) & 0x1F)) << x;
+        }
+    for (int i = 0; i < 2 * w; i += 3)
+        s[i] = 0xFF00FF;
+    std::vector<uint32_t> under(d, d + 2 * w);
+    ASSERT_TRUE(TransparentBlt(dst.hdc, 0, 0, w, 2, src.hdc, 0, 0, w, 2, RGB(255, 0, 255)));
+    for (int i = 0; i < 2 * w; ++i)
+        ASSERT_EQ(d[i], i % 3 == 0 ? under[i] : s[i]) << i;
 }
 
 TEST(GdiBlit, PerPixelAlphaIsPremultiplied)
