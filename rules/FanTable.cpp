@@ -181,6 +181,7 @@ void CMahJongJudge::BuildFanTable()
     m_aFan[76].evaluator = &CMahJongJudge::EvalEdgeWait;
     m_aFan[77].evaluator = &CMahJongJudge::EvalClosedWait;
     m_aFan[78].evaluator = &CMahJongJudge::EvalSingleWait;
+    BindFanRecorders();
 }
 
 int CMahJongJudge::Init()

@@ -5,6 +5,7 @@
 #include "host/base/types.h"
 #include "rules/MahJongRecords.h"
 
+#include <utility>
 #include <vector>
 
 class CMeldDecomposer;
@@ -49,6 +50,14 @@ enum {
     WILD_NONE = 0xFFFF,
 };
 
+// ClaimFlags: the kinds of claim FindClaims looks for; other bits of the word are not read.
+enum {
+    CLAIM_CHOW = 0x1,
+    CLAIM_PUNG = 0x2,
+    CLAIM_KONG = 0x4,
+    CLAIM_ROOM = 5, // the caller's room for claims
+};
+
 // Built-in fan names (GBK) for ids 0 to 99; null for any other id.
 const char* GetFanName(int id);
 
@@ -63,8 +72,17 @@ public:
     virtual int Init();
     // 0: the hand wins and the result holds its best reading; 2: no win.
     virtual int Evaluate(HandInfo* pHand, EvalResult* pResult);
+    // For each discard that leaves a win, the winning kinds with their fan totals: 0 ready, 1 only
+    // wins below minFans, 2 not ready. Sorts the hand; a 3n + 1 hand gains the placeholder at tiles[0].
+    virtual int GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut);
     virtual void SetWildTile(int nCode, int nUnused);
+    // Built-in name and "%d番" of ids 0 to 99; 0, writing nothing, for other ids or short buffers.
+    virtual int GetFanText(int id, char* pszName, int nNameSize, char* pszPoints, int nPointsSize);
     virtual int CountFans(EvalResult* pResult);
+    // Claims on tiles[0] with the other concealed tiles, at most nRoom written; the rest are dropped with a log line.
+    virtual int FindChows(HandInfo* pHand, MeldInfo* pOut, int nRoom);
+    virtual int FindPungs(HandInfo* pHand, MeldInfo* pOut, int nRoom);
+    virtual int FindKongs(HandInfo* pHand, MeldInfo* pOut, int nRoom);
     virtual void SortTiles(TileInfo* pTiles, int n);
     virtual void CountTiles(const TileInfo* pTiles, int n, TileCountBlock* pBlock);
     virtual void CountMelds(const MeldInfo* pGroups, MeldCountBlock* pMelds, TileCountBlock* pTiles);
@@ -88,6 +106,16 @@ public:
     int PassesAcceptanceRule(const EvalResult* pResult) const;
     // Whether the concealed tiles split into a pair and melds at all, before any reading is scored.
     int HasDecomposition(const TileInfo* pTiles, int nCount);
+
+    // Chows, then pungs, then kongs, as the ClaimFlags ask.
+    int FindClaims(HandInfo* pHand, int nFlags, MeldInfo* pOut, int nRoom);
+
+    // Appends (or places by points) one record per counted fan, or per occurrence for a few fans.
+    void GetFanRecords(const EvalResult* pResult, std::vector<FanRecord>* pList);
+    static void InsertFanRecord(std::vector<FanRecord>* pList, const FanRecord& record);
+    static int CopyMeldCodes(const MeldInfo* pGroup, int* pDest, int nRoom);
+    static int IsPungOrKong(const MeldInfo* pGroup);
+    static int IsTerminalOrWindPung(const MeldInfo* pGroup);
 
     int LoadFanTree(const char* pszPath);
     static const char* ParseFanIdToken(const char* pszText, int* pId);
@@ -130,6 +158,12 @@ public:
 
 private:
     void BuildFanTable();
+    void BindFanRecorders();
+    template <int... IDS> void BindRecorders(std::integer_sequence<int, IDS...>);
+    template <int ID> int RecordFan(const EvalResult* pResult, std::vector<FanRecord>* pList);
+    int RecordGroupFan(int id, const EvalResult* pResult, std::vector<FanRecord>* pList);
+    int RecordEachFan(int id, const EvalResult* pResult, std::vector<FanRecord>* pList);
+    int RecordPoints(int id, const EvalResult* pResult) const;
     int PreparePair(const TileInfo* pTiles, int n, int nWild, const int* pCand, MeldInfo* pPair, TileInfo* pRest,
         int* pRestCount, int* pRestWild) const;
     int HandWinFlags() const { return m_pHand ? m_pHand->winFlags : 0; }
