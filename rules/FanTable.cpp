@@ -309,7 +309,9 @@ int CMahJongJudge::CountFans(EvalResult* pResult)
         for (int id : m_aFanList[mode][colour]) {
             if (!m_abCountable[id] || !m_aFan[id].evaluator)
                 continue;
-            int b = (this->*m_aFan[id].evaluator)(pResult);
+            // Through a local: GCC 12 miscompiles a member-pointer call on an indexed element under UBSan.
+            FanEvaluator pfnEval = m_aFan[id].evaluator;
+            int b = (this->*pfnEval)(pResult);
             if (b != 0) {
                 pResult->fanCount[id] = b;
                 pResult->fanTotal += b * m_aFan[id].points;
