@@ -669,8 +669,10 @@ void CMahJongJudge::GetFanRecords(const EvalResult* pResult, std::vector<FanReco
     memset(&m_FanTiles, 0, sizeof(m_FanTiles));
     CountForShape(pResult, &m_FanMelds, &m_FanTiles);
     for (int id = 0; id < FAN_SLOTS; id++) {
-        if (pResult->fanCount[id] > 0 && m_aFan[id].recorder)
-            (this->*m_aFan[id].recorder)(pResult, pList);
+        // Through a local: GCC 12 miscompiles a member-pointer call on an indexed element under UBSan.
+        FanRecorder pfnRecord = m_aFan[id].recorder;
+        if (pResult->fanCount[id] > 0 && pfnRecord)
+            (this->*pfnRecord)(pResult, pList);
     }
 }
 
