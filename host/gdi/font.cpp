@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -43,6 +44,8 @@ Engine& TheEngine()
         if (FT_Init_FreeType(&e->library))
             e->library = nullptr;
         FcInit();
+        // Leaves nothing of fontconfig's behind at exit (the leak checker would count it).
+        std::atexit(FcFini);
         return e;
     }();
     return *s_pEngine;
