@@ -120,6 +120,17 @@ const char* const s_aszFanName[100] = {
 // The fans a count starts with.
 const int s_anStartFans[16] = { 79, 76, 77, 78, 68, 66, 73, 51, 47, 61, 63, 21, 100, 59, 60, 42 };
 
+// Only these fans ever have their countable flag set (全求人 sets 单钓将's, which is one of them),
+// so no other listed id is ever evaluated.
+bool IsStartFan(int id)
+{
+    for (int start : s_anStartFans) {
+        if (start == id)
+            return true;
+    }
+    return false;
+}
+
 int StandardPoints(int id)
 {
     if (id <= 6)
@@ -221,7 +232,9 @@ int CMahJongJudge::LoadFanTree(const char* pszPath)
     for (int mode = 0; mode < FAN_LIST_MODES; mode++) {
         for (int colour = 0; colour < FAN_LIST_COLOURS; colour++) {
             std::vector<int>& list = m_aFanList[mode][colour];
+            std::vector<int>& reachable = m_aCountList[mode][colour];
             list.clear();
+            reachable.clear();
             char section[16];
             char key[16];
             char value[256];
@@ -242,6 +255,8 @@ int CMahJongJudge::LoadFanTree(const char* pszPath)
                     continue;
                 }
                 list.push_back(id);
+                if (IsStartFan(id))
+                    reachable.push_back(id);
             }
         }
     }
@@ -298,15 +313,17 @@ int CMahJongJudge::CountFans(EvalResult* pResult)
     memset(m_abCountable, 0, sizeof(m_abCountable));
     for (int id : s_anStartFans)
         m_abCountable[id] = true;
-    memset(&m_FanMelds, 0, sizeof(m_FanMelds));
-    memset(&m_FanTiles, 0, sizeof(m_FanTiles));
+    // Counting from the groups zeroes both blocks itself; the tile block is always refilled.
+    int shape = pResult->shape;
+    if (shape != 0 && shape != 4 && shape != 8)
+        memset(&m_FanMelds, 0, sizeof(m_FanMelds));
     CountForShape(pResult, &m_FanMelds, &m_FanTiles);
 
     int mode = -1;
     int colour = -1;
     SelectFanList(pResult, &mode, &colour);
     if (mode >= 0 && mode < FAN_LIST_MODES && colour >= 0 && colour < FAN_LIST_COLOURS) {
-        for (int id : m_aFanList[mode][colour]) {
+        for (int id : m_aCountList[mode][colour]) {
             if (!m_abCountable[id] || !m_aFan[id].evaluator)
                 continue;
             // Through a local: GCC 12 miscompiles a member-pointer call on an indexed element under UBSan.
