@@ -689,6 +689,11 @@ TEST_F(MoveTest, BadFramesChangeNothing)
         { "skip of a whole lap", {}, Draw(3, 0, 0, 40, 0x151), noop },
         { "draw before the break", {}, Draw(3, 0, 1, 0, 0x151), [](CMahJongObj& o) { o.m_nFront = o.m_nBack = -1; } },
         { "draw from an odd wall", {}, Draw(3, 0, 1, 0, 0x151), [](CMahJongObj& o) { o.m_nWallLength = 39; } },
+        { "draw into a full hand", {}, Draw(3, 0, 1, 0, 0x151),
+            [](CMahJongObj& o) {
+                for (int i = 0; i < PLAYER_MAX_HAND; i++)
+                    o.m_apPlayer[3]->AddToHand(o.m_apTile[100 + i]);
+            } },
         { "draw at an empty position", {}, Draw(3, 0, 1, 0, 0x151), [](CMahJongObj& o) { o.m_apWall[14] = nullptr; } },
         { "chow without a discard", {}, Chow(1, 0x011, 0x002, 0x011, 0x022), noop },
         { "pung without a discard", {}, Pung(1, 0x011, 0x012, 0x011, 0x013), noop },
@@ -899,6 +904,14 @@ TEST_F(FanTreeTest, AGoodTreeReplacesTheFileAndIsReadAtOnce)
     EXPECT_EQ(0, g_nExitCalls);
 }
 
+std::string Repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; i++)
+        out += s;
+    return out;
+}
+
 TEST_F(FanTreeTest, TreesWithoutListsAreRefusedAtOnce)
 {
     const int OWN = INT_MIN;
@@ -916,6 +929,8 @@ TEST_F(FanTreeTest, TreesWithoutListsAreRefusedAtOnce)
         { "only unknown ids", "[mode0]\ncolor0=300 -1\n", OWN, false },
         { "list outside a mode section", "[Info]\ncolor0=5\n[mode9]\ncolor0=5\n", OWN, false },
         { "empty quoted list", "[mode0]\ncolor0=\"\"\n", OWN, false },
+        // Passes the first look, but the reader keeps only 255 characters of a value.
+        { "list beyond the reader's 255 characters", "[mode0]\ncolor0=" + Repeat("-1 ", 100) + "5\n", OWN, false },
     };
     host::EnableTestClock(true, 1000);
     for (const auto& c : cases) {
