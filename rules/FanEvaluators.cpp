@@ -5,6 +5,7 @@
 #include "rules/MahJongTile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -201,4 +202,152 @@ int CMahJongJudge::EvalSingleWait(const EvalResult* pResult)
         return 0;
     const MeldInfo& pair = pResult->groups[4];
     return code == pair.tiles[0].code || code == pair.tiles[1].code ? 1 : 0;
+}
+
+int CMahJongJudge::RunEvaluator(int id, const EvalResult* pResult)
+{
+    if (id < 0 || id >= FAN_SLOTS || !pResult)
+        return 0;
+    FanEvaluator eval = m_aFan[id].evaluator;
+    if (!eval)
+        return 0;
+    memset(&m_FanMelds, 0, sizeof(m_FanMelds));
+    memset(&m_FanTiles, 0, sizeof(m_FanTiles));
+    CountForShape(pResult, &m_FanMelds, &m_FanTiles);
+    return (this->*eval)(pResult);
+}
+
+void CMahJongJudge::ClearCountable(std::initializer_list<int> ids)
+{
+    for (int id : ids)
+        m_abCountable[id] = false;
+}
+
+// Fans whose presence the fan list decides.
+
+int CMahJongJudge::EvalKnittedHands(const EvalResult*)
+{
+    ClearCountable({ 50, 55, 78, 58 });
+    return 1;
+}
+
+int CMahJongJudge::EvalAllHonours(const EvalResult*)
+{
+    ClearCountable({ 47, 17, 54, 72, 74 });
+    return 1;
+}
+
+int CMahJongJudge::EvalSevenPairs(const EvalResult*)
+{
+    ClearCountable({ 58, 55, 78 });
+    return 1;
+}
+
+// The win situation.
+
+int CMahJongJudge::EvalOwnKongWin(const EvalResult*)
+{
+    if (!(HandWinFlags() & WIN_OWN_KONG))
+        return 0;
+    ClearCountable({ 79 });
+    return 1;
+}
+
+int CMahJongJudge::EvalRobbingKong(const EvalResult*)
+{
+    if (!(HandWinFlags() & WIN_ROB_KONG))
+        return 0;
+    ClearCountable({ 57 });
+    return 1;
+}
+
+int CMahJongJudge::EvalLastOfKind(const EvalResult*) { return HandWinFlags() & WIN_LAST_OF_KIND ? 1 : 0; }
+
+int CMahJongJudge::EvalReadyDeclared(const EvalResult*)
+{
+    return m_pHand && (m_pHand->winFlags & WIN_READY) && m_pHand->meldCount == 0 ? 1 : 0;
+}
+
+int CMahJongJudge::EvalNoMelds(const EvalResult*)
+{
+    return m_pHand && m_pHand->meldCount == m_pHand->concealedKongCount ? 1 : 0;
+}
+
+int CMahJongJudge::EvalNoMeldsSelfDrawn(const EvalResult* pResult)
+{
+    if (!EvalNoMelds(pResult) || !(HandWinFlags() & WIN_SELF_DRAWN))
+        return 0;
+    ClearCountable({ 58, 79 });
+    return 1;
+}
+
+int CMahJongJudge::EvalEightFlowers(const EvalResult*) { return m_pHand && m_pHand->flowerCount == 8 ? 1 : 0; }
+
+int CMahJongJudge::CountFlowers(int type, int rank) const
+{
+    if (!m_pHand)
+        return 0;
+    int n = 0;
+    int flowers = std::clamp(m_pHand->flowerCount, 0, static_cast<int>(HAND_MAX_FLOWERS));
+    for (int i = 0; i < flowers; i++) {
+        const TileInfo& f = m_pHand->flowers[i];
+        bool kind = type < 0 ? f.type == TILE_TYPE_FLOWER || f.type == TILE_TYPE_SEASON : f.type == type;
+        n += kind && (rank < 0 || f.rank == rank);
+    }
+    return n;
+}
+
+int CMahJongJudge::EvalFourFlowers(const EvalResult*) { return CountFlowers(TILE_TYPE_FLOWER, -1) == 4 ? 1 : 0; }
+
+int CMahJongJudge::EvalFourSeasons(const EvalResult*) { return CountFlowers(TILE_TYPE_SEASON, -1) == 4 ? 1 : 0; }
+
+int CMahJongJudge::EvalSeatFlowers(const EvalResult*)
+{
+    return m_pHand ? CountFlowers(-1, TileCodeRank(m_pHand->seatWindCode)) : 0;
+}
+
+// Kongs, from the hand's own kong counts and melds.
+
+int CMahJongJudge::EvalFourKongs(const EvalResult*)
+{
+    if (!m_pHand || m_pHand->exposedKongCount + m_pHand->concealedKongCount != 4)
+        return 0;
+    ClearCountable({ 16, 56, 52, 66, 73, 78, 47 });
+    return 1;
+}
+
+int CMahJongJudge::EvalThreeKongs(const EvalResult*)
+{
+    if (!m_pHand || m_pHand->exposedKongCount + m_pHand->concealedKongCount != 3)
+        return 0;
+    ClearCountable({ 56, 52, 73, 66 });
+    return 1;
+}
+
+int CMahJongJudge::EvalTwoConcealedKongs(const EvalResult*)
+{
+    if (!m_pHand || m_pHand->concealedKongCount != 2)
+        return 0;
+    ClearCountable({ 65 });
+    return 1;
+}
+
+int CMahJongJudge::EvalTwoExposedKongs(const EvalResult*)
+{
+    if (!m_pHand || m_pHand->exposedKongCount != 2)
+        return 0;
+    ClearCountable({ 73 });
+    return 1;
+}
+
+int CMahJongJudge::EvalWildKong(const EvalResult*)
+{
+    if (!m_pHand || m_pHand->exposedKongCount + m_pHand->concealedKongCount <= 0)
+        return 0;
+    int melds = std::clamp(m_pHand->meldCount, 0, static_cast<int>(HAND_MAX_MELDS));
+    for (int i = 0; i < melds; i++) {
+        if (IsWild(&m_pHand->melds[i].tiles[0]))
+            return 1;
+    }
+    return 0;
 }

@@ -180,18 +180,102 @@ void CMahJongJudge::BuildFanTable()
         m_aFan[id].evaluator = &CMahJongJudge::EvalAlways0;
     for (int id : { 47, 48, 50 })
         m_aFan[id].evaluator = &CMahJongJudge::EvalAlways1;
-    m_aFan[21].evaluator = &CMahJongJudge::EvalFullFlush;
-    m_aFan[51].evaluator = &CMahJongJudge::EvalAllMelded;
-    m_aFan[59].evaluator = &CMahJongJudge::EvalExposedDragonKongs;
-    m_aFan[60].evaluator = &CMahJongJudge::EvalConcealedDragonKongs;
-    m_aFan[61].evaluator = &CMahJongJudge::EvalDragonPungs;
-    m_aFan[63].evaluator = &CMahJongJudge::EvalFourOfAKind;
-    m_aFan[66].evaluator = &CMahJongJudge::EvalConcealedKongs;
-    m_aFan[68].evaluator = &CMahJongJudge::EvalTerminalChowWait;
-    m_aFan[73].evaluator = &CMahJongJudge::EvalExposedKongs;
-    m_aFan[76].evaluator = &CMahJongJudge::EvalEdgeWait;
-    m_aFan[77].evaluator = &CMahJongJudge::EvalClosedWait;
-    m_aFan[78].evaluator = &CMahJongJudge::EvalSingleWait;
+    struct Binding {
+        int id;
+        FanEvaluator evaluator;
+    };
+    // 80, 82, 83, 84 and 88 stay unbound: no count ever sets their flags.
+    const Binding bindings[] = {
+        { 0, &CMahJongJudge::EvalBigFourWinds },
+        { 1, &CMahJongJudge::EvalBigThreeDragons },
+        { 2, &CMahJongJudge::EvalAllGreen },
+        { 3, &CMahJongJudge::EvalNineGates },
+        { 4, &CMahJongJudge::EvalFourKongs },
+        { 5, &CMahJongJudge::EvalSevenShiftedPairs },
+        { 6, &CMahJongJudge::EvalKnittedHands },
+        { 7, &CMahJongJudge::EvalAllTerminals },
+        { 8, &CMahJongJudge::EvalLittleFourWinds },
+        { 9, &CMahJongJudge::EvalLittleThreeDragons },
+        { 10, &CMahJongJudge::EvalAllHonours },
+        { 11, &CMahJongJudge::EvalFourConcealedPungs },
+        { 12, &CMahJongJudge::EvalPureTerminalChows },
+        { 13, &CMahJongJudge::EvalQuadrupleChow },
+        { 14, &CMahJongJudge::EvalFourPureShiftedPungs },
+        { 15, &CMahJongJudge::EvalFourPureShiftedChows },
+        { 16, &CMahJongJudge::EvalThreeKongs },
+        { 17, &CMahJongJudge::EvalAllTerminalsAndHonours },
+        { 18, &CMahJongJudge::EvalSevenPairs },
+        { 19, &CMahJongJudge::EvalGreaterHonoursKnitted },
+        { 20, &CMahJongJudge::EvalAllEvenPungs },
+        { 21, &CMahJongJudge::EvalFullFlush },
+        { 22, &CMahJongJudge::EvalPureTripleChow },
+        { 23, &CMahJongJudge::EvalPureShiftedPungs },
+        { 24, &CMahJongJudge::EvalUpperTiles },
+        { 25, &CMahJongJudge::EvalMiddleTiles },
+        { 26, &CMahJongJudge::EvalLowerTiles },
+        { 27, &CMahJongJudge::EvalPureStraight },
+        { 28, &CMahJongJudge::EvalThreeSuitedTerminalChows },
+        { 29, &CMahJongJudge::EvalPureShiftedChows },
+        { 30, &CMahJongJudge::EvalAllFives },
+        { 31, &CMahJongJudge::EvalTriplePung },
+        { 32, &CMahJongJudge::EvalThreeConcealedPungs },
+        { 33, &CMahJongJudge::EvalKnittedHands },
+        { 34, &CMahJongJudge::EvalKnittedStraight },
+        { 35, &CMahJongJudge::EvalUpperFour },
+        { 36, &CMahJongJudge::EvalLowerFour },
+        { 37, &CMahJongJudge::EvalThreeWinds },
+        { 38, &CMahJongJudge::EvalMixedStraight },
+        { 39, &CMahJongJudge::EvalReversibleTiles },
+        { 40, &CMahJongJudge::EvalMixedTripleChow },
+        { 41, &CMahJongJudge::EvalMixedShiftedPungs },
+        { 45, &CMahJongJudge::EvalOwnKongWin },
+        { 46, &CMahJongJudge::EvalRobbingKong },
+        { 49, &CMahJongJudge::EvalMixedShiftedChows },
+        { 51, &CMahJongJudge::EvalAllMelded },
+        { 52, &CMahJongJudge::EvalTwoConcealedKongs },
+        { 53, &CMahJongJudge::EvalTwoDragonPungs },
+        { 54, &CMahJongJudge::EvalOutsideHand },
+        { 55, &CMahJongJudge::EvalNoMeldsSelfDrawn },
+        { 56, &CMahJongJudge::EvalTwoExposedKongs },
+        { 57, &CMahJongJudge::EvalLastOfKind },
+        { 58, &CMahJongJudge::EvalNoMelds },
+        { 59, &CMahJongJudge::EvalExposedDragonKongs },
+        { 60, &CMahJongJudge::EvalConcealedDragonKongs },
+        { 61, &CMahJongJudge::EvalDragonPungs },
+        { 62, &CMahJongJudge::EvalAllChows },
+        { 63, &CMahJongJudge::EvalFourOfAKind },
+        { 64, &CMahJongJudge::EvalDoublePung },
+        { 65, &CMahJongJudge::EvalTwoConcealedPungs },
+        { 66, &CMahJongJudge::EvalConcealedKongs },
+        { 67, &CMahJongJudge::EvalAllSimples },
+        { 68, &CMahJongJudge::EvalTerminalChowWait },
+        { 69, &CMahJongJudge::EvalMixedDoubleChow },
+        { 70, &CMahJongJudge::EvalShortStraight },
+        { 71, &CMahJongJudge::EvalTwoTerminalChows },
+        { 72, &CMahJongJudge::EvalTerminalOrWindPungs },
+        { 73, &CMahJongJudge::EvalExposedKongs },
+        { 74, &CMahJongJudge::EvalOneVoidedSuit },
+        { 75, &CMahJongJudge::EvalNoHonours },
+        { 76, &CMahJongJudge::EvalEdgeWait },
+        { 77, &CMahJongJudge::EvalClosedWait },
+        { 78, &CMahJongJudge::EvalSingleWait },
+        { 81, &CMahJongJudge::EvalFourWindsGreenPair },
+        { 85, &CMahJongJudge::EvalWildKong },
+        { 86, &CMahJongJudge::EvalEightFlowers },
+        { 89, &CMahJongJudge::EvalMixedFourPungs },
+        { 90, &CMahJongJudge::EvalMixedFourChows },
+        { 91, &CMahJongJudge::EvalMixedThreePungs },
+        { 92, &CMahJongJudge::EvalNoWild },
+        { 93, &CMahJongJudge::EvalMixedDragon },
+        { 94, &CMahJongJudge::EvalMixedThreeChows },
+        { 95, &CMahJongJudge::EvalReadyDeclared },
+        { 96, &CMahJongJudge::EvalTwoFiveEightPair },
+        { 97, &CMahJongJudge::EvalFourFlowers },
+        { 98, &CMahJongJudge::EvalFourSeasons },
+        { 99, &CMahJongJudge::EvalSeatFlowers },
+    };
+    for (const Binding& b : bindings)
+        m_aFan[b.id].evaluator = b.evaluator;
     BindFanRecorders();
 }
 

@@ -5,6 +5,7 @@
 #include "host/base/types.h"
 #include "rules/MahJongRecords.h"
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,86 @@ public:
     int EvalClosedWait(const EvalResult* pResult); // 77
     int EvalSingleWait(const EvalResult* pResult); // 78
 
+    // Runs the evaluator bound to one fan id on a prepared evaluation, the counting blocks filled
+    // as a count fills them; the countable flags stay as the caller left them. 0 for an unbound id.
+    int RunEvaluator(int id, const EvalResult* pResult);
+
+    // Evaluators of every other fan.
+    int EvalBigFourWinds(const EvalResult* pResult); // 0
+    int EvalBigThreeDragons(const EvalResult* pResult); // 1
+    int EvalAllGreen(const EvalResult* pResult); // 2
+    int EvalNineGates(const EvalResult* pResult); // 3
+    int EvalFourKongs(const EvalResult* pResult); // 4
+    int EvalSevenShiftedPairs(const EvalResult* pResult); // 5
+    int EvalKnittedHands(const EvalResult* pResult); // 6 and 33
+    int EvalAllTerminals(const EvalResult* pResult); // 7
+    int EvalLittleFourWinds(const EvalResult* pResult); // 8
+    int EvalLittleThreeDragons(const EvalResult* pResult); // 9
+    int EvalAllHonours(const EvalResult* pResult); // 10
+    int EvalFourConcealedPungs(const EvalResult* pResult); // 11
+    int EvalPureTerminalChows(const EvalResult* pResult); // 12
+    int EvalQuadrupleChow(const EvalResult* pResult); // 13
+    int EvalFourPureShiftedPungs(const EvalResult* pResult); // 14
+    int EvalFourPureShiftedChows(const EvalResult* pResult); // 15
+    int EvalThreeKongs(const EvalResult* pResult); // 16
+    int EvalAllTerminalsAndHonours(const EvalResult* pResult); // 17
+    int EvalSevenPairs(const EvalResult* pResult); // 18
+    int EvalGreaterHonoursKnitted(const EvalResult* pResult); // 19
+    int EvalAllEvenPungs(const EvalResult* pResult); // 20
+    int EvalPureTripleChow(const EvalResult* pResult); // 22
+    int EvalPureShiftedPungs(const EvalResult* pResult); // 23
+    int EvalUpperTiles(const EvalResult* pResult); // 24
+    int EvalMiddleTiles(const EvalResult* pResult); // 25
+    int EvalLowerTiles(const EvalResult* pResult); // 26
+    int EvalPureStraight(const EvalResult* pResult); // 27
+    int EvalThreeSuitedTerminalChows(const EvalResult* pResult); // 28
+    int EvalPureShiftedChows(const EvalResult* pResult); // 29
+    int EvalAllFives(const EvalResult* pResult); // 30
+    int EvalTriplePung(const EvalResult* pResult); // 31
+    int EvalThreeConcealedPungs(const EvalResult* pResult); // 32
+    int EvalKnittedStraight(const EvalResult* pResult); // 34
+    int EvalUpperFour(const EvalResult* pResult); // 35
+    int EvalLowerFour(const EvalResult* pResult); // 36
+    int EvalThreeWinds(const EvalResult* pResult); // 37
+    int EvalMixedStraight(const EvalResult* pResult); // 38
+    int EvalReversibleTiles(const EvalResult* pResult); // 39
+    int EvalMixedTripleChow(const EvalResult* pResult); // 40
+    int EvalMixedShiftedPungs(const EvalResult* pResult); // 41
+    int EvalOwnKongWin(const EvalResult* pResult); // 45
+    int EvalRobbingKong(const EvalResult* pResult); // 46
+    int EvalMixedShiftedChows(const EvalResult* pResult); // 49
+    int EvalTwoConcealedKongs(const EvalResult* pResult); // 52
+    int EvalTwoDragonPungs(const EvalResult* pResult); // 53
+    int EvalOutsideHand(const EvalResult* pResult); // 54
+    int EvalNoMeldsSelfDrawn(const EvalResult* pResult); // 55
+    int EvalTwoExposedKongs(const EvalResult* pResult); // 56
+    int EvalLastOfKind(const EvalResult* pResult); // 57
+    int EvalNoMelds(const EvalResult* pResult); // 58
+    int EvalAllChows(const EvalResult* pResult); // 62
+    int EvalDoublePung(const EvalResult* pResult); // 64
+    int EvalTwoConcealedPungs(const EvalResult* pResult); // 65
+    int EvalAllSimples(const EvalResult* pResult); // 67
+    int EvalMixedDoubleChow(const EvalResult* pResult); // 69
+    int EvalShortStraight(const EvalResult* pResult); // 70
+    int EvalTwoTerminalChows(const EvalResult* pResult); // 71
+    int EvalTerminalOrWindPungs(const EvalResult* pResult); // 72
+    int EvalOneVoidedSuit(const EvalResult* pResult); // 74
+    int EvalNoHonours(const EvalResult* pResult); // 75
+    int EvalFourWindsGreenPair(const EvalResult* pResult); // 81
+    int EvalWildKong(const EvalResult* pResult); // 85
+    int EvalEightFlowers(const EvalResult* pResult); // 86
+    int EvalMixedFourPungs(const EvalResult* pResult); // 89
+    int EvalMixedFourChows(const EvalResult* pResult); // 90
+    int EvalMixedThreePungs(const EvalResult* pResult); // 91
+    int EvalNoWild(const EvalResult* pResult); // 92
+    int EvalMixedDragon(const EvalResult* pResult); // 93
+    int EvalMixedThreeChows(const EvalResult* pResult); // 94
+    int EvalReadyDeclared(const EvalResult* pResult); // 95
+    int EvalTwoFiveEightPair(const EvalResult* pResult); // 96
+    int EvalFourFlowers(const EvalResult* pResult); // 97
+    int EvalFourSeasons(const EvalResult* pResult); // 98
+    int EvalSeatFlowers(const EvalResult* pResult); // 99
+
     int m_nParamMode;
     int m_nParamValue;
     int m_nWildCode;
@@ -172,4 +253,9 @@ private:
     int WinTileCode() const { return m_pHand && m_pHand->tileCount > 0 ? m_pHand->tiles[0].code : 0; }
     int ClampedGroupCount(const EvalResult* pResult) const;
     int ClampedMeldCount(const EvalResult* pResult) const;
+    void ClearCountable(std::initializer_list<int> ids);
+    // Flowers of a type (-1: flowers and seasons) and a rank (-1: any) among the hand's flowers.
+    int CountFlowers(int type, int rank) const;
+    // Concealed groups of meld type 2, less one holding another seat's winning tile.
+    int CountConcealedPungs(const EvalResult* pResult) const;
 };
