@@ -195,6 +195,63 @@ HBITMAP CreateDibSection(int cx, int cy, int bpp, void** bits) { return CreateSe
 
 HBITMAP CreateDibSection2(int cx, int cy, int bpp, void** bits) { return CreateSectionWith(cx, cy, bpp, bits, true); }
 
+BOOL BitmapToPackedDibBytes(HBITMAP bitmap, DWORD compression, HPALETTE palette, std::vector<BYTE>& out)
+{
+    out.clear();
+    BITMAP bm {};
+    if (!bitmap || compression == BI_BITFIELDS || GetObjectType(bitmap) != OBJ_BITMAP
+        || !GetObject(bitmap, sizeof(bm), &bm))
+        return FALSE;
+    if (!palette)
+        palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    int bits = bm.bmPlanes * bm.bmBitsPixel;
+    if (bits < 1 || bits > 32)
+        return FALSE;
+    size_t entries = bits <= 8 ? size_t(1) << bits : 0;
+    HDC screen = ScreenDC();
+    if (!screen)
+        return FALSE;
+    HPALETTE oldPalette = SelectPalette(screen, palette, FALSE);
+    RealizePalette(screen);
+    std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * entries);
+    auto header = [&]() { return reinterpret_cast<BITMAPINFOHEADER*>(block.data()); };
+    header()->biSize = sizeof(BITMAPINFOHEADER);
+    header()->biWidth = bm.bmWidth;
+    header()->biHeight = bm.bmHeight;
+    header()->biPlanes = 1;
+    header()->biBitCount = static_cast<WORD>(bits);
+    header()->biCompression = compression;
+    BOOL ok = GetDIBits(screen, bitmap, 0, static_cast<UINT>(bm.bmHeight), nullptr,
+                  reinterpret_cast<BITMAPINFO*>(block.data()), DIB_RGB_COLORS)
+        != 0;
+    if (ok) {
+        uint64_t image = header()->biSizeImage;
+        if (image == 0) {
+            image = ((uint64_t(bm.bmWidth) * bits + 31) / 32) * 4 * uint64_t(bm.bmHeight);
+            if (compression != BI_RGB)
+                image = image * 3 / 2;
+        }
+        size_t headerBytes = block.size();
+        if (image > (uint64_t(512) << 20)) {
+            ok = FALSE;
+        } else {
+            std::vector<BYTE> grown(headerBytes + static_cast<size_t>(image));
+            std::memcpy(grown.data(), block.data(), headerBytes);
+            block.swap(grown);
+        }
+        ok = ok
+            && GetDIBits(screen, bitmap, 0, static_cast<UINT>(bm.bmHeight), block.data() + headerBytes,
+                   reinterpret_cast<BITMAPINFO*>(block.data()), DIB_RGB_COLORS)
+                != 0;
+    }
+    if (oldPalette)
+        SelectPalette(screen, oldPalette, FALSE);
+    DeleteDC(screen);
+    if (ok)
+        out.swap(block);
+    return ok;
+}
+
 BOOL GetBitmapSize(HBITMAP bitmap, int* cx, int* cy)
 {
     BITMAP bm {};

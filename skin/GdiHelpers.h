@@ -5,9 +5,14 @@
 
 #include "host/gdi/dc.h"
 
+#include <vector>
+
 HBITMAP CreateDibSection(int cx, int cy, int bpp, void** bits);
 // The dialog code's copy: for 8 bits and fewer the colour table starts with the three masks.
 HBITMAP CreateDibSection2(int cx, int cy, int bpp, void** bits);
+// The packed DIB (header, colour table, bottom-up bits) of a bitmap, as the global block of
+// BitmapToPackedDib holds it; FALSE for a missing bitmap or BI_BITFIELDS.
+BOOL BitmapToPackedDibBytes(HBITMAP bitmap, DWORD compression, HPALETTE palette, std::vector<BYTE>& out);
 BOOL GetBitmapSize(HBITMAP bitmap, int* cx, int* cy);
 BOOL StretchBitmapInto(HBITMAP dst, HBITMAP src, HPALETTE palette, const RECT* srcRect, const RECT* dstRect);
 BOOL DrawBitmap(HDC hdc, HBITMAP bitmap, int x, int y);

@@ -236,6 +236,30 @@ TEST(GdiHelpers, TransparentBitmapShowsTheDestinationThroughTheKey)
     DeleteObject(grey);
 }
 
+TEST(GdiHelpers, PackedDibsAreBottomUpWithTheirColourTable)
+{
+    Picture p(3, 2, RGB(10, 20, 30));
+    p.Set(0, 1, RGB(200, 100, 50)); // bottom-left: the first stored pixel
+    std::vector<BYTE> dib;
+    ASSERT_TRUE(BitmapToPackedDibBytes(p.bmp, BI_RGB, nullptr, dib));
+    ASSERT_EQ(dib.size(), 40u + 2 * 12u);
+    auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+    EXPECT_EQ(h->biHeight, 2);
+    EXPECT_EQ(h->biBitCount, 32);
+    EXPECT_EQ(h->biSizeImage, 24u);
+    EXPECT_EQ(dib[40], 50);
+    EXPECT_EQ(dib[42], 200);
+    EXPECT_EQ(dib[52], 30);
+    EXPECT_FALSE(BitmapToPackedDibBytes(p.bmp, BI_BITFIELDS, nullptr, dib));
+    EXPECT_FALSE(BitmapToPackedDibBytes(nullptr, BI_RGB, nullptr, dib));
+    // A monochrome bitmap carries its two colours.
+    HBITMAP mono = CreateBitmap(8, 1, 1, 1, nullptr);
+    ASSERT_TRUE(BitmapToPackedDibBytes(mono, BI_RGB, nullptr, dib));
+    EXPECT_EQ(dib.size(), 40u + 8u + 4u);
+    EXPECT_EQ(dib[44], 255); // entry 1 is white
+    DeleteObject(mono);
+}
+
 TEST(GdiHelpers, CopiesAndStretchesBetweenBitmaps)
 {
     Picture src(2, 2, RGB(1, 1, 1));
