@@ -1,6 +1,7 @@
 # Warnings and the GBK execution character set for product code and tests.
 # clang rejects -fexec-charset, so compile commands handed to clang tools strip it.
-set(TAVK_WARNINGS -Wall -Wextra -Werror)
+# -Wrestrict misfires on std::string concatenation at -O3 in GCC 12.
+set(TAVK_WARNINGS -Wall -Wextra -Werror -Wno-restrict)
 set(TAVK_CHARSET -fexec-charset=GBK)
 
 # GCC's flow warnings give false alarms inside the standard library once sanitizers instrument it.
