@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Plays the game hall: installs what is missing, builds, and starts the client with the given arguments.
+# Plays the game hall: installs what is missing, builds, prepares the platform folder and the
+# registry stand-in, and starts the client from its folder with the launch arguments.
+# Without arguments it launches seat 1 against a server on 127.0.0.1.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build" -DTAVK_TESTS=OFF -DTAVK_BENCH=OFF >&2
 bin="$root/build/bin"
 export ZEKORA_CONFIG_DIR=${ZEKORA_CONFIG_DIR:-$root/build/config}
-mkdir -p "$ZEKORA_CONFIG_DIR"
+"$bin/tavk_hall" "$root/build/platform"
+
+port=${TAVK_PORT:-7700}
+if [ $# -eq 0 ]; then
+  # seat, user, nickname, two login fields, server host and port, reserved, chat host and port,
+  # two chat fields
+  set -- 1 player 玩家 - 0 - 127.0.0.1 "$port" - 127.0.0.1 0 - 0
+fi
 cd "$bin"
 exec ./tavk "$@"
