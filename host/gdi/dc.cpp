@@ -63,6 +63,12 @@ void InitState(DcState& s)
 
 HDC IssueDC(std::shared_ptr<DeviceContext> dc) { return static_cast<HDC>(IssueHandle(HandleKind::DC, std::move(dc))); }
 
+std::mutex& DesktopLock()
+{
+    static std::mutex s_lock;
+    return s_lock;
+}
+
 std::shared_ptr<Bitmap>& Desktop()
 {
     static std::shared_ptr<Bitmap> s_desktop;
@@ -121,6 +127,12 @@ HDC CreateSurfaceDC(std::shared_ptr<Bitmap> surface)
     return IssueDC(dc);
 }
 
+void SetDesktopSurface(std::shared_ptr<Bitmap> surface)
+{
+    std::lock_guard<std::mutex> guard(DesktopLock());
+    Desktop() = std::move(surface);
+}
+
 uint32_t* SurfacePixels(const std::shared_ptr<Bitmap>& surface, int* width, int* height, int* stride)
 {
     if (!surface)
@@ -161,10 +173,9 @@ HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    static std::mutex s_lock;
     std::shared_ptr<Bitmap> desk;
     {
-        std::lock_guard<std::mutex> guard(s_lock);
+        std::lock_guard<std::mutex> guard(DesktopLock());
         if (!Desktop()) {
             SIZE s = ScreenSize();
             Desktop() = CreateSurface(s.cx, s.cy);

@@ -93,6 +93,9 @@ SIZE ScreenSize();
 HDC CreateSurfaceDC(std::shared_ptr<Bitmap> surface);
 // A 32-bit top-down surface of the given size, cleared to black; null when too large.
 std::shared_ptr<Bitmap> CreateSurface(int width, int height);
+// The surface that "DISPLAY" contexts draw on; the display installs its desktop here. Until then
+// a surface of ScreenSize() is made on first use.
+void SetDesktopSurface(std::shared_ptr<Bitmap> surface);
 // Pixels of the surface (0x00RRGGBB rows, top first) for a window that owns it.
 uint32_t* SurfacePixels(const std::shared_ptr<Bitmap>& surface, int* width, int* height, int* stride);
 } // namespace host::gdi

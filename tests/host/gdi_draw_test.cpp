@@ -74,6 +74,25 @@ TEST(GdiDraw, FillFrameInvertAndEdges)
     DeleteObject(red);
 }
 
+TEST(GdiDc, DisplayContextsDrawOnTheInstalledDesktop)
+{
+    auto desktop = host::gdi::CreateSurface(8, 4);
+    host::gdi::SetDesktopSurface(desktop);
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_NE(screen, nullptr);
+    SetPixel(screen, 3, 2, RGB(1, 2, 3));
+    int w = 0, h = 0, stride = 0;
+    uint32_t* px = host::gdi::SurfacePixels(desktop, &w, &h, &stride);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(px[2 * stride / 4 + 3], 0x010203u);
+    HBITMAP bmp = CreateBitmap(1, 1, 1, 32, nullptr);
+    EXPECT_EQ(SelectObject(screen, bmp), nullptr); // a display context takes no bitmap
+    DeleteObject(bmp);
+    EXPECT_EQ(CreateDC("PRINTER", nullptr, nullptr, nullptr), nullptr);
+    DeleteDC(screen);
+    host::gdi::SetDesktopSurface(nullptr);
+}
+
 TEST(GdiDc, SaveAndRestoreState)
 {
     MemSurface s(4, 4);
