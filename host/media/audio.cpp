@@ -1,0 +1,418 @@
+#include "host/media/audio.h"
+
+#include "host/base/hostlog.h"
+#include "host/base/time.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace host {
+
+namespace {
+
+constexpr int kFirstChannels = 16;
+constexpr int kMaxChannels = 256;
+
+// The voice that owns each channel, 0 when free. The mixer's completion callback runs under the
+// mixer's own lock and only clears its entry, so no lock of ours is ever taken inside it.
+std::atomic<int> s_aOwner[kMaxChannels];
+
+void OnChannelDone(int channel)
+{
+    if (channel >= 0 && channel < kMaxChannels)
+        s_aOwner[channel].store(0);
+}
+
+struct Voice {
+    std::string strName;
+    bool bLoop = false;
+    bool bPending = false; // waiting for the worker's decoding
+    int nChannel = -1;
+    Mix_Chunk* pChunk = nullptr;
+    std::vector<Uint8> vPcm; // the converted samples a quick-loaded chunk points into
+    uint64_t nStartMs = 0; // recorder
+    uint64_t nLengthMs = 0; // recorder
+};
+
+struct Job {
+    int nVoice;
+    std::string strPath;
+};
+
+struct Device {
+    std::mutex lock;
+    AudioBackend backend = AudioBackend::Mixer;
+    enum class Open { No, Yes, Off } open = Open::No;
+    int nChannels = 0;
+    int nFreq = 0;
+    Uint16 format = 0;
+    int nDeviceChannels = 0;
+    int nNextVoice = 1;
+    std::map<int, Voice> mapVoices;
+    std::vector<std::string> vLog;
+    bool bLoggedOff = false;
+
+    std::thread worker;
+    std::condition_variable cv;
+    std::deque<Job> jobs;
+    bool bStopWorker = false;
+};
+
+Device& Dev()
+{
+    static Device* d = new Device;
+    return *d;
+}
+
+void FreeVoice(Voice& v)
+{
+    if (v.pChunk)
+        Mix_FreeChunk(v.pChunk);
+    v.pChunk = nullptr;
+}
+
+bool Ended(const Device& d, int id, const Voice& v)
+{
+    if (v.bPending)
+        return false;
+    if (d.backend == AudioBackend::Recorder)
+        return !v.bLoop && NowMs() >= v.nStartMs + v.nLengthMs;
+    return v.nChannel < 0 || s_aOwner[v.nChannel].load() != id;
+}
+
+// Frees voices that have ended; the caller holds the lock.
+void SweepLocked(Device& d)
+{
+    for (auto it = d.mapVoices.begin(); it != d.mapVoices.end();) {
+        if (Ended(d, it->first, it->second)) {
+            FreeVoice(it->second);
+            it = d.mapVoices.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CloseLocked(Device& d, std::unique_lock<std::mutex>& guard)
+{
+    if (d.worker.joinable()) {
+        d.bStopWorker = true;
+        d.cv.notify_all();
+        std::thread worker = std::move(d.worker);
+        guard.unlock();
+        worker.join();
+        guard.lock();
+        d.bStopWorker = false;
+        d.jobs.clear();
+    }
+    if (d.open == Device::Open::Yes && d.backend == AudioBackend::Mixer) {
+        Mix_HaltChannel(-1);
+        for (auto& kv : d.mapVoices)
+            FreeVoice(kv.second);
+        d.mapVoices.clear();
+        Mix_ChannelFinished(nullptr);
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    d.mapVoices.clear();
+    for (auto& owner : s_aOwner)
+        owner.store(0);
+    d.open = Device::Open::No;
+    d.bLoggedOff = false;
+    d.nChannels = 0;
+}
+
+bool OpenLocked(Device& d)
+{
+    if (d.open != Device::Open::No)
+        return d.open == Device::Open::Yes;
+    if (d.backend == AudioBackend::Recorder) {
+        d.open = Device::Open::Yes;
+        return true;
+    }
+    const char* why = nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = "no audio driver";
+    } else if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+        why = "the audio device did not open";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (why) {
+        d.open = Device::Open::Off;
+        if (!d.bLoggedOff) {
+            d.bLoggedOff = true;
+            HostLog("【Audio】%s (%s): audio is off, sounds are dropped", why, SDL_GetError());
+        }
+        return false;
+    }
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    Mix_QuerySpec(&d.nFreq, &d.format, &d.nDeviceChannels);
+    for (auto& owner : s_aOwner)
+        owner.store(0);
+    d.nChannels = Mix_AllocateChannels(kFirstChannels);
+    Mix_ChannelFinished(&OnChannelDone);
+    d.open = Device::Open::Yes;
+    return true;
+}
+
+// A free channel, growing the mixer's count when every one is taken; -1 when none is left.
+int FreeChannelLocked(Device& d)
+{
+    for (int i = 0; i < d.nChannels; ++i)
+        if (s_aOwner[i].load() == 0 && !Mix_Playing(i))
+            return i;
+    if (d.nChannels >= kMaxChannels)
+        return -1;
+    const int first = d.nChannels;
+    d.nChannels = Mix_AllocateChannels(std::min(kMaxChannels, d.nChannels * 2));
+    return d.nChannels > first ? first : -1;
+}
+
+// Starts a made chunk on a channel for voice id; the caller holds the lock.
+bool PlayChunkLocked(Device& d, int id, Voice& v)
+{
+    const int channel = FreeChannelLocked(d);
+    if (channel < 0) {
+        HostLog("【Audio】every channel is playing: %s dropped", v.strName.c_str());
+        return false;
+    }
+    s_aOwner[channel].store(id);
+    if (Mix_PlayChannel(channel, v.pChunk, v.bLoop ? -1 : 0) < 0) {
+        s_aOwner[channel].store(0);
+        HostLog("【Audio】%s not played: %s", v.strName.c_str(), Mix_GetError());
+        return false;
+    }
+    v.nChannel = channel;
+    return true;
+}
+
+bool MakeChunk(const Device& d, const PcmClip& clip, Voice& v)
+{
+    const SDL_AudioFormat from = clip.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(clip.nChannels), static_cast<int>(clip.nSamplesPerSec),
+            d.format, static_cast<Uint8>(d.nDeviceChannels), d.nFreq)
+        < 0)
+        return false;
+    if (clip.vData.empty())
+        return false;
+    v.vPcm.assign(clip.vData.size() * static_cast<size_t>(cvt.len_mult), 0);
+    std::memcpy(v.vPcm.data(), clip.vData.data(), clip.vData.size());
+    cvt.buf = v.vPcm.data();
+    cvt.len = static_cast<int>(clip.vData.size());
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
+        return false;
+    const Uint32 len = static_cast<Uint32>(cvt.needed ? cvt.len_cvt : cvt.len);
+    v.vPcm.resize(len);
+    v.pChunk = len ? Mix_QuickLoad_RAW(v.vPcm.data(), len) : nullptr;
+    return v.pChunk != nullptr;
+}
+
+int NewVoiceLocked(Device& d, Voice v)
+{
+    const int id = d.nNextVoice++;
+    if (d.nNextVoice <= 0)
+        d.nNextVoice = 1;
+    d.vLog.push_back((v.bLoop ? "loop " : "start ") + v.strName);
+    d.mapVoices.emplace(id, std::move(v));
+    return id;
+}
+
+int StartClipLocked(Device& d, const PcmClip& clip, bool loop)
+{
+    Voice v;
+    v.strName = clip.strName;
+    v.bLoop = loop;
+    if (d.backend == AudioBackend::Recorder) {
+        v.nStartMs = NowMs();
+        v.nLengthMs = clip.DurationMs();
+        return NewVoiceLocked(d, std::move(v));
+    }
+    if (!MakeChunk(d, clip, v)) {
+        FreeVoice(v);
+        return 0;
+    }
+    const int id = d.nNextVoice;
+    if (!PlayChunkLocked(d, id, v)) {
+        FreeVoice(v);
+        return 0;
+    }
+    return NewVoiceLocked(d, std::move(v));
+}
+
+void WorkerLoop()
+{
+    Device& d = Dev();
+    std::unique_lock<std::mutex> guard(d.lock);
+    for (;;) {
+        d.cv.wait(guard, [&] { return d.bStopWorker || !d.jobs.empty(); });
+        if (d.bStopWorker)
+            return;
+        Job job = std::move(d.jobs.front());
+        d.jobs.pop_front();
+        guard.unlock();
+        Mix_Chunk* chunk = Mix_LoadWAV(job.strPath.c_str());
+        const std::string error = chunk ? std::string() : Mix_GetError();
+        guard.lock();
+        auto it = d.mapVoices.find(job.nVoice);
+        if (it == d.mapVoices.end() || d.bStopWorker) {
+            if (chunk)
+                Mix_FreeChunk(chunk);
+            if (d.bStopWorker)
+                return;
+            continue;
+        }
+        Voice& v = it->second;
+        v.bPending = false;
+        v.pChunk = chunk;
+        if (!chunk)
+            HostLog("【Audio】%s not decoded: %s", v.strName.c_str(), error.c_str());
+        if (!chunk || !PlayChunkLocked(d, job.nVoice, v)) {
+            FreeVoice(v);
+            d.mapVoices.erase(it);
+        }
+    }
+}
+
+bool ReadWhole(const std::string& path, std::vector<BYTE>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    BYTE buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() < (256u << 20))
+        bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    return true;
+}
+
+} // namespace
+
+void SetAudioBackend(AudioBackend backend)
+{
+    Device& d = Dev();
+    std::unique_lock<std::mutex> guard(d.lock);
+    CloseLocked(d, guard);
+    d.backend = backend;
+}
+
+void CloseAudio()
+{
+    Device& d = Dev();
+    std::unique_lock<std::mutex> guard(d.lock);
+    CloseLocked(d, guard);
+}
+
+bool AudioAvailable()
+{
+    Device& d = Dev();
+    std::lock_guard<std::mutex> guard(d.lock);
+    return OpenLocked(d);
+}
+
+int StartVoice(PcmClipPtr clip, bool loop)
+{
+    if (!clip)
+        return 0;
+    Device& d = Dev();
+    std::lock_guard<std::mutex> guard(d.lock);
+    if (!OpenLocked(d))
+        return 0;
+    SweepLocked(d);
+    return StartClipLocked(d, *clip, loop);
+}
+
+int StartFileVoice(const std::string& linuxPath, bool loop)
+{
+    Device& d = Dev();
+    {
+        std::lock_guard<std::mutex> guard(d.lock);
+        if (!OpenLocked(d))
+            return 0;
+    }
+    std::vector<BYTE> bytes;
+    if (!ReadWhole(linuxPath, bytes)) {
+        HostLog("【Audio】%s not found", linuxPath.c_str());
+        return 0;
+    }
+    PcmClip clip;
+    clip.strName = linuxPath;
+    const bool isWave = bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0
+        && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
+    const bool pcm = isWave && ParseWave(bytes.data(), bytes.size(), clip);
+    std::lock_guard<std::mutex> guard(d.lock);
+    if (!OpenLocked(d))
+        return 0;
+    SweepLocked(d);
+    if (pcm)
+        return StartClipLocked(d, clip, loop);
+    Voice v;
+    v.strName = linuxPath;
+    v.bLoop = loop;
+    if (d.backend == AudioBackend::Recorder) {
+        v.nStartMs = NowMs();
+        v.nLengthMs = kRecordedFileMs;
+        return NewVoiceLocked(d, std::move(v));
+    }
+    v.bPending = true;
+    const int id = NewVoiceLocked(d, std::move(v));
+    d.jobs.push_back(Job { id, linuxPath });
+    if (!d.worker.joinable())
+        d.worker = std::thread(&WorkerLoop);
+    d.cv.notify_all();
+    return id;
+}
+
+void StopVoice(int voice)
+{
+    Device& d = Dev();
+    std::lock_guard<std::mutex> guard(d.lock);
+    auto it = d.mapVoices.find(voice);
+    if (it == d.mapVoices.end())
+        return;
+    Voice& v = it->second;
+    if (!Ended(d, voice, v))
+        d.vLog.push_back("stop " + v.strName);
+    if (d.backend == AudioBackend::Mixer && v.nChannel >= 0 && s_aOwner[v.nChannel].load() == voice)
+        Mix_HaltChannel(v.nChannel);
+    FreeVoice(v);
+    d.mapVoices.erase(it);
+}
+
+bool VoicePlaying(int voice)
+{
+    Device& d = Dev();
+    std::lock_guard<std::mutex> guard(d.lock);
+    auto it = d.mapVoices.find(voice);
+    return it != d.mapVoices.end() && !Ended(d, voice, it->second);
+}
+
+int PlayingVoiceCount()
+{
+    Device& d = Dev();
+    std::lock_guard<std::mutex> guard(d.lock);
+    SweepLocked(d);
+    return static_cast<int>(d.mapVoices.size());
+}
+
+std::vector<std::string> TakeAudioLog()
+{
+    Device& d = Dev();
+    std::lock_guard<std::mutex> guard(d.lock);
+    std::vector<std::string> out;
+    out.swap(d.vLog);
+    return out;
+}
+
+} // namespace host

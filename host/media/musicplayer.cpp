@@ -1,0 +1,72 @@
+#include "host/media/musicplayer.h"
+
+#include "host/base/hostlog.h"
+#include "host/media/audio.h"
+#include "host/sys/path.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+std::mutex s_lock;
+std::map<DWORD, std::vector<int>> s_mapVoices; // owner to voices
+
+} // namespace
+
+bool DecodeMusicRecord(ULONG_PTR dwData, const void* pData, DWORD cbData, MusicRecord& record)
+{
+    record = MusicRecord();
+    record.dwFlags = static_cast<DWORD>(dwData >> 16) & 0xFFFF;
+    record.bHasPath = (dwData & 0xFFFF) == 1;
+    if (!pData || cbData < 4)
+        return false;
+    const BYTE* p = static_cast<const BYTE*>(pData);
+    record.dwOwner = p[0] | p[1] << 8 | p[2] << 16 | static_cast<DWORD>(p[3]) << 24;
+    if (!record.bHasPath)
+        return true;
+    const char* path = reinterpret_cast<const char*>(p + 4);
+    const size_t avail = cbData - 4;
+    const void* end = std::memchr(path, 0, avail);
+    if (!end || end == path)
+        return false;
+    record.strPath.assign(path, static_cast<const char*>(end));
+    return true;
+}
+
+bool PlayMusicRecord(const MusicRecord& record)
+{
+    std::lock_guard<std::mutex> guard(s_lock);
+    std::vector<int>& voices = s_mapVoices[record.dwOwner];
+    if (!record.bHasPath) {
+        for (int v : voices)
+            StopVoice(v);
+        s_mapVoices.erase(record.dwOwner);
+        return true;
+    }
+    std::erase_if(voices, [](int v) { return !VoicePlaying(v); });
+    std::string path;
+    if (!ToLinuxPath(record.strPath.c_str(), path)) {
+        HostLog("【ZKMusic】no such file: %s", record.strPath.c_str());
+        return false;
+    }
+    const int voice = StartFileVoice(path, (record.dwFlags & kMusicLoop) != 0);
+    if (voice)
+        voices.push_back(voice);
+    return voice != 0;
+}
+
+void StopAllMusic()
+{
+    std::lock_guard<std::mutex> guard(s_lock);
+    for (auto& kv : s_mapVoices)
+        for (int v : kv.second)
+            StopVoice(v);
+    s_mapVoices.clear();
+}
+
+} // namespace host
