@@ -1,0 +1,563 @@
+#include "host/display/desktop.h"
+
+#include "host/base/error.h"
+#include "host/display/headless.h"
+#include "host/sys/process.h"
+#include "host/user/internal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace host::display {
+std::unique_ptr<Backend> MakeSdlBackend();
+} // namespace host::display
+
+namespace host::display {
+
+namespace {
+
+class HeadlessBackend : public Backend {
+public:
+    bool Open(int, int) override { return true; }
+    void Present(const uint32_t*, int, const RECT&) override { }
+};
+
+struct Desktop {
+    std::mutex lock; // the dirty region
+    pixman_region32_t dirty;
+    std::shared_ptr<gdi::Bitmap> surface;
+    std::unique_ptr<Backend> backend;
+    std::string name = "headless";
+    HWND main = nullptr;
+    std::string title;
+    DWORD uiThread = 0;
+    Desktop() { pixman_region32_init(&dirty); }
+};
+
+Desktop& D()
+{
+    static Desktop* s_d = new Desktop; // lives to the end: windows may still mark it at exit
+    return *s_d;
+}
+
+std::once_flag g_once;
+
+inline uint32_t ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline COLORREF ToColorref(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
+
+struct Target {
+    uint32_t* px;
+    int stride; // in pixels
+    int w, h;
+};
+
+void CopyBoxes(const Target& t, const pixman_region32_t* r, const std::shared_ptr<gdi::Bitmap>& src, int ox, int oy)
+{
+    int sw = 0, sh = 0, ss = 0;
+    uint32_t* sp = gdi::SurfacePixels(src, &sw, &sh, &ss);
+    if (!sp)
+        return;
+    int n = 0;
+    const pixman_box32_t* b = pixman_region32_rectangles(const_cast<pixman_region32_t*>(r), &n);
+    for (int i = 0; i < n; ++i) {
+        int x1 = std::max({ b[i].x1, ox, 0 }), y1 = std::max({ b[i].y1, oy, 0 });
+        int x2 = std::min({ b[i].x2, ox + sw, t.w }), y2 = std::min({ b[i].y2, oy + sh, t.h });
+        for (int y = y1; y < y2; ++y) {
+            const uint32_t* s = reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const uint8_t*>(sp) + static_cast<size_t>(y - oy) * ss);
+            std::memcpy(t.px + static_cast<size_t>(y) * t.stride + x1, s + (x1 - ox),
+                static_cast<size_t>(std::max(0, x2 - x1)) * 4);
+        }
+    }
+}
+
+// Draws a window and its children into the target, the window's top-left corner at (ox, oy),
+// inside the region (target coordinates).
+void DrawTree(const Target& t, user::Window& w, int ox, int oy, const pixman_region32_t* clip)
+{
+    pixman_region32_t r;
+    pixman_region32_init_rect(
+        &r, ox, oy, static_cast<unsigned>(std::max(0, w.Width())), static_cast<unsigned>(std::max(0, w.Height())));
+    pixman_region32_intersect(&r, &r, clip);
+    if (w.rgn) {
+        pixman_region32_t shape;
+        pixman_region32_init(&shape);
+        DWORD n = GetRegionData(w.rgn, 0, nullptr);
+        if (n) {
+            std::vector<BYTE> buf(n);
+            auto* data = reinterpret_cast<RGNDATA*>(buf.data());
+            if (GetRegionData(w.rgn, n, data)) {
+                const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
+                for (DWORD i = 0; i < data->rdh.nCount; ++i)
+                    pixman_region32_union_rect(&shape, &shape, rects[i].left + ox, rects[i].top + oy,
+                        static_cast<unsigned>(rects[i].right - rects[i].left),
+                        static_cast<unsigned>(rects[i].bottom - rects[i].top));
+            }
+        }
+        pixman_region32_intersect(&r, &r, &shape);
+        pixman_region32_fini(&shape);
+    }
+    if (!pixman_region32_not_empty(&r)) {
+        pixman_region32_fini(&r);
+        return;
+    }
+    CopyBoxes(t, &r, w.frame, ox, oy);
+    int cx = ox + w.rcClient.left, cy = oy + w.rcClient.top;
+    pixman_region32_t c;
+    pixman_region32_init_rect(&c, cx, cy, static_cast<unsigned>(std::max(0L + w.rcClient.right - w.rcClient.left, 0L)),
+        static_cast<unsigned>(std::max(0L + w.rcClient.bottom - w.rcClient.top, 0L)));
+    pixman_region32_intersect(&c, &c, &r);
+    CopyBoxes(t, &c, w.client, cx, cy);
+    for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+        auto child = user::WinQuiet(*it);
+        if (!child || !(child->style & WS_VISIBLE))
+            continue;
+        DrawTree(t, *child, cx + child->rc.left, cy + child->rc.top, &c);
+    }
+    pixman_region32_fini(&c);
+    pixman_region32_fini(&r);
+}
+
+void DrawTopLevel(const Target& desk, user::Window& w, const pixman_region32_t* clip)
+{
+    if (!(w.style & WS_VISIBLE) || w.bMinimized)
+        return;
+    bool layered = (w.exStyle & WS_EX_LAYERED) && (w.lwaFlags & (LWA_ALPHA | LWA_COLORKEY));
+    if (!layered) {
+        DrawTree(desk, w, w.rc.left, w.rc.top, clip);
+        return;
+    }
+    int ww = w.Width(), wh = w.Height();
+    if (ww <= 0 || wh <= 0)
+        return;
+    std::vector<uint32_t> scratch(static_cast<size_t>(ww) * wh, 0);
+    Target t { scratch.data(), ww, ww, wh };
+    pixman_region32_t local;
+    pixman_region32_init(&local);
+    pixman_region32_copy(&local, clip);
+    pixman_region32_translate(&local, -w.rc.left, -w.rc.top);
+    // The window's own shape decides what is drawn; a second pass marks which pixels it covered.
+    std::vector<uint8_t> covered(scratch.size(), 0);
+    DrawTree(t, w, 0, 0, &local);
+    {
+        pixman_region32_t shape;
+        pixman_region32_init_rect(&shape, 0, 0, static_cast<unsigned>(ww), static_cast<unsigned>(wh));
+        pixman_region32_intersect(&shape, &shape, &local);
+        if (w.rgn) {
+            HRGN copy = CreateRectRgn(0, 0, 0, 0);
+            CombineRgn(copy, w.rgn, nullptr, RGN_COPY);
+            DWORD n = GetRegionData(copy, 0, nullptr);
+            pixman_region32_t rs;
+            pixman_region32_init(&rs);
+            if (n) {
+                std::vector<BYTE> buf(n);
+                auto* data = reinterpret_cast<RGNDATA*>(buf.data());
+                if (GetRegionData(copy, n, data)) {
+                    const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
+                    for (DWORD i = 0; i < data->rdh.nCount; ++i)
+                        pixman_region32_union_rect(&rs, &rs, rects[i].left, rects[i].top,
+                            static_cast<unsigned>(rects[i].right - rects[i].left),
+                            static_cast<unsigned>(rects[i].bottom - rects[i].top));
+                }
+            }
+            pixman_region32_intersect(&shape, &shape, &rs);
+            pixman_region32_fini(&rs);
+            DeleteObject(copy);
+        }
+        int n = 0;
+        const pixman_box32_t* b = pixman_region32_rectangles(&shape, &n);
+        for (int i = 0; i < n; ++i)
+            for (int y = b[i].y1; y < b[i].y2; ++y)
+                std::memset(&covered[static_cast<size_t>(y) * ww + b[i].x1], 1, static_cast<size_t>(b[i].x2 - b[i].x1));
+        pixman_region32_fini(&shape);
+    }
+    uint32_t key = ToPixel(w.crKey) & 0xFFFFFF;
+    bool useKey = (w.lwaFlags & LWA_COLORKEY) != 0;
+    unsigned a = (w.lwaFlags & LWA_ALPHA) ? w.alpha : 255;
+    int x0 = std::max(0, static_cast<int>(-w.rc.left)), y0 = std::max(0, static_cast<int>(-w.rc.top));
+    int x1 = std::min(ww, desk.w - w.rc.left), y1 = std::min(wh, desk.h - w.rc.top);
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* d = desk.px + static_cast<size_t>(y + w.rc.top) * desk.stride + w.rc.left;
+        const uint32_t* s = scratch.data() + static_cast<size_t>(y) * ww;
+        const uint8_t* cv = covered.data() + static_cast<size_t>(y) * ww;
+        for (int x = x0; x < x1; ++x) {
+            if (!cv[x])
+                continue;
+            uint32_t p = s[x] & 0xFFFFFF;
+            if (useKey && p == key)
+                continue;
+            if (a == 255) {
+                d[x] = p;
+                continue;
+            }
+            uint32_t q = d[x];
+            uint32_t out = 0;
+            for (int sh = 0; sh <= 16; sh += 8) {
+                unsigned sc = (p >> sh) & 0xFF, dc = (q >> sh) & 0xFF;
+                unsigned v = (sc * a + dc * (255 - a) + 127) / 255;
+                out |= v << sh;
+            }
+            d[x] = out;
+        }
+    }
+    pixman_region32_fini(&local);
+}
+
+void Poll(bool idle)
+{
+    Desktop& d = D();
+    if (d.backend)
+        d.backend->Poll();
+    if (idle && GetCurrentThreadId() == d.uiThread)
+        Compose();
+}
+
+int SleepLimit()
+{
+    Desktop& d = D();
+    return d.backend ? d.backend->SleepLimit() : -1;
+}
+
+void CursorChanged(HCURSOR c)
+{
+    if (D().backend)
+        D().backend->SetCursor(c);
+}
+
+} // namespace
+
+void EnsureDisplay()
+{
+    std::call_once(g_once, [] {
+        Desktop& d = D();
+        SIZE s = gdi::ScreenSize();
+        d.surface = gdi::CreateSurface(s.cx, s.cy);
+        d.uiThread = user::UiQueue()->threadId;
+        const char* want = std::getenv("TAVK_DISPLAY");
+        std::string name = want && *want ? want : "sdl";
+        if (name == "sdl") {
+            d.backend = MakeSdlBackend();
+            if (d.backend && d.backend->Open(s.cx, s.cy)) {
+                d.name = "sdl";
+            } else {
+                std::fprintf(stderr, "TAVK: the SDL display could not be opened; running headless\n");
+                d.backend.reset();
+            }
+        }
+        if (!d.backend) {
+            d.backend = std::make_unique<HeadlessBackend>();
+            d.backend->Open(s.cx, s.cy);
+            d.name = "headless";
+        }
+        {
+            std::lock_guard<std::mutex> g(d.lock);
+            pixman_region32_union_rect(
+                &d.dirty, &d.dirty, 0, 0, static_cast<unsigned>(s.cx), static_cast<unsigned>(s.cy));
+        }
+        user::g_displayPoll = Poll;
+        user::g_displaySleepLimit = SleepLimit;
+        user::SetCursorChangedHook(CursorChanged);
+    });
+}
+
+const char* BackendName()
+{
+    EnsureDisplay();
+    return D().name.c_str();
+}
+
+void Compose()
+{
+    EnsureDisplay();
+    Desktop& d = D();
+    pixman_region32_t dirty;
+    pixman_region32_init(&dirty);
+    {
+        std::lock_guard<std::mutex> g(d.lock);
+        pixman_region32_copy(&dirty, &d.dirty);
+        pixman_region32_clear(&d.dirty);
+    }
+    int w = 0, h = 0, stride = 0;
+    uint32_t* px = gdi::SurfacePixels(d.surface, &w, &h, &stride);
+    pixman_region32_intersect_rect(&dirty, &dirty, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (!px || !pixman_region32_not_empty(&dirty)) {
+        pixman_region32_fini(&dirty);
+        return;
+    }
+    Target t { px, stride / 4, w, h };
+    uint32_t bg = ToPixel(GetSysColor(COLOR_BACKGROUND));
+    int n = 0;
+    const pixman_box32_t* b = pixman_region32_rectangles(&dirty, &n);
+    for (int i = 0; i < n; ++i)
+        for (int y = b[i].y1; y < b[i].y2; ++y)
+            std::fill(
+                px + static_cast<size_t>(y) * t.stride + b[i].x1, px + static_cast<size_t>(y) * t.stride + b[i].x2, bg);
+    std::vector<HWND> tops;
+    {
+        std::lock_guard<std::recursive_mutex> g(user::S().lock);
+        tops = user::S().topLevels;
+        for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+            if (auto win = user::WinQuiet(*it))
+                DrawTopLevel(t, *win, &dirty);
+    }
+    pixman_box32_t* e = pixman_region32_extents(&dirty);
+    RECT rc { e->x1, e->y1, e->x2, e->y2 };
+    if (d.backend)
+        d.backend->Present(px, stride, rc);
+    HWND main = MainWindow();
+    if (auto mw = user::WinQuiet(main)) {
+        if (mw->text != d.title) {
+            d.title = mw->text;
+            if (d.backend)
+                d.backend->SetTitle(d.title);
+        }
+    }
+    pixman_region32_fini(&dirty);
+}
+
+COLORREF ScreenPixel(int x, int y)
+{
+    Compose();
+    int w = 0, h = 0, stride = 0;
+    uint32_t* px = gdi::SurfacePixels(D().surface, &w, &h, &stride);
+    if (!px || x < 0 || y < 0 || x >= w || y >= h)
+        return CLR_INVALID;
+    return ToColorref(px[static_cast<size_t>(y) * (stride / 4) + x]);
+}
+
+COLORREF WindowPixel(HWND hwnd, int x, int y)
+{
+    auto w = user::WinQuiet(hwnd);
+    if (!w)
+        return CLR_INVALID;
+    int cw = w->rcClient.right - w->rcClient.left, ch = w->rcClient.bottom - w->rcClient.top;
+    if (x < 0 || y < 0 || x >= cw || y >= ch)
+        return CLR_INVALID;
+    for (HWND c : w->children) {
+        auto cwin = user::WinQuiet(c);
+        if (!cwin || !(cwin->style & WS_VISIBLE))
+            continue;
+        RECT r = cwin->rc;
+        POINT p { x, y };
+        if (!PtInRect(&r, p))
+            continue;
+        if (cwin->rgn && !PtInRegion(cwin->rgn, x - r.left, y - r.top))
+            continue;
+        int lx = x - r.left - cwin->rcClient.left, ly = y - r.top - cwin->rcClient.top;
+        if (lx >= 0 && ly >= 0 && lx < cwin->rcClient.right - cwin->rcClient.left
+            && ly < cwin->rcClient.bottom - cwin->rcClient.top)
+            return WindowPixel(c, lx, ly);
+        int fw = 0, fh = 0, fs = 0;
+        uint32_t* fp = gdi::SurfacePixels(cwin->frame, &fw, &fh, &fs);
+        int fx = x - r.left, fy = y - r.top;
+        if (fp && fx < fw && fy < fh)
+            return ToColorref(fp[static_cast<size_t>(fy) * (fs / 4) + fx]);
+        return CLR_INVALID;
+    }
+    int sw = 0, sh = 0, ss = 0;
+    uint32_t* sp = gdi::SurfacePixels(w->client, &sw, &sh, &ss);
+    if (!sp || x >= sw || y >= sh)
+        return CLR_INVALID;
+    return ToColorref(sp[static_cast<size_t>(y) * (ss / 4) + x]);
+}
+
+namespace {
+
+uint32_t Crc(const uint8_t* p, size_t n, uint32_t c = 0)
+{
+    static uint32_t table[256];
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t v = i;
+            for (int k = 0; k < 8; ++k)
+                v = (v & 1) ? 0xEDB88320u ^ (v >> 1) : v >> 1;
+            table[i] = v;
+        }
+    });
+    c ^= 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i)
+        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void Be32(std::vector<uint8_t>& v, uint32_t x)
+{
+    v.push_back(static_cast<uint8_t>(x >> 24));
+    v.push_back(static_cast<uint8_t>(x >> 16));
+    v.push_back(static_cast<uint8_t>(x >> 8));
+    v.push_back(static_cast<uint8_t>(x));
+}
+
+void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    Be32(out, static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    Be32(out, Crc(body.data(), body.size()));
+}
+
+} // namespace
+
+bool SaveScreenPng(const char* path)
+{
+    if (!path)
+        return false;
+    Compose();
+    int w = 0, h = 0, stride = 0;
+    uint32_t* px = gdi::SurfacePixels(D().surface, &w, &h, &stride);
+    if (!px)
+        return false;
+    // Rows with filter 0, kept in stored (uncompressed) deflate blocks.
+    std::vector<uint8_t> raw;
+    raw.reserve(static_cast<size_t>(w * 3 + 1) * h);
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);
+        const uint32_t* row = px + static_cast<size_t>(y) * (stride / 4);
+        for (int x = 0; x < w; ++x) {
+            raw.push_back(static_cast<uint8_t>(row[x] >> 16));
+            raw.push_back(static_cast<uint8_t>(row[x] >> 8));
+            raw.push_back(static_cast<uint8_t>(row[x]));
+        }
+    }
+    std::vector<uint8_t> z { 0x78, 0x01 };
+    size_t pos = 0;
+    do {
+        size_t n = std::min<size_t>(65535, raw.size() - pos);
+        bool last = pos + n == raw.size();
+        z.push_back(last ? 1 : 0);
+        z.push_back(static_cast<uint8_t>(n));
+        z.push_back(static_cast<uint8_t>(n >> 8));
+        z.push_back(static_cast<uint8_t>(~n));
+        z.push_back(static_cast<uint8_t>(~n >> 8));
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
+            raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
+        pos += n;
+    } while (pos < raw.size());
+    uint32_t a = 1, b = 0;
+    for (uint8_t c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    Be32(z, (b << 16) | a);
+    std::vector<uint8_t> out { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    std::vector<uint8_t> ihdr;
+    Be32(ihdr, static_cast<uint32_t>(w));
+    Be32(ihdr, static_cast<uint32_t>(h));
+    ihdr.insert(ihdr.end(), { 8, 2, 0, 0, 0 });
+    Chunk(out, "IHDR", ihdr);
+    Chunk(out, "IDAT", z);
+    Chunk(out, "IEND", {});
+    FILE* f = std::fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+void SetMainWindow(HWND hwnd) { D().main = hwnd; }
+
+HWND MainWindow()
+{
+    if (user::WinQuiet(D().main))
+        return D().main;
+    std::lock_guard<std::recursive_mutex> g(user::S().lock);
+    for (HWND h : user::S().topLevels)
+        if (auto w = user::WinQuiet(h))
+            if (!w->owner && (w->style & WS_VISIBLE))
+                return h;
+    return nullptr;
+}
+
+} // namespace host::display
+
+namespace host::user {
+
+void MarkScreenDirty(const RECT& screen)
+{
+    if (screen.right <= screen.left || screen.bottom <= screen.top)
+        return;
+    auto& d = display::D();
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> g(d.lock);
+        pixman_region32_union_rect(&d.dirty, &d.dirty, screen.left, screen.top,
+            static_cast<unsigned>(screen.right - screen.left), static_cast<unsigned>(screen.bottom - screen.top));
+        wake = d.uiThread && d.uiThread != GetCurrentThreadId();
+    }
+    if (wake)
+        UiQueue()->Wake();
+}
+
+} // namespace host::user
+
+// --- The test side ------------------------------------------------------------------------------
+
+namespace host::display {
+
+namespace {
+
+void Push(user::InputEvent e)
+{
+    EnsureDisplay();
+    e.time = GetTickCount();
+    user::PushInput(e);
+}
+
+POINT g_ptLast { -1, -1 };
+
+} // namespace
+
+void InjectMouseMove(int x, int y)
+{
+    user::InputEvent e;
+    e.kind = user::InputEvent::Move;
+    e.pt = { x, y };
+    g_ptLast = e.pt;
+    Push(e);
+}
+
+void InjectMouseButton(int button, bool down, int x, int y)
+{
+    if (g_ptLast.x != x || g_ptLast.y != y)
+        InjectMouseMove(x, y);
+    static const UINT vk[3] = { VK_LBUTTON, VK_RBUTTON, VK_MBUTTON };
+    user::NoteAsyncKey(vk[button % 3], down);
+    user::InputEvent e;
+    e.kind = user::InputEvent::Button;
+    e.button = button % 3;
+    e.down = down;
+    e.pt = { x, y };
+    Push(e);
+}
+
+void InjectClick(int x, int y, int button)
+{
+    InjectMouseButton(button, true, x, y);
+    InjectMouseButton(button, false, x, y);
+}
+
+void InjectWheel(int delta)
+{
+    user::InputEvent e;
+    e.kind = user::InputEvent::Wheel;
+    e.delta = delta;
+    Push(e);
+}
+
+void InjectKey(UINT vk, bool down)
+{
+    user::NoteAsyncKey(vk, down);
+    user::InputEvent e;
+    e.kind = user::InputEvent::Key;
+    e.vk = vk;
+    e.down = down;
+    Push(e);
+}
+
+} // namespace host::display

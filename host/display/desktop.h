@@ -1,0 +1,52 @@
+// The screen: one desktop surface on which the top-level windows are composed in z-order, with
+// their window regions and layered alpha and key colour, recomposed only where something changed;
+// and the backend that shows it (TAVK_DISPLAY=sdl, the default, or headless).
+#pragma once
+
+#include "host/base/colour.h"
+#include "host/base/geometry.h"
+#include "host/base/types.h"
+#include "host/user/window.h"
+
+#include <string>
+
+namespace host::display {
+
+// The backend a display reads its input from and shows the desktop through.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool Open(int width, int height) = 0;
+    // The desktop's pixels (0x00RRGGBB rows) changed inside rc.
+    virtual void Present(const uint32_t* pixels, int stride, const RECT& rc) = 0;
+    // Turns the backend's pending input into window input; never blocks.
+    virtual void Poll() { }
+    // The longest the pump may sleep before polling again (ms), -1 for no limit.
+    virtual int SleepLimit() { return -1; }
+    virtual void SetTitle(const std::string& title) { (void)title; }
+    virtual void SetCursor(HCURSOR cursor) { (void)cursor; }
+    virtual void Minimise() { }
+    virtual void Flash() { }
+};
+
+// Opens the display once (the backend named by TAVK_DISPLAY); later calls do nothing.
+void EnsureDisplay();
+const char* BackendName();
+// Recomposes what changed and presents it. Runs on the user-interface thread.
+void Compose();
+// The screen's pixel, after composing what is pending.
+COLORREF ScreenPixel(int x, int y);
+// A window's pixel in its client coordinates, its visible children over it (CLR_INVALID when outside).
+COLORREF WindowPixel(HWND hwnd, int x, int y);
+// Writes the composed screen as a PNG file; false when the file cannot be written.
+bool SaveScreenPng(const char* path);
+
+// The main frame, which receives the backend's close request and gives the backend its title.
+void SetMainWindow(HWND hwnd);
+HWND MainWindow();
+
+} // namespace host::display
+
+#ifndef CLR_INVALID
+#define CLR_INVALID 0xFFFFFFFF
+#endif

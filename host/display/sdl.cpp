@@ -1,0 +1,283 @@
+#include "host/display/sdl.h"
+
+#include "host/base/codepage.h"
+#include "host/user/internal.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace host::display {
+
+UINT VirtualKeyOfSdl(int k)
+{
+    if (k >= 'a' && k <= 'z')
+        return static_cast<UINT>(k - 'a' + 'A');
+    if (k >= '0' && k <= '9')
+        return static_cast<UINT>(k);
+    if (k >= SDLK_F1 && k <= SDLK_F12)
+        return static_cast<UINT>(VK_F1 + (k - SDLK_F1));
+    switch (k) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return VK_RETURN;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_END:
+        return VK_END;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
+    case SDLK_INSERT:
+        return VK_INSERT;
+    case SDLK_DELETE:
+        return VK_DELETE;
+    case SDLK_LSHIFT:
+        return VK_LSHIFT;
+    case SDLK_RSHIFT:
+        return VK_RSHIFT;
+    case SDLK_LCTRL:
+        return VK_LCONTROL;
+    case SDLK_RCTRL:
+        return VK_RCONTROL;
+    case SDLK_LALT:
+        return VK_LMENU;
+    case SDLK_RALT:
+        return VK_RMENU;
+    case SDLK_PAUSE:
+        return VK_PAUSE;
+    }
+    return 0;
+}
+
+namespace {
+
+class SdlBackend : public Backend {
+public:
+    ~SdlBackend() override
+    {
+        for (auto& [id, c] : m_cursors)
+            SDL_FreeCursor(c);
+        if (m_pWindow)
+            SDL_DestroyWindow(m_pWindow);
+        if (m_bInit)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool Open(int width, int height) override
+    {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        m_bInit = true;
+        m_nWidth = width;
+        m_nHeight = height;
+        SDL_Rect usable {};
+        m_nScale = 1;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+            m_nScale = std::max(1, std::min(usable.w / width, usable.h / height));
+        m_pWindow = SDL_CreateWindow(
+            "TAVK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * m_nScale, height * m_nScale, 0);
+        if (!m_pWindow)
+            return false;
+        SDL_StartTextInput();
+        return true;
+    }
+
+    void Present(const uint32_t* pixels, int stride, const RECT& rc) override
+    {
+        SDL_Surface* s = SDL_GetWindowSurface(m_pWindow);
+        if (!s)
+            return;
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(pixels), m_nWidth, m_nHeight, 32, stride, SDL_PIXELFORMAT_RGB888);
+        if (!src)
+            return;
+        SDL_Rect from { rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top };
+        SDL_Rect to { rc.left * m_nScale, rc.top * m_nScale, from.w * m_nScale, from.h * m_nScale };
+        if (m_nScale == 1)
+            SDL_BlitSurface(src, &from, s, &to);
+        else
+            SDL_BlitScaled(src, &from, s, &to);
+        SDL_FreeSurface(src);
+        SDL_UpdateWindowSurfaceRects(m_pWindow, &to, 1);
+    }
+
+    void Poll() override
+    {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            user::InputEvent e;
+            e.time = GetTickCount();
+            switch (ev.type) {
+            case SDL_QUIT:
+            case SDL_WINDOWEVENT:
+                if (ev.type == SDL_QUIT || ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    if (HWND main = MainWindow())
+                        PostMessage(main, WM_CLOSE, 0, 0);
+                } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    user::MarkScreenDirty(RECT { 0, 0, m_nWidth, m_nHeight });
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                e.kind = user::InputEvent::Move;
+                e.pt = { ev.motion.x / m_nScale, ev.motion.y / m_nScale };
+                user::PushInput(e);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+                static const UINT vk[3] = { VK_LBUTTON, VK_RBUTTON, VK_MBUTTON };
+                user::NoteAsyncKey(vk[b], ev.type == SDL_MOUSEBUTTONDOWN);
+                e.kind = user::InputEvent::Button;
+                e.button = b;
+                e.down = ev.type == SDL_MOUSEBUTTONDOWN;
+                e.pt = { ev.button.x / m_nScale, ev.button.y / m_nScale };
+                user::PushInput(e);
+                break;
+            }
+            case SDL_MOUSEWHEEL:
+                e.kind = user::InputEvent::Wheel;
+                e.delta = ev.wheel.y * WHEEL_DELTA;
+                user::PushInput(e);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                UINT vk = VirtualKeyOfSdl(ev.key.keysym.sym);
+                if (!vk)
+                    break;
+                user::NoteAsyncKey(vk, ev.type == SDL_KEYDOWN);
+                e.kind = user::InputEvent::Key;
+                e.vk = vk;
+                e.down = ev.type == SDL_KEYDOWN;
+                user::PushInput(e);
+                break;
+            }
+            case SDL_TEXTINPUT: {
+                std::string gbk;
+                host::Utf8ToGbk(ev.text.text, gbk, true);
+                for (unsigned char c : gbk) {
+                    e.kind = user::InputEvent::Char;
+                    e.ch = c;
+                    user::PushInput(e);
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    int SleepLimit() override { return 10; }
+
+    void SetTitle(const std::string& title) override
+    {
+        std::string utf8;
+        host::GbkToUtf8(title, utf8, true);
+        SDL_SetWindowTitle(m_pWindow, utf8.c_str());
+    }
+
+    void SetCursor(HCURSOR cursor) override
+    {
+        CursorImage img;
+        if (!cursor || !GetCursorImage(cursor, &img)) {
+            SDL_ShowCursor(SDL_DISABLE);
+            return;
+        }
+        SDL_ShowCursor(SDL_ENABLE);
+        auto it = m_cursors.find(cursor);
+        if (it == m_cursors.end()) {
+            SDL_Cursor* c = nullptr;
+            if (img.nStandard) {
+                SDL_SystemCursor sc = SDL_SYSTEM_CURSOR_ARROW;
+                switch (img.nStandard) {
+                case 32513:
+                    sc = SDL_SYSTEM_CURSOR_IBEAM;
+                    break;
+                case 32514:
+                    sc = SDL_SYSTEM_CURSOR_WAIT;
+                    break;
+                case 32515:
+                    sc = SDL_SYSTEM_CURSOR_CROSSHAIR;
+                    break;
+                case 32642:
+                    sc = SDL_SYSTEM_CURSOR_SIZENWSE;
+                    break;
+                case 32643:
+                    sc = SDL_SYSTEM_CURSOR_SIZENESW;
+                    break;
+                case 32644:
+                    sc = SDL_SYSTEM_CURSOR_SIZEWE;
+                    break;
+                case 32645:
+                    sc = SDL_SYSTEM_CURSOR_SIZENS;
+                    break;
+                case 32646:
+                    sc = SDL_SYSTEM_CURSOR_SIZEALL;
+                    break;
+                case 32648:
+                    sc = SDL_SYSTEM_CURSOR_NO;
+                    break;
+                case 32649:
+                    sc = SDL_SYSTEM_CURSOR_HAND;
+                    break;
+                case 32650:
+                    sc = SDL_SYSTEM_CURSOR_WAITARROW;
+                    break;
+                }
+                c = SDL_CreateSystemCursor(sc);
+            } else if (img.cx % 8 == 0) {
+                // SDL's masks: data 1 mask 1 black, data 0 mask 1 white, 0 0 clear, 1 0 inverted.
+                int stride = img.cx / 8;
+                std::vector<Uint8> data(static_cast<size_t>(stride) * img.cy), mask(data.size());
+                for (int y = 0; y < img.cy; ++y)
+                    for (int x = 0; x < img.cx; ++x) {
+                        BYTE v = img.vPixels[static_cast<size_t>(y) * img.cx + x];
+                        Uint8 bit = static_cast<Uint8>(0x80 >> (x % 8));
+                        size_t i = static_cast<size_t>(y) * stride + x / 8;
+                        if (v == 1 || v == 3)
+                            data[i] |= bit;
+                        if (v == 1 || v == 2)
+                            mask[i] |= bit;
+                    }
+                c = SDL_CreateCursor(data.data(), mask.data(), img.cx, img.cy, img.xHot, img.yHot);
+            }
+            if (!c)
+                return;
+            it = m_cursors.emplace(cursor, c).first;
+        }
+        SDL_SetCursor(it->second);
+    }
+
+    void Minimise() override { SDL_MinimizeWindow(m_pWindow); }
+    void Flash() override { SDL_FlashWindow(m_pWindow, SDL_FLASH_BRIEFLY); }
+
+private:
+    bool m_bInit = false;
+    SDL_Window* m_pWindow = nullptr;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    int m_nScale = 1;
+    std::map<HCURSOR, SDL_Cursor*> m_cursors;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+} // namespace host::display

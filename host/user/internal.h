@@ -1,0 +1,237 @@
+// The window manager's own records. Only the user and display sources include this.
+#pragma once
+
+#include "host/base/handle.h"
+#include "host/gdi/dc.h"
+#include "host/user/input.h"
+#include "host/user/message.h"
+#include "host/user/paint.h"
+#include "host/user/timer.h"
+#include "host/user/window.h"
+
+#include <pixman.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace host::user {
+
+struct WindowClass {
+    std::string strName;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int cbClsExtra = 0;
+    int cbWndExtra = 0;
+    HINSTANCE hInstance = nullptr;
+    HICON hIcon = nullptr;
+    HICON hIconSm = nullptr;
+    HCURSOR hCursor = nullptr;
+    HBRUSH hbrBackground = nullptr;
+    ATOM atom = 0;
+};
+
+struct Queue;
+
+struct Window : HandleObject {
+    Window() { pixman_region32_init(&update); }
+    ~Window() override;
+
+    HWND hwnd = nullptr;
+    std::shared_ptr<WindowClass> cls;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    std::vector<HWND> children; // top of the z-order first
+    RECT rc {}; // screen coordinates for a top-level window, the parent's client ones for a child
+    RECT rcClient {}; // the client area in window coordinates
+    std::string text;
+    WNDPROC proc = nullptr;
+    HINSTANCE hInstance = nullptr;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    std::vector<BYTE> extra;
+    std::map<std::string, HANDLE> props;
+    HRGN rgn = nullptr; // owned, window coordinates
+    BYTE alpha = 255;
+    COLORREF crKey = 0;
+    DWORD lwaFlags = 0;
+    std::shared_ptr<gdi::Bitmap> frame; // the whole window
+    std::shared_ptr<gdi::Bitmap> client; // the client area, composed over the frame
+    HDC ownDC = nullptr;
+    pixman_region32_t update; // client coordinates
+    bool bErase = false;
+    bool bNcPaint = false;
+    bool bInternalPaint = false;
+    bool bRedraw = true;
+    bool bMinimized = false;
+    bool bMaximized = false;
+    RECT rcRestore {};
+    bool bDestroying = false;
+    std::atomic<bool> alive { true };
+    bool bFlash = false;
+    bool bActiveCaption = false;
+    HICON hIconBig = nullptr;
+    HICON hIconSmall = nullptr;
+    DWORD threadId = 0;
+    std::shared_ptr<Queue> queue;
+    void* object = nullptr;
+
+    bool IsChild() const { return (style & WS_CHILD) != 0; }
+    int Width() const { return rc.right - rc.left; }
+    int Height() const { return rc.bottom - rc.top; }
+};
+
+struct SentItem {
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    WPARAM wp = 0;
+    LPARAM lp = 0;
+    std::function<void()> call; // a state change queued from another thread
+    LRESULT result = 0;
+    bool done = false;
+    bool wait = true;
+    std::shared_ptr<Queue> sender;
+};
+
+struct InputEvent {
+    enum Kind { Move, Button, Wheel, Key, Char } kind = Move;
+    int button = 0; // 0 left, 1 right, 2 middle
+    bool down = false;
+    POINT pt {};
+    int delta = 0;
+    UINT vk = 0;
+    BYTE ch = 0;
+    DWORD time = 0;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    uint64_t due = 0;
+    TIMERPROC proc = nullptr;
+    uint64_t seq = 0;
+};
+
+struct Source {
+    UINT id = 0;
+    int fd = -1;
+    short events = 0;
+    WaitSourceCallback cb;
+};
+
+struct Queue {
+    Queue();
+    ~Queue();
+    DWORD threadId = 0;
+    std::mutex m;
+    std::condition_variable cv; // a sender waiting for its reply waits here
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentItem>> sent;
+    std::deque<InputEvent> input;
+    std::vector<Timer> timers;
+    uint64_t timerSeq = 0;
+    std::vector<Source> sources;
+    bool quit = false;
+    int quitCode = 0;
+    int wakeFd = -1;
+    std::atomic<uint64_t> serial { 0 };
+    int sendDepth = 0;
+    MSG current {};
+    void Wake();
+};
+
+// The queue of a thread; created on first use for the calling thread.
+std::shared_ptr<Queue> CurrentQueue();
+std::shared_ptr<Queue> QueueOfThread(DWORD threadId);
+// Wakes every queue (the test clock moved, the display has input).
+void WakeAllQueues();
+
+struct State {
+    std::recursive_mutex lock;
+    std::vector<HWND> topLevels; // top of the z-order first
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    HWND track = nullptr; // TrackMouseEvent
+    DWORD trackFlags = 0;
+    HWND lastMouse = nullptr;
+    POINT cursor { 0, 0 };
+    HCURSOR hCursor = nullptr;
+    int showCursor = 0;
+    bool appActive = false;
+    // Double clicks.
+    HWND lastClickWnd = nullptr;
+    int lastClickButton = -1;
+    int lastClickHit = 0;
+    DWORD lastClickTime = 0;
+    POINT lastClickPt {};
+    BYTE keys[256] {}; // thread key state: 0x80 down, 0x01 toggled
+    BYTE asyncKeys[256] {}; // async state
+    BYTE asyncPressed[256] {};
+    int moveLoop = 0;
+};
+State& S();
+
+// A live window, else null (and ERROR_INVALID_WINDOW_HANDLE).
+std::shared_ptr<Window> Win(HWND hwnd);
+std::shared_ptr<Window> WinQuiet(HWND hwnd);
+
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Screen position of the window's top-left corner and of its client area.
+POINT WindowOrigin(const Window& w);
+POINT ClientOrigin(const Window& w);
+// Visible and every ancestor visible.
+bool ReallyVisible(const Window& w);
+HWND TopLevelOf(HWND hwnd);
+// Surfaces follow the window's size; the old pixels are kept where they still fit.
+void ResizeSurfaces(Window& w);
+// The screen area the window covers changed or its pixels did: the desktop recomposes it.
+void MarkScreenDirty(const RECT& screen);
+void MarkWindowDirty(const Window& w);
+
+// Painting.
+void InvalidateAll(Window& w, bool erase, bool frame, bool children);
+bool NeedsPaint(const Window& w);
+// The first window of the thread that waits for WM_PAINT, in z-order, parents before children.
+HWND FindPaintWindow(DWORD threadId);
+void PaintNonClient(HWND hwnd);
+
+// Input, from the raw events of the display.
+bool TranslateInput(Queue& q, const InputEvent& e, MSG* out);
+void WindowHidden(HWND hwnd);
+void WindowDestroyed(HWND hwnd);
+// Activation with the cause (WA_ACTIVE or WA_CLICKACTIVE).
+void Activate(HWND hwnd, int how);
+
+// Timers.
+bool NextTimerMessage(Queue& q, HWND filter, UINT min, UINT max, bool remove, MSG* out);
+uint64_t NextTimerDue(Queue& q);
+void RemoveWindowTimers(HWND hwnd);
+
+// The thread the display's input goes to: the first that made a window, unless set before.
+void NoteUiQueue(const std::shared_ptr<Queue>& q);
+std::shared_ptr<Queue> UiQueue();
+void PushInput(const InputEvent& e);
+void NoteAsyncKey(UINT vk, bool down);
+void SetCursorChangedHook(void (*hook)(HCURSOR));
+HWND HitTestScreen(POINT pt, int* hit);
+void ForgetWindowDCs(HWND hwnd);
+bool OnWindow(const Window& w, POINT screen);
+
+// The display's part of the pump: reading the backend's input (and, when idle, presenting the
+// desktop), and the longest sleep it allows (ms, -1 for no limit).
+extern void (*g_displayPoll)(bool idle);
+extern int (*g_displaySleepLimit)();
+
+// Move and size loops, entered from the default handling of WM_SYSCOMMAND.
+void RunMoveSizeLoop(HWND hwnd, int hit);
+
+} // namespace host::user

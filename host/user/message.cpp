@@ -1,0 +1,748 @@
+#include "host/base/error.h"
+#include "host/base/strings.h"
+#include "host/sys/process.h"
+#include "host/sys/thread.h"
+#include "host/sys/wait.h"
+#include "host/user/internal.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#ifndef ERROR_INVALID_THREAD_ID
+#define ERROR_INVALID_THREAD_ID 1444L
+#endif
+
+namespace host::user {
+
+namespace {
+
+std::mutex& QueuesLock()
+{
+    static std::mutex s_lock;
+    return s_lock;
+}
+std::map<DWORD, std::shared_ptr<Queue>>& Queues()
+{
+    static std::map<DWORD, std::shared_ptr<Queue>> s_queues;
+    return s_queues;
+}
+
+void InstallClockListener()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { AddClockListener([] { WakeAllQueues(); }); });
+}
+
+bool InRange(UINT msg, UINT min, UINT max) { return (min == 0 && max == 0) || (msg >= min && msg <= max); }
+
+} // namespace
+
+Queue::Queue() { wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+Queue::~Queue()
+{
+    if (wakeFd >= 0)
+        close(wakeFd);
+}
+
+void Queue::Wake()
+{
+    serial.fetch_add(1);
+    if (wakeFd >= 0) {
+        uint64_t one = 1;
+        ssize_t r = write(wakeFd, &one, sizeof one);
+        (void)r;
+    }
+    {
+        std::lock_guard<std::mutex> g(m);
+        cv.notify_all();
+    }
+    // Waits on kernel objects that also watch the queue (MsgWaitForMultipleObjects) wait here.
+    std::lock_guard<std::mutex> g(host::WaitLock());
+    host::WaitCond().notify_all();
+}
+
+std::shared_ptr<Queue> CurrentQueue()
+{
+    thread_local std::shared_ptr<Queue> t_queue;
+    if (!t_queue) {
+        InstallClockListener();
+        auto q = std::make_shared<Queue>();
+        q->threadId = GetCurrentThreadId();
+        std::lock_guard<std::mutex> g(QueuesLock());
+        Queues()[q->threadId] = q;
+        t_queue = q;
+    }
+    return t_queue;
+}
+
+std::shared_ptr<Queue> QueueOfThread(DWORD threadId)
+{
+    std::lock_guard<std::mutex> g(QueuesLock());
+    auto it = Queues().find(threadId);
+    return it == Queues().end() ? nullptr : it->second;
+}
+
+void WakeAllQueues()
+{
+    std::vector<std::shared_ptr<Queue>> all;
+    {
+        std::lock_guard<std::mutex> g(QueuesLock());
+        for (auto& [id, q] : Queues())
+            all.push_back(q);
+    }
+    for (auto& q : all)
+        q->Wake();
+}
+
+namespace {
+
+// Serves one message sent to this thread from another; false when none waits.
+bool ServeOneSent(Queue& q)
+{
+    std::shared_ptr<SentItem> item;
+    {
+        std::lock_guard<std::mutex> g(q.m);
+        if (q.sent.empty())
+            return false;
+        item = q.sent.front();
+        q.sent.pop_front();
+    }
+    LRESULT r = 0;
+    if (item->call) {
+        item->call();
+    } else if (WinQuiet(item->hwnd)) {
+        ++q.sendDepth;
+        r = CallProc(item->hwnd, item->msg, item->wp, item->lp);
+        --q.sendDepth;
+    }
+    if (item->wait && item->sender) {
+        std::lock_guard<std::mutex> g(item->sender->m);
+        item->result = r;
+        item->done = true;
+        item->sender->cv.notify_all();
+    }
+    return true;
+}
+
+void ServeSent(Queue& q)
+{
+    while (ServeOneSent(q)) { }
+}
+
+// Polls the thread's wait sources without blocking and runs the callbacks of the ready ones.
+void PollSources(Queue& q)
+{
+    std::vector<Source> sources;
+    {
+        std::lock_guard<std::mutex> g(q.m);
+        sources = q.sources;
+    }
+    if (sources.empty())
+        return;
+    std::vector<pollfd> fds;
+    for (auto& s : sources)
+        fds.push_back({ s.fd, s.events, 0 });
+    if (poll(fds.data(), fds.size(), 0) <= 0)
+        return;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (!fds[i].revents)
+            continue;
+        bool still = false;
+        {
+            std::lock_guard<std::mutex> g(q.m);
+            for (auto& s : q.sources)
+                still |= s.id == sources[i].id;
+        }
+        if (still && sources[i].cb)
+            sources[i].cb(fds[i].fd, fds[i].revents);
+    }
+}
+
+void DrainWake(Queue& q)
+{
+    uint64_t v;
+    while (read(q.wakeFd, &v, sizeof v) > 0) { }
+}
+
+bool MatchesWindow(HWND msgWnd, HWND filter)
+{
+    if (!filter)
+        return true;
+    if (filter == reinterpret_cast<HWND>(-1))
+        return msgWnd == nullptr;
+    return msgWnd == filter || IsChild(filter, msgWnd);
+}
+
+} // namespace
+
+// The display's hook: it reads its backend's input and pushes the desktop when the thread goes idle.
+void (*g_displayPoll)(bool idle) = nullptr;
+// The longest the pump may sleep without asking the display (ms); -1 for as long as it likes.
+int (*g_displaySleepLimit)() = nullptr;
+
+// One check for a waiting message, in the order sent, posted, input, paint, timer.
+bool CheckQueue(Queue& q, LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove)
+{
+    ServeSent(q);
+    PollSources(q);
+    if (g_displayPoll)
+        g_displayPoll(false);
+    ServeSent(q);
+    bool take = (remove & PM_REMOVE) != 0;
+    auto scanPosted = [&]() {
+        std::unique_lock<std::mutex> g(q.m);
+        for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+            if (MatchesWindow(it->hwnd, hwnd) && InRange(it->message, min, max)) {
+                *msg = *it;
+                if (take)
+                    q.posted.erase(it);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (scanPosted())
+        return true;
+    if (InRange(WM_MOUSEMOVE, min, max) || InRange(WM_KEYDOWN, min, max) || InRange(WM_NCMOUSEMOVE, min, max)
+        || (min == 0 && max == 0)) {
+        while (true) {
+            InputEvent e;
+            {
+                std::lock_guard<std::mutex> g(q.m);
+                if (q.input.empty())
+                    break;
+                e = q.input.front();
+                q.input.pop_front();
+            }
+            MSG m {};
+            if (TranslateInput(q, e, &m)) {
+                if (!take || !MatchesWindow(m.hwnd, hwnd) || !InRange(m.message, min, max)) {
+                    // Left for a later check, as a posted message.
+                    std::lock_guard<std::mutex> g(q.m);
+                    q.posted.push_back(m);
+                    if (!MatchesWindow(m.hwnd, hwnd) || !InRange(m.message, min, max))
+                        continue;
+                    *msg = m;
+                    return true;
+                }
+                *msg = m;
+                return true;
+            }
+            // Input that became no message may have posted one (a mouse leave).
+            ServeSent(q);
+            if (scanPosted())
+                return true;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> g(q.m);
+        if (q.quit && q.posted.empty()) {
+            *msg = MSG {};
+            msg->message = WM_QUIT;
+            msg->wParam = static_cast<WPARAM>(q.quitCode);
+            if (take)
+                q.quit = false;
+            return true;
+        }
+    }
+    if (InRange(WM_PAINT, min, max)) {
+        HWND p = FindPaintWindow(q.threadId);
+        if (p && MatchesWindow(p, hwnd)) {
+            *msg = MSG {};
+            msg->hwnd = p;
+            msg->message = WM_PAINT;
+            msg->time = GetTickCount();
+            return true;
+        }
+    }
+    if (InRange(WM_TIMER, min, max) && NextTimerMessage(q, hwnd, min, max, take, msg))
+        return true;
+    return false;
+}
+
+// Sleeps until the queue may have something, a source is ready or the time-out passes (ms, -1 none).
+void SleepForInput(Queue& q, int64_t timeoutMs)
+{
+    if (g_displayPoll)
+        g_displayPoll(true);
+    std::vector<pollfd> fds;
+    fds.push_back({ q.wakeFd, POLLIN, 0 });
+    {
+        std::lock_guard<std::mutex> g(q.m);
+        if (!q.sent.empty() || !q.posted.empty() || !q.input.empty())
+            return;
+        for (auto& s : q.sources)
+            fds.push_back({ s.fd, s.events, 0 });
+    }
+    uint64_t due = NextTimerDue(q);
+    int64_t wait = timeoutMs;
+    if (due != UINT64_MAX && !TestClockEnabled()) {
+        uint64_t now = NowMs();
+        int64_t t = due > now ? static_cast<int64_t>(due - now) : 0;
+        wait = wait < 0 ? t : std::min(wait, t);
+    }
+    if (TestClockEnabled() && due != UINT64_MAX && due <= NowMs())
+        wait = 0;
+    if (g_displaySleepLimit) {
+        int lim = g_displaySleepLimit();
+        if (lim >= 0)
+            wait = wait < 0 ? lim : std::min<int64_t>(wait, lim);
+    }
+    int tw = host::CurrentThreadWakeFd();
+    if (tw >= 0)
+        fds.push_back({ tw, POLLIN, 0 });
+    if (host::CurrentThreadAbandoned())
+        return;
+    poll(fds.data(), fds.size(), wait < 0 ? -1 : static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
+    DrainWake(q);
+}
+
+} // namespace host::user
+
+using namespace host;
+using namespace host::user;
+
+LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    if (hWnd == HWND_BROADCAST) {
+        std::vector<HWND> tops;
+        {
+            std::lock_guard<std::recursive_mutex> g(S().lock);
+            tops = S().topLevels;
+        }
+        for (HWND h : tops)
+            SendMessage(h, Msg, wParam, lParam);
+        return 0;
+    }
+    auto w = Win(hWnd);
+    if (!w)
+        return 0;
+    if (w->threadId == GetCurrentThreadId()) {
+        w.reset();
+        return CallProc(hWnd, Msg, wParam, lParam);
+    }
+    auto self = CurrentQueue();
+    auto item = std::make_shared<SentItem>();
+    item->hwnd = hWnd;
+    item->msg = Msg;
+    item->wp = wParam;
+    item->lp = lParam;
+    item->sender = self;
+    auto target = w->queue;
+    w.reset();
+    {
+        std::lock_guard<std::mutex> g(target->m);
+        target->sent.push_back(item);
+    }
+    target->Wake();
+    std::unique_lock<std::mutex> g(self->m);
+    while (!item->done) {
+        if (!self->sent.empty()) {
+            g.unlock();
+            ServeSent(*self);
+            g.lock();
+            continue;
+        }
+        if (host::CurrentThreadAbandoned() || !WinQuiet(hWnd))
+            return 0;
+        self->cv.wait_for(g, std::chrono::milliseconds(20));
+    }
+    return item->result;
+}
+
+LRESULT SendMessageTimeout(
+    HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout, PDWORD_PTR lpdwResult)
+{
+    (void)fuFlags;
+    auto w = Win(hWnd);
+    if (!w)
+        return 0;
+    if (w->threadId == GetCurrentThreadId()) {
+        w.reset();
+        LRESULT r = CallProc(hWnd, Msg, wParam, lParam);
+        if (lpdwResult)
+            *lpdwResult = static_cast<DWORD_PTR>(r);
+        return 1;
+    }
+    auto self = CurrentQueue();
+    auto item = std::make_shared<SentItem>();
+    item->hwnd = hWnd;
+    item->msg = Msg;
+    item->wp = wParam;
+    item->lp = lParam;
+    item->sender = self;
+    auto target = w->queue;
+    w.reset();
+    {
+        std::lock_guard<std::mutex> g(target->m);
+        target->sent.push_back(item);
+    }
+    target->Wake();
+    uint64_t end = NowMs() + uTimeout;
+    std::unique_lock<std::mutex> g(self->m);
+    while (!item->done) {
+        if (!self->sent.empty()) {
+            g.unlock();
+            ServeSent(*self);
+            g.lock();
+            continue;
+        }
+        if (host::CurrentThreadAbandoned() || !WinQuiet(hWnd) || NowMs() >= end) {
+            SetLastError(ERROR_TIMEOUT);
+            return 0;
+        }
+        self->cv.wait_for(g, std::chrono::milliseconds(10));
+    }
+    if (lpdwResult)
+        *lpdwResult = static_cast<DWORD_PTR>(item->result);
+    return 1;
+}
+
+BOOL SendNotifyMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    auto w = Win(hWnd);
+    if (!w)
+        return FALSE;
+    if (w->threadId == GetCurrentThreadId()) {
+        w.reset();
+        CallProc(hWnd, Msg, wParam, lParam);
+        return TRUE;
+    }
+    auto item = std::make_shared<SentItem>();
+    item->hwnd = hWnd;
+    item->msg = Msg;
+    item->wp = wParam;
+    item->lp = lParam;
+    item->wait = false;
+    auto target = w->queue;
+    {
+        std::lock_guard<std::mutex> g(target->m);
+        target->sent.push_back(item);
+    }
+    target->Wake();
+    return TRUE;
+}
+
+bool host::RunOnWindowThread(HWND hWnd, std::function<void()> fn)
+{
+    auto w = WinQuiet(hWnd);
+    if (!w)
+        return false;
+    if (w->threadId == GetCurrentThreadId()) {
+        w.reset();
+        fn();
+        return true;
+    }
+    auto item = std::make_shared<SentItem>();
+    item->call = std::move(fn);
+    item->wait = false;
+    auto target = w->queue;
+    {
+        std::lock_guard<std::mutex> g(target->m);
+        target->sent.push_back(item);
+    }
+    target->Wake();
+    return true;
+}
+
+namespace {
+
+BOOL PostTo(const std::shared_ptr<Queue>& q, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    MSG m {};
+    m.hwnd = hWnd;
+    m.message = Msg;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = GetTickCount();
+    {
+        std::lock_guard<std::recursive_mutex> g(S().lock);
+        m.pt = S().cursor;
+    }
+    {
+        std::lock_guard<std::mutex> g(q->m);
+        q->posted.push_back(m);
+    }
+    q->Wake();
+    return TRUE;
+}
+
+} // namespace
+
+BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!hWnd)
+        return PostTo(CurrentQueue(), nullptr, Msg, wParam, lParam);
+    if (hWnd == HWND_BROADCAST) {
+        std::vector<HWND> tops;
+        {
+            std::lock_guard<std::recursive_mutex> g(S().lock);
+            tops = S().topLevels;
+        }
+        for (HWND h : tops)
+            PostMessage(h, Msg, wParam, lParam);
+        return TRUE;
+    }
+    auto w = Win(hWnd);
+    if (!w)
+        return FALSE;
+    return PostTo(w->queue, hWnd, Msg, wParam, lParam);
+}
+
+BOOL PostThreadMessage(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    auto q = idThread == GetCurrentThreadId() ? CurrentQueue() : QueueOfThread(idThread);
+    if (!q) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    return PostTo(q, nullptr, Msg, wParam, lParam);
+}
+
+void PostQuitMessage(int nExitCode)
+{
+    auto q = CurrentQueue();
+    {
+        std::lock_guard<std::mutex> g(q->m);
+        q->quit = true;
+        q->quitCode = nExitCode;
+    }
+    q->Wake();
+}
+
+UINT RegisterWindowMessage(LPCSTR lpString)
+{
+    if (!lpString || !*lpString) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    static std::mutex s_lock;
+    static std::map<std::string, UINT> s_names;
+    std::string key(lpString);
+    for (auto& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    std::lock_guard<std::mutex> g(s_lock);
+    auto it = s_names.find(key);
+    if (it != s_names.end())
+        return it->second;
+    UINT id = 0xC000 + static_cast<UINT>(s_names.size());
+    if (id > 0xFFFF)
+        return 0;
+    s_names[key] = id;
+    return id;
+}
+
+namespace host::user {
+bool CheckQueue(Queue& q, LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove);
+void SleepForInput(Queue& q, int64_t timeoutMs);
+} // namespace host::user
+
+BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
+{
+    if (!lpMsg)
+        return -1;
+    auto q = CurrentQueue();
+    while (true) {
+        if (CheckQueue(*q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE)) {
+            q->current = *lpMsg;
+            return lpMsg->message == WM_QUIT ? FALSE : TRUE;
+        }
+        if (host::CurrentThreadAbandoned()) {
+            *lpMsg = MSG {};
+            lpMsg->message = WM_QUIT;
+            return FALSE;
+        }
+        SleepForInput(*q, -1);
+    }
+}
+
+BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg)
+{
+    if (!lpMsg)
+        return FALSE;
+    auto q = CurrentQueue();
+    if (CheckQueue(*q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg)) {
+        if (wRemoveMsg & PM_REMOVE)
+            q->current = *lpMsg;
+        return TRUE;
+    }
+    if (g_displayPoll)
+        g_displayPoll(true);
+    return FALSE;
+}
+
+BOOL WaitMessage()
+{
+    auto q = CurrentQueue();
+    MSG m;
+    if (CheckQueue(*q, &m, nullptr, 0, 0, PM_NOREMOVE))
+        return TRUE;
+    SleepForInput(*q, -1);
+    return TRUE;
+}
+
+DWORD GetQueueStatus(UINT flags)
+{
+    auto q = CurrentQueue();
+    DWORD r = 0;
+    std::lock_guard<std::mutex> g(q->m);
+    if (!q->posted.empty())
+        r |= QS_POSTMESSAGE;
+    if (!q->sent.empty())
+        r |= QS_SENDMESSAGE;
+    if (!q->input.empty())
+        r |= QS_INPUT;
+    return (r & flags) | ((r & flags) << 16);
+}
+
+BOOL InSendMessage() { return CurrentQueue()->sendDepth > 0 ? TRUE : FALSE; }
+BOOL ReplyMessage(LRESULT) { return FALSE; }
+DWORD GetMessageTime() { return CurrentQueue()->current.time; }
+DWORD GetMessagePos()
+{
+    POINT p = CurrentQueue()->current.pt;
+    return static_cast<DWORD>(MAKELONG(p.x, p.y));
+}
+LPARAM GetMessageExtraInfo() { return 0; }
+
+BOOL TranslateMessage(const MSG* lpMsg)
+{
+    if (!lpMsg || (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN))
+        return FALSE;
+    // Printable text arrives as text input; only the keys that make control characters give WM_CHAR here.
+    BYTE ch = 0;
+    switch (lpMsg->wParam) {
+    case VK_RETURN:
+        ch = '\r';
+        break;
+    case VK_BACK:
+        ch = 8;
+        break;
+    case VK_TAB:
+        ch = '\t';
+        break;
+    case VK_ESCAPE:
+        ch = 27;
+        break;
+    default:
+        return FALSE;
+    }
+    PostTo(CurrentQueue(), lpMsg->hwnd, lpMsg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch, lpMsg->lParam);
+    return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* lpMsg)
+{
+    if (!lpMsg || !lpMsg->hwnd)
+        return 0;
+    if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
+        auto proc = reinterpret_cast<TIMERPROC>(lpMsg->lParam);
+        proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
+        return 0;
+    }
+    if (!WinQuiet(lpMsg->hwnd))
+        return 0;
+    LRESULT r = CallProc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+    if (lpMsg->message == WM_PAINT) {
+        // A window procedure that did not validate gets the default painting, so WM_PAINT stops.
+        auto w = WinQuiet(lpMsg->hwnd);
+        if (w && NeedsPaint(*w)) {
+            PAINTSTRUCT ps;
+            w.reset();
+            BeginPaint(lpMsg->hwnd, &ps);
+            EndPaint(lpMsg->hwnd, &ps);
+        }
+    }
+    return r;
+}
+
+DWORD MsgWaitForMultipleObjects(
+    DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds, DWORD dwWakeMask)
+{
+    (void)dwWakeMask;
+    auto q = CurrentQueue();
+    uint64_t start = NowMs();
+    while (true) {
+        if (nCount) {
+            DWORD r = WaitForMultipleObjects(nCount, pHandles, fWaitAll, 0);
+            if (r != WAIT_TIMEOUT)
+                return r;
+        }
+        ServeSent(*q);
+        PollSources(*q);
+        if (g_displayPoll)
+            g_displayPoll(false);
+        {
+            std::lock_guard<std::mutex> g(q->m);
+            if (!q->posted.empty() || !q->input.empty() || q->quit)
+                return WAIT_OBJECT_0 + nCount;
+        }
+        if (FindPaintWindow(q->threadId))
+            return WAIT_OBJECT_0 + nCount;
+        uint64_t due = NextTimerDue(*q);
+        uint64_t now = NowMs();
+        if (due != UINT64_MAX && due <= now)
+            return WAIT_OBJECT_0 + nCount;
+        if (dwMilliseconds != INFINITE && now - start >= dwMilliseconds)
+            return WAIT_TIMEOUT;
+        if (host::CurrentThreadAbandoned())
+            return WAIT_FAILED;
+        int64_t slice = nCount ? 10 : -1;
+        if (dwMilliseconds != INFINITE && !TestClockEnabled()) {
+            int64_t left = static_cast<int64_t>(start + dwMilliseconds - now);
+            slice = slice < 0 ? left : std::min(slice, left);
+        }
+        if (nCount) {
+            // Kernel objects wake the shared condition; so do the queue's wakes.
+            uint64_t seen = q->serial.load();
+            std::unique_lock<std::mutex> g(host::WaitLock());
+            if (q->serial.load() == seen)
+                host::WaitCond().wait_for(g, std::chrono::milliseconds(slice < 0 ? 10 : std::max<int64_t>(slice, 1)));
+        } else {
+            SleepForInput(*q, TestClockEnabled() && dwMilliseconds != INFINITE ? -1 : slice);
+        }
+    }
+}
+
+UINT host::AddWaitSource(int fd, short events, WaitSourceCallback callback)
+{
+    if (fd < 0)
+        return 0;
+    static std::atomic<UINT> s_next { 1 };
+    auto q = CurrentQueue();
+    Source s;
+    s.id = s_next.fetch_add(1);
+    s.fd = fd;
+    s.events = events;
+    s.cb = std::move(callback);
+    UINT id = s.id;
+    {
+        std::lock_guard<std::mutex> g(q->m);
+        q->sources.push_back(std::move(s));
+    }
+    q->Wake();
+    return id;
+}
+
+void host::RemoveWaitSource(UINT id)
+{
+    std::vector<std::shared_ptr<Queue>> all;
+    {
+        std::lock_guard<std::mutex> g(QueuesLock());
+        for (auto& [tid, q] : Queues())
+            all.push_back(q);
+    }
+    for (auto& q : all) {
+        std::lock_guard<std::mutex> g(q->m);
+        q->sources.erase(
+            std::remove_if(q->sources.begin(), q->sources.end(), [id](const Source& s) { return s.id == id; }),
+            q->sources.end());
+    }
+}

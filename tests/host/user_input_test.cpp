@@ -1,0 +1,172 @@
+#include "user_fixture.h"
+
+#include "host/user/message.h"
+
+using UserInput = UserTest;
+
+TEST_F(UserInput, CaptureKeepsMouseMessagesUntilReleased)
+{
+    HWND a = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    HWND b = Make(WS_POPUP | WS_VISIBLE, 200, 0, 100, 100);
+    host::display::PumpUntilIdle();
+    SetCapture(a);
+    EXPECT_EQ(GetCapture(), a);
+    ClearLog();
+    host::display::InjectMouseMove(250, 50);
+    host::display::InjectClick(250, 50);
+    host::display::PumpUntilIdle();
+    auto moves = Of(WM_MOUSEMOVE);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].hwnd, a);
+    EXPECT_EQ(GET_X_LPARAM(moves[0].lp), 250); // a's client coordinates
+    EXPECT_EQ(Of(WM_LBUTTONDOWN).at(0).hwnd, a);
+    EXPECT_EQ(Of(WM_LBUTTONUP).at(0).hwnd, a);
+    ClearLog();
+    SetCapture(b);
+    auto changed = Of(WM_CAPTURECHANGED);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].hwnd, a);
+    EXPECT_EQ(reinterpret_cast<HWND>(changed[0].lp), b);
+    ReleaseCapture();
+    ClearLog();
+    host::display::InjectMouseMove(50, 50);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(Of(WM_MOUSEMOVE).at(0).hwnd, a);
+}
+
+TEST_F(UserInput, DoubleClicksOnlyForClassesThatAskForThem)
+{
+    HWND plain = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    HWND dbl = Make(WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, 0, "TestDbl");
+    host::display::PumpUntilIdle();
+    ClearLog();
+    host::display::InjectClick(50, 50);
+    host::display::InjectClick(50, 50);
+    host::display::InjectClick(250, 50);
+    host::display::InjectClick(250, 50);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(
+        Seen(plain, { WM_LBUTTONDOWN, WM_LBUTTONDBLCLK }), (std::vector<UINT> { WM_LBUTTONDOWN, WM_LBUTTONDOWN }));
+    EXPECT_EQ(
+        Seen(dbl, { WM_LBUTTONDOWN, WM_LBUTTONDBLCLK }), (std::vector<UINT> { WM_LBUTTONDOWN, WM_LBUTTONDBLCLK }));
+    // Too slow for a double click.
+    ClearLog();
+    host::display::AdvanceClock(1000);
+    host::display::InjectClick(250, 50);
+    host::AdvanceTestClock(600);
+    host::display::InjectClick(250, 50);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(Seen(dbl, { WM_LBUTTONDOWN, WM_LBUTTONDBLCLK }), (std::vector<UINT> { WM_LBUTTONDOWN, WM_LBUTTONDOWN }));
+}
+
+TEST_F(UserInput, OwnedPopupTakesTheFocusAndHidingItActivatesTheOwner)
+{
+    HWND owner = Make(WS_POPUP | WS_VISIBLE, 0, 0, 300, 300);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(GetFocus(), owner);
+    HWND popup = Make(WS_POPUP, 50, 50, 100, 100, owner);
+    EXPECT_EQ(GetParent(popup), owner);
+    ClearLog();
+    ShowWindow(popup, SW_SHOW);
+    EXPECT_EQ(GetActiveWindow(), popup);
+    EXPECT_EQ(GetFocus(), popup);
+    auto kill = Of(WM_KILLFOCUS);
+    ASSERT_EQ(kill.size(), 1u);
+    EXPECT_EQ(kill[0].hwnd, owner);
+    EXPECT_EQ(reinterpret_cast<HWND>(kill[0].wp), popup);
+    auto set = Of(WM_SETFOCUS);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].hwnd, popup);
+    EXPECT_EQ(reinterpret_cast<HWND>(set[0].wp), owner);
+    EXPECT_EQ(Seen(owner, { WM_NCACTIVATE, WM_ACTIVATE }), (std::vector<UINT> { WM_NCACTIVATE, WM_ACTIVATE }));
+    // The owned popup stays above its owner when the owner comes to the top.
+    EXPECT_EQ(GetTopWindow(nullptr), popup);
+    ClearLog();
+    ShowWindow(popup, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(GetFocus(), owner);
+    auto act = Of(WM_ACTIVATE);
+    ASSERT_EQ(act.size(), 2u);
+    EXPECT_EQ(act[0].hwnd, popup);
+    EXPECT_EQ(LOWORD(act[0].wp), WA_INACTIVE);
+    EXPECT_EQ(act[1].hwnd, owner);
+    EXPECT_EQ(reinterpret_cast<HWND>(act[1].lp), popup);
+}
+
+TEST_F(UserInput, ClickActivatesAndTypingGivesGbkBytes)
+{
+    HWND a = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    HWND b = Make(WS_POPUP | WS_VISIBLE, 200, 0, 100, 100);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), b);
+    ClearLog();
+    host::display::InjectClick(50, 50);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(Seen(a, { WM_MOUSEACTIVATE, WM_ACTIVATE, WM_LBUTTONDOWN }),
+        (std::vector<UINT> { WM_MOUSEACTIVATE, WM_ACTIVATE, WM_LBUTTONDOWN }));
+    ClearLog();
+    host::display::InjectText(reinterpret_cast<const char*>(u8"中"));
+    host::display::InjectKey(VK_RETURN, true);
+    host::display::InjectKey(VK_RETURN, false);
+    host::display::PumpUntilIdle();
+    auto chars = Of(WM_CHAR);
+    ASSERT_EQ(chars.size(), 3u);
+    EXPECT_EQ(chars[0].hwnd, a);
+    EXPECT_EQ(chars[0].wp, 0xD6u);
+    EXPECT_EQ(chars[1].wp, 0xD0u);
+    EXPECT_EQ(chars[2].wp, static_cast<WPARAM>('\r'));
+    EXPECT_EQ(Seen(a, { WM_KEYDOWN, WM_KEYUP }), (std::vector<UINT> { WM_KEYDOWN, WM_KEYUP }));
+    host::display::InjectKey(VK_SHIFT, true);
+    host::display::PumpUntilIdle();
+    EXPECT_TRUE(GetKeyState(VK_SHIFT) & 0x8000);
+    EXPECT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+    host::display::InjectKey(VK_SHIFT, false);
+    host::display::PumpUntilIdle();
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+}
+
+TEST_F(UserInput, CaptionDragMovesTheWindowByTheMouseMotion)
+{
+    HWND h = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 200, 150);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(150, 110)), HTCAPTION);
+    host::display::InjectMouseButton(0, true, 150, 110);
+    host::display::InjectMouseMove(170, 130);
+    host::display::InjectMouseMove(180, 140);
+    host::display::InjectMouseButton(0, false, 180, 140);
+    host::display::PumpUntilIdle();
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.left, 130);
+    EXPECT_EQ(r.top, 130);
+    EXPECT_EQ(r.right - r.left, 200);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(UserInput, MouseLeaveAndCursors)
+{
+    HWND a = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    host::display::InjectMouseMove(50, 50);
+    host::display::PumpUntilIdle();
+    TRACKMOUSEEVENT t { sizeof t, TME_LEAVE, a, 0 };
+    EXPECT_TRUE(TrackMouseEvent(&t));
+    ClearLog();
+    host::display::InjectMouseMove(500, 500);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(Of(WM_MOUSELEAVE).size(), 1u);
+    BYTE andMask[4] = { 0x0F, 0xFF, 0xFF, 0xFF }, xorMask[4] = { 0xF0, 0x00, 0x00, 0x00 };
+    HCURSOR c = CreateCursor(nullptr, 1, 1, 16, 2, andMask, xorMask);
+    ASSERT_TRUE(c);
+    host::CursorImage img;
+    ASSERT_TRUE(host::GetCursorImage(c, &img));
+    EXPECT_EQ(img.vPixels[0], 2); // AND 0 XOR 1: white
+    EXPECT_EQ(img.vPixels[4], 0); // AND 1 XOR 0: the screen
+    EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), LoadCursor(nullptr, IDC_ARROW));
+    SetCursor(c);
+    EXPECT_EQ(GetCursor(), c);
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_TRUE(DestroyCursor(c));
+    EXPECT_FALSE(DestroyCursor(c));
+}

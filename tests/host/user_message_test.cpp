@@ -1,0 +1,146 @@
+#include "user_fixture.h"
+
+#include "host/user/message.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using UserMessage = UserTest;
+using UserMessageConcurrency = UserTest;
+
+namespace {
+
+// Pumps the calling thread's messages until fn says stop (a real-clock bound keeps a fault from hanging).
+template <class F> void PumpUntil(F&& done)
+{
+    for (int i = 0; i < 20000 && !done(); ++i) {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        if (done())
+            break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+}
+
+} // namespace
+
+TEST_F(UserMessageConcurrency, SendFromAWorkerReturnsTheHandlersResult)
+{
+    host::EnableTestClock(false);
+    HWND h = Make(WS_POPUP, 0, 0, 10, 10);
+    Handler() = [](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        return m == WM_USER + 1 ? static_cast<LRESULT>(w * 100 + l) : -12345;
+    };
+    std::atomic<bool> done { false };
+    std::atomic<LRESULT> result { 0 };
+    std::atomic<DWORD> handlerThread { 0 };
+    std::thread worker([&] {
+        result = SendMessage(h, WM_USER + 1, 4, 2);
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); });
+    worker.join();
+    EXPECT_EQ(result.load(), 402);
+    (void)handlerThread;
+}
+
+TEST_F(UserMessageConcurrency, PostsFromAWorkerArriveInOrderAndAfterASend)
+{
+    host::EnableTestClock(false);
+    HWND h = Make(WS_POPUP, 0, 0, 10, 10);
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i)
+            PostMessage(h, WM_USER + 2, static_cast<WPARAM>(i), 0);
+        SendMessage(h, WM_USER + 3, 0, 0);
+        PostMessage(h, WM_USER + 4, 0, 0);
+        done = true;
+    });
+    PumpUntil([&] { return done.load() && !Of(WM_USER + 4).empty(); });
+    worker.join();
+    auto posts = Of(WM_USER + 2);
+    ASSERT_EQ(posts.size(), 200u);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(posts[static_cast<size_t>(i)].wp, static_cast<WPARAM>(i));
+    auto order = Seen(h, { WM_USER + 3, WM_USER + 4 });
+    EXPECT_EQ(order, (std::vector<UINT> { WM_USER + 3, WM_USER + 4 }));
+}
+
+TEST_F(UserMessageConcurrency, TimersAndInvalidationFromAWorkerAreQueued)
+{
+    HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+    host::display::PumpUntilIdle();
+    ClearLog();
+    std::thread worker([&] {
+        SetTimer(h, 9, 50, nullptr);
+        InvalidateRect(h, nullptr, TRUE);
+    });
+    worker.join();
+    host::display::AdvanceClock(60);
+    ASSERT_EQ(Of(WM_TIMER).size(), 1u);
+    EXPECT_EQ(Of(WM_TIMER)[0].wp, 9u);
+    EXPECT_EQ(Of(WM_PAINT).size(), 1u);
+    KillTimer(h, 9);
+}
+
+TEST_F(UserMessage, TimersFireInOrderUnderTheTestClock)
+{
+    HWND h = Make(WS_POPUP, 0, 0, 10, 10);
+    DWORD start = GetTickCount();
+    static std::vector<std::pair<UINT_PTR, DWORD>> s_fired;
+    s_fired.clear();
+    Handler() = [](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+        if (m == WM_TIMER)
+            s_fired.push_back({ w, GetTickCount() });
+        return -12345;
+    };
+    SetTimer(h, 1, 100, nullptr);
+    SetTimer(h, 2, 30, nullptr);
+    host::display::PumpUntilIdle();
+    EXPECT_TRUE(s_fired.empty());
+    host::display::AdvanceClock(100);
+    std::vector<std::pair<UINT_PTR, DWORD>> want { { 2, start + 30 }, { 2, start + 60 }, { 2, start + 90 },
+        { 1, start + 100 } };
+    EXPECT_EQ(s_fired, want);
+    KillTimer(h, 2);
+    s_fired.clear();
+    host::display::AdvanceClock(100);
+    EXPECT_EQ(s_fired, (std::vector<std::pair<UINT_PTR, DWORD>> { { 1, start + 200 } }));
+    EXPECT_FALSE(KillTimer(h, 2));
+}
+
+TEST_F(UserMessage, QuitEndsGetMessageAndSourcesWakeThePump)
+{
+    PostQuitMessage(3);
+    MSG m;
+    EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(m.wParam, 3u);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    static int s_calls;
+    s_calls = 0;
+    UINT id = host::AddWaitSource(fds[0], POLLIN, [](int fd, short) {
+        char c;
+        if (read(fd, &c, 1) == 1)
+            ++s_calls;
+    });
+    ASSERT_NE(id, 0u);
+    EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(s_calls, 0);
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(s_calls, 1);
+    host::RemoveWaitSource(id);
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    PeekMessage(&m, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_EQ(s_calls, 1);
+    close(fds[0]);
+    close(fds[1]);
+}

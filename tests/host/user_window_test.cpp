@@ -1,0 +1,279 @@
+#include "user_fixture.h"
+
+#include "host/user/message.h"
+
+using UserWindow = UserTest;
+
+TEST_F(UserWindow, CreationSendsItsMessagesInOrder)
+{
+    HWND h = Make(WS_POPUP | WS_VISIBLE, 10, 20, 200, 100);
+    ASSERT_TRUE(h);
+    std::vector<UINT> want { WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_WINDOWPOSCHANGED, WM_SIZE,
+        WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED };
+    EXPECT_EQ(Seen(h, want), want);
+    auto changed = Of(WM_WINDOWPOSCHANGED);
+    ASSERT_EQ(changed.size(), 2u);
+    auto sizes = Of(WM_SIZE);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(LOWORD(sizes[0].lp), 200);
+    EXPECT_EQ(HIWORD(sizes[0].lp), 100);
+    EXPECT_TRUE(IsWindowVisible(h));
+    EXPECT_EQ(GetActiveWindow(), h);
+}
+
+TEST_F(UserWindow, ShowAndHideCarryTheVisibilityFlags)
+{
+    HWND h = Make(WS_POPUP, 0, 0, 50, 50);
+    static std::vector<UINT> s_flags;
+    s_flags.clear();
+    Handler() = [](HWND, UINT m, WPARAM, LPARAM l) -> LRESULT {
+        if (m == WM_WINDOWPOSCHANGED)
+            s_flags.push_back(reinterpret_cast<WINDOWPOS*>(l)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW));
+        return -12345;
+    };
+    EXPECT_FALSE(ShowWindow(h, SW_SHOW));
+    EXPECT_TRUE(ShowWindow(h, SW_HIDE));
+    EXPECT_FALSE(ShowWindow(h, SW_HIDE));
+    EXPECT_EQ(s_flags, (std::vector<UINT> { SWP_SHOWWINDOW, SWP_HIDEWINDOW }));
+    ClearLog();
+    MoveWindow(h, 5, 6, 70, 80, TRUE);
+    EXPECT_EQ(Seen(h, { WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE }),
+        (std::vector<UINT> { WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE }));
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.left, 5);
+    EXPECT_EQ(r.bottom, 86);
+}
+
+TEST_F(UserWindow, CoordinatesFollowParentsAndFrames)
+{
+    HWND top = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 50, 300, 200);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 20, 50, 40, top);
+    RECT rc;
+    GetClientRect(top, &rc);
+    EXPECT_EQ(rc.right, 300 - 6);
+    EXPECT_EQ(rc.bottom, 200 - 6 - 18);
+    POINT p { 0, 0 };
+    ClientToScreen(child, &p);
+    EXPECT_EQ(p.x, 100 + 3 + 10);
+    EXPECT_EQ(p.y, 50 + 3 + 18 + 20);
+    POINT q { 5, 5 };
+    MapWindowPoints(child, top, &q, 1);
+    EXPECT_EQ(q.x, 15);
+    EXPECT_EQ(q.y, 25);
+    EXPECT_EQ(GetParent(child), top);
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT { 20, 30 }), child);
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT { 200, 100 }), top);
+    EXPECT_EQ(WindowFromPoint(POINT { 100 + 3 + 15, 50 + 21 + 25 }), child);
+    EnableWindow(child, FALSE);
+    EXPECT_EQ(WindowFromPoint(POINT { 100 + 3 + 15, 50 + 21 + 25 }), top);
+    ShowWindow(child, SW_HIDE);
+    EXPECT_EQ(ChildWindowFromPointEx(top, POINT { 20, 30 }, CWP_SKIPINVISIBLE), top);
+}
+
+TEST_F(UserWindow, DestructionOrderParentsFirstThenChildrenLast)
+{
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 300, 300);
+    HWND a = Make(WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top);
+    HWND aa = Make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a);
+    HWND b = Make(WS_CHILD | WS_VISIBLE, 100, 0, 100, 100, top);
+    HWND owned = Make(WS_POPUP | WS_VISIBLE, 50, 50, 20, 20, top);
+    static HWND s_top;
+    static bool s_childAliveAtParentDestroy;
+    s_top = top;
+    s_childAliveAtParentDestroy = false;
+    Handler() = [](HWND h, UINT m, WPARAM, LPARAM) -> LRESULT {
+        if (m == WM_DESTROY && h == s_top)
+            s_childAliveAtParentDestroy = IsWindow(GetWindow(h, GW_CHILD)) != FALSE;
+        return -12345;
+    };
+    ClearLog();
+    EXPECT_TRUE(DestroyWindow(top));
+    std::vector<HWND> destroy, ncdestroy;
+    for (auto& m : Of(WM_DESTROY))
+        destroy.push_back(m.hwnd);
+    for (auto& m : Of(WM_NCDESTROY))
+        ncdestroy.push_back(m.hwnd);
+    ASSERT_EQ(destroy.size(), 5u);
+    EXPECT_EQ(destroy[0], owned);
+    EXPECT_EQ(destroy[1], top);
+    // Children after their parent; the top of the z-order (the later child) first.
+    EXPECT_EQ(destroy[2], b);
+    EXPECT_EQ(destroy[3], a);
+    EXPECT_EQ(destroy[4], aa);
+    ASSERT_EQ(ncdestroy.size(), 5u);
+    EXPECT_EQ(ncdestroy.back(), top);
+    auto pos = [&](HWND h) { return std::find(ncdestroy.begin(), ncdestroy.end(), h) - ncdestroy.begin(); };
+    EXPECT_LT(pos(aa), pos(a));
+    EXPECT_TRUE(s_childAliveAtParentDestroy);
+}
+
+TEST_F(UserWindow, DeadHandlesFailCleanly)
+{
+    HWND h = Make(WS_POPUP, 0, 0, 10, 10);
+    HWND child = Make(WS_CHILD, 0, 0, 5, 5, h);
+    ASSERT_TRUE(DestroyWindow(h));
+    for (HWND dead : { h, child }) {
+        EXPECT_FALSE(IsWindow(dead));
+        EXPECT_EQ(GetParent(dead), nullptr);
+        EXPECT_EQ(SendMessage(dead, WM_USER, 1, 2), 0);
+        EXPECT_FALSE(PostMessage(dead, WM_USER, 1, 2));
+        EXPECT_FALSE(DestroyWindow(dead));
+        EXPECT_FALSE(ShowWindow(dead, SW_SHOW));
+        RECT r;
+        EXPECT_FALSE(GetWindowRect(dead, &r));
+        EXPECT_FALSE(InvalidateRect(dead, nullptr, TRUE));
+        EXPECT_EQ(SetTimer(dead, 1, 100, nullptr), 0u);
+        EXPECT_EQ(GetDC(dead), nullptr);
+    }
+    // A new window never takes an old number.
+    HWND again = Make(WS_POPUP, 0, 0, 10, 10);
+    EXPECT_NE(again, h);
+    EXPECT_NE(again, child);
+}
+
+TEST_F(UserWindow, FailedCreateLeavesNoWindow)
+{
+    Handler() = [](HWND, UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_CREATE ? -1 : -12345; };
+    HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(Of(WM_NCDESTROY).size(), 1u);
+    EXPECT_EQ(CreateWindowEx(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(UserWindow, TextUserDataAndProperties)
+{
+    HWND h = Make(WS_POPUP, 0, 0, 10, 10);
+    SetWindowText(h, "中文标题");
+    char buf[8];
+    EXPECT_EQ(GetWindowText(h, buf, sizeof buf), 7);
+    EXPECT_EQ(GetWindowTextLength(h), 8);
+    int object = 0;
+    SetWindowLong(h, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&object));
+    EXPECT_EQ(reinterpret_cast<int*>(GetWindowLong(h, GWL_USERDATA)), &object);
+    EXPECT_TRUE(SetProp(h, "Key", reinterpret_cast<HANDLE>(7)));
+    EXPECT_EQ(GetProp(h, "KEY"), reinterpret_cast<HANDLE>(7));
+    EXPECT_EQ(RemoveProp(h, "key"), reinterpret_cast<HANDLE>(7));
+    EXPECT_EQ(GetProp(h, "key"), nullptr);
+    EXPECT_EQ(FindWindow("TestWnd", "中文标题"), h);
+    EXPECT_EQ(RegisterWindowMessage("Tavk.Msg"), RegisterWindowMessage("TAVK.MSG"));
+    EXPECT_GE(RegisterWindowMessage("Tavk.Msg"), 0xC000u);
+}
+
+TEST_F(UserWindow, ClickOnACutOutCornerReachesTheWindowBehind)
+{
+    HWND back = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
+    HWND front = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
+    SetWindowRgn(front, CreateEllipticRgn(0, 0, 200, 200), TRUE);
+    EXPECT_EQ(WindowFromPoint(POINT { 102, 102 }), back);
+    EXPECT_EQ(WindowFromPoint(POINT { 200, 200 }), front);
+    host::display::PumpUntilIdle();
+    ClearLog();
+    host::display::InjectClick(200, 200);
+    host::display::InjectClick(102, 102);
+    host::display::PumpUntilIdle();
+    auto downs = Of(WM_LBUTTONDOWN);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].hwnd, front);
+    EXPECT_EQ(downs[1].hwnd, back);
+}
+
+TEST_F(UserWindow, HitTransparentPassesThrough)
+{
+    HWND back = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    HWND glass = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    static HWND s_glass;
+    s_glass = glass;
+    Handler() = [](HWND h, UINT m, WPARAM, LPARAM) -> LRESULT {
+        return m == WM_NCHITTEST && h == s_glass ? HTTRANSPARENT : -12345;
+    };
+    EXPECT_EQ(WindowFromPoint(POINT { 50, 50 }), back);
+}
+
+TEST_F(UserWindow, ScreenComposesRegionsAndLayeredAlpha)
+{
+    static HBRUSH s_red, s_blue;
+    s_red = CreateSolidBrush(RGB(255, 0, 0));
+    s_blue = CreateSolidBrush(RGB(0, 0, 255));
+    static HWND s_back;
+    HWND back = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    s_back = back;
+    Handler() = [](HWND h, UINT m, WPARAM w, LPARAM) -> LRESULT {
+        if (m == WM_ERASEBKGND) {
+            RECT r { 0, 0, 1000, 1000 };
+            FillRect(reinterpret_cast<HDC>(w), &r, h == s_back ? s_red : s_blue);
+            return 1;
+        }
+        return -12345;
+    };
+    HWND glass = Make(WS_POPUP | WS_VISIBLE, 50, 0, 100, 100, nullptr, WS_EX_LAYERED);
+    ASSERT_TRUE(SetLayeredWindowAttributes(glass, 0, 128, LWA_ALPHA));
+    HWND keyed = Make(WS_POPUP | WS_VISIBLE, 0, 200, 50, 50, nullptr, WS_EX_LAYERED);
+    ASSERT_TRUE(SetLayeredWindowAttributes(keyed, RGB(0, 0, 255), 255, LWA_COLORKEY));
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, back);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(20, 50), RGB(255, 0, 0));
+    COLORREF mix = host::display::ScreenPixel(70, 50);
+    EXPECT_NEAR(GetRValue(mix), 127, 1);
+    EXPECT_EQ(GetGValue(mix), 0);
+    EXPECT_NEAR(GetBValue(mix), 128, 1);
+    COLORREF bg = GetSysColor(COLOR_BACKGROUND);
+    COLORREF over = host::display::ScreenPixel(120, 50);
+    EXPECT_NEAR(GetRValue(over), GetRValue(bg) * 127 / 255, 1);
+    EXPECT_NEAR(GetBValue(over), (255 * 128 + GetBValue(bg) * 127) / 255, 1);
+    // The key colour shows the desktop through.
+    EXPECT_EQ(host::display::ScreenPixel(10, 210), GetSysColor(COLOR_BACKGROUND));
+    // A parent's drawing never shows over its child.
+    HDC dc = GetDC(back);
+    RECT all { 0, 0, 100, 100 };
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(dc, &all, green);
+    ReleaseDC(back, dc);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(5, 5), RGB(0, 255, 0));
+    EXPECT_EQ(host::display::ScreenPixel(15, 15), RGB(0, 0, 255));
+    EXPECT_EQ(host::display::WindowPixel(back, 15, 15), RGB(0, 0, 255));
+    (void)child;
+    DeleteObject(green);
+}
+
+TEST_F(UserWindow, PaintOnlyForInvalidAreasAndNeverWhileRedrawIsOff)
+{
+    HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    static RECT s_paint;
+    Handler() = [](HWND hw, UINT m, WPARAM, LPARAM) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            BeginPaint(hw, &ps);
+            s_paint = ps.rcPaint;
+            EndPaint(hw, &ps);
+            return 0;
+        }
+        return -12345;
+    };
+    host::display::PumpUntilIdle();
+    ClearLog();
+    host::display::PumpUntilIdle();
+    EXPECT_TRUE(Of(WM_PAINT).empty());
+    RECT r { 10, 10, 20, 30 };
+    InvalidateRect(h, &r, FALSE);
+    host::display::PumpUntilIdle();
+    ASSERT_EQ(Of(WM_PAINT).size(), 1u);
+    EXPECT_TRUE(EqualRect(&s_paint, &r));
+    EXPECT_TRUE(Of(WM_ERASEBKGND).empty());
+    ClearLog();
+    SendMessage(h, WM_SETREDRAW, FALSE, 0);
+    InvalidateRect(h, nullptr, TRUE);
+    host::display::PumpUntilIdle();
+    UpdateWindow(h);
+    EXPECT_TRUE(Of(WM_PAINT).empty());
+    SendMessage(h, WM_SETREDRAW, TRUE, 0);
+    UpdateWindow(h);
+    EXPECT_EQ(Of(WM_PAINT).size(), 1u);
+    EXPECT_EQ(Of(WM_ERASEBKGND).size(), 1u);
+    ClearLog();
+    InvalidateRect(h, nullptr, FALSE);
+    ValidateRect(h, nullptr);
+    host::display::PumpUntilIdle();
+    EXPECT_TRUE(Of(WM_PAINT).empty());
+}
