@@ -118,11 +118,11 @@ const char* const s_aszFanName[100] = {
 };
 
 // The fans a count starts with.
-const int s_anStartFans[16] = { 79, 76, 77, 78, 68, 66, 73, 51, 47, 61, 63, 21, 100, 59, 60, 42 };
+constexpr int s_anStartFans[16] = { 79, 76, 77, 78, 68, 66, 73, 51, 47, 61, 63, 21, 100, 59, 60, 42 };
 
 // Only these fans ever have their countable flag set (全求人 sets 单钓将's, which is one of them),
 // so no other listed id is ever evaluated.
-bool IsStartFan(int id)
+constexpr bool IsStartFan(int id)
 {
     for (int start : s_anStartFans) {
         if (start == id)
@@ -130,6 +130,19 @@ bool IsStartFan(int id)
     }
     return false;
 }
+
+// The countable flags as a count starts, copied whole at every count.
+struct CountableFlags {
+    bool ab[FAN_SLOTS];
+};
+constexpr CountableFlags MakeStartFlags()
+{
+    CountableFlags f {};
+    for (int id = 0; id < FAN_SLOTS; id++)
+        f.ab[id] = IsStartFan(id);
+    return f;
+}
+constexpr CountableFlags s_StartFlags = MakeStartFlags();
 
 int StandardPoints(int id)
 {
@@ -393,10 +406,13 @@ void CMahJongJudge::SelectFanList(const EvalResult* pResult, int* pMode, int* pC
 int CMahJongJudge::CountFans(EvalResult* pResult)
 {
     pResult->fanTotal = 0;
-    memset(pResult->fanCount, 0, sizeof(pResult->fanCount));
-    memset(m_abCountable, 0, sizeof(m_abCountable));
-    for (int id : s_anStartFans)
-        m_abCountable[id] = true;
+    // Plain stores: a memset of this size becomes a string instruction slower than the stores,
+    // and a count runs for every reading of every decomposition.
+#pragma GCC unroll 128
+    for (int& count : pResult->fanCount)
+        count = 0;
+    static_assert(sizeof(s_StartFlags) == sizeof(m_abCountable));
+    memcpy(m_abCountable, s_StartFlags.ab, sizeof(m_abCountable));
     // Counting from the groups zeroes both blocks itself; the tile block is always refilled.
     int shape = pResult->shape;
     if (shape != 0 && shape != 4 && shape != 8)

@@ -91,6 +91,38 @@ bool HasItsTiles(const MeldInfo& g)
 
 int LowestRank(const MeldInfo& g) { return std::min(g.tiles[0].rank, std::min(g.tiles[1].rank, g.tiles[2].rank)); }
 
+// Zeroing field by field lets the compiler use a few wide stores; a block memset becomes a
+// string instruction whose start-up costs more than the stores, and counting zeroes these often.
+template <class T, size_t N> inline void ZeroArray(T (&a)[N])
+{
+#pragma GCC unroll 64
+    for (size_t i = 0; i < N; i++)
+        a[i] = T();
+}
+
+void ZeroBlock(TileCountBlock* b)
+{
+    b->wildCount = 0;
+    b->typeCount = 0;
+    ZeroArray(b->typeTiles);
+    ZeroArray(b->kindTiles);
+    b->handTypeCount = 0;
+    ZeroArray(b->handTypeTiles);
+    b->handKindCount = 0;
+    ZeroArray(b->handKindTiles);
+    b->noChow = 0;
+}
+
+void ZeroBlock(MeldCountBlock* b)
+{
+    b->chowCount = 0;
+    b->pungCount = 0;
+    for (auto& row : b->chowStarts)
+        ZeroArray(row);
+    for (auto& row : b->pungKinds)
+        ZeroArray(row);
+}
+
 void AddType(TileCountBlock* b, int type, int n)
 {
     if (b->typeTiles[type] == 0)
@@ -194,8 +226,8 @@ void CMahJongJudge::CountTiles(const TileInfo* pTiles, int n, TileCountBlock* b)
 
 void CMahJongJudge::CountMelds(const MeldInfo* pGroups, MeldCountBlock* pMelds, TileCountBlock* pTiles)
 {
-    memset(pMelds, 0, sizeof(*pMelds));
-    memset(pTiles, 0, sizeof(*pTiles));
+    ZeroBlock(pMelds);
+    ZeroBlock(pTiles);
     pTiles->noChow = m_HandCounts.noChow;
     for (int i = 0; i < m_nGroupCount && i < HAND_MAX_MELDS; i++) {
         const MeldInfo& g = pGroups[i];
@@ -248,7 +280,7 @@ void CMahJongJudge::CountForShape(const EvalResult* pResult, MeldCountBlock* pMe
         CountMelds(pResult->groups, pMelds, pTiles);
         return;
     }
-    memset(pTiles, 0, sizeof(*pTiles));
+    ZeroBlock(pTiles);
     for (int i = 0; i < 14; i++) {
         const TileInfo& t = pResult->shapeTiles[i];
         if (!IsCountedKind(t.type, t.rank))
@@ -385,13 +417,30 @@ int CMahJongJudge::PassesAcceptanceRule(const EvalResult* pResult) const
     return suit[0] && suit[1] && suit[2] && pungOrDragon && terminalOrHonour ? 1 : 0;
 }
 
+namespace {
+
+// A pair of two wild tiles or a group of wild tiles only, which the judge reads many ways.
+bool HasWildReadings(const CMahJongJudge& judge, int nMeldCount, const EvalResult& w, bool* pWildPair = nullptr,
+    bool* pWildGroup = nullptr)
+{
+    bool wildPair = judge.IsWild(&w.groups[4].tiles[0]) && judge.IsWild(&w.groups[4].tiles[1]);
+    bool wildGroup = w.groups[nMeldCount].type == MELD_WILD_GROUP;
+    if (pWildPair)
+        *pWildPair = wildPair;
+    if (pWildGroup)
+        *pWildGroup = wildGroup;
+    return wildPair || wildGroup;
+}
+
+} // namespace
+
 int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
 {
     if (nMeldCount < 0 || nMeldCount > 4)
         return 0;
-    bool wildPair = IsWild(&pW->groups[4].tiles[0]) && IsWild(&pW->groups[4].tiles[1]);
-    bool wildGroup = pW->groups[nMeldCount].type == MELD_WILD_GROUP;
-    if (!wildPair && !wildGroup) {
+    bool wildPair = false;
+    bool wildGroup = false;
+    if (!HasWildReadings(*this, nMeldCount, *pW, &wildPair, &wildGroup)) {
         // One reading only: score it in place.
         CountFans(pW);
         return 0;
@@ -437,7 +486,8 @@ int CMahJongJudge::FindBestDecomposition(const TileInfo* pTiles, int n, int nWil
     EvalResult base = *pResult;
     base.fanTotal = 0;
     base.groupCount = m_nGroupCount;
-    EvalResult W;
+    // Only the concealed groups differ between solutions: counting and readings rewrite the fans.
+    EvalResult W = base;
     for (int c = 0; c < nCand; c++) {
         MeldInfo pair;
         TileInfo rest[14];
@@ -447,13 +497,17 @@ int CMahJongJudge::FindBestDecomposition(const TileInfo* pTiles, int n, int nWil
         if (!dec.Decompose(&pair, rest, rn, rw))
             continue;
         for (int s = 0; s < dec.GetSolutionCount(); s++) {
-            W = base;
+            memcpy(&W.groups[nMeldCount], &base.groups[nMeldCount], sizeof(MeldInfo) * (HAND_MAX_MELDS - nMeldCount));
             int written = dec.GetSolution(s, &W.groups[nMeldCount], HAND_MAX_MELDS - nMeldCount);
             if (nMeldCount + written != m_nGroupCount)
                 continue;
-            memset(&m_FanTiles, 0, sizeof(m_FanTiles));
+            // With one reading the groups are the same before and after the count, so a solution
+            // the acceptance rule drops is dropped before it is scored rather than after.
+            bool readings = HasWildReadings(*this, nMeldCount, W);
+            if (!readings && !PassesAcceptanceRule(&W))
+                continue;
             ExpandWildGroups(nMeldCount, &W);
-            if (!PassesAcceptanceRule(&W))
+            if (readings && !PassesAcceptanceRule(&W))
                 continue;
             if (W.fanTotal > pResult->fanTotal)
                 *pResult = W;

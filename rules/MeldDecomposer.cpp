@@ -2,7 +2,12 @@
 
 #include <cstring>
 
-CMeldDecomposer::CMeldDecomposer() { Reset(); }
+// Every node is written before a search reads it, so a new search only forgets its solutions:
+// zeroing the whole tree each time would cost more than the search.
+CMeldDecomposer::CMeldDecomposer()
+    : m_nSolutions(0)
+{
+}
 
 void CMeldDecomposer::Reset()
 {
@@ -19,7 +24,7 @@ void CMeldDecomposer::AddLeaf(int nNode)
 
 int CMeldDecomposer::Decompose(const MeldInfo* pPair, const TileInfo* pTiles, int nCount, int nWild)
 {
-    Reset();
+    m_nSolutions = 0;
     if (!pPair || nCount < 0 || nWild < 0 || nCount + nWild > MAX_TILES || (nCount + nWild > 0 && !pTiles))
         return 0;
     m_aNode[0] = *pPair;

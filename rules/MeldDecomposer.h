@@ -17,6 +17,7 @@ public:
     CMeldDecomposer();
     virtual ~CMeldDecomposer() = default;
 
+    // Zeroes the whole tree; a search needs no reset, since it writes each node it reads.
     void Reset();
     // tiles: the count non-wild tiles in ascending kind order, then the wild ones.
     int Decompose(const MeldInfo* pPair, const TileInfo* pTiles, int nCount, int nWild);
