@@ -1,0 +1,208 @@
+// The judge on the hands the client meets when the server asks it to act: win evaluation,
+// ready-hand analysis and the claim finder. Fan lists name every fan id, the longest a server sends.
+#include "rules/MahJongJudge.h"
+#include "rules/MahJongTile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int kWildCode = 0x421; // 白板
+
+// "123m 55s 9p 11z 3d 4w": digits then the type (m, s, p suits; z winds; d dragons); "w" alone is one wild tile.
+class CTiles {
+public:
+    std::vector<TileInfo> operator()(const std::string& text)
+    {
+        std::vector<TileInfo> out;
+        std::string digits;
+        for (char c : text) {
+            if (c >= '0' && c <= '9') {
+                digits += c;
+                continue;
+            }
+            if (c == 'w') {
+                out.push_back(Make(4, 2));
+                continue;
+            }
+            int type = c == 'm' ? 0 : c == 's' ? 1 : c == 'p' ? 2 : c == 'z' ? 3 : c == 'd' ? 4 : -1;
+            if (type < 0)
+                continue;
+            for (char d : digits)
+                out.push_back(Make(type, d - '1'));
+            digits.clear();
+        }
+        return out;
+    }
+
+private:
+    TileInfo Make(int type, int rank)
+    {
+        int copy = ++m_copies[type * 16 + rank];
+        return TileInfo { MakeTileCode(type, rank, copy), type, rank };
+    }
+    std::map<int, int> m_copies;
+};
+
+MeldInfo Meld(int type, const std::vector<TileInfo>& tiles)
+{
+    MeldInfo m;
+    memset(&m, 0, sizeof(m));
+    for (size_t i = 0; i < tiles.size() && i < 4; i++)
+        m.tiles[i] = tiles[i];
+    m.type = type;
+    return m;
+}
+
+// first: index of the first concealed tile (1 for a hand without its current tile).
+HandInfo Hand(const std::vector<TileInfo>& concealed, const std::vector<MeldInfo>& melds, int first = 0)
+{
+    HandInfo h;
+    memset(&h, 0, sizeof(h));
+    for (size_t i = 0; i < concealed.size(); i++)
+        h.tiles[first + i] = concealed[i];
+    h.tileCount = static_cast<int>(concealed.size());
+    for (size_t i = 0; i < melds.size(); i++)
+        h.melds[i] = melds[i];
+    h.meldCount = static_cast<int>(melds.size());
+    h.prevailingWindCode = 0x300;
+    h.seatWindCode = 0x310;
+    return h;
+}
+
+class CJudgeFixture {
+public:
+    CJudgeFixture()
+        : m_judge(0)
+    {
+        char dir[] = "/tmp/tavk_bench_XXXXXX";
+        m_dir = mkdtemp(dir);
+        m_path = m_dir + "/fans.dat";
+        std::string ids;
+        for (int id = 0; id <= FAN_ID_MAX; id++)
+            ids += std::to_string(id) + " ";
+        std::string text = "[Info]\nVersion=1\n";
+        for (int mode = 0; mode < FAN_LIST_MODES; mode++) {
+            text += "[mode" + std::to_string(mode) + "]\n";
+            for (int colour = 0; colour < FAN_LIST_COLOURS; colour++)
+                text += "color" + std::to_string(colour) + "=" + ids + "\n";
+        }
+        FILE* f = fopen(m_path.c_str(), "wb");
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+        m_judge.Init();
+        m_judge.LoadFanTree(m_path.c_str());
+    }
+    ~CJudgeFixture()
+    {
+        remove(m_path.c_str());
+        rmdir(m_dir.c_str());
+    }
+    CMahJongJudge& Judge() { return m_judge; }
+
+private:
+    CMahJongJudge m_judge;
+    std::string m_dir;
+    std::string m_path;
+};
+
+CJudgeFixture& Fixture()
+{
+    static CJudgeFixture s_fixture;
+    return s_fixture;
+}
+
+// A winning hand: an exposed pung of 9饼 and 11 concealed tiles, `wild` of them wild.
+HandInfo WinningHand(int wild)
+{
+    static const char* const hands[]
+        = { "3m12m456s789s11z", "w12m456s789s11z", "w12m456s7w9s11z", "", "w12m4w6s7w9s1wz" };
+    CTiles t;
+    return Hand(t(hands[wild]), { Meld(MELD_PUNG, t("999p")) });
+}
+
+void BM_Evaluate(benchmark::State& state)
+{
+    CMahJongJudge& judge = Fixture().Judge();
+    int wild = static_cast<int>(state.range(0));
+    judge.SetWildTile(wild ? kWildCode : WILD_NONE, 0);
+    HandInfo hand = WinningHand(wild);
+    EvalResult result;
+    if (judge.Evaluate(&hand, &result) != 0)
+        state.SkipWithError("not a winning hand");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(judge.Evaluate(&hand, &result));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Evaluate)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+void RunReady(benchmark::State& state, const HandInfo& hand, int wildCode)
+{
+    CMahJongJudge& judge = Fixture().Judge();
+    judge.SetWildTile(wildCode, 0);
+    std::vector<ReadyInfo> out;
+    HandInfo work = hand;
+    int code = judge.GetReadyInfo(&work, &out);
+    size_t wins = 0;
+    for (const ReadyInfo& r : out)
+        wins += r.count;
+    state.counters["discards"] = static_cast<double>(out.size());
+    state.counters["wins"] = static_cast<double>(wins);
+    state.counters["result"] = code;
+    for (auto _ : state) {
+        work = hand;
+        benchmark::DoNotOptimize(judge.GetReadyInfo(&work, &out));
+        benchmark::ClobberMemory();
+    }
+}
+
+// Ten concealed tiles and a pung, without the current tile: waits on 1万 and 4万 (and 7万).
+void BM_GetReadyInfo_3n1(benchmark::State& state)
+{
+    CTiles t;
+    RunReady(state, Hand(t("23m456m789s11z"), { Meld(MELD_PUNG, t("999p")) }, 1), WILD_NONE);
+}
+BENCHMARK(BM_GetReadyInfo_3n1)->Unit(benchmark::kMicrosecond);
+
+// Eleven concealed tiles with the one just drawn and a pung, no wild tile.
+void BM_GetReadyInfo_3n2(benchmark::State& state)
+{
+    CTiles t;
+    RunReady(state, Hand(t("5p23m456m789s11z"), { Meld(MELD_PUNG, t("999p")) }), WILD_NONE);
+}
+BENCHMARK(BM_GetReadyInfo_3n2)->Unit(benchmark::kMicrosecond);
+
+// 3333-44-5 of one suit with four wild tiles and a pung: every discard and kind splits many ways.
+void BM_GetReadyInfo_Worst(benchmark::State& state)
+{
+    CTiles t;
+    RunReady(state, Hand(t("3333m44m5mwwww"), { Meld(MELD_PUNG, t("999p")) }), kWildCode);
+}
+BENCHMARK(BM_GetReadyInfo_Worst)->Unit(benchmark::kMillisecond);
+
+// A discard of 4万 to a hand holding 2, 3, 4, 4, 4, 5, 6万: three chows, a pung and a kong.
+void BM_FindClaims(benchmark::State& state)
+{
+    CMahJongJudge& judge = Fixture().Judge();
+    judge.SetWildTile(WILD_NONE, 0);
+    CTiles t;
+    HandInfo hand = Hand(t("4m23m444m56m11z"), { Meld(MELD_PUNG, t("999p")) });
+    MeldInfo out[CLAIM_ROOM];
+    if (judge.FindClaims(&hand, CLAIM_CHOW | CLAIM_PUNG | CLAIM_KONG, out, CLAIM_ROOM) != 5)
+        state.SkipWithError("expected five claims");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(judge.FindClaims(&hand, CLAIM_CHOW | CLAIM_PUNG | CLAIM_KONG, out, CLAIM_ROOM));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FindClaims);
+
+} // namespace
