@@ -4,6 +4,7 @@
 
 #include "host/base/types.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -133,7 +134,7 @@ inline Bytes ResourceImage(const std::vector<std::pair<WORD, Bytes>>& waves)
     for (int i = 0; i < 4; ++i)
         Put16(rs, nameAt + 2 + 2 * i, name[i]);
 
-    Bytes pe(0x200, 0);
+    Bytes pe(0x200 + rs.size(), 0);
     pe[0] = 'M';
     pe[1] = 'Z';
     Put32(pe, 0x3C, 0x40);
@@ -155,7 +156,7 @@ inline Bytes ResourceImage(const std::vector<std::pair<WORD, Bytes>>& waves)
     Put32(pe, sec + 16, static_cast<DWORD>(rs.size()));
     Put32(pe, sec + 20, 0x200);
     Put32(pe, sec + 36, 0x40000040u);
-    pe.insert(pe.end(), rs.begin(), rs.end());
+    std::copy(rs.begin(), rs.end(), pe.begin() + 0x200);
     return pe;
 }
 
