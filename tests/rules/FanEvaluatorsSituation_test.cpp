@@ -42,7 +42,7 @@ TEST_F(FanEvaluatorsSituationTest, WinFlagsAndMelds)
         { 55, "k1111d k9999s | c123m c456p 55p", 1, { 58, 79 }, WIN_SELF_DRAWN },
         { 55, kConcealed, 0, {}, 0, {}, "won on a discard" },
         { 55, kMelded, 0, {}, WIN_SELF_DRAWN },
-        { 51, "p111d p999m p222s c345p | 55p", 1, {}, 0, { 47 } },
+        { 51, "p111d p999m p222s c345p | 55p", 1, {}, 0, { 47 }, "the standard rule would not ask for 碰碰和" },
         { 51, "p111d p999m p222s c345p | 55p", 0, {}, 0, {}, "碰碰和 not counted before it" },
         { 51, "p111d p999m p222s | c345p 55p", 0, {}, 0, { 47 }, "three melds" },
     });

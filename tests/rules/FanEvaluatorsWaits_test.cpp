@@ -26,7 +26,8 @@ TEST_F(FanEvaluatorsWaitsTest, Waits)
         { 77, "p111d | c78*9m c678m c789p 55p", 0, {}, 0, {}, "8万 could also close 6-7-8" },
         { 77, "p111d | c78*9m c567m c789p 55p", 1, { 76, 78 } },
         { 77, "p111d | c45*6m c567s c789p 55p", 0, {}, WIN_FIRST_TURN_BANKER },
-        { 78, "p111d | c123m c456s c789p 5*5p", 1, {} },
+        { 78, "p111d | c123m c456s c789p 5*5p", 1, {}, 0, {},
+            "the standard rule would also ask that no other tile completes the hand" },
         { 78, "p111d | c123*m c456s c789p 55p", 0, {} },
         { 78, "p111d | c123m c456s c789p 5*5p", 0, {}, WIN_FIRST_TURN_BANKER },
         // 一般高 here is a wait on a terminal chow in a hand with no other terminal or honour.
