@@ -2,9 +2,11 @@
 
 #include "host/base/hostlog.h"
 #include "host/media/audio.h"
+#include "host/media/musicplayer.h"
 #include "host/media/soundobject.h"
 #include "host/sys/module.h"
 #include "host/sys/path.h"
+#include "host/sys/program.h"
 
 #include <atomic>
 #include <mutex>
@@ -93,6 +95,7 @@ void RegisterMediaModules()
     std::call_once(once, [] {
         RegisterBuiltinModule(&s_music);
         RegisterBuiltinModule(&s_sound);
+        RegisterBuiltinProgram("ZKMusic.exe", &MusicPlayerMain);
     });
 }
 

@@ -23,7 +23,8 @@ int WINAPI ZKMPGetMute();
 int WINAPI ZKMPSetVolumeF();
 int WINAPI ZKMPSetVolumeD();
 
-// Puts "ZKMPDll.dll" and "ZKSound.dll" into the module table; done once, whoever asks first.
+// Puts "ZKMPDll.dll" and "ZKSound.dll" into the module table and "ZKMusic.exe" among the
+// programs; done once, whoever asks first.
 void RegisterMediaModules();
 
 } // namespace host

@@ -3,6 +3,8 @@
 #include "host/base/hostlog.h"
 #include "host/media/audio.h"
 #include "host/sys/path.h"
+#include "host/user/message.h"
+#include "host/user/window.h"
 
 #include <cstring>
 #include <map>
@@ -15,6 +17,27 @@ namespace {
 
 std::mutex s_lock;
 std::map<DWORD, std::vector<int>> s_mapVoices; // owner to voices
+
+constexpr const char* kPlayerClass = "ZKMusicPlayer";
+
+LRESULT CALLBACK PlayerProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_COPYDATA) {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        MusicRecord record;
+        if (!cds || !DecodeMusicRecord(cds->dwData, cds->lpData, cds->cbData, record)) {
+            HostLog("【ZKMusic】a malformed record was ignored");
+            return FALSE;
+        }
+        return PlayMusicRecord(record) ? TRUE : FALSE;
+    }
+    if (msg == WM_DESTROY) {
+        StopAllMusic();
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProc(hWnd, msg, wParam, lParam);
+}
 
 } // namespace
 
@@ -67,6 +90,31 @@ void StopAllMusic()
         for (int v : kv.second)
             StopVoice(v);
     s_mapVoices.clear();
+}
+
+void MusicPlayerMain(std::function<void()> idle)
+{
+    if (FindWindow(kPlayerClass, kMusicPlayerTitle)) {
+        idle();
+        return;
+    }
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WNDCLASS wc {};
+        wc.lpfnWndProc = &PlayerProc;
+        wc.lpszClassName = kPlayerClass;
+        RegisterClass(&wc);
+    });
+    HWND hWnd
+        = CreateWindowEx(0, kPlayerClass, kMusicPlayerTitle, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (!hWnd) {
+        HostLog("【ZKMusic】the player window was not made");
+        return;
+    }
+    idle();
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0)
+        DispatchMessage(&msg);
 }
 
 } // namespace host

@@ -4,6 +4,7 @@
 
 #include "host/base/types.h"
 
+#include <functional>
 #include <string>
 
 namespace host {
@@ -30,5 +31,12 @@ bool DecodeMusicRecord(ULONG_PTR dwData, const void* pData, DWORD cbData, MusicR
 bool PlayMusicRecord(const MusicRecord& record);
 // Stops every file of every owner (the player closes).
 void StopAllMusic();
+
+// The title of the player's hidden window.
+constexpr const char* kMusicPlayerTitle = "ZKMusic";
+// The program's main, started by CreateProcess of "ZKMusic.exe": makes the hidden window that
+// takes the records, then pumps its messages until the window is closed. A second start finds
+// the first player's window and ends at once.
+void MusicPlayerMain(std::function<void()> idle);
 
 } // namespace host

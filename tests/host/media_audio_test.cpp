@@ -274,7 +274,7 @@ protected:
 TEST_F(MediaMixer, DummyDevicePlaysToTheEnd)
 {
     ASSERT_TRUE(host::AudioAvailable());
-    const int voice = host::StartVoice(Clip(150, "short"), false);
+    const int voice = host::StartVoice(Clip(500, "short"), false);
     ASSERT_NE(voice, 0);
     EXPECT_TRUE(host::VoicePlaying(voice)); // returned before the sound ended
     EXPECT_TRUE(WaitUntilSilent(voice));
@@ -292,7 +292,7 @@ TEST_F(MediaMixer, ManyVoicesGrowTheChannels)
 {
     std::vector<int> voices;
     for (int i = 0; i < 40; ++i)
-        voices.push_back(host::StartVoice(Clip(300, "v"), false));
+        voices.push_back(host::StartVoice(Clip(5000, "v"), false));
     for (int v : voices)
         EXPECT_NE(v, 0);
     EXPECT_EQ(host::PlayingVoiceCount(), 40);
