@@ -13,7 +13,8 @@ HBITMAP LoadPictureBitmap(const BYTE* data, size_t size)
     bool ok = false;
     if (data[0] == 'B' && data[1] == 'M') {
         codec::DibLayout layout;
-        const size_t offset = data[10] | data[11] << 8 | data[12] << 16 | size_t(data[13]) << 24;
+        const size_t offset
+            = size > sizeof(BITMAPFILEHEADER) ? data[10] | data[11] << 8 | data[12] << 16 | size_t(data[13]) << 24 : 0;
         ok = size > sizeof(BITMAPFILEHEADER)
             && codec::ParseDibInfo(data + sizeof(BITMAPFILEHEADER), size - sizeof(BITMAPFILEHEADER), layout)
             && offset >= sizeof(BITMAPFILEHEADER) + layout.nTableEnd && offset <= size

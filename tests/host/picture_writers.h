@@ -2,7 +2,7 @@
 // TurboJPEG and GIF with giflib.
 #pragma once
 
-#include "host/gdi/bitmap.h"
+#include "host/gdi/dc.h"
 
 #include <gif_lib.h>
 #include <png.h>
@@ -59,7 +59,8 @@ template <class F> Bytes MakeBmp(const BmpSpec& s, F pixel)
     if (s.compression == BI_BITFIELDS)
         for (int i = 0; i < 3; ++i)
             Put32(b, 14 + 40 + 4 * i, s.masks[i]);
-    std::memcpy(b.data() + tableOff, s.colours.data(), s.colours.size() * 4);
+    if (!s.colours.empty())
+        std::memcpy(b.data() + tableOff, s.colours.data(), s.colours.size() * 4);
     for (int y = 0; y < s.height; ++y) {
         BYTE* row = b.data() + bitsOff + stride * (s.topDown ? y : s.height - 1 - y);
         for (int x = 0; x < s.width; ++x) {

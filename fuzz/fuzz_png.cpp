@@ -1,0 +1,7 @@
+#include "fuzz/ImageFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    image_fuzz::FuzzPng(data, size);
+    return 0;
+}

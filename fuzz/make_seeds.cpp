@@ -1,0 +1,24 @@
+// Writes the seed pictures of each format into <folder>/<format>/ for the fuzzers' corpora.
+#include "fuzz/ImageSeeds.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    const std::pair<const char*, image_fuzz::Format> formats[] = { { "bmp", image_fuzz::Format::Bmp },
+        { "gif", image_fuzz::Format::Gif }, { "png", image_fuzz::Format::Png }, { "jpeg", image_fuzz::Format::Jpeg } };
+    for (const auto& [name, format] : formats) {
+        int i = 0;
+        for (const auto& seed : image_fuzz::Seeds(format)) {
+            const std::string path = std::string(argv[1]) + "/" + name + "/seed" + std::to_string(i++);
+            FILE* f = std::fopen(path.c_str(), "wb");
+            if (!f || std::fwrite(seed.data(), 1, seed.size(), f) != seed.size())
+                return 1;
+            std::fclose(f);
+        }
+    }
+    return 0;
+}
