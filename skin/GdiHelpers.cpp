@@ -100,6 +100,16 @@ struct BitmapDC {
     explicit operator bool() const { return hdc && old; }
 };
 
+inline uint64_t Load4(const WORD* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+// Whether any of the four 16-bit lanes is zero.
+inline bool HasZeroLane(uint64_t v) { return ((v - 0x0001000100010001ull) & ~v & 0x8000800080008000ull) != 0; }
+
 HRGN RegionFromSection(const WORD* pixels, int width, int height, int stride, WORD key)
 {
     constexpr int kBatch = 800;
@@ -108,6 +118,7 @@ HRGN RegionFromSection(const WORD* pixels, int width, int height, int stride, WO
     std::vector<uint8_t> buffer(kBufferSize);
     auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
     auto* rects = reinterpret_cast<RECT*>(buffer.data() + sizeof(RGNDATAHEADER));
+    const uint64_t key4 = 0x0001000100010001ull * key;
     HRGN result = nullptr;
     DWORD count = 0;
     RECT bound { 0x7fff, 0x7fff, 0, 0 };
@@ -133,11 +144,16 @@ HRGN RegionFromSection(const WORD* pixels, int width, int height, int stride, WO
         const WORD* row = reinterpret_cast<const WORD*>(reinterpret_cast<const uint8_t*>(pixels) + size_t(y) * stride);
         int x = 0;
         while (x < width) {
+            // Four pixels a word while they are all key, or all not.
+            while (x + 4 <= width && Load4(row + x) == key4)
+                x += 4;
             while (x < width && row[x] == key)
                 ++x;
             if (x >= width)
                 break;
             int a = x;
+            while (x + 4 <= width && !HasZeroLane(Load4(row + x) ^ key4))
+                x += 4;
             while (x < width && row[x] != key)
                 ++x;
             rects[count] = { a, y, x, y + 1 };

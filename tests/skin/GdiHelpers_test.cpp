@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -121,6 +122,29 @@ TEST(GdiHelpers, RegionsFromKeyPixels)
     EXPECT_TRUE(EqualRgn(r1, r2));
     DeleteObject(r1);
     DeleteObject(r2);
+}
+
+TEST(GdiHelpers, RegionsMatchAPerPixelCheck)
+{
+    // Runs of random lengths, some long, of key and non-key pixels.
+    std::mt19937 rng(11);
+    Picture p(103, 17, RGB(255, 0, 255));
+    for (int y = 0; y < 17; ++y) {
+        int x = 0;
+        bool key = rng() % 2;
+        while (x < 103) {
+            int run = 1 + static_cast<int>(rng() % 15);
+            for (int i = 0; i < run && x < 103; ++i, ++x)
+                p.Set(x, y, key ? RGB(255, 0, 255) : RGB(0, 0, static_cast<BYTE>(rng())));
+            key = !key;
+        }
+    }
+    HRGN r = BitmapToRegion(p.bmp, RGB(255, 0, 255));
+    ASSERT_NE(r, nullptr);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 103; ++x)
+            ASSERT_EQ(PtInRegion(r, x, y), p.px[y * 103 + x] != 0xFF00FF ? TRUE : FALSE) << x << "," << y;
+    DeleteObject(r);
 }
 
 TEST(GdiHelpers, ManyRunsGoInBatches)
