@@ -1,5 +1,7 @@
 #include "platform/SoundApp.h"
 
+#include "host/user/afxwin.h"
+
 #include <atomic>
 
 namespace {
@@ -12,8 +14,10 @@ void SetSoundApp(ISoundApp* pApp) { s_pApp = pApp; }
 
 HWND SoundAppMainWindow()
 {
-    ISoundApp* app = s_pApp;
-    return app ? app->GetMainWindow() : nullptr;
+    if (ISoundApp* app = s_pApp)
+        return app->GetMainWindow();
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->m_hWnd : nullptr;
 }
 
 BOOL SoundAppHasSoundObject()

@@ -14,7 +14,7 @@ protected:
     ~ISoundApp() = default;
 };
 
-// Null (the default) answers no main window and no sound object.
+// Null (the default) answers the class library's main window and no sound object.
 void SetSoundApp(ISoundApp* pApp);
 HWND SoundAppMainWindow();
 BOOL SoundAppHasSoundObject();

@@ -1,6 +1,7 @@
 #include "host/media/dsound.h"
 
 #include "host/media/audio.h"
+#include "host/user/window.h"
 
 #include <atomic>
 #include <cstring>
@@ -166,7 +167,7 @@ public:
     HRESULT SetCooperativeLevel(HWND hwnd, DWORD dwLevel) override
     {
         (void)dwLevel;
-        return hwnd ? DS_OK : DSERR_INVALIDPARAM;
+        return IsWindow(hwnd) ? DS_OK : DSERR_INVALIDPARAM;
     }
 
 private:

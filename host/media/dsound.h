@@ -73,7 +73,7 @@ public:
     virtual HRESULT DuplicateSoundBuffer(
         LPDIRECTSOUNDBUFFER pDSBufferOriginal, LPDIRECTSOUNDBUFFER* ppDSBufferDuplicate)
         = 0;
-    // A window is required.
+    // A live window is required.
     virtual HRESULT SetCooperativeLevel(HWND hwnd, DWORD dwLevel) = 0;
 
 protected:

@@ -70,6 +70,11 @@ TEST_F(MediaRecorder, DirectSoundBuffersAndDuplicatesAreVoices)
     LPDIRECTSOUND ds = nullptr;
     ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
     EXPECT_EQ(ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL), DSERR_INVALIDPARAM);
+    HWND window = HiddenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ds->SetCooperativeLevel(window, DSSCL_NORMAL), DS_OK);
+    DestroyWindow(window);
+    EXPECT_EQ(ds->SetCooperativeLevel(window, DSSCL_NORMAL), DSERR_INVALIDPARAM);
 
     struct FormatCase {
         WORD tag, channels, bits;
@@ -334,6 +339,34 @@ TEST_F(MediaMixer, Mp3FilesDecodeOffTheCallersThread)
     host::SetLogHook(old);
     EXPECT_EQ(LinesWith("s.mp3", "not decoded"), 0);
     EXPECT_EQ(LinesWith("bad.mp3", "not decoded"), 1);
+}
+
+class MediaMixerConcurrency : public MediaMixer { };
+
+// The player's thread and the user-interface thread share the device.
+TEST_F(MediaMixerConcurrency, VoicesFromSeveralThreads)
+{
+    host::PcmClipPtr clip = Clip(30, "c");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([clip] {
+            for (int i = 0; i < 25; ++i) {
+                const int v = host::StartVoice(clip, i % 5 == 0);
+                host::VoicePlaying(v);
+                if (i % 2 == 0)
+                    host::StopVoice(v);
+                host::PlayingVoiceCount();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < 500 && host::PlayingVoiceCount() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The looping ones never end by themselves.
+        if (i == 20)
+            host::CloseAudio();
+    }
+    EXPECT_EQ(host::PlayingVoiceCount(), 0);
 }
 
 TEST(MediaNoAudio, CallsReturnAndPlayNothing)

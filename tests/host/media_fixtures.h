@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/base/types.h"
+#include "host/user/window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -174,6 +175,20 @@ inline Bytes SilentMp3(int frames)
         b.insert(b.end(), frame.begin(), frame.end());
     }
     return b;
+}
+
+// A hidden top-level window of the calling thread, for the calls that want a live window.
+inline HWND HiddenWindow()
+{
+    static const ATOM s_class = [] {
+        WNDCLASS wc {};
+        wc.lpfnWndProc = &DefWindowProc;
+        wc.lpszClassName = "MediaTestWnd";
+        return RegisterClass(&wc);
+    }();
+    return s_class
+        ? CreateWindowEx(0, "MediaTestWnd", "media", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr)
+        : nullptr;
 }
 
 } // namespace testing_media

@@ -1,4 +1,5 @@
 #include "host/base/handle.h"
+#include "host/base/hostlog.h"
 #include "host/media/audio.h"
 #include "host/media_fixtures.h"
 #include "host/sys/program.h"
@@ -9,6 +10,10 @@
 #include "platform/SoundApp.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -72,6 +77,39 @@ TEST(MusicClient, StartsThePlayerAndPlaysAtOnce)
     EXPECT_FALSE(IsWindow(player));
     SetSoundApp(nullptr);
     host::SetAudioBackend(host::AudioBackend::Mixer);
+}
+
+std::mutex s_lock;
+int s_nDecodeFailures = 0;
+void CountDecodeFailures(const char* line)
+{
+    std::lock_guard<std::mutex> guard(s_lock);
+    s_nDecodeFailures += std::strstr(line, "not decoded") != nullptr;
+}
+
+// Every table sound effect takes this path: an MP3 through SDL2_mixer, here on the dummy driver.
+TEST(MusicClient, Mp3PlaysThroughTheMixerWithoutBlocking)
+{
+    testing_host::TempFolder dir;
+    ASSERT_TRUE(dir.Ok());
+    ASSERT_TRUE(WriteFile(dir / "tile.mp3", SilentMp3(8)));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    host::SetAudioBackend(host::AudioBackend::Mixer);
+    host::LogHook old = host::GetLogHook();
+    host::SetLogHook(&CountDecodeFailures);
+
+    CMusicClient client;
+    client.Play((dir / "tile.mp3").c_str(), FALSE, TRUE, nullptr);
+    EXPECT_EQ(host::PlayingVoiceCount(), 1); // returned while it decodes or plays
+    for (int i = 0; i < 500 && host::PlayingVoiceCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(host::PlayingVoiceCount(), 0);
+    host::SetLogHook(old);
+    EXPECT_EQ(s_nDecodeFailures, 0);
+
+    HWND player = FindWindow(nullptr, "ZKMusic");
+    SendMessage(player, WM_CLOSE, 0, 0);
+    host::CloseAudio();
 }
 
 TEST(MusicClient, MissingPlayerIsSilent)

@@ -14,7 +14,7 @@ using namespace testing_media;
 
 class FakeApp : public ISoundApp {
 public:
-    HWND hMain = reinterpret_cast<HWND>(0x1234);
+    HWND hMain = nullptr;
     HWND GetMainWindow() override { return hMain; }
     BOOL HasSoundObject() override { return FALSE; }
 };
@@ -27,6 +27,8 @@ protected:
         host::SetAudioBackend(host::AudioBackend::Recorder);
         host::EnableTestClock(true, 5000);
         host::TakeAudioLog();
+        m_hWindow = m_app.hMain = HiddenWindow();
+        ASSERT_NE(m_hWindow, nullptr);
         SetSoundApp(&m_app);
         ASSERT_TRUE(WriteFile(m_dir / "ding.wav", Wave(200)));
         ASSERT_TRUE(WriteFile(m_dir / "dong.wav", Wave(100, 2, 8, 11025)));
@@ -37,10 +39,12 @@ protected:
         SetSoundApp(nullptr);
         host::SetAudioBackend(host::AudioBackend::Mixer);
         host::EnableTestClock(false);
+        DestroyWindow(m_hWindow);
     }
 
     testing_host::TempFolder m_dir;
     FakeApp m_app;
+    HWND m_hWindow = nullptr;
 };
 
 TEST_F(SoundManagerTest, OneFileOverlapsNineTimesAndIsSweptOnceSilent)
@@ -92,7 +96,7 @@ TEST_F(SoundManagerTest, WhatCannotPlayIsNotKept)
     sounds.PlayWave((m_dir / "dong.wav").c_str(), 0);
     EXPECT_EQ(sounds.GetWaveCount(), 0);
 
-    m_app.hMain = reinterpret_cast<HWND>(0x1234);
+    m_app.hMain = m_hWindow;
     sounds.SetSoundOn(FALSE);
     sounds.PlayWave((m_dir / "ding.wav").c_str(), 0);
     sounds.PlayResourceSound(1);

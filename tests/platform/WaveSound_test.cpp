@@ -13,7 +13,8 @@ using namespace testing_media;
 
 class MainWindowApp : public ISoundApp {
 public:
-    HWND GetMainWindow() override { return reinterpret_cast<HWND>(0x99); }
+    HWND hMain = nullptr;
+    HWND GetMainWindow() override { return hMain; }
     BOOL HasSoundObject() override { return FALSE; }
 };
 
@@ -24,6 +25,8 @@ protected:
         ASSERT_TRUE(m_dir.Ok());
         host::SetAudioBackend(host::AudioBackend::Recorder);
         host::EnableTestClock(true, 100);
+        m_app.hMain = HiddenWindow();
+        ASSERT_NE(m_app.hMain, nullptr);
         SetSoundApp(&m_app);
     }
     void TearDown() override
@@ -31,6 +34,7 @@ protected:
         SetSoundApp(nullptr);
         host::SetAudioBackend(host::AudioBackend::Mixer);
         host::EnableTestClock(false);
+        DestroyWindow(m_app.hMain);
     }
     testing_host::TempFolder m_dir;
     MainWindowApp m_app;
@@ -79,9 +83,16 @@ TEST_F(WaveSoundTest, LoadsPcmOnlyAndPlaysNineAtOnce)
 
 TEST_F(WaveSoundTest, UnusableWithoutMainWindowOrDevice)
 {
-    SetSoundApp(nullptr);
+    SetSoundApp(nullptr); // no application: no main window
     CWaveSound noWindow;
     EXPECT_FALSE(noWindow.IsUsable());
+    HWND gone = HiddenWindow();
+    DestroyWindow(gone);
+    std::swap(gone, m_app.hMain);
+    SetSoundApp(&m_app);
+    CWaveSound deadWindow; // the device refuses a window that is gone
+    EXPECT_FALSE(deadWindow.IsUsable());
+    std::swap(gone, m_app.hMain);
 
     SetSoundApp(&m_app);
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
