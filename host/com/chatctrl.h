@@ -1,0 +1,62 @@
+// The chat control stand-in: a window that shows the lines it is given and the lines the user
+// types, and a user-list child window answering the list-view messages that the table sends.
+// There is no chat server: connecting connects nowhere and nothing is sent.
+#pragma once
+
+#include "host/base/colour.h"
+#include "host/base/geometry.h"
+#include "host/base/types.h"
+
+#include <string>
+
+#define HOST_CHAT_CLSID "{BD09250B-AE60-4414-9421-9222D9D5DB9A}"
+
+// The list-view messages and records of the user list.
+#define LVM_FIRST 0x1000
+#define LVM_GETITEMCOUNT (LVM_FIRST + 4)
+#define LVM_FINDITEM (LVM_FIRST + 13)
+#define LVM_SETITEMTEXT (LVM_FIRST + 46)
+#define LVM_GETITEMTEXT (LVM_FIRST + 45)
+#define LVFI_STRING 0x0002
+#define LVIF_TEXT 0x0001
+
+struct LVITEM {
+    UINT mask;
+    int iItem;
+    int iSubItem;
+    UINT state;
+    UINT stateMask;
+    LPSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+};
+
+struct LVFINDINFO {
+    UINT flags;
+    LPCSTR psz;
+    LPARAM lParam;
+    POINT pt;
+    UINT vkDirection;
+};
+
+namespace host {
+
+// Registers the stand-in under the chat control's class id (done once).
+void RegisterChatControl();
+
+// A line as the stand-in shows it: the leading mark-up read, the rest plain text.
+struct ChatLine {
+    int nSize = 12;
+    COLORREF crText = 0;
+    bool bBold = false;
+    std::string strText;
+};
+// "\r\n<s=%d,c=#RR#GG#BB,b>" at the start of text gives size, colour and weight; anything else
+// is text. The size is kept between 8 and 32.
+ChatLine ParseChatLine(const char* text);
+
+// The colour of the own user's typed lines.
+constexpr COLORREF kOwnLineColour = 0x00A00000; // dark blue
+
+} // namespace host

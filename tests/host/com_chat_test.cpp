@@ -1,0 +1,175 @@
+#include "host/com/chatctrl.h"
+#include "host/com/dispatch.h"
+
+#include "user_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+using host::DispArg;
+
+TEST(ComChatLineTest, OnlyTheLeadingPrefixIsMarkUp)
+{
+    struct Case {
+        const char* text;
+        int size;
+        COLORREF colour;
+        bool bold;
+        const char* rest;
+    } cases[] = {
+        { "\r\n<s=14,c=#FF#10#00,b>hello", 14, RGB(0xFF, 0x10, 0x00), true, "hello" },
+        { "\r\n<s=12,c=#00#00#FF,b><b>name</b> says <s=30,c=#00#FF#00,b>", 12, RGB(0, 0, 0xFF), true,
+            "<b>name</b> says <s=30,c=#00#FF#00,b>" },
+        { "<s=9,c=#01#02#03>x", 9, RGB(1, 2, 3), false, "x" },
+        { "\r\n<s=99,c=#00#00#00,b>big", 32, 0, true, "big" },
+        { "plain <s=14,c=#FF#00#00,b>", 12, 0, false, "plain <s=14,c=#FF#00#00,b>" },
+        { "\r\n<s=14,c=#GG#00#00,b>bad", 12, 0, false, "<s=14,c=#GG#00#00,b>bad" },
+        { "\r\n<s=14,c=#FF#00#00,b", 12, 0, false, "<s=14,c=#FF#00#00,b" },
+    };
+    for (const Case& c : cases) {
+        const host::ChatLine line = host::ParseChatLine(c.text);
+        EXPECT_EQ(line.nSize, c.size) << c.text;
+        EXPECT_EQ(line.crText, c.colour) << c.text;
+        EXPECT_EQ(line.bBold, c.bold) << c.text;
+        EXPECT_EQ(line.strText, c.rest) << c.text;
+    }
+}
+
+class ComChatTest : public UserTest {
+protected:
+    void SetUp() override
+    {
+        UserTest::SetUp();
+        host::RegisterChatControl();
+        m_hParent = Make(WS_POPUP | WS_VISIBLE, 10, 10, 320, 240);
+        host::ControlCreateParams params;
+        params.hParent = m_hParent;
+        params.rc = RECT { 0, 0, 300, 200 };
+        params.nId = 5;
+        m_pChat = host::CreateControl(HOST_CHAT_CLSID, params);
+        ASSERT_NE(m_pChat, nullptr);
+        m_hChat = m_pChat->GetControlWindow();
+        ASSERT_TRUE(IsWindow(m_hChat));
+    }
+    void TearDown() override
+    {
+        m_pChat.reset();
+        UserTest::TearDown();
+    }
+    LONG Call(DISPID id, std::vector<DispArg> args)
+    {
+        DispArg result;
+        EXPECT_TRUE(m_pChat->Invoke(id, DISPATCH_METHOD, args, &result)) << id;
+        return result.nValue;
+    }
+    // Pixels of that colour in a band of rows of the chat window.
+    int Count(COLORREF colour, int top, int bottom)
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 300; ++x)
+                n += host::display::WindowPixel(m_hChat, x, y) == colour;
+        return n;
+    }
+    static std::vector<BYTE> Blob(std::vector<std::pair<int, std::string>> cells)
+    {
+        std::vector<BYTE> v(8 + 4 * cells.size());
+        size_t total = v.size();
+        for (size_t i = 0; i < cells.size(); ++i) {
+            v[8 + 4 * i] = static_cast<BYTE>(cells[i].first);
+            total += cells[i].first;
+        }
+        v[0] = static_cast<BYTE>(total);
+        v[4] = static_cast<BYTE>(cells.size());
+        for (auto& c : cells) {
+            std::string field = c.second;
+            field.resize(c.first, '\0');
+            v.insert(v.end(), field.begin(), field.end());
+        }
+        return v;
+    }
+    HWND m_hParent = nullptr;
+    HWND m_hChat = nullptr;
+    std::unique_ptr<host::IControlDispatch> m_pChat;
+};
+
+TEST_F(ComChatTest, LinesShowInTheirPrefixColourAndTypedLinesAsTheOwnUser)
+{
+    EXPECT_EQ(Call(56, {}), TRUE);
+    EXPECT_EQ(Call(35, {}), TRUE);
+    const std::vector<BYTE> row = Blob({ { 20, "ann" }, { 20, "Ann" } });
+    EXPECT_EQ(Call(47,
+                  { DispArg::Ptr(row.data()), DispArg::I4(static_cast<LONG>(row.size())), DispArg::Str("t"),
+                      DispArg::Str(nullptr), DispArg::Str(nullptr), DispArg::I4(2), DispArg::I4(0) }),
+        TRUE);
+
+    Call(75, { DispArg::Str("\r\n<s=16,c=#FF#00#00,b>hello <server>") });
+    host::display::PumpUntilIdle();
+    EXPECT_GT(Count(RGB(255, 0, 0), 200 - 20, 200), 10);
+    EXPECT_EQ(Count(host::kOwnLineColour, 0, 200), 0);
+
+    for (char c : std::string("hi there\r"))
+        SendMessage(m_hChat, WM_CHAR, static_cast<BYTE>(c), 0);
+    host::display::PumpUntilIdle();
+    // The typed line is the newest, at the bottom; the red line moved up a row.
+    EXPECT_GT(Count(host::kOwnLineColour, 200 - 16, 200), 10);
+    EXPECT_GT(Count(RGB(255, 0, 0), 200 - 36, 200 - 16), 10);
+}
+
+TEST_F(ComChatTest, UserListFindsRowsAndTakesSubItemTexts)
+{
+    const HWND list = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(static_cast<DWORD>(Call(44, {}))));
+    ASSERT_TRUE(IsWindow(list));
+    EXPECT_TRUE(IsChild(m_hChat, list));
+    const std::vector<BYTE> layout = Blob({ { 20, "" }, { 20, "" }, { 16, "" }, { 16, "" } });
+    EXPECT_EQ(Call(49, { DispArg::Ptr(layout.data()), DispArg::I4(static_cast<LONG>(layout.size())) }), TRUE);
+    for (const char* name : { "ann", "bob" }) {
+        const std::vector<BYTE> row = Blob({ { 20, name }, { 20, "n" }, { 16, "0" }, { 16, "" } });
+        Call(47,
+            { DispArg::Ptr(row.data()), DispArg::I4(static_cast<LONG>(row.size())), DispArg::Str(""),
+                DispArg::Str(nullptr), DispArg::Str(nullptr), DispArg::I4(2), DispArg::I4(0) });
+    }
+    // A blob whose fields run past its length is refused.
+    const std::vector<BYTE> bad = Blob({ { 20, "eve" } });
+    EXPECT_EQ(Call(47,
+                  { DispArg::Ptr(bad.data()), DispArg::I4(20), DispArg::Str(""), DispArg::Str(nullptr),
+                      DispArg::Str(nullptr), DispArg::I4(2), DispArg::I4(0) }),
+        FALSE);
+    EXPECT_EQ(SendMessage(list, LVM_GETITEMCOUNT, 0, 0), 2);
+
+    LVFINDINFO find {};
+    find.flags = LVFI_STRING;
+    find.psz = "bob";
+    const LRESULT at = SendMessage(list, LVM_FINDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find));
+    ASSERT_EQ(at, 1);
+    find.psz = "eve";
+    EXPECT_EQ(SendMessage(list, LVM_FINDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), -1);
+
+    char text[] = "a status far too long for its column";
+    LVITEM item {};
+    item.iSubItem = 3;
+    item.pszText = text;
+    EXPECT_TRUE(SendMessage(list, LVM_SETITEMTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item)));
+    char back[64] = {};
+    item.pszText = back;
+    item.cchTextMax = sizeof(back);
+    SendMessage(list, LVM_GETITEMTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
+    EXPECT_STREQ(back, "a status far to"); // cut to the column's 16 bytes
+
+    EXPECT_EQ(Call(66, { DispArg::Str("ann"), DispArg::I4(1234) }), TRUE);
+    item.iSubItem = 2;
+    SendMessage(list, LVM_GETITEMTEXT, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_STREQ(back, "1234");
+}
+
+TEST_F(ComChatTest, CreationCanBeMadeToFail)
+{
+    host::FailControlCreation(HOST_CHAT_CLSID, true);
+    host::ControlCreateParams params;
+    params.hParent = m_hParent;
+    EXPECT_EQ(host::CreateControl(HOST_CHAT_CLSID, params), nullptr);
+    host::FailControlCreation(HOST_CHAT_CLSID, false);
+}
+
+} // namespace
