@@ -2,6 +2,7 @@
 // surface, attributes, origins, saved states, clipping and device capabilities; and CDC.
 #pragma once
 
+#include "host/base/cstring.h"
 #include "host/gdi/bitmap.h"
 #include "host/gdi/blit.h"
 #include "host/gdi/brush.h"
@@ -305,6 +306,17 @@ public:
     BOOL Ellipse(LPCRECT rc) { return ::Ellipse(m_hDC, rc->left, rc->top, rc->right, rc->bottom); }
 
     BOOL TextOut(int x, int y, LPCSTR str, int count) { return ::TextOut(m_hDC, x, y, str, count); }
+    BOOL TextOut(int x, int y, const CString& str) { return ::TextOut(m_hDC, x, y, str, str.GetLength()); }
+    BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rc, const CString& str, LPINT dx)
+    {
+        return ::ExtTextOut(m_hDC, x, y, options, rc, str, static_cast<UINT>(str.GetLength()), dx);
+    }
+    int DrawText(const CString& str, LPRECT rc, UINT format)
+    {
+        return ::DrawText(m_hDC, str, str.GetLength(), rc, format);
+    }
+    CSize GetTextExtent(const CString& str) const { return GetTextExtent(str, str.GetLength()); }
+    CSize GetOutputTextExtent(const CString& str) const { return GetTextExtent(str, str.GetLength()); }
     BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rc, LPCSTR str, UINT count, LPINT dx)
     {
         return ::ExtTextOut(m_hDC, x, y, options, rc, str, count, dx);

@@ -197,6 +197,13 @@ TEST(GdiText, DrawTextAlignsWrapsAndMeasures)
     EXPECT_EQ(DrawText(s.hdc, "aa bb cc dd", -1, &words, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX), 24);
     RECT lines { 0, 0, 100, 0 };
     EXPECT_EQ(DrawText(s.hdc, "a\nb\r\nc", -1, &lines, DT_CALCRECT), 36);
+    CDC* dc = CDC::FromHandle(s.hdc);
+    CString str("温馨提示");
+    EXPECT_EQ(dc->GetTextExtent(str).cx, ext.cx);
+    RECT viaClass { 0, 0, 0, 0 };
+    EXPECT_EQ(dc->DrawText(str, &viaClass, DT_SINGLELINE | DT_CALCRECT), 12);
+    EXPECT_EQ(viaClass.right, ext.cx);
+    CDC::DeleteTempMap();
     SIZE amp = Extent(s.hdc, "ab");
     RECT prefix { 0, 0, 0, 0 };
     DrawText(s.hdc, "&a&b", -1, &prefix, DT_SINGLELINE | DT_CALCRECT);
