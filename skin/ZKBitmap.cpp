@@ -117,7 +117,9 @@ BOOL CZKBitmap::LoadFile(LPCSTR path, BOOL unused, int offset, int length)
         bits = tableEnd;
     else
         return FALSE;
-    CreatePaletteFromDib(reinterpret_cast<BITMAPINFO*>(const_cast<BYTE*>(info)));
+    // The header sits at an odd offset in the block: it is read from an aligned copy.
+    std::vector<BYTE> header(info, info + layout.nTableEnd);
+    CreatePaletteFromDib(reinterpret_cast<BITMAPINFO*>(header.data()));
     return CreateFromDibBits(reinterpret_cast<const BITMAPINFO*>(layout.vInfo.data()), block.data() + bits);
 }
 
