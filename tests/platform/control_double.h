@@ -15,6 +15,7 @@ struct RecordedCall {
     DISPID id;
     WORD flags;
     std::vector<host::DispArg> args;
+    std::string blob; // the bytes of an address argument followed by its length
 };
 
 struct ControlLog {
@@ -36,7 +37,11 @@ public:
     BOOL Invoke(DISPID id, WORD flags, const std::vector<host::DispArg>& args, host::DispArg* result) override
     {
         ControlLog& log = Log();
-        log.calls.push_back({ id, flags, args });
+        std::string blob;
+        if (args.size() >= 2 && args[0].nKind == host::DispArg::kPtr && args[1].nKind == host::DispArg::kI4
+            && args[0].pData && args[1].nValue > 0)
+            blob.assign(static_cast<const char*>(args[0].pData), static_cast<size_t>(args[1].nValue));
+        log.calls.push_back({ id, flags, args, blob });
         LONG value = log.results.count(id) ? log.results[id] : 0;
         if (log.pfnAnswer && id == 7 && !args.empty())
             log.nFirst = args[0].nValue;
