@@ -268,6 +268,23 @@ BOOL BitmapToPackedDibBytes(HBITMAP bitmap, DWORD compression, HPALETTE palette,
     return ok;
 }
 
+HGLOBAL BitmapToPackedDib(HBITMAP bitmap, DWORD compression, HPALETTE palette)
+{
+    std::vector<BYTE> bytes;
+    if (!BitmapToPackedDibBytes(bitmap, compression, palette, bytes) || bytes.empty())
+        return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    void* p = block ? GlobalLock(block) : nullptr;
+    if (!p) {
+        if (block)
+            GlobalFree(block);
+        return nullptr;
+    }
+    std::memcpy(p, bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
 BOOL GetBitmapSize(HBITMAP bitmap, int* cx, int* cy)
 {
     BITMAP bm {};

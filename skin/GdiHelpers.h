@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/gdi/dc.h"
+#include "host/sys/global.h"
 
 #include <vector>
 
@@ -13,6 +14,8 @@ HBITMAP CreateDibSection2(int cx, int cy, int bpp, void** bits);
 // The packed DIB (header, colour table, bottom-up bits) of a bitmap, as the global block of
 // BitmapToPackedDib holds it; FALSE for a missing bitmap or BI_BITFIELDS.
 BOOL BitmapToPackedDibBytes(HBITMAP bitmap, DWORD compression, HPALETTE palette, std::vector<BYTE>& out);
+// The same bytes in a movable global block that the caller frees; null on failure.
+HGLOBAL BitmapToPackedDib(HBITMAP bitmap, DWORD compression, HPALETTE palette);
 BOOL GetBitmapSize(HBITMAP bitmap, int* cx, int* cy);
 BOOL StretchBitmapInto(HBITMAP dst, HBITMAP src, HPALETTE palette, const RECT* srcRect, const RECT* dstRect);
 BOOL DrawBitmap(HDC hdc, HBITMAP bitmap, int x, int y);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <random>
 #include <vector>
 
@@ -276,6 +278,16 @@ TEST(GdiHelpers, PackedDibsAreBottomUpWithTheirColourTable)
     EXPECT_EQ(dib[52], 30);
     EXPECT_FALSE(BitmapToPackedDibBytes(p.bmp, BI_BITFIELDS, nullptr, dib));
     EXPECT_FALSE(BitmapToPackedDibBytes(nullptr, BI_RGB, nullptr, dib));
+    // The global block holds the same bytes; BI_BITFIELDS gives none.
+    HGLOBAL block = BitmapToPackedDib(p.bmp, BI_RGB, nullptr);
+    ASSERT_NE(block, nullptr);
+    std::vector<BYTE> again;
+    ASSERT_TRUE(BitmapToPackedDibBytes(p.bmp, BI_RGB, nullptr, again));
+    ASSERT_EQ(GlobalSize(block), again.size());
+    EXPECT_EQ(std::memcmp(GlobalLock(block), again.data(), again.size()), 0);
+    GlobalUnlock(block);
+    EXPECT_EQ(GlobalFree(block), nullptr);
+    EXPECT_EQ(BitmapToPackedDib(p.bmp, BI_BITFIELDS, nullptr), nullptr);
     // A monochrome bitmap carries its two colours.
     HBITMAP mono = CreateBitmap(8, 1, 1, 1, nullptr);
     ASSERT_TRUE(BitmapToPackedDibBytes(mono, BI_RGB, nullptr, dib));
