@@ -3,6 +3,7 @@
 #include "host/media/musiclib.h"
 #include "host/media/playsound.h"
 #include "host/sys/module.h"
+#include "host/user/window.h"
 #include "platform/SoundApp.h"
 
 #include "host/base/strings.h"
@@ -34,7 +35,8 @@ void CSoundManager::PlayWave(LPCSTR path, int flags)
         CWaveSound* wave = m_vWaves[i];
         if (lstrcmpi(wave->GetPath(), path) != 0)
             continue;
-        m_bLastUsable = SoundAppMainWindow() != nullptr;
+        const HWND main = SoundAppMainWindow();
+        m_bLastUsable = main && IsWindow(main);
         if (m_bLastUsable) {
             wave->Play(static_cast<DWORD>(flags));
         } else {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace testing_media;
@@ -60,7 +62,7 @@ TEST(MediaWave, ParsesPcmAndRejectsEverythingElse)
         SCOPED_TRACE(c.name);
         // An exact-size heap copy, so that a read past the image is caught by the sanitizer.
         std::unique_ptr<BYTE[]> copy(new BYTE[c.bytes.size() + 1]);
-        std::memcpy(copy.get(), c.bytes.data(), c.bytes.size());
+        std::copy(c.bytes.begin(), c.bytes.end(), copy.get());
         host::PcmClip clip;
         std::string why;
         EXPECT_EQ(host::ParseWave(copy.get(), c.bytes.size(), clip, &why), c.ok) << why;

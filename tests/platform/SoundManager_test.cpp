@@ -90,9 +90,12 @@ TEST_F(SoundManagerTest, WhatCannotPlayIsNotKept)
 
     sounds.PlayWave((m_dir / "ding.wav").c_str(), 0);
     ASSERT_EQ(sounds.GetWaveCount(), 1);
-    m_app.hMain = nullptr; // the main window went away: the kept object goes too
+    HWND gone = HiddenWindow();
+    DestroyWindow(gone);
+    m_app.hMain = gone; // the main window went away: the kept object goes too
     sounds.PlayWave((m_dir / "ding.wav").c_str(), 0);
     EXPECT_EQ(sounds.GetWaveCount(), 0);
+    m_app.hMain = nullptr;
     sounds.PlayWave((m_dir / "dong.wav").c_str(), 0);
     EXPECT_EQ(sounds.GetWaveCount(), 0);
 
