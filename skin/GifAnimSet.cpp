@@ -281,6 +281,7 @@ CGifAnimSet::Key CGifAnimSet::KeyOf(const GifAnim* anim, int position) const
 void CGifAnimSet::DrawFrameInto(GifAnim* anim, WORD* out, int ox, int oy, int outStride, int fx, int fy, int width,
     int height, int frame, BOOL opaque)
 {
+    CSingleLock lock(&m_cs, TRUE);
     if (!anim || !out || frame < 0 || frame >= anim->frames.GetCount())
         return;
     const GifFrame* f = anim->frames[frame];
