@@ -493,3 +493,16 @@ TEST(GifAnimSetConcurrency, ThreadsDrawingSpriteFramesShareTheKeptFrames)
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(mismatches[size_t(t)], 0) << "thread " << t;
 }
+
+TEST_F(GifAnimSetTest, WithoutAGlobalTableTheSystemPaletteStandsIn)
+{
+    GifFrameSpec f = Frame(0, 0, 2, 1, "01");
+    f.local = { { 255, 255, 0 }, { 0, 255, 255 } };
+    CGifAnimSet set;
+    ASSERT_TRUE(Load(set, MakeGif(2, 1, {}, 0, { f })));
+    const GifAnim* anim = set.m_anims[0];
+    EXPECT_EQ(anim->nGlobalCount, 256);
+    EXPECT_EQ(anim->pGlobal565[255], 0xFFFF) << "the last static colour is white";
+    EXPECT_EQ(anim->frames[0]->nLocalCount, 2);
+    EXPECT_EQ(FramePicture(set, 0, 0), "YC");
+}
