@@ -1,0 +1,274 @@
+// A simple combo box: a field that shows the selected string and a drop button, no list. It keeps
+// the strings added to it and answers for its dropped rectangle, the size its creator gave it.
+#include "host/user/controls_common.h"
+#include "host/user/dialog.h"
+#include "host/user/sysinfo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace host::user::controls {
+
+namespace {
+
+struct ComboItem {
+    std::string text;
+    DWORD_PTR data = 0;
+};
+
+struct ComboRecord {
+    std::vector<ComboItem> items;
+    int sel = -1;
+    HFONT hFont = nullptr;
+    int droppedHeight = 0; // the height given at creation or by a later resize
+    bool sizing = false;
+};
+
+int FieldHeight(HWND hwnd)
+{
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
+    TEXTMETRIC tm {};
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return tm.tmHeight + 8;
+}
+
+void FitField(HWND hwnd, ComboRecord* r)
+{
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    r->sizing = true;
+    SetWindowPos(
+        hwnd, nullptr, 0, 0, wr.right - wr.left, FieldHeight(hwnd), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    r->sizing = false;
+}
+
+int CompareNoCase(const std::string& a, const std::string& b)
+{
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return x - y;
+    }
+    return static_cast<int>(a.size()) - static_cast<int>(b.size());
+}
+
+void Paint(HWND hwnd, ComboRecord* r)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    HBRUSH brush = ParentBrush(hwnd, dc, WM_CTLCOLOREDIT);
+    RECT field = rc;
+    DrawEdge(dc, &field, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    FillBackground(hwnd, dc, brush, field);
+    int bw = GetSystemMetrics(SM_CXVSCROLL);
+    RECT btn { field.right - bw, field.top, field.right, field.bottom };
+    FillRect(dc, &btn, GetSysColorBrush(COLOR_BTNFACE));
+    RECT edge = btn;
+    DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+    // The drop arrow.
+    int cx = (btn.left + btn.right) / 2, cy = (btn.top + btn.bottom) / 2 - 1;
+    HBRUSH ab = GetSysColorBrush(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    for (int i = 0; i < 4; ++i) {
+        RECT line { cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1 };
+        FillRect(dc, &line, ab);
+    }
+    std::string text;
+    if (r->sel >= 0 && r->sel < static_cast<int>(r->items.size()))
+        text = r->items[static_cast<size_t>(r->sel)].text;
+    RECT tr { field.left + 2, field.top, btn.left - 1, field.bottom };
+    HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
+    SetBkMode(dc, TRANSPARENT);
+    if (!IsWindowEnabled(hwnd))
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    EndPaint(hwnd, &ps);
+}
+
+int Insert(ComboRecord* r, int at, const char* s, bool sorted)
+{
+    ComboItem it { s ? s : "", 0 };
+    if (sorted) {
+        at = 0;
+        while (at < static_cast<int>(r->items.size())
+            && CompareNoCase(r->items[static_cast<size_t>(at)].text, it.text) <= 0)
+            ++at;
+    } else if (at < 0 || at > static_cast<int>(r->items.size())) {
+        if (at >= 0)
+            return CB_ERR;
+        at = static_cast<int>(r->items.size());
+    }
+    r->items.insert(r->items.begin() + at, std::move(it));
+    if (r->sel >= at)
+        ++r->sel;
+    return at;
+}
+
+LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    auto* r = Record<ComboRecord>(hwnd);
+    if (!r && msg != WM_NCCREATE)
+        return DefWindowProc(hwnd, msg, wp, lp);
+    const bool sorted = (GetWindowLong(hwnd, GWL_STYLE) & CBS_SORT) != 0;
+    auto valid = [&](WPARAM i) { return static_cast<int>(i) >= 0 && static_cast<size_t>(i) < r->items.size(); };
+    switch (msg) {
+    case WM_NCCREATE: {
+        auto* rec = new ComboRecord;
+        auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+        rec->droppedHeight = cs ? cs->cy : 0;
+        SetWindowLong(hwnd, 0, reinterpret_cast<LONG_PTR>(rec));
+        return TRUE;
+    }
+    case WM_CREATE:
+        FitField(hwnd, r);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLong(hwnd, 0, 0);
+        delete r;
+        return 0;
+    case WM_WINDOWPOSCHANGING: {
+        // A height given from outside is the dropped height; the field keeps its own.
+        auto* p = reinterpret_cast<WINDOWPOS*>(lp);
+        if (p && !(p->flags & SWP_NOSIZE) && !r->sizing) {
+            r->droppedHeight = p->cy;
+            p->cy = FieldHeight(hwnd);
+        }
+        return 0;
+    }
+    case WM_SETFONT:
+        r->hFont = reinterpret_cast<HFONT>(wp);
+        FitField(hwnd, r);
+        if (lp)
+            InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(r->hFont);
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case CB_ADDSTRING:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return Insert(r, -1, reinterpret_cast<const char*>(lp), sorted);
+    case CB_INSERTSTRING:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return Insert(r, static_cast<int>(wp), reinterpret_cast<const char*>(lp), false);
+    case CB_DELETESTRING:
+        if (!valid(wp))
+            return CB_ERR;
+        r->items.erase(r->items.begin() + static_cast<int>(wp));
+        if (r->sel == static_cast<int>(wp))
+            r->sel = -1;
+        else if (r->sel > static_cast<int>(wp))
+            --r->sel;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return static_cast<LRESULT>(r->items.size());
+    case CB_RESETCONTENT:
+        r->items.clear();
+        r->sel = -1;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return TRUE;
+    case CB_GETCOUNT:
+        return static_cast<LRESULT>(r->items.size());
+    case CB_GETCURSEL:
+        return r->sel;
+    case CB_SETCURSEL:
+        r->sel = valid(wp) ? static_cast<int>(wp) : -1;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return valid(wp) ? static_cast<LRESULT>(wp) : CB_ERR;
+    case CB_GETLBTEXT: {
+        if (!valid(wp) || !lp)
+            return CB_ERR;
+        const std::string& s = r->items[wp].text;
+        std::memcpy(reinterpret_cast<char*>(lp), s.c_str(), s.size() + 1);
+        return static_cast<LRESULT>(s.size());
+    }
+    case CB_GETLBTEXTLEN:
+        return valid(wp) ? static_cast<LRESULT>(r->items[wp].text.size()) : CB_ERR;
+    case CB_GETITEMDATA:
+        return valid(wp) ? static_cast<LRESULT>(r->items[wp].data) : CB_ERR;
+    case CB_SETITEMDATA:
+        if (!valid(wp))
+            return CB_ERR;
+        r->items[wp].data = static_cast<DWORD_PTR>(lp);
+        return TRUE;
+    case CB_GETDROPPEDCONTROLRECT: {
+        auto* out = reinterpret_cast<RECT*>(lp);
+        if (!out)
+            return CB_ERR;
+        GetWindowRect(hwnd, out);
+        out->bottom = out->top + r->droppedHeight;
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        auto* buf = reinterpret_cast<LPSTR>(lp);
+        if (!buf || wp == 0)
+            return 0;
+        std::string s = r->sel >= 0 ? r->items[static_cast<size_t>(r->sel)].text : std::string();
+        size_t n = std::min(s.size(), static_cast<size_t>(wp) - 1);
+        std::memcpy(buf, s.data(), n);
+        buf[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+        return r->sel >= 0 ? static_cast<LRESULT>(r->items[static_cast<size_t>(r->sel)].text.size()) : 0;
+    case WM_KEYDOWN: {
+        int n = static_cast<int>(r->items.size());
+        int next = r->sel;
+        if (wp == VK_UP || wp == VK_LEFT)
+            next = std::max(0, r->sel - 1);
+        else if (wp == VK_DOWN || wp == VK_RIGHT)
+            next = std::min(n - 1, r->sel + 1);
+        else if (wp == VK_HOME)
+            next = 0;
+        else if (wp == VK_END)
+            next = n - 1;
+        if (n > 0 && next != r->sel) {
+            r->sel = next;
+            InvalidateRect(hwnd, nullptr, FALSE);
+            Notify(hwnd, CBN_SELCHANGE);
+        }
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        if (GetFocus() != hwnd)
+            SetFocus(hwnd);
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        Paint(hwnd, r);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+} // namespace
+
+void RegisterCombo()
+{
+    WNDCLASS wc {};
+    wc.style = CS_DBLCLKS | CS_PARENTDC;
+    wc.lpfnWndProc = ComboProc;
+    wc.cbWndExtra = sizeof(void*);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = "ComboBox";
+    RegisterClass(&wc);
+}
+
+} // namespace host::user::controls

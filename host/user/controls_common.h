@@ -1,0 +1,24 @@
+// What the standard controls share: the parent's colours, the look-through background, the
+// notifications to the parent and the per-window record in the window's extra bytes.
+#pragma once
+
+#include "host/user/controls.h"
+
+namespace host::user::controls {
+
+// The parent's brush for the control (WM_CTLCOLOR* with the DC prepared), or the default one.
+HBRUSH ParentBrush(HWND hwnd, HDC dc, UINT msg);
+// Fills the client area with the brush; a null or hollow brush shows the parent's pixels under
+// the control, as a control drawn on its parent's surface would.
+void FillBackground(HWND hwnd, HDC dc, HBRUSH brush, const RECT& rc);
+void Notify(HWND hwnd, UINT code);
+HFONT FontOf(HWND hwnd); // the font given with WM_SETFONT, else the GUI font
+
+// Record of a control, held in its first extra bytes.
+template <class T> T* Record(HWND hwnd) { return reinterpret_cast<T*>(::GetWindowLong(hwnd, 0)); }
+
+void RegisterStatic();
+void RegisterEdit();
+void RegisterCombo();
+
+} // namespace host::user::controls

@@ -1,0 +1,48 @@
+// Icons: the standard ones, icons of a module's resources and of .ico files, drawn with their
+// alpha over whatever is below them.
+#pragma once
+
+#include "host/gdi/dc.h"
+#include "host/user/window.h"
+
+#include <vector>
+
+#define IDI_APPLICATION MAKEINTRESOURCE(32512)
+#define IDI_HAND MAKEINTRESOURCE(32513)
+#define IDI_QUESTION MAKEINTRESOURCE(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCE(32515)
+#define IDI_ASTERISK MAKEINTRESOURCE(32516)
+#define IDI_WINLOGO MAKEINTRESOURCE(32517)
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_ERROR IDI_HAND
+#define IDI_INFORMATION IDI_ASTERISK
+
+#define LR_DEFAULTCOLOR 0x0000
+#define LR_LOADFROMFILE 0x0010
+#define LR_DEFAULTSIZE 0x0040
+#define LR_SHARED 0x8000
+
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+#define DI_DEFAULTSIZE 0x0008
+
+// A standard icon for a null instance, else the module's group icon resource (the 32 x 32 image,
+// or the nearest in size).
+HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName);
+// IMAGE_ICON only: from the module, or with LR_LOADFROMFILE from an .ico file; cx, cy 0 take the
+// image's own size (with LR_DEFAULTSIZE, 32 x 32). The image nearest the size is scaled to it.
+HANDLE LoadImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
+// cx, cy 0: the icon's own size. The brush and step are not used.
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON hIcon, int cx, int cy, UINT step, HBRUSH brush, UINT flags);
+BOOL DrawIcon(HDC hdc, int x, int y, HICON hIcon);
+// Standard icons are shared and survive; others are gone afterwards.
+BOOL DestroyIcon(HICON hIcon);
+
+namespace host {
+
+// An icon from 0xAARRGGBB pixels, top row first (tests, generated pictures).
+HICON CreateIconFromPixels(int cx, int cy, const uint32_t* argb);
+bool GetIconPixels(HICON hIcon, int* cx, int* cy, std::vector<uint32_t>* argb);
+
+} // namespace host
