@@ -1,0 +1,506 @@
+#include "platform/ZKSocket.h"
+
+#include "host/base/time.h"
+#include "host/sys/module.h"
+#include "host/sys/process.h"
+#include "host/user/afxwin.h"
+#include "host/user/message.h"
+#include "platform/LogFile.h"
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+WSADATA s_wsaData;
+
+// The login requests: while one waits, every other request is refused.
+bool IsLoginRequest(DWORD id) { return id == 256 || id == 512; }
+
+} // namespace
+
+CZKSocket::CZKSocket()
+{
+    std::memset(m_aWaiters, 0, sizeof m_aWaiters);
+    ResetState();
+}
+
+CZKSocket::~CZKSocket() { Close(); }
+
+BOOL CZKSocket::SocketInit() { return AfxSocketInit(&s_wsaData); }
+
+const WSADATA& CZKSocket::GetWsaData() { return s_wsaData; }
+
+void CZKSocket::ResetState()
+{
+    // A handle still attached is closed rather than forgotten, so no descriptor is left behind.
+    if (m_hSocket != INVALID_SOCKET)
+        CSocket::Close();
+    m_nConnectState = 0;
+    m_nLastError = ZKERR_NONE_RECORDED;
+    m_bUserCancelled = FALSE;
+    for (ReplyWaiter& w : m_aWaiters) {
+        std::free(w.reply);
+        std::memset(&w, 0, sizeof w);
+    }
+    m_bDispatch = TRUE;
+    m_bPending = FALSE;
+    FreeRecvBuffer();
+    m_bProxyEnable = FALSE;
+    EnterCriticalSection(&m_csSend);
+    m_bLoginBusy = FALSE;
+    m_bSendFilterOn = FALSE;
+    m_bRecvFilterOn = FALSE;
+    std::free(m_pSendFilter);
+    std::free(m_pRecvFilter);
+    m_pSendFilter = nullptr;
+    m_pRecvFilter = nullptr;
+    LeaveCriticalSection(&m_csSend);
+}
+
+void CZKSocket::FreeRecvBuffer()
+{
+    std::free(m_pRecvBuf);
+    m_pRecvBuf = nullptr;
+    m_nRecvLen = 0;
+    m_nRecvCap = 0;
+}
+
+void CZKSocket::Close()
+{
+    m_bMayClose = TRUE;
+    m_bClosing = TRUE;
+    KillConnectThread();
+    if (m_bTunnelInUse) {
+        Detach();
+        CloseTunnel();
+        m_bTunnelInUse = FALSE;
+    }
+    CSocket::Close();
+    ResetState();
+    m_bClosing = FALSE;
+    DestroyTipsPopup();
+}
+
+void CZKSocket::OnClose(int nErrorCode)
+{
+    UnregisterProcess();
+    CloseTunnel();
+    m_bMayClose = TRUE;
+    m_nLastError = nErrorCode;
+    if (m_bClosing)
+        return;
+    CSocket::OnClose(nErrorCode);
+    // The reset clears the user's "stop waiting", which must still silence this close's report.
+    const BOOL bCancelled = m_bUserCancelled;
+    Close();
+    m_bUserCancelled = bCancelled;
+    ReportError(nErrorCode);
+}
+
+void CZKSocket::Disconnect(int)
+{
+    if (m_hSocket == INVALID_SOCKET)
+        return;
+    m_nCloseReason = 6;
+    OnClose(-1);
+}
+
+int CZKSocket::SocketBox(UINT stringId, UINT type)
+{
+    if (m_pfnMsgBoxId)
+        return m_pfnMsgBoxId(stringId, type, 0);
+    if (m_pfnMsgBox) {
+        char text[1024] = "";
+        LoadString(AfxGetResourceHandle(), stringId, text, sizeof text);
+        return m_pfnMsgBox(text, type, 0);
+    }
+    return DoMessageBoxId(stringId, type, 0);
+}
+
+void CZKSocket::ReportError(int error)
+{
+    if (!m_bMsgBoxAllowed || m_bUserCancelled)
+        return;
+    UINT id;
+    switch (error) {
+    case 0:
+    case WSAECONNRESET:
+        id = 29900;
+        break;
+    case WSAECONNREFUSED:
+        id = 29901;
+        break;
+    case WSAENETRESET:
+        id = 29902;
+        break;
+    case WSAECONNABORTED:
+        id = 29903;
+        break;
+    case ZKERR_PROXY_CONNECT:
+        id = 29904;
+        break;
+    case ZKERR_PROXY_HANDSHAKE:
+        id = 29905;
+        break;
+    case WSAETIMEDOUT:
+        id = 29907;
+        break;
+    case WSAHOST_NOT_FOUND:
+        id = 29909;
+        break;
+    case ZKERR_CANCELLED:
+    case -1:
+        return;
+    default:
+        id = 29906;
+        break;
+    }
+    SocketBox(id, MB_ICONEXCLAMATION);
+}
+
+BOOL CZKSocket::Connect(LPCSTR host, int port, BOOL)
+{
+    theLog.Printf("【CZKSocket::Connect】%s:%d: connecting is not available", host ? host : "", port);
+    m_nLastError = ZKERR_NONE_RECORDED;
+    return FALSE;
+}
+
+int CZKSocket::Receive(void* lpBuf, int nBufLen, int nFlags)
+{
+    int r = CSocket::Receive(lpBuf, nBufLen, nFlags);
+    if (m_bRecvFilterOn && r != 0 && r != SOCKET_ERROR)
+        FilterIncoming(static_cast<BYTE*>(lpBuf), r);
+    return r;
+}
+
+void CZKSocket::FilterOutgoing(BYTE*, int) { }
+void CZKSocket::FilterIncoming(BYTE*, int) { }
+
+int CZKSocket::Send(const void* lpBuf, int nBufLen, int nFlags)
+{
+    EnterCriticalSection(&m_csSend);
+    int r;
+    if (m_bSendFilterOn && nBufLen > 0) {
+        // The filter works on a copy: the caller's bytes never change.
+        BYTE* copy = static_cast<BYTE*>(std::malloc(static_cast<size_t>(nBufLen)));
+        if (!copy) {
+            LeaveCriticalSection(&m_csSend);
+            CloseAfterSendFailure(-1);
+            return 0;
+        }
+        std::memcpy(copy, lpBuf, static_cast<size_t>(nBufLen));
+        FilterOutgoing(copy, nBufLen);
+        r = CSocket::Send(copy, nBufLen, nFlags);
+        int err = WSAGetLastError();
+        std::free(copy);
+        WSASetLastError(err);
+    } else {
+        r = CSocket::Send(lpBuf, nBufLen, nFlags);
+    }
+    LeaveCriticalSection(&m_csSend);
+    return r;
+}
+
+void CZKSocket::CloseAfterSendFailure(int error)
+{
+    if (!IsOwnerThread()) {
+        PostCloseNotification(error);
+        return;
+    }
+    if (m_hSocket != INVALID_SOCKET)
+        OnClose(error);
+}
+
+BOOL CZKSocket::Request(MsgHeader* msg, MsgHeader** reply, UINT replyId)
+{
+    const BOOL bOwner = IsOwnerThread();
+    EnterCriticalSection(&m_csSend);
+    if ((m_hSocket == INVALID_SOCKET && !m_bTunnelInUse) || m_bLoginBusy) {
+        LeaveCriticalSection(&m_csSend);
+        return FALSE;
+    }
+    if (reply && (!bOwner || (!msg && replyId == 0))) {
+        // Replies are waited for on the user-interface thread only, for a known id.
+        LeaveCriticalSection(&m_csSend);
+        theLog.Printf(
+            "【CZKSocket::Request】a reply wait %s refused", bOwner ? "without an id" : "off the owner thread");
+        return FALSE;
+    }
+    if (msg) {
+        const unsigned long long size = MsgFrameSize(msg);
+        if (size > MAX_MSG_SIZE) {
+            LeaveCriticalSection(&m_csSend);
+            theLog.Printf("【CZKSocket::Request】message %08X of %llu bytes is too long to send", msg->id, size);
+            if (bOwner)
+                SocketBox(29674, MB_ICONASTERISK);
+            return FALSE;
+        }
+        int r = Send(msg, static_cast<int>(size), 0);
+        if (r == 0 || r == SOCKET_ERROR) {
+            const int err = WSAGetLastError();
+            const int partial = GetSentBeforeError();
+            LeaveCriticalSection(&m_csSend);
+            theLog.Printf("【CZKSocket::Request】send of message %08X failed (%d, %d of %llu bytes left)", msg->id, err,
+                partial, size);
+            // Part of the frame left: a retry would corrupt the stream, so the connection ends.
+            if (partial > 0)
+                CloseAfterSendFailure(err);
+            WSASetLastError(err);
+            return FALSE;
+        }
+    }
+    LeaveCriticalSection(&m_csSend);
+    if (!reply)
+        return TRUE;
+
+    const DWORD awaited = replyId ? replyId : (msg->id | MSG_REPLY_FLAG);
+    int slot = -1;
+    for (int i = 0; i < ZK_MAX_WAITERS && slot < 0; ++i)
+        if (!m_aWaiters[i].inUse)
+            slot = i;
+    if (slot < 0) {
+        theLog.Printf("【CZKSocket::Request】no free reply waiter for %08X", awaited);
+        OnClose(m_nLastError);
+        return FALSE;
+    }
+    ReplyWaiter& w = m_aWaiters[slot];
+    w.replyId = awaited;
+    std::free(w.reply);
+    w.reply = nullptr;
+    w.done = FALSE;
+    w.inUse = TRUE;
+    w.keepReply = reply != KEEP_NOTHING;
+    const bool bLogin = msg && IsLoginRequest(msg->id);
+    if (bLogin) {
+        EnterCriticalSection(&m_csSend);
+        m_bLoginBusy = TRUE;
+        LeaveCriticalSection(&m_csSend);
+    }
+    // However the wait ends, the login no longer blocks other requests.
+    auto endLogin = [&]() {
+        if (!bLogin)
+            return;
+        EnterCriticalSection(&m_csSend);
+        m_bLoginBusy = FALSE;
+        LeaveCriticalSection(&m_csSend);
+    };
+
+    DWORD start = GetTickCount();
+    while (!w.done) {
+        if (m_hSocket == INVALID_SOCKET && !m_bTunnelInUse) {
+            w.inUse = FALSE;
+            endLogin();
+            return FALSE;
+        }
+        if (!WaitStep(&start, TRUE)) {
+            w.inUse = FALSE;
+            endLogin();
+            if (reply != KEEP_NOTHING)
+                OnClose(m_nLastError);
+            WSASetLastError(ZKERR_REPLY_GIVEN_UP);
+            return FALSE;
+        }
+    }
+    if (m_hSocket == INVALID_SOCKET && !m_bTunnelInUse) {
+        endLogin();
+        return FALSE;
+    }
+    w.inUse = FALSE;
+    if (reply != KEEP_NOTHING) {
+        *reply = w.reply;
+        w.reply = nullptr;
+    }
+    endLogin();
+    return TRUE;
+}
+
+BOOL CZKSocket::WaitStep(DWORD* startTick, BOOL pump)
+{
+    const DWORD elapsed = (GetTickCount() - *startTick) / 1000;
+    if (elapsed >= static_cast<DWORD>(m_nReplyTimeout)) {
+        if (!m_bMsgBoxAllowed) {
+            m_nLastError = WSAETIMEDOUT;
+            return FALSE;
+        }
+        if (SocketBox(29910, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            if (m_pCancelFlag)
+                *m_pCancelFlag = TRUE;
+            m_bUserCancelled = TRUE;
+            m_nLastError = WSAETIMEDOUT;
+            return FALSE;
+        }
+        *startTick = GetTickCount();
+    }
+    if (m_pCancelFlag && *m_pCancelFlag) {
+        m_bUserCancelled = TRUE;
+        m_nLastError = ZKERR_CANCELLED;
+        return FALSE;
+    }
+    if (pump)
+        PumpOneMessage();
+    else
+        Sleep(10);
+    return TRUE;
+}
+
+void CZKSocket::PumpOneMessage()
+{
+    MSG msg;
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        Sleep(1);
+        return;
+    }
+    if (!GetMessage(&msg, nullptr, 0, 0)) {
+        PostQuitMessage(static_cast<int>(msg.wParam)); // for the loop that ends the program
+        return;
+    }
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_nThreadID && app->m_nThreadID != GetCurrentThreadId())
+        app = nullptr;
+    if (!app || !app->PreTranslateMessage(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+void CZKSocket::SuspendDispatch()
+{
+    m_bDispatch = FALSE;
+    if (m_hSocket != INVALID_SOCKET)
+        AsyncSelect(0);
+}
+
+void CZKSocket::ResumeDispatch()
+{
+    if (m_bDispatch)
+        return;
+    m_bDispatch = TRUE;
+    if (m_hSocket == INVALID_SOCKET)
+        return;
+    // Switching notifications on queues one at once when a frame is waiting.
+    AsyncSelect(FD_ALL_EVENTS);
+    if (m_bPending) {
+        m_bPending = FALSE;
+        if (m_nReceiveDepth == 0)
+            OnReceive(0);
+    }
+}
+
+void CZKSocket::OnReceive(int nErrorCode)
+{
+    m_nLastError = nErrorCode;
+    if (nErrorCode) {
+        OnClose(nErrorCode);
+        return;
+    }
+    if (!m_bDispatch) {
+        m_bPending = TRUE;
+        return;
+    }
+    DWORD waiting = 0;
+    if (!IOCtl(FIONREAD, &waiting)) {
+        OnClose(WSAGetLastError());
+        return;
+    }
+    if (waiting == 0) {
+        AsyncSelect(0);
+        AsyncSelect(FD_ALL_EVENTS);
+        return;
+    }
+    const unsigned long long cap = GetMaxFrameSize();
+    // Never past the current frame: the header's first 8 bytes, then the rest of the frame.
+    auto frameSize = [&]() -> unsigned long long {
+        return m_nRecvLen < 8 ? 8 : MsgFrameSize(reinterpret_cast<const MsgHeader*>(m_pRecvBuf));
+    };
+    unsigned long long full = frameSize();
+    if (full > cap) {
+        theLog.Printf("【CZKSocket::OnReceive】frame of %llu bytes above the limit of %llu", full, cap);
+        OnClose(ZKERR_BAD_FRAME);
+        return;
+    }
+    const DWORD want = static_cast<DWORD>(std::min<unsigned long long>(full - m_nRecvLen, waiting));
+    if (m_nRecvLen + want > m_nRecvCap) {
+        // Geometric growth, never beyond the frame: a trickled frame is not copied over and over.
+        unsigned long long grow = std::max<unsigned long long>(16, 2ull * m_nRecvCap);
+        const DWORD cap2 = static_cast<DWORD>(std::min(std::max<unsigned long long>(m_nRecvLen + want, grow), full));
+        BYTE* grown = static_cast<BYTE*>(std::realloc(m_pRecvBuf, cap2));
+        if (!grown) {
+            theLog.Printf("【CZKSocket::OnReceive】no memory for %u bytes", cap2);
+            OnClose(m_nLastError);
+            return;
+        }
+        m_pRecvBuf = grown;
+        m_nRecvCap = cap2;
+    }
+    int r = Receive(m_pRecvBuf + m_nRecvLen, static_cast<int>(want), 0);
+    if (r == 0) {
+        OnClose(0); // the end of the stream: closed by the server
+        return;
+    }
+    if (r == SOCKET_ERROR) {
+        const int err = WSAGetLastError();
+        if (err == WSAEWOULDBLOCK || err == WSAEINPROGRESS)
+            return;
+        OnClose(err);
+        return;
+    }
+    m_nRecvLen += static_cast<DWORD>(r);
+    if (m_nRecvLen < 8)
+        return;
+    full = frameSize();
+    if (full > cap) {
+        theLog.Printf("【CZKSocket::OnReceive】frame of %llu bytes above the limit of %llu", full, cap);
+        OnClose(ZKERR_BAD_FRAME);
+        return;
+    }
+    if (m_nRecvLen < full)
+        return;
+
+    // One whole frame: it leaves the receive buffer.
+    MsgHeader* raw = reinterpret_cast<MsgHeader*>(m_pRecvBuf);
+    m_pRecvBuf = nullptr;
+    m_nRecvLen = 0;
+    m_nRecvCap = 0;
+    MsgHeader* frame = raw;
+    if (IsCompressedMsg(raw->id)) {
+        frame = InflateFrame(raw);
+        std::free(raw);
+        if (!frame) {
+            OnClose(ZKERR_BAD_FRAME);
+            return;
+        }
+    }
+    for (ReplyWaiter& w : m_aWaiters) {
+        if (!w.inUse || w.replyId != frame->id)
+            continue;
+        w.done = TRUE;
+        if (w.keepReply) {
+            std::free(w.reply);
+            w.reply = frame;
+            return;
+        }
+    }
+    ++m_nReceiveDepth;
+    try {
+        OnMessage(frame);
+    } catch (...) {
+        theLog.Printf("【CZKSocket::OnReceive】[exception] in OnMessage of message %08X", frame->id);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    --m_nReceiveDepth;
+    std::free(frame);
+}
+
+BOOL CZKSocket::OnMessage(MsgHeader*) { return 0; }
+void CZKSocket::OnPlayerOffline(MsgHeader*) { }
+void CZKSocket::OnPlayerBack(MsgHeader*) { }
+void CZKSocket::OnAutoPlayChanged(MsgHeader*) { }
+void CZKSocket::OnPlayerQuit(MsgHeader*) { }
+void CZKSocket::OnTableClosed() { }
+void CZKSocket::RegisterProcess(MsgHeader*) { }
+void CZKSocket::OnPopupPage(MsgHeader*) { }

@@ -1,0 +1,130 @@
+// The one connection of the client to the game server: frames with optional compressed
+// payloads, reassembled on the user-interface thread one frame per read notification, ten reply
+// waiters, suspended dispatch, and every complete frame dispatched to OnMessage.
+//
+// Threads: everything runs on the user-interface thread (the thread that attached the handle),
+// except sends without a reply wait, which the deal worker also makes. One lock per socket is
+// held from Request's checks through the send filter and the whole write, so frames of two
+// threads never interleave. A send on another thread never shows a box and never closes the
+// socket: it fails, and a close it makes necessary is posted to the user-interface thread.
+#pragma once
+
+#include "host/base/types.h"
+#include "host/net/asyncsocket.h"
+#include "platform/MsgHeader.h"
+#include "platform/ProxySettings.h"
+
+// The reply argument of Request that waits for the reply and lets OnMessage have it too.
+#define KEEP_NOTHING (reinterpret_cast<MsgHeader**>(static_cast<UINT_PTR>(1)))
+#define ZK_MAX_WAITERS 10
+#define ZK_REPLY_TIMEOUT 30
+// Our own close error: a malformed or oversized incoming frame (shown as the generic network error).
+#define ZKERR_BAD_FRAME 10310
+
+struct ReplyWaiter {
+    BOOL inUse;
+    DWORD replyId;
+    MsgHeader* reply;
+    BOOL done;
+    BOOL keepReply;
+};
+
+class CZKSocket : public CSocket {
+public:
+    CZKSocket();
+    ~CZKSocket() override;
+
+    // WinSock through the class library; the start-up record stays for the version tests.
+    static BOOL SocketInit();
+    static const WSADATA& GetWsaData();
+
+    // Virtual operations, in slot order: the overrides of the class library's first.
+    void Close() override;
+    int Receive(void* lpBuf, int nBufLen, int nFlags = 0) override;
+    int Send(const void* lpBuf, int nBufLen, int nFlags = 0) override;
+    void OnReceive(int nErrorCode) override;
+    void OnClose(int nErrorCode) override;
+    // Then the socket's own.
+    virtual BOOL Connect(LPCSTR host, int port, BOOL showErrors);
+    virtual BOOL Request(MsgHeader* msg, MsgHeader** reply, UINT replyId);
+    virtual BOOL OnMessage(MsgHeader* frame);
+    virtual void Disconnect(int nReserved);
+    virtual void OnPlayerOffline(MsgHeader* frame);
+    virtual void OnPlayerBack(MsgHeader* frame);
+    virtual void OnAutoPlayChanged(MsgHeader* frame);
+    virtual void OnPlayerQuit(MsgHeader* frame);
+    virtual void OnTableClosed();
+    virtual void RegisterProcess(MsgHeader* frame);
+    virtual void OnPopupPage(MsgHeader* frame);
+
+    void SuspendDispatch();
+    void ResumeDispatch();
+    BOOL IsDispatching() const { return m_bDispatch; }
+    void ResetState();
+    // One step of every blocking wait: FALSE ends the wait (time-out declined, cancelled).
+    BOOL WaitStep(DWORD* startTick, BOOL pump);
+    static void PumpOneMessage();
+    // The error message box of a close.
+    void ReportError(int error);
+
+    // 1. Message-box hooks (by text and by string id); unset, the helpers show the boxes.
+    typedef int (*MsgBoxFn)(LPCSTR text, UINT type, int timeout);
+    typedef int (*MsgBoxIdFn)(UINT stringId, UINT type, int timeout);
+    MsgBoxFn m_pfnMsgBox = nullptr;
+    MsgBoxIdFn m_pfnMsgBoxId = nullptr;
+    // 2.
+    BOOL m_bProxyEnable = FALSE;
+    // 4.
+    BOOL m_bMsgBoxAllowed = TRUE;
+    // 5. 0 none, 1 to 4 kick-out kinds, 5 leave reply, 6 disconnect.
+    int m_nCloseReason = 0;
+    // 7. 0 idle or failed, 1 connecting, 2 connected.
+    int m_nConnectState = 0;
+    int m_nLastError = ZKERR_NONE_RECORDED;
+    // 8.
+    int m_nReplyTimeout = ZK_REPLY_TIMEOUT;
+    volatile BOOL* m_pCancelFlag = nullptr;
+    BOOL m_bUserCancelled = FALSE;
+    // 9.
+    BOOL m_bDispatch = TRUE;
+    BOOL m_bPending = FALSE;
+    // 10.
+    ReplyWaiter m_aWaiters[ZK_MAX_WAITERS];
+    // 11. The buffer grows geometrically; m_nRecvCap is its size.
+    BYTE* m_pRecvBuf = nullptr;
+    DWORD m_nRecvLen = 0;
+    DWORD m_nRecvCap = 0;
+    // 12.
+    BOOL m_bClosing = FALSE;
+    // 14. The filters themselves come with the platform message that installs them.
+    BOOL m_bLoginBusy = FALSE;
+    BOOL m_bSendFilterOn = FALSE;
+    BOOL m_bRecvFilterOn = FALSE;
+    int m_nSendState = 0;
+    int m_nRecvState = 0;
+    BYTE* m_pSendFilter = nullptr;
+    BYTE* m_pRecvFilter = nullptr;
+    // 16.
+    BOOL m_bMayClose = TRUE;
+    // 18.
+    BOOL m_bTunnelInUse = FALSE;
+    BOOL m_bTunnelAllowed = FALSE;
+
+protected:
+    // A box of the socket: the hooks when set, else the helpers without closing menus first.
+    int SocketBox(UINT stringId, UINT type);
+
+private:
+    // Stand-ins until the connecting, login and wait-dialog parts fill them in.
+    void KillConnectThread() { }
+    void CloseTunnel() { }
+    void UnregisterProcess() { }
+    void DestroyTipsPopup() { }
+    // Where the stream filters run, under the send lock; they change nothing until installed.
+    void FilterOutgoing(BYTE* data, int len);
+    void FilterIncoming(BYTE* data, int len);
+
+    void FreeRecvBuffer();
+    void CloseAfterSendFailure(int error);
+    int m_nReceiveDepth = 0;
+};
