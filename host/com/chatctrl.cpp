@@ -1,6 +1,7 @@
 #include "host/com/chatctrl.h"
 
 #include "host/base/hostlog.h"
+#include "host/com/builtin.h"
 #include "host/com/dispatch.h"
 #include "host/gdi/brush.h"
 #include "host/gdi/dc.h"
@@ -309,26 +310,6 @@ LRESULT CALLBACK ListWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return control ? control->ListProc(msg, wp, lp) : DefWindowProc(hwnd, msg, wp, lp);
 }
 
-std::unique_ptr<IControlDispatch> MakeChat(const ControlCreateParams& params)
-{
-    static std::once_flag s_classes;
-    std::call_once(s_classes, [] {
-        WNDCLASS wc {};
-        wc.lpfnWndProc = ChatWndProc;
-        wc.lpszClassName = kChatClass;
-        RegisterClass(&wc);
-        wc.lpfnWndProc = ListWndProc;
-        wc.lpszClassName = kListClass;
-        RegisterClass(&wc);
-    });
-    auto control = std::make_unique<ChatControl>();
-    if (!control->Create(params)) {
-        HostLog("【ZKChatEx】control window could not be created");
-        return nullptr;
-    }
-    return control;
-}
-
 } // namespace
 
 ChatLine ParseChatLine(const char* text)
@@ -366,10 +347,26 @@ ChatLine ParseChatLine(const char* text)
     return line;
 }
 
-void RegisterChatControl()
+std::unique_ptr<IControlDispatch> MakeChatControl(const ControlCreateParams& params)
 {
-    static std::once_flag s_once;
-    std::call_once(s_once, [] { RegisterControlClass(HOST_CHAT_CLSID, &MakeChat); });
+    static std::once_flag s_classes;
+    std::call_once(s_classes, [] {
+        WNDCLASS wc {};
+        wc.lpfnWndProc = ChatWndProc;
+        wc.lpszClassName = kChatClass;
+        RegisterClass(&wc);
+        wc.lpfnWndProc = ListWndProc;
+        wc.lpszClassName = kListClass;
+        RegisterClass(&wc);
+    });
+    auto control = std::make_unique<ChatControl>();
+    if (!control->Create(params)) {
+        HostLog("【ZKChatEx】control window could not be created");
+        return nullptr;
+    }
+    return control;
 }
+
+void RegisterChatControl() { RegisterControlClass(HOST_CHAT_CLSID, &MakeChatControl); }
 
 } // namespace host

@@ -42,7 +42,8 @@ struct LVFINDINFO {
 
 namespace host {
 
-// Registers the stand-in under the chat control's class id (done once).
+// Registers the stand-in under the chat control's class id (the registry holds it from the
+// start; this puts it back after a test replaced it).
 void RegisterChatControl();
 
 // A line as the stand-in shows it: the leading mark-up read, the rest plain text.

@@ -1,6 +1,10 @@
 #include "host/com/dispatch.h"
 
 #include "host/base/hostlog.h"
+#include "host/com/adctrl.h"
+#include "host/com/avatarctrl.h"
+#include "host/com/builtin.h"
+#include "host/com/chatctrl.h"
 
 #include <cctype>
 #include <map>
@@ -90,6 +94,14 @@ std::string Key(const char* clsid)
 }
 
 struct Registry {
+    // The stand-ins are there from the start, so that a window that hosts one never goes on
+    // without it because nobody registered it; the item server's class is left out on purpose.
+    Registry()
+    {
+        factories[Key(HOST_CHAT_CLSID)] = &MakeChatControl;
+        factories[Key(HOST_AVATAR_CLSID)] = &MakeAvatarControl;
+        factories[Key(HOST_AD_CLSID)] = &MakeAdControl;
+    }
     std::mutex lock;
     std::map<std::string, ControlFactory> factories;
     std::set<std::string> failing;
