@@ -34,6 +34,7 @@ struct Desktop {
     HWND main = nullptr;
     std::string title;
     DWORD uiThread = 0;
+    WindowRequests requests;
     Desktop() { pixman_region32_init(&dirty); }
 };
 
@@ -221,6 +222,23 @@ int SleepLimit()
     return d.backend ? d.backend->SleepLimit() : -1;
 }
 
+// The main frame's minimise and flash reach the system window.
+void WindowRequest(HWND hwnd, int request)
+{
+    Desktop& d = D();
+    if (!hwnd || hwnd != MainWindow())
+        return;
+    if (request == user::kDisplayMinimise) {
+        ++d.requests.nMinimise;
+        if (d.backend)
+            d.backend->Minimise();
+    } else if (request == user::kDisplayFlash) {
+        ++d.requests.nFlash;
+        if (d.backend)
+            d.backend->Flash();
+    }
+}
+
 void CursorChanged(HCURSOR c)
 {
     if (D().backend)
@@ -259,6 +277,7 @@ void EnsureDisplay()
         }
         user::g_displayPoll = Poll;
         user::g_displaySleepLimit = SleepLimit;
+        user::g_displayWindowRequest = WindowRequest;
         user::SetCursorChangedHook(CursorChanged);
     });
 }
@@ -461,6 +480,8 @@ bool SaveScreenPng(const char* path)
 }
 
 void SetMainWindow(HWND hwnd) { D().main = hwnd; }
+
+WindowRequests GetWindowRequests() { return D().requests; }
 
 HWND MainWindow()
 {

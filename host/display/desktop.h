@@ -45,6 +45,13 @@ bool SaveScreenPng(const char* path);
 void SetMainWindow(HWND hwnd);
 HWND MainWindow();
 
+// How often the main frame's minimise and FlashWindow were passed on to the system window.
+struct WindowRequests {
+    int nMinimise = 0;
+    int nFlash = 0;
+};
+WindowRequests GetWindowRequests();
+
 } // namespace host::display
 
 #ifndef CLR_INVALID

@@ -749,17 +749,54 @@ BOOL VerQueryValue(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* 
     return TRUE;
 }
 
+namespace {
+
+struct ReportedVersion {
+    DWORD dwPlatformId = VER_PLATFORM_WIN32_NT;
+    DWORD dwMajor = 5;
+    DWORD dwMinor = 1;
+    DWORD dwBuild = 2600;
+};
+
+std::mutex g_versionLock;
+ReportedVersion g_version;
+
+} // namespace
+
+namespace host {
+
+void SetVersion(DWORD dwPlatformId, DWORD dwMajor, DWORD dwMinor, DWORD dwBuild)
+{
+    std::lock_guard<std::mutex> g(g_versionLock);
+    g_version = ReportedVersion { dwPlatformId, dwMajor, dwMinor, dwBuild };
+}
+
+void ResetVersion()
+{
+    std::lock_guard<std::mutex> g(g_versionLock);
+    g_version = ReportedVersion {};
+}
+
+} // namespace host
+
 BOOL GetVersionEx(LPOSVERSIONINFO lpVersionInformation)
 {
     if (!lpVersionInformation || lpVersionInformation->dwOSVersionInfoSize < sizeof(OSVERSIONINFO)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    lpVersionInformation->dwMajorVersion = 5;
-    lpVersionInformation->dwMinorVersion = 1;
-    lpVersionInformation->dwBuildNumber = 2600;
-    lpVersionInformation->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    ReportedVersion v;
+    {
+        std::lock_guard<std::mutex> g(g_versionLock);
+        v = g_version;
+    }
+    lpVersionInformation->dwMajorVersion = v.dwMajor;
+    lpVersionInformation->dwMinorVersion = v.dwMinor;
+    lpVersionInformation->dwBuildNumber = v.dwBuild;
+    lpVersionInformation->dwPlatformId = v.dwPlatformId;
     std::memset(lpVersionInformation->szCSDVersion, 0, sizeof(lpVersionInformation->szCSDVersion));
-    std::strcpy(lpVersionInformation->szCSDVersion, "Service Pack 3");
+    // The service pack text belongs to XP alone.
+    if (v.dwPlatformId == VER_PLATFORM_WIN32_NT && v.dwMajor == 5 && v.dwMinor == 1)
+        std::strcpy(lpVersionInformation->szCSDVersion, "Service Pack 3");
     return TRUE;
 }

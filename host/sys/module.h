@@ -124,6 +124,11 @@ bool SetProgramVersionImage(const void* data, size_t size);
 void AddProgramFileName(const char* name);
 void ClearProgramFileNames();
 
+// Tests make GetVersionEx report another system (Windows 98 is platform 1, version 4.10, build
+// 1998) to reach the paths the client keeps for older systems; ResetVersion goes back to XP.
+void SetVersion(DWORD dwPlatformId, DWORD dwMajor, DWORD dwMinor, DWORD dwBuild);
+void ResetVersion();
+
 // Points CString::LoadString at the resource module and GetModuleFileName at this registry;
 // done at start-up, and again by tests that replaced a hook.
 void InstallModuleHooks();

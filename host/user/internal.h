@@ -230,6 +230,10 @@ bool OnWindow(const Window& w, POINT screen);
 // desktop), and the longest sleep it allows (ms, -1 for no limit).
 extern void (*g_displayPoll)(bool idle);
 extern int (*g_displaySleepLimit)();
+// A window was minimised (request 0) or asked to flash (request 1); the display passes it on to
+// the system window when it is the main frame.
+enum DisplayRequest { kDisplayMinimise = 0, kDisplayFlash = 1 };
+extern void (*g_displayWindowRequest)(HWND hwnd, int request);
 
 // Move and size loops, entered from the default handling of WM_SYSCOMMAND.
 void RunMoveSizeLoop(HWND hwnd, int hit);

@@ -1,5 +1,6 @@
 #include "host/base/error.h"
 #include "host/sys/process.h"
+#include "host/user/button.h"
 #include "host/user/internal.h"
 #include "host/user/sysinfo.h"
 
@@ -176,8 +177,21 @@ std::string Lower(const char* s)
     return r;
 }
 
+// The system's own classes exist before anyone looks for a class. The registering thread's own
+// look-ups during registration go on without them.
+void EnsureSystemClasses()
+{
+    static std::atomic<int> s_state { 0 };
+    int expected = 0;
+    if (s_state.load() == 0 && s_state.compare_exchange_strong(expected, 1)) {
+        RegisterSystemClasses();
+        s_state = 2;
+    }
+}
+
 std::shared_ptr<WindowClass> FindClass(LPCSTR name)
 {
+    EnsureSystemClasses();
     std::lock_guard<std::mutex> g(ClassLock());
     if (IS_INTRESOURCE(name)) {
         ATOM atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
@@ -864,6 +878,8 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
                 (was ? 0 : SWP_SHOWWINDOW) | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             CallProc(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
             WindowHidden(hWnd);
+            if (g_displayWindowRequest)
+                g_displayWindowRequest(hWnd, kDisplayMinimise);
         }
         return was;
     }
@@ -1547,6 +1563,8 @@ BOOL FlashWindow(HWND hWnd, BOOL bInvert)
     w->bFlash = bInvert ? !w->bFlash : false;
     w.reset();
     RedrawWindow(hWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    if (bInvert && g_displayWindowRequest)
+        g_displayWindowRequest(hWnd, kDisplayFlash);
     return was;
 }
 

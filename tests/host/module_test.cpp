@@ -219,4 +219,22 @@ TEST(VersionTest, ReportsWindowsXp)
     EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
 }
 
+TEST(VersionTest, TestsCanReportWindows98AndGoBack)
+{
+    host::SetVersion(VER_PLATFORM_WIN32_WINDOWS, 4, 10, 1998);
+    OSVERSIONINFO info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    ASSERT_TRUE(GetVersionEx(&info));
+    EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS));
+    EXPECT_EQ(info.dwMajorVersion, 4u);
+    EXPECT_EQ(info.dwMinorVersion, 10u);
+    EXPECT_EQ(info.dwBuildNumber, 1998u);
+    EXPECT_STREQ(info.szCSDVersion, "");
+    host::ResetVersion();
+    ASSERT_TRUE(GetVersionEx(&info));
+    EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+    EXPECT_EQ(info.dwMinorVersion, 1u);
+    EXPECT_STREQ(info.szCSDVersion, "Service Pack 3");
+}
+
 } // namespace

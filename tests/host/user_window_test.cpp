@@ -277,3 +277,25 @@ TEST_F(UserWindow, PaintOnlyForInvalidAreasAndNeverWhileRedrawIsOff)
     host::display::PumpUntilIdle();
     EXPECT_TRUE(Of(WM_PAINT).empty());
 }
+
+TEST_F(UserWindow, MainFrameMinimiseAndFlashReachTheSystemWindow)
+{
+    HWND main = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100);
+    HWND other = Make(WS_POPUP | WS_VISIBLE, 300, 10, 50, 50);
+    host::display::SetMainWindow(main);
+    auto before = host::display::GetWindowRequests();
+    FlashWindow(other, TRUE);
+    ShowWindow(other, SW_MINIMIZE);
+    FlashWindow(main, FALSE); // back to normal: nothing to flash
+    auto mid = host::display::GetWindowRequests();
+    EXPECT_EQ(mid.nFlash, before.nFlash);
+    EXPECT_EQ(mid.nMinimise, before.nMinimise);
+    FlashWindow(main, TRUE);
+    ShowWindow(main, SW_MINIMIZE);
+    ShowWindow(main, SW_MINIMIZE); // already minimised
+    auto after = host::display::GetWindowRequests();
+    EXPECT_EQ(after.nFlash, before.nFlash + 1);
+    EXPECT_EQ(after.nMinimise, before.nMinimise + 1);
+    EXPECT_TRUE(IsIconic(main));
+    host::display::SetMainWindow(nullptr);
+}

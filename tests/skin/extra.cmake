@@ -1,0 +1,5 @@
+# The window demo, run by its test under the headless and the SDL displays.
+if(TARGET tavk_window_demo)
+  add_dependencies(tests_skin tavk_window_demo)
+  target_compile_definitions(tests_skin PRIVATE TAVK_WINDOW_DEMO="$<TARGET_FILE:tavk_window_demo>")
+endif()
