@@ -2,6 +2,8 @@
 
 #include "skin/Dib16.h"
 
+#include "host/user/clipboard.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -283,6 +285,15 @@ HGLOBAL BitmapToPackedDib(HBITMAP bitmap, DWORD compression, HPALETTE palette)
     std::memcpy(p, bytes.data(), bytes.size());
     GlobalUnlock(block);
     return block;
+}
+
+BOOL CopyBitmapToClipboard(HBITMAP bitmap)
+{
+    if (!OpenClipboard(nullptr))
+        return FALSE;
+    BOOL ok = EmptyClipboard() && SetClipboardData(CF_BITMAP, bitmap) != nullptr;
+    CloseClipboard();
+    return ok;
 }
 
 BOOL GetBitmapSize(HBITMAP bitmap, int* cx, int* cy)

@@ -1,5 +1,7 @@
 #include "skin/GdiHelpers.h"
 
+#include "host/user/clipboard.h"
+
 #include "skin/Dib16.h"
 
 #include <gtest/gtest.h>
@@ -316,3 +318,15 @@ TEST(GdiHelpers, CopiesAndStretchesBetweenBitmaps)
 }
 
 } // namespace
+
+TEST(GdiHelpers, BitmapGoesToTheClipboardWhichClosesAgain)
+{
+    void* bits = nullptr;
+    HBITMAP copy = CreateDibSection(2, 2, 32, &bits); // the clipboard takes it
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(CopyBitmapToClipboard(copy));
+    ASSERT_TRUE(OpenClipboard(nullptr)); // closed again by the copy
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), copy);
+    CloseClipboard();
+}
