@@ -1,7 +1,10 @@
 #include "platform/AvatarWnd.h"
 
+#include "host/com/avatarctrl.h"
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
+#include "host/gdi/blit.h"
+#include "host/gdi/dc.h"
 #include "host/sys/module.h"
 
 #include "control_double.h"
@@ -91,6 +94,49 @@ TEST_F(AvatarWndTest, FailsWithoutParentOrControl)
     CAvatarWnd other;
     EXPECT_FALSE(other.Create("x", 1, &m_parent, 1, 2));
     host::FailControlCreation(ZKAVATAR_CLSID, false);
+}
+
+// Without a double the program's own control is there, so that the main frame's avatars exist.
+TEST(AvatarWndBuiltInTest, CreatesWithTheBuiltInControlAndDrawsItsFigure)
+{
+    host::display::EnsureDisplay();
+    WNDCLASS wc {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "AvatarTestParent";
+    RegisterClass(&wc);
+    HWND hParent
+        = CreateWindowEx(0, "AvatarTestParent", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hParent, nullptr);
+    CWnd parent;
+    parent.Attach(hParent);
+    {
+        CAvatarWnd avatar;
+        ASSERT_TRUE(avatar.Create("seat", 1234, &parent, 0, 0));
+        ASSERT_NE(avatar.GetAvatar().GetControlWindow(), nullptr);
+        BITMAPINFO info {};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = 71;
+        info.bmiHeader.biHeight = -96;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        CDC dc;
+        dc.Attach(CreateCompatibleDC(nullptr));
+        HGDIOBJ old = SelectObject(dc.GetSafeHdc(), bitmap);
+        EXPECT_TRUE(avatar.DrawTo(&dc, 0, 0, 0, 0));
+        // The default 71 x 96 shows the picture from (39, 26): the head's centre lands at (36, 29).
+        const RECT& head = host::kAvatarHead;
+        EXPECT_EQ(GetPixel(dc.GetSafeHdc(), (head.left + head.right) / 2 - 39, (head.top + head.bottom) / 2 - 26),
+            host::kAvatarFigure);
+        EXPECT_EQ(GetPixel(dc.GetSafeHdc(), 2, 2), host::kAvatarBackground);
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteDC(dc.Detach());
+        DeleteObject(bitmap);
+    }
+    parent.Detach();
+    DestroyWindow(hParent);
+    host::display::PumpUntilIdle();
 }
 
 } // namespace

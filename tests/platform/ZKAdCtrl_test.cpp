@@ -1,6 +1,8 @@
 #include "platform/ZKAdCtrl.h"
 
 #include "host/com/adctrl.h"
+#include "host/display/desktop.h"
+#include "host/display/headless.h"
 
 #include "control_double.h"
 #include "registry_fixture.h"
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -301,6 +304,46 @@ TEST_F(ShowAdvertTest, InitializeChecksTheExchange)
     EXPECT_EQ(testing_platform::CallIds(), (std::vector<DISPID> { 7, 8, 5, 3 }));
     EXPECT_EQ(Log().calls[2].args[0].nValue, 0);
     EXPECT_EQ(Log().calls[3].args[0].nValue, 9);
+}
+
+// The built-in control under the result window's short worker thread: the exchange agrees with
+// the wrapper, and the page shows once the interface thread pumps.
+class AdvertConcurrencyTest : public AdvertTest { };
+
+TEST_F(AdvertConcurrencyTest, ShowAdvertFromAWorkerWithTheBuiltInControl)
+{
+    host::display::EnsureDisplay();
+    WNDCLASS wc {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "AdvertTestParent";
+    RegisterClass(&wc);
+    HWND parent = CreateWindowEx(
+        0, "AdvertTestParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 250, 130, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    {
+        CZKAdCtrl control;
+        ASSERT_TRUE(control.CreateControl(parent, RECT { 0, 0, 240, 120 }, 3, 0));
+        EXPECT_TRUE(control.Initialize(parent, 9));
+        const HWND window = control.GetControlWindow();
+        host::display::PumpUntilIdle();
+        Advert a;
+        a.texts[0] = "http://ads.example/1";
+        const std::vector<BYTE> frame = Frame(a);
+        std::thread worker([&] { ShowAdvert(frame.data(), nullptr, nullptr, &control); });
+        worker.join(); // would never return if the call waited for this thread
+        auto count = [&] {
+            int n = 0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 240; ++x)
+                    n += host::display::WindowPixel(window, x, y) == host::kAdTextColour;
+            return n;
+        };
+        EXPECT_EQ(count(), 0);
+        host::display::PumpUntilIdle();
+        EXPECT_GT(count(), 20);
+    }
+    DestroyWindow(parent);
+    host::display::PumpUntilIdle();
 }
 
 } // namespace
