@@ -79,6 +79,13 @@ HWND NotifyWindow()
 
 int Fd(SOCKET s) { return host::SocketFd(s); }
 
+// The calling thread's id, asked of the system once per thread (it is a system call).
+DWORD SelfId()
+{
+    thread_local const DWORD t_id = GetCurrentThreadId();
+    return t_id;
+}
+
 } // namespace
 
 BOOL AfxSocketInit(WSADATA* lpwsaData)
@@ -147,7 +154,7 @@ BOOL CAsyncSocket::Attach(SOCKET hSocket, long lEvent)
     UINT serial = s_nNextSerial.fetch_add(1);
     m_nSerial.store(serial);
     LeaveCriticalSection(&m_csSend);
-    m_dwOwnerThread.store(GetCurrentThreadId());
+    m_dwOwnerThread.store(SelfId());
     m_hNotifyWnd.store(hWnd);
     {
         std::lock_guard<std::mutex> g(MapLock());
@@ -185,7 +192,7 @@ void CAsyncSocket::Close()
         return;
     // A whole send on another thread holds the lock: shutting the socket down ends its wait.
     DWORD sender = m_dwSendingThread.load();
-    if (sender && sender != GetCurrentThreadId())
+    if (sender && sender != SelfId())
         shutdown(m_hSocket, SD_BOTH);
     EnterCriticalSection(&m_csSend);
     SOCKET s = Detach();
@@ -194,7 +201,7 @@ void CAsyncSocket::Close()
     LeaveCriticalSection(&m_csSend);
 }
 
-BOOL CAsyncSocket::IsOwnerThread() const { return m_dwOwnerThread.load() == GetCurrentThreadId(); }
+BOOL CAsyncSocket::IsOwnerThread() const { return m_dwOwnerThread.load() == SelfId(); }
 
 BOOL CAsyncSocket::AsyncSelect(long lEvent)
 {
@@ -273,7 +280,9 @@ void CAsyncSocket::Watch()
         return;
     short want = 0;
     if (m_hSocket != INVALID_SOCKET) {
-        if ((m_lEvent & (FD_READ | FD_CLOSE)) && !m_bReadQueued && m_bReadArmed && !m_bCloseQueued
+        // Kept while a read notification is queued (the queue wakes the pump anyway), so that a
+        // handler that reads costs no re-registration; dropped once a handler did not read.
+        if ((m_lEvent & (FD_READ | FD_CLOSE)) && (m_bReadArmed || m_bReadQueued) && !m_bCloseQueued
             && !m_bCloseDelivered)
             want |= POLLIN;
         if (((m_lEvent & FD_WRITE) && m_bWriteWanted) || ((m_lEvent & FD_CONNECT) && m_bConnectPending))
@@ -334,12 +343,18 @@ void CAsyncSocket::Dispatch(UINT nGen, long lEvent, int nError)
         return;
     }
     switch (lEvent) {
-    case FD_READ:
+    case FD_READ: {
         m_bReadQueued = false;
         m_bReadArmed = false; // until the handler's Receive
-        if (m_lEvent & FD_READ)
+        if (m_lEvent & FD_READ) {
+            const UINT serial = m_nSerial.load();
             OnReceive(nError);
+            if (Lookup(serial) != this)
+                return; // closed or gone
+        }
+        Watch();
         return;
+    }
     case FD_WRITE:
         if (m_lEvent & FD_WRITE)
             OnSend(nError);
@@ -450,7 +465,19 @@ BOOL CAsyncSocket::ShutDown(int nHow) { return shutdown(m_hSocket, nHow) == 0 ? 
 
 int CAsyncSocket::Receive(void* lpBuf, int nBufLen, int nFlags)
 {
-    int r = recv(m_hSocket, static_cast<char*>(lpBuf), nBufLen, nFlags);
+    // Never blocking, whatever the handle's mode.
+    int r;
+    if (Fd(m_hSocket) < 0) {
+        WSASetLastError(WSAENOTSOCK);
+        r = SOCKET_ERROR;
+    } else if (nBufLen < 0 || (!lpBuf && nBufLen > 0)) {
+        WSASetLastError(WSAEFAULT);
+        r = SOCKET_ERROR;
+    } else {
+        r = host::netsys::Recv(Fd(m_hSocket), lpBuf, nBufLen, (nFlags & MSG_PEEK) != 0, (nFlags & MSG_OOB) != 0);
+        if (r < 0)
+            r = SOCKET_ERROR;
+    }
     if (!(nFlags & MSG_PEEK) && IsOwnerThread()) {
         m_bReadArmed = true;
         Watch();
@@ -508,7 +535,7 @@ int CSocket::Send(const void* lpBuf, int nBufLen, int nFlags)
     }
     EnterCriticalSection(&m_csSend);
     m_nSentBeforeError = 0;
-    const DWORD self = GetCurrentThreadId();
+    const DWORD self = SelfId();
     if (m_dwSendingThread.load() == self) {
         // A handler run by this send's own pump: WinSock 1.1 refuses a second blocking call.
         LeaveCriticalSection(&m_csSend);

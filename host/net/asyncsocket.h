@@ -64,7 +64,7 @@ public:
     static int GetLastError() { return WSAGetLastError(); }
 
     virtual void Close();
-    // Non-blocking; re-arms the read notification.
+    // Never blocks; re-arms the read notification.
     virtual int Receive(void* lpBuf, int nBufLen, int nFlags = 0);
     // Non-blocking: what fitted, or SOCKET_ERROR (WSAEWOULDBLOCK: a write notification follows).
     virtual int Send(const void* lpBuf, int nBufLen, int nFlags = 0);
