@@ -2,8 +2,17 @@
 
 #include "platform/LogFile.h"
 
+CControlWrapper::~CControlWrapper() { DestroyControl(); }
+
+void CControlWrapper::DestroyControl()
+{
+    Detach();
+    m_pControl.reset();
+}
+
 BOOL CControlWrapper::CreateControl(HWND parent, const RECT& rc, UINT id, DWORD style)
 {
+    DestroyControl();
     host::ControlCreateParams params;
     params.hParent = parent;
     params.rc = rc;
@@ -14,6 +23,8 @@ BOOL CControlWrapper::CreateControl(HWND parent, const RECT& rc, UINT id, DWORD 
         theLog.Printf("【CControlWrapper::CreateControl】control %s could not be created", GetClsid());
         return FALSE;
     }
+    if (HWND window = m_pControl->GetControlWindow())
+        Attach(window);
     return TRUE;
 }
 

@@ -1,19 +1,21 @@
 // Base of the hosted-control wrappers: creates the control by class id and calls it by dispatch
 // id. Without a control every call does nothing and answers 0, as an uninstalled control does.
+// The wrapper is the window object of the control's window, as a class-library control site is.
 #pragma once
 
 #include "host/com/dispatch.h"
+#include "host/user/afxwin.h"
 
 #include <vector>
 
-class CControlWrapper {
+class CControlWrapper : public CWnd {
 public:
-    virtual ~CControlWrapper() = default;
+    ~CControlWrapper() override; // the control owns its window: it is only let go here
 
     virtual LPCSTR GetClsid() const = 0;
     // Creates the control as a child of parent; FALSE (with a log line) when it fails.
     BOOL CreateControl(HWND parent, const RECT& rc, UINT id, DWORD style);
-    void DestroyControl() { m_pControl.reset(); }
+    void DestroyControl();
 
     host::IControlDispatch* GetControl() const { return m_pControl.get(); }
     HWND GetControlWindow() const { return m_pControl ? m_pControl->GetControlWindow() : nullptr; }

@@ -1,5 +1,7 @@
 #include "platform/ZKChatEx.h"
 
+#include "host/display/desktop.h"
+#include "host/display/headless.h"
 #include "host/sys/module.h"
 #include "platform/LaunchParams.h"
 #include "platform/SkinPaths.h"
@@ -129,6 +131,40 @@ TEST(ZKChatExTest, WithoutAControlCallsAnswerNothing)
     EXPECT_FALSE(chat.CanClose());
     EXPECT_EQ(chat.GetUserListWnd(), nullptr);
     InitChatControl(&chat, 1, 2, "x");
+}
+
+// With the program's own control the wrapper is the window object of the control's window.
+TEST(ZKChatExTest, TheWrapperIsTheControlWindowsObject)
+{
+    host::display::EnsureDisplay();
+    WNDCLASS wc {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "ChatTestParent";
+    RegisterClass(&wc);
+    HWND parent = CreateWindowEx(0, "ChatTestParent", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    HWND window = nullptr;
+    {
+        CZKChatEx chat;
+        ASSERT_TRUE(chat.CreateControl(parent, RECT { 0, 0, 200, 100 }, 5, 0));
+        window = chat.GetControlWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(chat.GetSafeHwnd(), window);
+        EXPECT_EQ(CWnd::FromHandlePermanent(window), &chat);
+        EXPECT_TRUE(chat.CanClose());
+        chat.MoveWindow(0, 0, 120, 80);
+        RECT rc;
+        ::GetClientRect(window, &rc);
+        EXPECT_EQ(rc.right, 120);
+        chat.DestroyControl();
+        EXPECT_EQ(chat.GetSafeHwnd(), nullptr);
+        EXPECT_FALSE(IsWindow(window));
+        ASSERT_TRUE(chat.CreateControl(parent, RECT { 0, 0, 200, 100 }, 5, 0));
+        window = chat.GetSafeHwnd();
+    }
+    EXPECT_FALSE(IsWindow(window)); // the control's window goes with the wrapper
+    DestroyWindow(parent);
+    host::display::PumpUntilIdle();
 }
 
 } // namespace
