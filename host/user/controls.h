@@ -31,6 +31,9 @@
 #define BS_GROUPBOX 0x00000007L
 #define BS_AUTORADIOBUTTON 0x00000009L
 #endif
+#ifndef BS_NOTIFY
+#define BS_NOTIFY 0x00004000L
+#endif
 #ifndef BN_SETFOCUS
 #define BN_SETFOCUS 6
 #define BN_KILLFOCUS 7

@@ -22,3 +22,14 @@ void RegisterEdit();
 void RegisterCombo();
 
 } // namespace host::user::controls
+
+namespace host::user::controls {
+
+// Check boxes, radio buttons and group boxes: the button control hands them over here.
+bool IsCheckKind(DWORD style);
+void PaintCheckKind(HWND hwnd, HDC dc, LONG_PTR state, HFONT font);
+// The automatic kinds change their check at a click: a box toggles, a radio button takes the
+// check from the others of its group.
+void AutoCheck(HWND hwnd);
+
+} // namespace host::user::controls
