@@ -1,4 +1,5 @@
 #include "host/user/button.h"
+#include "host/user/controls_common.h"
 
 #include "host/gdi/brush.h"
 #include "host/gdi/draw.h"
@@ -58,6 +59,10 @@ void Paint(HWND h, HDC dc)
     LONG_PTR s = State(h);
     DWORD style = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
     bool enabled = IsWindowEnabled(h) != FALSE;
+    if (host::user::controls::IsCheckKind(style)) {
+        host::user::controls::PaintCheckKind(h, dc, s, reinterpret_cast<HFONT>(GetWindowLong(h, kFontIndex)));
+        return;
+    }
     if ((style & BS_TYPEMASK) == BS_OWNERDRAW) {
         DRAWITEMSTRUCT dis {};
         dis.CtlType = ODT_BUTTON;
@@ -130,8 +135,10 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         EndTracking(h);
         if (GetCapture() == h)
             ReleaseCapture();
-        if (click)
+        if (click) {
+            host::user::controls::AutoCheck(h);
             Notify(h, BN_CLICKED);
+        }
         return 0;
     }
     case WM_CAPTURECHANGED:
@@ -147,11 +154,14 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (wp == VK_SPACE && Has(h, kSpaceDown)) {
             SetStateBits(h, State(h) & ~kSpaceDown);
             Change(h, BST_PUSHED, false);
+            host::user::controls::AutoCheck(h);
             Notify(h, BN_CLICKED);
         }
         return 0;
     case WM_SETFOCUS:
         Change(h, BST_FOCUS, true);
+        if (GetWindowLong(h, GWL_STYLE) & BS_NOTIFY)
+            Notify(h, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         SetStateBits(h, State(h) & ~kSpaceDown);
@@ -160,6 +170,8 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             ReleaseCapture();
         else
             EndTracking(h);
+        if (GetWindowLong(h, GWL_STYLE) & BS_NOTIFY)
+            Notify(h, BN_KILLFOCUS);
         return 0;
     case WM_ENABLE:
         Redraw(h);
@@ -194,6 +206,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case BM_SETCHECK: {
         LONG_PTR s = State(h) & ~static_cast<LONG_PTR>(BST_CHECKED | BST_INDETERMINATE);
         SetStateBits(h, s | (static_cast<LONG_PTR>(wp) & (BST_CHECKED | BST_INDETERMINATE)));
+        Redraw(h);
         return 0;
     }
     case BM_SETSTYLE: {
