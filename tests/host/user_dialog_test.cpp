@@ -486,3 +486,115 @@ TEST_F(DialogTest, CopyDataFromAnotherThreadArrivesWhole)
 }
 
 } // namespace
+
+namespace {
+
+// A DLGTEMPLATEEX built in code: 9-point 宋体, controls given by class atom.
+class TemplateBuilder {
+public:
+    TemplateBuilder(DWORD style, short cx, short cy)
+    {
+        W(1), W(0xFFFF), D(0), D(0), D(style | DS_SETFONT);
+        m_countAt = m_v.size();
+        W(0), W(0), W(0), W(static_cast<WORD>(cx)), W(static_cast<WORD>(cy));
+        W(0), W(0), W(0); // no menu, the dialog class, no title
+        W(9), W(400), m_v.push_back(0), m_v.push_back(134);
+        for (char16_t c : std::u16string(u"宋体"))
+            W(c);
+        W(0);
+    }
+    TemplateBuilder& Item(WORD atom, DWORD style, short x, short y, short cx, short cy, DWORD id, const char16_t* text)
+    {
+        while (m_v.size() % 4)
+            m_v.push_back(0);
+        D(0), D(0), D(style | WS_CHILD | WS_VISIBLE), W(static_cast<WORD>(x)), W(static_cast<WORD>(y));
+        W(static_cast<WORD>(cx)), W(static_cast<WORD>(cy)), D(id), W(0xFFFF), W(atom);
+        for (const char16_t* p = text; *p; ++p)
+            W(*p);
+        W(0), W(0);
+        ++m_count;
+        m_v[m_countAt] = static_cast<BYTE>(m_count);
+        return *this;
+    }
+    const BYTE* Data() const { return m_v.data(); }
+
+private:
+    void W(unsigned w)
+    {
+        m_v.push_back(static_cast<BYTE>(w));
+        m_v.push_back(static_cast<BYTE>(w >> 8));
+    }
+    void D(unsigned d) { W(d & 0xFFFF), W(d >> 16); }
+    std::vector<BYTE> m_v;
+    size_t m_countAt = 0;
+    int m_count = 0;
+};
+
+std::vector<std::pair<WORD, WORD>>& Notes()
+{
+    static std::vector<std::pair<WORD, WORD>> s_v;
+    return s_v;
+}
+
+INT_PTR CALLBACK NoteProc(HWND, UINT msg, WPARAM wp, LPARAM)
+{
+    if (msg == WM_COMMAND)
+        Notes().push_back({ LOWORD(wp), HIWORD(wp) });
+    return msg == WM_INITDIALOG;
+}
+
+TEST_F(DialogTest, CheckBoxesRadioGroupsAndArrows)
+{
+    TemplateBuilder t(WS_POPUP | WS_VISIBLE, 160, 100);
+    t.Item(0x80, BS_AUTOCHECKBOX | WS_TABSTOP | BS_NOTIFY, 4, 4, 80, 10, 10, u"声音")
+        .Item(0x80, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 4, 20, 80, 10, 11, u"一")
+        .Item(0x80, BS_AUTORADIOBUTTON, 4, 32, 80, 10, 12, u"二")
+        .Item(0x80, BS_AUTORADIOBUTTON, 4, 44, 80, 10, 13, u"三")
+        .Item(0x80, BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 4, 60, 50, 14, IDOK, u"确定");
+    Notes().clear();
+    HWND dlg = CreateDialogIndirectParam(nullptr, t.Data(), nullptr, NoteProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    m_windows.push_back(dlg);
+    Pump(dlg);
+    HWND box = GetDlgItem(dlg, 10);
+    EXPECT_EQ(GetFocus(), box);
+    // Space toggles the box; leaving it tells the parent.
+    Key(VK_SPACE);
+    Pump(dlg);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 10), static_cast<UINT>(BST_CHECKED));
+    Key(VK_SPACE);
+    Pump(dlg);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 10), static_cast<UINT>(BST_UNCHECKED));
+    Key(VK_TAB);
+    Pump(dlg);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 11));
+    EXPECT_NE(std::find(Notes().begin(), Notes().end(), std::make_pair(WORD(10), WORD(BN_KILLFOCUS))), Notes().end());
+    // Arrows walk the radio group, wrapping inside it, and check the one they reach.
+    Key(VK_DOWN);
+    Pump(dlg);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 12));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 12), static_cast<UINT>(BST_CHECKED));
+    Key(VK_UP);
+    Key(VK_UP);
+    Pump(dlg);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 13));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 13), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 12), static_cast<UINT>(BST_UNCHECKED));
+    // A click on another radio moves the check; CheckRadioButton sets one of a range.
+    SendDlgItemMessage(dlg, 11, BM_CLICK, 0, 0);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 11), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 13), static_cast<UINT>(BST_UNCHECKED));
+    CheckRadioButton(dlg, 11, 13, 12);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 11), static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 12), static_cast<UINT>(BST_CHECKED));
+    // The checked box is drawn with its tick on the button face colour the parent gave.
+    CheckDlgButton(dlg, 10, BST_CHECKED);
+    Pump(dlg);
+    int dark = 0;
+    for (int x = 0; x < 13; ++x)
+        for (int y = 0; y < 15; ++y)
+            dark += GetRValue(host::display::WindowPixel(box, x, y)) < 60;
+    EXPECT_GT(dark, 5);
+}
+
+} // namespace
