@@ -8,6 +8,7 @@
 #include "host/user/sysinfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -403,8 +404,12 @@ SIZE DialogBaseUnits(const char* face, int pointSize)
 
 void RegisterDialogClasses()
 {
-    static std::once_flag s_once;
-    std::call_once(s_once, [] {
+    // Also called from the window manager's own registration, so no once-only lock that the
+    // class look-ups below could re-enter.
+    static std::atomic<bool> s_done { false };
+    if (s_done.exchange(true))
+        return;
+    {
         WNDCLASS wc {};
         wc.style = CS_DBLCLKS | CS_SAVEBITS;
         wc.lpfnWndProc = DialogClassProc;
@@ -413,7 +418,7 @@ void RegisterDialogClasses()
         wc.lpszClassName = kDialogClass;
         RegisterClass(&wc);
         RegisterStandardControls();
-    });
+    }
 }
 
 const BYTE* FindDialogTemplate(HINSTANCE hInstance, LPCSTR name, DWORD* size)
