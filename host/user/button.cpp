@@ -1,5 +1,6 @@
 #include "host/user/button.h"
 #include "host/user/controls_common.h"
+#include "host/user/dialog.h"
 
 #include "host/gdi/brush.h"
 #include "host/gdi/draw.h"
@@ -239,6 +240,7 @@ void RegisterSystemClasses()
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = "Button";
     RegisterClass(&wc);
+    RegisterDialogClasses();
 }
 
 } // namespace host::user
