@@ -478,6 +478,11 @@ BOOL PostTo(const std::shared_ptr<Queue>& q, HWND hWnd, UINT Msg, WPARAM wParam,
 
 BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
+    if (Msg == WM_COPYDATA) {
+        // Its data lives only as long as a send: it cannot wait in a queue.
+        SetLastError(1159); // ERROR_MESSAGE_SYNC_ONLY
+        return FALSE;
+    }
     if (!hWnd)
         return PostTo(CurrentQueue(), nullptr, Msg, wParam, lParam);
     if (hWnd == HWND_BROADCAST) {
