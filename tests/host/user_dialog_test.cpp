@@ -433,6 +433,10 @@ TEST_F(DialogTest, StaticTextIconAndMouseLookThrough)
 
 TEST_F(DialogTest, ComboBoxKeepsItsStringsAndDroppedRectangle)
 {
+    // The standard classes exist before any dialog or wrapper registers them.
+    HWND probe = CreateWindowEx(0, "ComboBox", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(probe, nullptr);
+    DestroyWindow(probe);
     HWND parent = Make(WS_POPUP | WS_VISIBLE, 100, 100, 300, 200);
     CComboBox combo;
     RECT rc { 10, 20, 130, 140 };
@@ -483,6 +487,8 @@ TEST_F(DialogTest, CopyDataFromAnotherThreadArrivesWhole)
     t.join();
     EXPECT_EQ(r, 1);
     EXPECT_EQ(s_got, std::string(text, sizeof text));
+    // Its data would not outlive a queue: posting it is refused.
+    EXPECT_FALSE(PostMessage(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
 }
 
 } // namespace
