@@ -236,7 +236,6 @@ LRESULT DlgCode(HWND h, WPARAM vk = 0, MSG* msg = nullptr)
         return 0;
     switch (::GetWindowLong(h, GWL_STYLE) & BS_TYPEMASK) {
     case BS_PUSHBUTTON:
-    case BS_OWNERDRAW:
         return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
     case BS_DEFPUSHBUTTON:
         return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
