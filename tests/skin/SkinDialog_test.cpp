@@ -2,6 +2,8 @@
 // default skin that the build generates beside the program.
 #include "skin/SkinDialog.h"
 
+#include "skin/CoolButton.h"
+
 #include "host/base/time.h"
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
@@ -363,6 +365,9 @@ TEST_F(SkinDialogTest, DefaultSkinPicture)
     for (int id : { 29852, 29853, 29715, 29716 })
         ::ShowWindow(::GetDlgItem(dlg->m_hWnd, id), SW_HIDE);
     dlg->SendDlgItemMessage(29812, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(nullptr, IDI_ASTERISK)));
+    // The message box's own button, as the skinned box attaches it.
+    CCoolButton ok;
+    ASSERT_TRUE(ok.AttachSkin(dlg.get(), 29714, dlg->m_szSkinSection, "IDOK", 0, 0, TRUE));
     dlg->SetWindowPos(nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     dlg->ShowWindow(SW_SHOW);
     host::display::PumpUntilIdle();
@@ -397,6 +402,9 @@ TEST_F(SkinDialogTest, DefaultSkinPicture)
         for (int x = 0; x < W; ++x)
             keys += (host::display::ScreenPixel(wr.left + x, wr.top + y) & 0xF8FCF8) == 0xF800F8;
     EXPECT_EQ(keys, 0);
+    // The button is the skin's, not the classic grey one.
+    EXPECT_EQ(::GetWindowLong(ok.m_hWnd, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+    EXPECT_NE(host::display::WindowPixel(ok.m_hWnd, 6, 12), grey);
 }
 
 } // namespace
