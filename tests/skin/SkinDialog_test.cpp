@@ -255,6 +255,44 @@ TEST_F(SkinDialogTest, ResizeZonesAnswerWhenTheSkinAllowsThem)
         EXPECT_EQ(dlg->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(wr.left + c.x, wr.top + c.y)), c.hit) << c.x;
 }
 
+TEST_F(SkinDialogTest, MaximisedWindowHasNoResizeZones)
+{
+    auto dlg = Open("Resize");
+    ASSERT_NE(dlg, nullptr);
+    dlg->ShowWindow(SW_MAXIMIZE);
+    host::display::PumpUntilIdle();
+    ASSERT_TRUE(dlg->IsZoomed());
+    RECT wr;
+    dlg->GetWindowRect(&wr);
+    EXPECT_EQ(dlg->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(wr.left + 1, wr.top + 40)), HTCLIENT);
+    EXPECT_EQ(dlg->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(wr.left + 40, wr.top + 5)), HTCAPTION);
+    // A press on its caption does not drag it.
+    host::display::InjectMouseButton(0, true, wr.left + 40, wr.top + 5);
+    host::display::InjectMouseMove(wr.left + 90, wr.top + 45);
+    host::display::InjectMouseButton(0, false, wr.left + 90, wr.top + 45);
+    host::display::PumpUntilIdle();
+    RECT after;
+    dlg->GetWindowRect(&after);
+    EXPECT_EQ(after.left, wr.left);
+    EXPECT_EQ(after.top, wr.top);
+    // A double click on the caption of a skin without "usetitlemax" changes nothing.
+    dlg->SendMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(wr.left + 40, wr.top + 5));
+    EXPECT_TRUE(dlg->IsZoomed());
+}
+
+TEST_F(SkinDialogTest, OwnBackgroundServesBothStates)
+{
+    // "Upper" names its own background, so the common inactive picture is not read.
+    auto dlg = Open("Upper");
+    ASSERT_NE(dlg, nullptr);
+    HWND other
+        = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 600, 500, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    SetActiveWindow(other);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(Near(At(*dlg, 12, 5)), Near(kCaption));
+    DestroyWindow(other);
+}
+
 TEST_F(SkinDialogTest, CaptionButtonsPostTheirCommands)
 {
     auto dlg = Open("Max");
