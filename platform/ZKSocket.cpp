@@ -162,13 +162,6 @@ void CZKSocket::ReportError(int error)
     SocketBox(id, MB_ICONEXCLAMATION);
 }
 
-BOOL CZKSocket::Connect(LPCSTR host, int port, BOOL)
-{
-    theLog.Printf("【CZKSocket::Connect】%s:%d: connecting is not available", host ? host : "", port);
-    m_nLastError = ZKERR_NONE_RECORDED;
-    return FALSE;
-}
-
 int CZKSocket::Receive(void* lpBuf, int nBufLen, int nFlags)
 {
     int r = CSocket::Receive(lpBuf, nBufLen, nFlags);

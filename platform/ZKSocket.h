@@ -11,6 +11,7 @@
 
 #include "host/base/types.h"
 #include "host/net/asyncsocket.h"
+#include "platform/ConnectWorker.h"
 #include "platform/MsgHeader.h"
 #include "platform/ProxySettings.h"
 
@@ -67,6 +68,13 @@ public:
     // The error message box of a close.
     void ReportError(int error);
 
+    // Connecting: the proxy handshakes over the attached handle, and their exact-length read.
+    BOOL Socks4Connect(LPCSTR host, int port);
+    BOOL Socks5Connect(LPCSTR host, int port);
+    BOOL RecvExact(void* buf, int n, int flags);
+    // Closes the handle so that unsent data still leaves.
+    void LingerClose();
+
     // 1. Message-box hooks (by text and by string id); unset, the helpers show the boxes.
     typedef int (*MsgBoxFn)(LPCSTR text, UINT type, int timeout);
     typedef int (*MsgBoxIdFn)(UINT stringId, UINT type, int timeout);
@@ -74,6 +82,15 @@ public:
     MsgBoxIdFn m_pfnMsgBoxId = nullptr;
     // 2.
     BOOL m_bProxyEnable = FALSE;
+    SocksSettings m_socks {};
+    // 3. Connect-in-progress, and what the connect thread connects to.
+    BOOL m_bConnecting = FALSE;
+    CString m_strConnectHost;
+    int m_nConnectPort = 0;
+    BOOL m_bPumpWhileConnecting = TRUE;
+    // The relay port (0 none; once found it stays) and the second value of its hello.
+    int m_nP80Port = 0;
+    int m_nP80Second = 0;
     // 4.
     BOOL m_bMsgBoxAllowed = TRUE;
     // 5. 0 none, 1 to 4 kick-out kinds, 5 leave reply, 6 disconnect.
@@ -116,13 +133,16 @@ protected:
 
 private:
     // Stand-ins until the connecting, login and wait-dialog parts fill them in.
-    void KillConnectThread() { }
     void CloseTunnel() { }
     void UnregisterProcess() { }
     void DestroyTipsPopup() { }
     // Where the stream filters run, under the send lock; they change nothing until installed.
     void FilterOutgoing(BYTE* data, int len);
     void FilterIncoming(BYTE* data, int len);
+
+    void KillConnectThread();
+    BOOL ConnectFailed(BOOL bSavedBoxes);
+    CConnectWorker m_connectWorker;
 
     void FreeRecvBuffer();
     void CloseAfterSendFailure(int error);
