@@ -58,6 +58,9 @@ void CZKSocket::ResetState()
     std::free(m_pRecvFilter);
     m_pSendFilter = nullptr;
     m_pRecvFilter = nullptr;
+    m_nSendFilterLen = 0;
+    m_nRecvFilterLen = 0;
+    m_bFilterFault = FALSE;
     LeaveCriticalSection(&m_csSend);
 }
 
@@ -165,13 +168,13 @@ void CZKSocket::ReportError(int error)
 int CZKSocket::Receive(void* lpBuf, int nBufLen, int nFlags)
 {
     int r = CSocket::Receive(lpBuf, nBufLen, nFlags);
-    if (m_bRecvFilterOn && r != 0 && r != SOCKET_ERROR)
-        FilterIncoming(static_cast<BYTE*>(lpBuf), r);
+    if (m_bRecvFilterOn && r != 0 && r != SOCKET_ERROR && !FilterIncoming(static_cast<BYTE*>(lpBuf), r)) {
+        // Bytes the filter could not decode are never handed on: the caller closes.
+        WSASetLastError(ZKERR_BAD_FRAME);
+        return SOCKET_ERROR;
+    }
     return r;
 }
-
-void CZKSocket::FilterOutgoing(BYTE*, int) { }
-void CZKSocket::FilterIncoming(BYTE*, int) { }
 
 int CZKSocket::Send(const void* lpBuf, int nBufLen, int nFlags)
 {
@@ -186,7 +189,13 @@ int CZKSocket::Send(const void* lpBuf, int nBufLen, int nFlags)
             return 0;
         }
         std::memcpy(copy, lpBuf, static_cast<size_t>(nBufLen));
-        FilterOutgoing(copy, nBufLen);
+        if (!FilterOutgoing(copy, nBufLen)) {
+            std::free(copy);
+            LeaveCriticalSection(&m_csSend);
+            CloseAfterSendFailure(ZKERR_BAD_FRAME);
+            WSASetLastError(ZKERR_BAD_FRAME);
+            return 0;
+        }
         r = CSocket::Send(copy, nBufLen, nFlags);
         int err = WSAGetLastError();
         std::free(copy);
@@ -489,7 +498,15 @@ void CZKSocket::OnReceive(int nErrorCode)
     std::free(frame);
 }
 
-BOOL CZKSocket::OnMessage(MsgHeader*) { return 0; }
+BOOL CZKSocket::OnMessage(MsgHeader* frame)
+{
+    // The platform messages that the socket handles itself.
+    if (frame->id == PLATMSG_SET_FILTERS) {
+        OnSetFilters(frame);
+        return 1;
+    }
+    return 0;
+}
 void CZKSocket::OnPlayerOffline(MsgHeader*) { }
 void CZKSocket::OnPlayerBack(MsgHeader*) { }
 void CZKSocket::OnAutoPlayChanged(MsgHeader*) { }

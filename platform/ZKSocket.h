@@ -21,6 +21,8 @@
 #define ZK_REPLY_TIMEOUT 30
 // Our own close error: a malformed or oversized incoming frame (shown as the generic network error).
 #define ZKERR_BAD_FRAME 10310
+// The platform message that installs the stream filters.
+#define PLATMSG_SET_FILTERS 352
 
 struct ReplyWaiter {
     BOOL inUse;
@@ -57,6 +59,8 @@ public:
     virtual void OnTableClosed();
     virtual void RegisterProcess(MsgHeader* frame);
     virtual void OnPopupPage(MsgHeader* frame);
+    // Platform message 352: installs both stream filters and their state words.
+    void OnSetFilters(MsgHeader* frame);
 
     void SuspendDispatch();
     void ResumeDispatch();
@@ -121,6 +125,10 @@ public:
     int m_nRecvState = 0;
     BYTE* m_pSendFilter = nullptr;
     BYTE* m_pRecvFilter = nullptr;
+    UINT m_nSendFilterLen = 0;
+    UINT m_nRecvFilterLen = 0;
+    // A filter faulted: nothing passes either way until the reset, filtered or not.
+    std::atomic<BOOL> m_bFilterFault { FALSE };
     // 16.
     BOOL m_bMayClose = TRUE;
     // 18.
@@ -136,9 +144,10 @@ private:
     void CloseTunnel() { }
     void UnregisterProcess() { }
     void DestroyTipsPopup() { }
-    // Where the stream filters run, under the send lock; they change nothing until installed.
-    void FilterOutgoing(BYTE* data, int len);
-    void FilterIncoming(BYTE* data, int len);
+    // Where the stream filters run (the send filter under the send lock). FALSE: the filter
+    // faulted, the bytes must not be used.
+    BOOL FilterOutgoing(BYTE* data, int len);
+    BOOL FilterIncoming(BYTE* data, int len);
 
     void KillConnectThread();
     BOOL ConnectFailed(BOOL bSavedBoxes);
