@@ -4,40 +4,8 @@
 #pragma once
 
 #include "host/user/afxwin.h"
+#include "host/user/button.h"
 #include "host/user/icon.h"
-
-// Button styles and messages the dialog manager uses (the button control has the same).
-#define BS_PUSHBUTTON 0x00000000L
-#define BS_DEFPUSHBUTTON 0x00000001L
-#define BS_OWNERDRAW 0x0000000BL
-#define BS_TYPEMASK 0x0000000FL
-#define BM_GETCHECK 0x00F0
-#define BM_SETCHECK 0x00F1
-#define BM_GETSTATE 0x00F2
-#define BM_SETSTATE 0x00F3
-#define BM_SETSTYLE 0x00F4
-#define BM_CLICK 0x00F5
-#define BST_UNCHECKED 0x0000
-#define BST_CHECKED 0x0001
-#define BST_INDETERMINATE 0x0002
-#define BST_PUSHED 0x0004
-#define BST_FOCUS 0x0008
-#ifndef BS_CHECKBOX
-#define BS_CHECKBOX 0x00000002L
-#define BS_AUTOCHECKBOX 0x00000003L
-#define BS_RADIOBUTTON 0x00000004L
-#define BS_3STATE 0x00000005L
-#define BS_AUTO3STATE 0x00000006L
-#define BS_GROUPBOX 0x00000007L
-#define BS_AUTORADIOBUTTON 0x00000009L
-#endif
-#ifndef BS_NOTIFY
-#define BS_NOTIFY 0x00004000L
-#endif
-#ifndef BN_SETFOCUS
-#define BN_SETFOCUS 6
-#define BN_KILLFOCUS 7
-#endif
 
 // Static styles and messages.
 #define SS_LEFT 0x00000000L
