@@ -103,7 +103,11 @@ TEST_F(DataModuleTest, FindsLoadsAndSizesResources)
     const BYTE* p = static_cast<const BYTE*>(LockResource(LoadResource(m_hLib, r)));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(static_cast<DWORD>(p[0] | p[1] << 8), size);
-    EXPECT_EQ(FindResource(m_hLib, MAKEINTRESOURCE(29710), "HANDCURSOR"), nullptr);
+    // A custom type: the links' hand cursor is there, an id beside it is not.
+    HRSRC hand = FindResource(m_hLib, MAKEINTRESOURCE(29710), "HANDCURSOR");
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(SizeofResource(m_hLib, hand), 256u);
+    EXPECT_EQ(FindResource(m_hLib, MAKEINTRESOURCE(29711), "HANDCURSOR"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
