@@ -1,0 +1,300 @@
+// The message boxes run modally on the headless display: a scripted subclass plays keys and
+// clock seconds inside the modal loop, and the platform's helpers reach the boxes through the
+// hooks the skin installs.
+#include "skin/DlgMsgBox.h"
+
+#include "host/base/time.h"
+#include "host/display/desktop.h"
+#include "host/display/headless.h"
+#include "host/sys/module.h"
+#include "host/user/input.h"
+#include "platform/MessageBox.h"
+#include "platform/SkinPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string BinFolder()
+{
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string self(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    return self.substr(0, self.rfind('/'));
+}
+
+const int kStuck = 4321; // what a box still open after its script returns
+
+// Runs its steps one per posted message inside the modal loop; a box still open afterwards
+// ends with kStuck instead of hanging the test.
+template <class Base> class Scripted : public Base {
+public:
+    using Base::Base;
+    std::vector<std::function<void(Scripted&)>> m_vSteps;
+    size_t m_nNext = 0;
+    std::vector<std::string> m_vCountdownTexts;
+
+    BOOL OnInitDialog() override
+    {
+        BOOL r = Base::OnInitDialog();
+        this->PostMessage(WM_APP);
+        return r;
+    }
+    std::string Text(int id)
+    {
+        char buf[256] = {};
+        ::GetDlgItemText(this->m_hWnd, id, buf, sizeof buf);
+        return buf;
+    }
+    BOOL Visible(int id) { return ::IsWindowVisible(::GetDlgItem(this->m_hWnd, id)); }
+
+protected:
+    LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+    {
+        if (m != WM_APP)
+            return Base::WindowProc(m, w, l);
+        if (m_nNext < m_vSteps.size()) {
+            auto step = m_vSteps[m_nNext++];
+            step(*this);
+            if (::IsWindow(this->m_hWnd))
+                this->PostMessage(WM_APP);
+        } else {
+            this->EndDialog(kStuck);
+        }
+        return 0;
+    }
+};
+
+// A key pressed and released, run through the dialog manager as the modal loop would.
+void Key(HWND dlg, UINT vk)
+{
+    host::display::InjectKey(vk, true);
+    host::display::InjectKey(vk, false);
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (!::IsWindow(dlg) || !::IsDialogMessage(dlg, &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+}
+
+class DlgMsgBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host::EnableTestClock(true, 1000000);
+        host::display::EnsureDisplay();
+        static HMODULE s_lib = LoadLibrary((BinFolder() + "/TAVK_Res.dll").c_str());
+        ASSERT_NE(s_lib, nullptr);
+        m_saved = AfxGetResourceHandle();
+        AfxSetResourceHandle(s_lib);
+        m_paths = g_skinPaths;
+        ASSERT_TRUE(SetSkinPaths("TAVK", FALSE));
+    }
+    void TearDown() override
+    {
+        host::display::PumpUntilIdle();
+        SetMessageBoxHooks(nullptr);
+        g_skinPaths = m_paths;
+        AfxSetResourceHandle(m_saved);
+    }
+    HMODULE m_saved = nullptr;
+    SkinPaths m_paths;
+};
+
+TEST_F(DlgMsgBoxTest, ButtonSetsCaptionsAndEnter)
+{
+    struct Case {
+        UINT type;
+        std::vector<std::string> captions;
+        int enter;
+    } cases[] = {
+        { 0, { "确定" }, IDOK },
+        { MB_OKCANCEL, { "确定", "取消" }, IDOK },
+        { MB_ABORTRETRYIGNORE | 0x200, { "终止", "重试", "忽略" }, IDIGNORE },
+        { MB_YESNOCANCEL | 0x100, { "是", "否", "取消" }, IDNO },
+        { 0x124, { "是", "否" }, IDNO },
+        { MB_RETRYCANCEL, { "重试", "取消" }, IDRETRY },
+        // A second default the set does not have: the first result stays the default.
+        { 0x200 | MB_YESNO, { "是", "否" }, kStuck },
+    };
+    for (bool skinned : { false, true }) {
+        for (const Case& c : cases) {
+            auto check = [&](auto& box) {
+                std::vector<std::string> shown;
+                box.m_vSteps.push_back([&](auto& b) {
+                    for (int id : { 29714, 29715, 29716 })
+                        if (b.Visible(id))
+                            shown.push_back(b.Text(id));
+                    EXPECT_TRUE(b.Visible(29812));
+                    EXPECT_FALSE(b.Visible(29852));
+                    EXPECT_FALSE(b.Visible(29853));
+                    Key(b.m_hWnd, VK_RETURN);
+                });
+                int r = static_cast<int>(box.DoModal());
+                EXPECT_EQ(shown, c.captions) << "type " << c.type << " skinned " << skinned;
+                if (c.enter != kStuck)
+                    EXPECT_EQ(r, c.enter) << "type " << c.type << " skinned " << skinned;
+                else
+                    EXPECT_EQ(box.m_nDefaultResult, IDYES);
+            };
+            if (skinned) {
+                Scripted<CDlgMsgBox> box("text", c.type, 0);
+                check(box);
+            } else {
+                Scripted<CDlgMsgBoxPlain> box("text", c.type, 0);
+                check(box);
+            }
+        }
+    }
+}
+
+TEST_F(DlgMsgBoxTest, EscapeDoesNotEndTheBox)
+{
+    Scripted<CDlgMsgBoxPlain> box("hello", 0, 0);
+    box.m_vSteps.push_back([](auto& b) { Key(b.m_hWnd, VK_ESCAPE); });
+    box.m_vSteps.push_back([](auto& b) {
+        EXPECT_TRUE(::IsWindowVisible(b.m_hWnd));
+        b.EndDialog(77);
+    });
+    EXPECT_EQ(box.DoModal(), 77);
+}
+
+TEST_F(DlgMsgBoxTest, CountdownReachesZeroOrIsStoppedByAButton)
+{
+    for (bool skinned : { false, true }) {
+        auto run = [&](auto& box, int secondsBeforeButton) {
+            for (int i = 0; i < 6; ++i)
+                box.m_vSteps.push_back([i, secondsBeforeButton](auto& b) {
+                    b.m_vCountdownTexts.push_back(b.Text(29813));
+                    if (i == secondsBeforeButton) {
+                        b.SendMessage(WM_COMMAND, MAKEWPARAM(29715, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(::GetDlgItem(b.m_hWnd, 29715)));
+                        return;
+                    }
+                    host::AdvanceTestClock(1000);
+                    host::display::PumpUntilIdle();
+                });
+            return static_cast<int>(box.DoModal());
+        };
+        {
+            auto make = [&](auto& box) {
+                EXPECT_EQ(run(box, 99), IDOK);
+                EXPECT_EQ(box.m_vCountdownTexts, (std::vector<std::string> { "5", "4", "3", "2", "1" }));
+            };
+            if (skinned) {
+                Scripted<CDlgMsgBox> box("count", MB_OKCANCEL, 5);
+                make(box);
+            } else {
+                Scripted<CDlgMsgBoxPlain> box("count", MB_OKCANCEL, 5);
+                make(box);
+            }
+        }
+        {
+            auto make = [&](auto& box) {
+                EXPECT_EQ(run(box, 2), IDCANCEL);
+                EXPECT_EQ(box.m_nCountdown, 3);
+            };
+            if (skinned) {
+                Scripted<CDlgMsgBox> box("count", MB_OKCANCEL, 5);
+                make(box);
+            } else {
+                Scripted<CDlgMsgBoxPlain> box("count", MB_OKCANCEL, 5);
+                make(box);
+            }
+        }
+    }
+}
+
+TEST_F(DlgMsgBoxTest, AnswerFieldAndItsVariant)
+{
+    // The answer taken from 29852, the pressed button recorded.
+    Scripted<CDlgMsgBoxPlain> box(1, "name?", MB_YESNO, 0);
+    box.m_vSteps.push_back([](auto& b) {
+        EXPECT_TRUE(b.Visible(29852));
+        EXPECT_FALSE(b.Visible(29853));
+        ::SetDlgItemText(b.m_hWnd, 29852, "张三");
+        b.SendMessage(WM_COMMAND, MAKEWPARAM(29715, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(box.DoModal(), IDOK);
+    EXPECT_EQ(box.m_nChosen, IDNO);
+    EXPECT_STREQ(box.m_strAnswer1, "张三");
+
+    // The variant: 29853 under the text instead.
+    Scripted<CDlgMsgBox> alt(1, "name?", 0x80000000u, 0);
+    alt.m_bAltAnswer = 1;
+    alt.m_vSteps.push_back([](auto& b) {
+        EXPECT_FALSE(b.Visible(29852));
+        EXPECT_TRUE(b.Visible(29853));
+        RECT t, a;
+        ::GetWindowRect(::GetDlgItem(b.m_hWnd, 29811), &t);
+        ::GetWindowRect(::GetDlgItem(b.m_hWnd, 29853), &a);
+        EXPECT_EQ(a.left, t.left);
+        EXPECT_EQ(a.top, t.bottom + 4);
+        ::SetDlgItemText(b.m_hWnd, 29853, "x");
+        Key(b.m_hWnd, VK_RETURN);
+    });
+    EXPECT_EQ(alt.DoModal(), IDOK);
+    EXPECT_EQ(alt.m_nChosen, IDOK);
+    EXPECT_STREQ(alt.m_strAnswer2, "x");
+
+    // Running out: the default result, no answer text.
+    Scripted<CDlgMsgBoxPlain> late(1, "name?", MB_YESNO | 0x100, 1);
+    late.m_vSteps.push_back([](auto& b) {
+        ::SetDlgItemText(b.m_hWnd, 29852, "typed");
+        host::AdvanceTestClock(1000);
+        host::display::PumpUntilIdle();
+    });
+    EXPECT_EQ(late.DoModal(), IDNO);
+    EXPECT_EQ(late.m_nChosen, IDNO);
+    EXPECT_STREQ(late.m_strAnswer1, "");
+}
+
+TEST_F(DlgMsgBoxTest, TextLinesAndWidth)
+{
+    HDC dc = ::GetDC(nullptr);
+    SIZE one = MeasureMsgBoxText(dc, "a");
+    struct Case {
+        const char* text;
+        int lines;
+    } cases[] = { { "a\\nb", 2 }, { "a\r\nb", 2 }, { "a\r\n\r\nb", 3 }, { "a\n\nb", 3 }, { "", 1 }, { "ab", 1 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(MeasureMsgBoxText(dc, c.text).cy, c.lines * one.cy) << c.text;
+    ::ReleaseDC(nullptr, dc);
+
+    // A short one-line message still makes room for the buttons.
+    Scripted<CDlgMsgBoxPlain> box("a", MB_YESNOCANCEL, 0);
+    box.m_vSteps.push_back([](auto& b) {
+        RECT client, btn;
+        ::GetClientRect(b.m_hWnd, &client);
+        ::GetWindowRect(::GetDlgItem(b.m_hWnd, 29714), &btn);
+        EXPECT_EQ(client.right, 3 * (btn.right - btn.left + 10) + 54);
+        b.EndDialog(1);
+    });
+    EXPECT_EQ(box.DoModal(), 1);
+}
+
+// The platform's helpers, once the skin's boxes are installed, pick the box by the flag.
+TEST_F(DlgMsgBoxTest, HelpersUseTheInstalledBoxes)
+{
+    InstallSkinMessageBoxes();
+    // Nobody scripts these boxes: the real clock's second ends them.
+    host::EnableTestClock(false);
+    for (BOOL skinned : { FALSE, TRUE }) {
+        g_skinPaths.bSkinnedDialogs = skinned;
+        EXPECT_EQ(DoMessageBox("soon", MB_YESNO | 0x100, 1), IDNO) << "skinned " << skinned;
+        char* answer = reinterpret_cast<char*>(1);
+        EXPECT_EQ(DoQuestionBox("soon", MB_OKCANCEL | 0x100, 1, &answer), IDCANCEL) << "skinned " << skinned;
+        EXPECT_EQ(answer, nullptr);
+    }
+    host::EnableTestClock(true, 1000000);
+}
+
+} // namespace
