@@ -175,6 +175,14 @@ void CLinkStatic::OnPaint()
     if (m_bFirstPaint && !m_hHandCursor)
         MakeHandCursor();
 
+    RECT rcBack;
+    ::GetClientRect(m_hWnd, &rcBack);
+    // The background is the parent's control brush, as a static's own paint would use.
+    HWND hParent = ::GetParent(m_hWnd);
+    HBRUSH back = hParent ? reinterpret_cast<HBRUSH>(::SendMessage(
+                      hParent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(m_hWnd)))
+                          : nullptr;
+    ::FillRect(hdc, &rcBack, back ? back : ::GetSysColorBrush(COLOR_BTNFACE));
     ::SetBkMode(hdc, TRANSPARENT);
     ::SetTextColor(hdc, m_crText);
     HGDIOBJ oldFont = hFont ? ::SelectObject(hdc, hFont) : nullptr;

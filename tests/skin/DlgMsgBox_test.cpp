@@ -298,3 +298,53 @@ TEST_F(DlgMsgBoxTest, HelpersUseTheInstalledBoxes)
 }
 
 } // namespace
+
+namespace {
+
+// The skinned box with the default skin, saved for a look and probed: the link in the message
+// is underlined in the link colour, the icon is drawn at its place, and the box is wide enough
+// for its two buttons.
+TEST_F(DlgMsgBoxTest, DefaultSkinPicture)
+{
+    Scripted<CDlgMsgBox> box("欢迎来到麻将桌！\n详情见 www.a.cn", MB_OKCANCEL | MB_ICONASTERISK, 0);
+    box.m_vSteps.push_back([](auto& b) {
+        b.SetWindowPos(nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        b.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        host::display::PumpUntilIdle();
+        std::string out = BinFolder() + "/../test-output";
+        mkdir(out.c_str(), 0755);
+        EXPECT_TRUE(host::display::SaveScreenPng((out + "/msgbox.png").c_str()));
+        ASSERT_EQ(b.m_stcText.m_nLinks, 1);
+        RECT link = b.m_stcText.m_pLinks[0].rc;
+        POINT at { (link.left + link.right) / 2, link.bottom - 2 };
+        ::ClientToScreen(b.m_stcText.m_hWnd, &at);
+        EXPECT_EQ(host::display::ScreenPixel(at.x, at.y), RGB(0, 0, 255));
+        // The text's background is the box's body, as beside the text control.
+        RECT tx;
+        ::GetWindowRect(b.m_stcText.m_hWnd, &tx);
+        EXPECT_EQ(host::display::ScreenPixel(tx.right - 1, tx.bottom - 1),
+            host::display::ScreenPixel(tx.left - 2, tx.bottom - 1));
+        // The icon control shows the system icon: not all of its box is one colour.
+        RECT ic;
+        ::GetWindowRect(::GetDlgItem(b.m_hWnd, 29812), &ic);
+        std::vector<COLORREF> seen;
+        for (int y = ic.top; y < ic.bottom; y += 3)
+            for (int x = ic.left; x < ic.right; x += 3)
+                seen.push_back(host::display::ScreenPixel(x, y));
+        bool varied = false;
+        for (COLORREF c : seen)
+            varied |= c != seen.front();
+        EXPECT_TRUE(varied);
+        RECT client, btn;
+        ::GetClientRect(b.m_hWnd, &client);
+        ::GetWindowRect(::GetDlgItem(b.m_hWnd, 29715), &btn);
+        POINT br { btn.right, btn.bottom };
+        ::ScreenToClient(b.m_hWnd, &br);
+        EXPECT_LT(br.x, client.right);
+        EXPECT_LT(br.y, client.bottom);
+        b.EndDialog(IDOK);
+    });
+    EXPECT_EQ(box.DoModal(), IDOK);
+}
+
+} // namespace
