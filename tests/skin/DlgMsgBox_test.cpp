@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -345,6 +346,96 @@ TEST_F(DlgMsgBoxTest, DefaultSkinPicture)
         b.EndDialog(IDOK);
     });
     EXPECT_EQ(box.DoModal(), IDOK);
+}
+
+} // namespace
+
+namespace {
+
+// A 32 x 32, 32-bit .ico of one colour.
+void WriteIco(const std::string& path, uint32_t argb)
+{
+    std::vector<unsigned char> v;
+    auto put = [&](uint32_t n, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            v.push_back(static_cast<unsigned char>(n >> (8 * i)));
+    };
+    const uint32_t image = 40 + 32 * 32 * 4 + 32 * 4;
+    put(0, 2), put(1, 2), put(1, 2);
+    put(32, 1), put(32, 1), put(0, 1), put(0, 1), put(1, 2), put(32, 2), put(image, 4), put(22, 4);
+    put(40, 4), put(32, 4), put(64, 4), put(1, 2), put(32, 2);
+    for (int i = 0; i < 6; ++i)
+        put(0, 4);
+    for (int i = 0; i < 32 * 32; ++i)
+        put(argb, 4);
+    for (int i = 0; i < 32; ++i)
+        put(0, 4);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(v.data(), 1, v.size(), f);
+    std::fclose(f);
+}
+
+// The skin names an icon for the question type: it is drawn by the box instead of the icon
+// control; an icon the skin names but that cannot be read falls back to the system icon.
+TEST_F(DlgMsgBoxTest, IconFromTheSkinOrTheSystem)
+{
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/msgboxskinXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    // The default skin beside the program, as SetSkinPaths found it.
+    const fs::path ini = BinFolder() + "/TAVK.thm";
+    for (const auto& e : fs::directory_iterator(fs::path(BinFolder() + "/Theme")))
+        fs::create_symlink(e.path(), dir / e.path().filename());
+    std::string text;
+    {
+        FILE* f = std::fopen(ini.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    const std::string section = "[ZKDLG_MsgBox]\r\n";
+    size_t at = text.find(section);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + section.size(), "ICONQUESTION=q.ico\r\nICONHAND=broken.ico\r\n");
+    FILE* f = std::fopen((dir / "MsgBox.thm").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    WriteIco((dir / "q.ico").string(), 0xFFFF0000);
+    FILE* bad = std::fopen((dir / "broken.ico").c_str(), "wb");
+    ASSERT_NE(bad, nullptr);
+    std::fputs("not an icon", bad);
+    std::fclose(bad);
+    std::snprintf(g_skinPaths.szSkinIni, sizeof g_skinPaths.szSkinIni, "%s/MsgBox.thm", tmpl);
+    std::snprintf(g_skinPaths.szSkinFolder, sizeof g_skinPaths.szSkinFolder, "%s/", tmpl);
+
+    Scripted<CDlgMsgBox> question("q", MB_YESNO | MB_ICONQUESTION, 0);
+    question.m_vSteps.push_back([](auto& b) {
+        EXPECT_NE(b.m_hSkinIcon, nullptr);
+        EXPECT_FALSE(b.Visible(29812));
+        b.UpdateWindow();
+        host::display::PumpUntilIdle();
+        RECT ic;
+        ::GetWindowRect(::GetDlgItem(b.m_hWnd, 29812), &ic);
+        EXPECT_EQ(host::display::ScreenPixel(ic.left + 10, ic.top + 10), RGB(255, 0, 0));
+        b.EndDialog(IDYES);
+    });
+    EXPECT_EQ(question.DoModal(), IDYES);
+
+    Scripted<CDlgMsgBox> hand("h", MB_ICONHAND, 0);
+    hand.m_vSteps.push_back([](auto& b) {
+        EXPECT_EQ(b.m_hSkinIcon, nullptr);
+        EXPECT_TRUE(b.Visible(29812));
+        EXPECT_EQ(b.m_stcIcon.GetIcon(), ::LoadIcon(nullptr, IDI_HAND));
+        b.EndDialog(IDOK);
+    });
+    EXPECT_EQ(hand.DoModal(), IDOK);
+    fs::remove_all(dir);
 }
 
 } // namespace
