@@ -68,6 +68,7 @@ protected:
     void TearDown() override
     {
         theLog.SetFileName("Mahjong.log");
+        unlink(kLog);
         AfxSetResourceHandle(nullptr);
         if (m_hLib)
             FreeLibrary(m_hLib);
@@ -89,7 +90,9 @@ protected:
         EXPECT_FALSE(sock.m_bRecvFilterOn);
     }
 
-    static constexpr const char* kLog = "zksocket_filter.log";
+    // One log per process: ctest runs the tests of this suite side by side in one folder.
+    const std::string m_strLog = "zksocket_filter_" + std::to_string(getpid()) + ".log";
+    const char* const kLog = m_strLog.c_str();
     HMODULE m_hLib = nullptr;
     CMessageBoxRecorder boxes;
     TestSocket sock;
