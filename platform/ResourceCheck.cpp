@@ -4,6 +4,7 @@
 #include "host/base/error.h"
 #include "host/sys/cmdline.h"
 #include "host/sys/crt.h"
+#include "host/user/msgbox.h"
 #include "platform/CodePageLib.h"
 #include "platform/LangRsc.h"
 #include "platform/LogFile.h"
@@ -19,12 +20,8 @@ ProgramVersionInfo g_versionInfo;
 
 namespace {
 
-void DefaultBox(LPCSTR text)
-{
-    std::string utf8;
-    host::GbkToUtf8(text ? text : "", utf8);
-    std::fprintf(stderr, "%s\n", utf8.c_str());
-}
+// The library's own texts are what failed: the system's box, which needs none of them.
+void DefaultBox(LPCSTR text) { AfxMessageBox(text ? text : "", MB_ICONHAND); }
 
 CString DefaultProfilePath(LPCSTR product)
 {

@@ -43,8 +43,8 @@ BOOL CheckResourceDll(LPCSTR product);
 void FormatVersionText(DWORD ms, DWORD ls, char* out, size_t size);
 void FormatShortVersionText(DWORD ms, DWORD ls, char* out, size_t size);
 
-// Where the check's failure texts are shown; message boxes install theirs. The default
-// writes the text to standard error.
+// Where the check's failure texts are shown (tests catch them here). The default is the
+// system's message box, MB_ICONHAND.
 typedef void (*ResourceCheckBoxFn)(LPCSTR text);
 void SetResourceCheckBox(ResourceCheckBoxFn fn);
 

@@ -725,6 +725,18 @@ INT_PTR DialogBoxParam(HINSTANCE inst, LPCSTR name, HWND parent, DLGPROC proc, L
     return RunModal(CreateDialogParam(inst, name, parent, proc, init), parent);
 }
 
+HWND host::user::CreateDialogFromTemplate(
+    const DialogTemplate& t, HINSTANCE inst, HWND parent, DLGPROC proc, LPARAM init)
+{
+    return CreateDialogFrom(t, inst, parent, proc, init, nullptr);
+}
+
+INT_PTR host::user::DialogBoxFromTemplate(
+    const DialogTemplate& t, HINSTANCE inst, HWND parent, DLGPROC proc, LPARAM init)
+{
+    return RunModal(CreateDialogFrom(t, inst, parent, proc, init, nullptr), parent);
+}
+
 BOOL EndDialog(HWND hDlg, INT_PTR nResult)
 {
     bool found = false;

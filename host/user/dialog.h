@@ -135,6 +135,9 @@ SIZE DialogBaseUnits(const char* face, int pointSize);
 void RegisterDialogClasses();
 // The template of a resource (a name or MAKEINTRESOURCE id), its bytes and size; null when missing.
 const BYTE* FindDialogTemplate(HINSTANCE hInstance, LPCSTR name, DWORD* size);
+// A dialog from a template made in code: modeless, or modal (-1 when it cannot be created).
+HWND CreateDialogFromTemplate(const DialogTemplate& t, HINSTANCE hInstance, HWND hParent, DLGPROC proc, LPARAM init);
+INT_PTR DialogBoxFromTemplate(const DialogTemplate& t, HINSTANCE hInstance, HWND hParent, DLGPROC proc, LPARAM init);
 
 } // namespace host::user
 

@@ -4,6 +4,8 @@
 #include "host/sys/module.h"
 #include "host/sys/path.h"
 #include "host/sys/registry.h"
+#include "host/user/button.h"
+#include "host/user/msgbox.h"
 #include "platform/CodePageLib.h"
 #include "platform/ResourceCheck.h"
 #include "platform/SkinPaths.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -150,6 +153,32 @@ TEST_F(ResourceCheckTest, EachBrokenRuleShowsItsText)
             FreeLibrary(h);
         AfxSetResourceHandle(nullptr);
     }
+}
+
+// Without a catcher the text goes to the system's box, captioned with the program's name.
+std::string s_strShown;
+void AnswerShownBox(HWND box)
+{
+    char caption[64] = "", text[256] = "";
+    GetWindowText(box, caption, sizeof caption);
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetDlgCtrlID(c) != IDOK && GetWindowText(c, text, sizeof text) > 0)
+            break;
+    std::string name = caption;
+    for (char& ch : name)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    s_strShown = name + ": " + text;
+    SendMessage(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+}
+
+TEST_F(ResourceCheckTest, WithoutACatcherTheSystemBoxShowsTheText)
+{
+    SetResourceCheckBox(nullptr);
+    host::SetMessageBoxShownHook(&AnswerShownBox);
+    s_strShown.clear();
+    EXPECT_FALSE(CheckResourceDll("TAVK"));
+    host::SetMessageBoxShownHook(nullptr);
+    EXPECT_EQ(s_strShown, "tavk: TAVK_Res.dll not found !");
 }
 
 TEST_F(ResourceCheckTest, FindsTheLibraryThroughTheProfileFolder)

@@ -1,0 +1,156 @@
+// The system's own box on the headless display: its buttons, its default, the keys and the
+// close box, answered by the shown hook from inside the modal loop.
+#include "host/user/msgbox.h"
+
+#include "user_fixture.h"
+
+#include "host/user/button.h"
+#include "host/user/controls.h"
+#include "host/user/icon.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Seen {
+    std::string caption;
+    std::string text;
+    std::vector<std::pair<int, std::string>> buttons; // id and caption, in tab order
+    int focusId = 0;
+    bool hasIcon = false;
+};
+
+Seen g_seen;
+std::function<void(HWND)> g_answer;
+
+std::string TextOf(HWND h)
+{
+    char buf[512] = "";
+    GetWindowText(h, buf, sizeof buf);
+    return buf;
+}
+
+void OnShown(HWND box)
+{
+    g_seen = Seen {};
+    g_seen.caption = TextOf(box);
+    for (int id = IDOK; id <= IDNO; ++id)
+        if (HWND b = GetDlgItem(box, id))
+            g_seen.buttons.push_back({ id, TextOf(b) });
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[32] = "";
+        GetClassName(c, cls, sizeof cls);
+        if (std::string(cls) == "Static") {
+            if (SendMessage(c, STM_GETICON, 0, 0))
+                g_seen.hasIcon = true;
+            else if (!TextOf(c).empty())
+                g_seen.text = TextOf(c);
+        }
+    }
+    g_seen.focusId = GetDlgCtrlID(GetFocus());
+    if (g_answer)
+        g_answer(box);
+}
+
+class MessageBoxTest : public UserTest {
+protected:
+    void SetUp() override
+    {
+        UserTest::SetUp();
+        host::SetMessageBoxShownHook(&OnShown);
+    }
+    void TearDown() override
+    {
+        host::SetMessageBoxShownHook(nullptr);
+        g_answer = nullptr;
+        UserTest::TearDown();
+    }
+};
+
+void PressKey(UINT vk)
+{
+    host::display::InjectKey(vk, true);
+    host::display::InjectKey(vk, false);
+}
+
+TEST_F(MessageBoxTest, EachTypeHasItsButtonsAndItsDefault)
+{
+    struct Case {
+        UINT type;
+        std::vector<int> ids;
+        int defaultId;
+    };
+    const Case cases[] = {
+        { MB_OK, { IDOK }, IDOK }, { MB_OKCANCEL | MB_DEFBUTTON2, { IDOK, IDCANCEL }, IDCANCEL },
+        { MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, { IDABORT, IDRETRY, IDIGNORE }, IDIGNORE },
+        { MB_YESNOCANCEL, { IDYES, IDNO, IDCANCEL }, IDYES }, { MB_YESNO | MB_DEFBUTTON2, { IDYES, IDNO }, IDNO },
+        { MB_RETRYCANCEL | MB_DEFBUTTON3, { IDRETRY, IDCANCEL }, IDRETRY }, // past the last: the first
+    };
+    for (const Case& c : cases) {
+        // Return presses the default button.
+        g_answer = [](HWND) { PressKey(VK_RETURN); };
+        EXPECT_EQ(MessageBox(nullptr, "text", "caption", c.type), c.defaultId) << c.type;
+        std::vector<int> ids;
+        for (auto& b : g_seen.buttons)
+            ids.push_back(b.first);
+        std::sort(ids.begin(), ids.end());
+        std::vector<int> want = c.ids;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(ids, want) << c.type;
+        EXPECT_EQ(g_seen.focusId, c.defaultId) << c.type;
+    }
+}
+
+TEST_F(MessageBoxTest, ShowsTheTextCaptionAndIconAndAClickAnswers)
+{
+    g_answer = [](HWND box) { SendMessage(GetDlgItem(box, IDNO), BM_CLICK, 0, 0); };
+    EXPECT_EQ(MessageBox(nullptr, "TAVK_Res.dll not found !", "TAVK", MB_YESNO | MB_ICONHAND), IDNO);
+    EXPECT_EQ(g_seen.caption, "TAVK");
+    EXPECT_EQ(g_seen.text, "TAVK_Res.dll not found !");
+    EXPECT_TRUE(g_seen.hasIcon);
+
+    g_answer = [](HWND) { PressKey(VK_RETURN); };
+    MessageBox(nullptr, "没有图标", "提示", MB_OK);
+    EXPECT_EQ(g_seen.text, "没有图标");
+    EXPECT_FALSE(g_seen.hasIcon);
+}
+
+TEST_F(MessageBoxTest, EscapeAndTheCloseBoxAnswerCancelOrOkOnly)
+{
+    g_answer = [](HWND) { PressKey(VK_ESCAPE); };
+    EXPECT_EQ(MessageBox(nullptr, "x", "c", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBox(nullptr, "x", "c", MB_OK), IDOK);
+    // Yes/No has no cancel: Escape and the close box do nothing, a button still answers.
+    g_answer = [](HWND box) {
+        PressKey(VK_ESCAPE);
+        SendMessage(box, WM_CLOSE, 0, 0);
+        host::display::PumpUntilIdle();
+        ASSERT_TRUE(IsWindowVisible(box));
+        SendMessage(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+    };
+    EXPECT_EQ(MessageBox(nullptr, "x", "c", MB_YESNO), IDYES);
+}
+
+TEST_F(MessageBoxTest, TheOwnerIsDisabledWhileTheBoxRuns)
+{
+    HWND owner = CreateWindowEx(
+        0, "TestWnd", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    bool disabled = false;
+    g_answer = [&](HWND) {
+        disabled = !IsWindowEnabled(owner);
+        PressKey(VK_RETURN);
+    };
+    EXPECT_EQ(MessageBox(owner,
+                  "a longer text that the box wraps over more than one line, since it is wider "
+                  "than the widest line the box allows for its text",
+                  "c", MB_OK),
+        IDOK);
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
+}
+
+} // namespace
