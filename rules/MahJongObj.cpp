@@ -694,27 +694,55 @@ CMahJongPlayer* CMahJongObj::SeatPlayer(int nSeat, const char* pszCaller)
     return pPlayer;
 }
 
-CMahJongTile* CMahJongObj::ApplyFlower(const void* pFrame, size_t nSize)
+CMahJongPlayer* CMahJongObj::SeatPlayerWithRoom(
+    int nSeat, int CMahJongPlayer::*pCount, int nLimit, const char* pszWhat, const char* pszCaller)
 {
-    FlowerMove m;
-    if (!DecodeFlowerMove(pFrame, nSize, &m)) {
-        theLog.Printf("【CMahJongObj::ApplyFlower】frame too short");
+    CMahJongPlayer* pPlayer = SeatPlayer(nSeat, pszCaller);
+    if (pPlayer && pPlayer->*pCount >= nLimit) {
+        theLog.Printf("【CMahJongObj::%s】seat %d has no room for %s", pszCaller, nSeat, pszWhat);
         return nullptr;
     }
-    CMahJongPlayer* pPlayer = SeatPlayer(m.nSeat, "ApplyFlower");
-    if (!pPlayer)
-        return nullptr;
-    if (pPlayer->m_nFlowerCount >= PLAYER_MAX_FLOWERS) {
-        theLog.Printf("【CMahJongObj::ApplyFlower】seat %d has no room for a flower", m.nSeat);
-        return nullptr;
-    }
-    CMahJongTile* pTile = pPlayer->FindHandTile(m.nCode, 1);
+    return pPlayer;
+}
+
+namespace {
+
+// A move frame decoded, or a log line for one too short.
+template <class Move>
+bool DecodeMove(
+    int (*pfnDecode)(const void*, size_t, Move*), const void* pFrame, size_t nSize, Move* pMove, const char* pszCaller)
+{
+    if (pfnDecode(pFrame, nSize, pMove))
+        return true;
+    theLog.Printf("【CMahJongObj::%s】frame too short", pszCaller);
+    return false;
+}
+
+// The hand tile a flower or discard shows, its code set when the hand is hidden.
+CMahJongTile* ShownHandTile(CMahJongPlayer* pPlayer, int nSeat, int nCode, const char* pszCaller)
+{
+    CMahJongTile* pTile = pPlayer->FindHandTile(nCode, 1);
     if (!pTile) {
-        theLog.Printf("【CMahJongObj::ApplyFlower】seat %d holds no tile 0x%03X", m.nSeat, m.nCode);
+        theLog.Printf("【CMahJongObj::%s】seat %d holds no tile 0x%03X", pszCaller, nSeat, nCode);
         return nullptr;
     }
     if (!pPlayer->m_bHandKnown)
-        pTile->SetCode(m.nCode);
+        pTile->SetCode(nCode);
+    return pTile;
+}
+
+} // namespace
+
+CMahJongTile* CMahJongObj::ApplyFlower(const void* pFrame, size_t nSize)
+{
+    FlowerMove m;
+    if (!DecodeMove(&DecodeFlowerMove, pFrame, nSize, &m, "ApplyFlower"))
+        return nullptr;
+    CMahJongPlayer* pPlayer
+        = SeatPlayerWithRoom(m.nSeat, &CMahJongPlayer::m_nFlowerCount, PLAYER_MAX_FLOWERS, "a flower", "ApplyFlower");
+    CMahJongTile* pTile = pPlayer ? ShownHandTile(pPlayer, m.nSeat, m.nCode, "ApplyFlower") : nullptr;
+    if (!pTile)
+        return nullptr;
     ClearKongState();
     pPlayer->AddFlower(pTile);
     return pTile;
@@ -723,17 +751,12 @@ CMahJongTile* CMahJongObj::ApplyFlower(const void* pFrame, size_t nSize)
 CMahJongTile* CMahJongObj::ApplyDraw(const void* pFrame, size_t nSize)
 {
     DrawMove m;
-    if (!DecodeDrawMove(pFrame, nSize, &m)) {
-        theLog.Printf("【CMahJongObj::ApplyDraw】frame too short");
+    if (!DecodeMove(&DecodeDrawMove, pFrame, nSize, &m, "ApplyDraw"))
         return nullptr;
-    }
-    CMahJongPlayer* pPlayer = SeatPlayer(m.nSeat, "ApplyDraw");
+    CMahJongPlayer* pPlayer
+        = SeatPlayerWithRoom(m.nSeat, &CMahJongPlayer::m_nHandCount, PLAYER_MAX_HAND, "a tile", "ApplyDraw");
     if (!pPlayer)
         return nullptr;
-    if (pPlayer->m_nHandCount >= PLAYER_MAX_HAND) {
-        theLog.Printf("【CMahJongObj::ApplyDraw】seat %d has a full hand", m.nSeat);
-        return nullptr;
-    }
     int pos = FindWallPos(m.bFromFront, m.nSkip);
     if (pos < 0 || !m_apWall[pos]) {
         theLog.Printf("【CMahJongObj::ApplyDraw】no wall tile (front %d, skip %d)", m.bFromFront, m.nSkip);
@@ -753,24 +776,13 @@ CMahJongTile* CMahJongObj::ApplyDraw(const void* pFrame, size_t nSize)
 CMahJongTile* CMahJongObj::ApplyDiscard(const void* pFrame, size_t nSize)
 {
     DiscardMove m;
-    if (!DecodeDiscardMove(pFrame, nSize, &m)) {
-        theLog.Printf("【CMahJongObj::ApplyDiscard】frame too short");
+    if (!DecodeMove(&DecodeDiscardMove, pFrame, nSize, &m, "ApplyDiscard"))
         return nullptr;
-    }
-    CMahJongPlayer* pPlayer = SeatPlayer(m.nSeat, "ApplyDiscard");
-    if (!pPlayer)
+    CMahJongPlayer* pPlayer = SeatPlayerWithRoom(
+        m.nSeat, &CMahJongPlayer::m_nDiscardCount, PLAYER_MAX_DISCARDS, "a discard", "ApplyDiscard");
+    CMahJongTile* pTile = pPlayer ? ShownHandTile(pPlayer, m.nSeat, m.nCode, "ApplyDiscard") : nullptr;
+    if (!pTile)
         return nullptr;
-    if (pPlayer->m_nDiscardCount >= PLAYER_MAX_DISCARDS) {
-        theLog.Printf("【CMahJongObj::ApplyDiscard】seat %d has no room for a discard", m.nSeat);
-        return nullptr;
-    }
-    CMahJongTile* pTile = pPlayer->FindHandTile(m.nCode, 1);
-    if (!pTile) {
-        theLog.Printf("【CMahJongObj::ApplyDiscard】seat %d holds no tile 0x%03X", m.nSeat, m.nCode);
-        return nullptr;
-    }
-    if (!pPlayer->m_bHandKnown)
-        pTile->SetCode(m.nCode);
     m_nLastDiscarder = m.nSeat;
     m_pLastDiscard = pTile;
     ClearKongState();
@@ -787,12 +799,8 @@ CMahJongTile* CMahJongObj::ApplyClaim(const ClaimMove& m, int bPung)
     if (!pPlayer)
         return nullptr;
     CMahJongPlayer* pFrom = DiscarderHolding(this, name);
-    if (!pFrom)
+    if (!pFrom || !SeatPlayerWithRoom(m.nSeat, &CMahJongPlayer::m_nMeldCount, PLAYER_MAX_MELDS, "a meld", name))
         return nullptr;
-    if (pPlayer->m_nMeldCount >= PLAYER_MAX_MELDS) {
-        theLog.Printf("【CMahJongObj::%s】seat %d has no room for a meld", name, m.nSeat);
-        return nullptr;
-    }
     int claimedAt = -1;
     for (int i = 0; i < 3 && claimedAt < 0; i++)
         if ((m.anCodes[i] & 0xFFFF) == (m.nClaimed & 0xFFFF))
@@ -840,21 +848,13 @@ CMahJongTile* CMahJongObj::ApplyClaim(const ClaimMove& m, int bPung)
 CMahJongTile* CMahJongObj::ApplyChow(const void* pFrame, size_t nSize)
 {
     ClaimMove m;
-    if (!DecodeClaimMove(pFrame, nSize, &m)) {
-        theLog.Printf("【CMahJongObj::ApplyChow】frame too short");
-        return nullptr;
-    }
-    return ApplyClaim(m, 0);
+    return DecodeMove(&DecodeClaimMove, pFrame, nSize, &m, "ApplyChow") ? ApplyClaim(m, 0) : nullptr;
 }
 
 CMahJongTile* CMahJongObj::ApplyPung(const void* pFrame, size_t nSize)
 {
     ClaimMove m;
-    if (!DecodeClaimMove(pFrame, nSize, &m)) {
-        theLog.Printf("【CMahJongObj::ApplyPung】frame too short");
-        return nullptr;
-    }
-    return ApplyClaim(m, 1);
+    return DecodeMove(&DecodeClaimMove, pFrame, nSize, &m, "ApplyPung") ? ApplyClaim(m, 1) : nullptr;
 }
 
 void CMahJongObj::RecomputeMarkAfterKong()
@@ -869,10 +869,8 @@ void CMahJongObj::RecomputeMarkAfterKong()
 CMahJongTile* CMahJongObj::ApplyKong(const void* pFrame, size_t nSize)
 {
     KongMove m;
-    if (!DecodeKongMove(pFrame, nSize, &m)) {
-        theLog.Printf("【CMahJongObj::ApplyKong】frame too short");
+    if (!DecodeMove(&DecodeKongMove, pFrame, nSize, &m, "ApplyKong"))
         return nullptr;
-    }
     CMahJongPlayer* pPlayer = SeatPlayer(m.nSeat, "ApplyKong");
     if (!pPlayer)
         return nullptr;

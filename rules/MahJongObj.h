@@ -219,6 +219,9 @@ private:
     void RecomputeMarkAfterKong();
     void RestoreKindRows();
     CMahJongPlayer* SeatPlayer(int nSeat, const char* pszCaller);
+    // The seat's player while its count of something stays below the limit.
+    CMahJongPlayer* SeatPlayerWithRoom(
+        int nSeat, int CMahJongPlayer::*pCount, int nLimit, const char* pszWhat, const char* pszCaller);
     CMahJongTile* ApplyClaim(const ClaimMove& move, int bPung);
     int WriteFanTreeOnce(const void* pData, int nLength);
 };
