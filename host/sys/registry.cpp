@@ -202,14 +202,18 @@ HiveData EmptyHive()
     return data;
 }
 
-Value* FindValue(Key& key, std::string_view name)
+const Value* FindValue(const Key& key, std::string_view name)
 {
     std::string fold = Fold(name);
-    for (Value& v : key.values) {
+    for (const Value& v : key.values) {
         if (v.fold == fold)
             return &v;
     }
     return nullptr;
+}
+Value* FindValue(Key& key, std::string_view name)
+{
+    return const_cast<Value*>(FindValue(static_cast<const Key&>(key), name));
 }
 
 // Strings keep their text up to the first NUL and always end with one.
@@ -886,6 +890,27 @@ DWORD ProcessorMhzFromSystem()
     return mhz;
 }
 
+// A key read under the store's lock: resolved, checked for the access, its hive brought up to
+// date first; read gets the hive, the key's folded path and the key.
+template <class Read> LONG ReadKey(HKEY hKey, REGSAM need, Read read)
+{
+    KeyRef ref;
+    if (!ResolveKey(hKey, ref))
+        return ERROR_INVALID_HANDLE;
+    if (!(ref.access & need))
+        return ERROR_ACCESS_DENIED;
+    Store* s;
+    auto guard = OpenStore(s);
+    LONG result = Refresh(*s, ref.hive);
+    if (result != ERROR_SUCCESS && result != ERROR_PATH_NOT_FOUND)
+        return result;
+    const HiveData& data = s->hives[ref.hive].data;
+    auto it = data.find(ref.path);
+    if (it == data.end())
+        return ERROR_KEY_DELETED;
+    return read(data, ref.path, it->second);
+}
+
 } // namespace host
 
 using host::HiveData;
@@ -983,24 +1008,10 @@ LONG RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD 
     (void)lpReserved;
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
-    KeyRef ref;
-    if (!host::ResolveKey(hKey, ref))
-        return ERROR_INVALID_HANDLE;
-    if (!(ref.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    Store* s;
-    auto guard = host::OpenStore(s);
-    LONG result = host::Refresh(*s, ref.hive);
-    if (result != ERROR_SUCCESS && result != ERROR_PATH_NOT_FOUND)
-        return result;
-    HiveData& data = s->hives[ref.hive].data;
-    auto it = data.find(ref.path);
-    if (it == data.end())
-        return ERROR_KEY_DELETED;
-    const Value* v = host::FindValue(it->second, lpValueName ? lpValueName : "");
-    if (!v)
-        return ERROR_FILE_NOT_FOUND;
-    return host::ReturnData(*v, lpType, lpData, lpcbData);
+    return host::ReadKey(hKey, KEY_QUERY_VALUE, [&](const HiveData&, const std::string&, const Key& key) {
+        const Value* v = host::FindValue(key, lpValueName ? lpValueName : "");
+        return v ? host::ReturnData(*v, lpType, lpData, lpcbData) : ERROR_FILE_NOT_FOUND;
+    });
 }
 
 LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData)
@@ -1106,62 +1117,37 @@ LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValu
     (void)lpReserved;
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
-    KeyRef ref;
-    if (!host::ResolveKey(hKey, ref))
-        return ERROR_INVALID_HANDLE;
-    if (!(ref.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    Store* s;
-    auto guard = host::OpenStore(s);
-    LONG result = host::Refresh(*s, ref.hive);
-    if (result != ERROR_SUCCESS && result != ERROR_PATH_NOT_FOUND)
-        return result;
-    HiveData& data = s->hives[ref.hive].data;
-    auto it = data.find(ref.path);
-    if (it == data.end())
-        return ERROR_KEY_DELETED;
-    if (dwIndex >= it->second.values.size())
-        return ERROR_NO_MORE_ITEMS;
-    const Value& v = it->second.values[dwIndex];
-    result = host::ReturnName(v.name, lpValueName, lpcchValueName);
-    if (result != ERROR_SUCCESS)
-        return result;
-    return host::ReturnData(v, lpType, lpData, lpcbData);
+    return host::ReadKey(hKey, KEY_QUERY_VALUE, [&](const HiveData&, const std::string&, const Key& key) {
+        if (dwIndex >= key.values.size())
+            return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+        const Value& v = key.values[dwIndex];
+        LONG result = host::ReturnName(v.name, lpValueName, lpcchValueName);
+        return result != ERROR_SUCCESS ? result : host::ReturnData(v, lpType, lpData, lpcbData);
+    });
 }
 
 LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPSTR lpClass,
     LPDWORD lpcchClass, PFILETIME lpftLastWriteTime)
 {
     (void)lpReserved;
-    KeyRef ref;
-    if (!host::ResolveKey(hKey, ref))
-        return ERROR_INVALID_HANDLE;
-    if (!(ref.access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    Store* s;
-    auto guard = host::OpenStore(s);
-    LONG result = host::Refresh(*s, ref.hive);
-    if (result != ERROR_SUCCESS && result != ERROR_PATH_NOT_FOUND)
-        return result;
-    const HiveData& data = s->hives[ref.hive].data;
-    if (!data.count(ref.path))
-        return ERROR_KEY_DELETED;
-    DWORD index = 0;
-    for (const auto& [path, key] : data) {
-        if (path.empty() || key.parent != ref.path)
-            continue;
-        if (index++ != dwIndex)
-            continue;
-        result = host::ReturnName(key.name, lpName, lpcchName);
-        if (result != ERROR_SUCCESS)
-            return result;
-        if (lpClass && lpcchClass && *lpcchClass)
-            lpClass[0] = '\0';
-        if (lpcchClass)
-            *lpcchClass = 0;
-        if (lpftLastWriteTime)
-            *lpftLastWriteTime = FILETIME { 0, 0 };
-        return ERROR_SUCCESS;
-    }
-    return ERROR_NO_MORE_ITEMS;
+    return host::ReadKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](const HiveData& data, const std::string& self, const Key&) {
+        DWORD index = 0;
+        for (const auto& [path, key] : data) {
+            if (path.empty() || key.parent != self)
+                continue;
+            if (index++ != dwIndex)
+                continue;
+            LONG result = host::ReturnName(key.name, lpName, lpcchName);
+            if (result != ERROR_SUCCESS)
+                return result;
+            if (lpClass && lpcchClass && *lpcchClass)
+                lpClass[0] = '\0';
+            if (lpcchClass)
+                *lpcchClass = 0;
+            if (lpftLastWriteTime)
+                *lpftLastWriteTime = FILETIME { 0, 0 };
+            return static_cast<LONG>(ERROR_SUCCESS);
+        }
+        return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+    });
 }
