@@ -41,6 +41,14 @@ struct DispArg {
     static DispArg I4Ref(LONG* p);
 };
 
+// What a hosted control reports to its host: an event by dispatch id, with its arguments in
+// call order (out arguments as references the host may set).
+class IControlEvents {
+public:
+    virtual ~IControlEvents() = default;
+    virtual void OnControlEvent(DISPID id, const std::vector<DispArg>& args) = 0;
+};
+
 // What a hosted control answers. Arguments come in call order.
 class IControlDispatch {
 public:
@@ -49,6 +57,8 @@ public:
     virtual BOOL Invoke(DISPID id, WORD flags, const std::vector<DispArg>& args, DispArg* result) = 0;
     // The control's window, null for a control without one.
     virtual HWND GetControlWindow() const { return nullptr; }
+    // Where the control sends its events; null stops them. Controls without events ignore it.
+    virtual void SetEventSink(IControlEvents*) { }
 };
 
 struct ControlCreateParams {
