@@ -66,6 +66,9 @@ public:
     ScriptedServer& Close(); // orderly close
     ScriptedServer& Reset(); // abortive close
     ScriptedServer& Do(std::function<void()> step); // a test's own step on the script thread
+    // Frames with these ids are passed over by the expectations that follow (keep-alives, say);
+    // they still show in Received(). An empty list passes over nothing again.
+    ScriptedServer& Ignore(std::vector<uint32_t> ids);
     // The time-out of the connect, the expectations and the syncs that follow (5000 ms at first).
     ScriptedServer& Timeout(int ms);
 
