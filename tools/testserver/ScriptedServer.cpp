@@ -185,7 +185,7 @@ Bytes EncodeCompressedFrame(uint32_t id, const Bytes& payload, uint32_t status)
 std::string HexDump(const Bytes& bytes)
 {
     std::string out;
-    char buf[16];
+    char buf[32];
     for (size_t line = 0; line < bytes.size(); line += 16) {
         std::snprintf(buf, sizeof buf, "%08zx ", line);
         out += buf;

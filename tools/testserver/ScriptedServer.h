@@ -61,8 +61,10 @@ public:
     ScriptedServer& Mark(const std::string& name); // the script says it got here (WaitReached)
     ScriptedServer& Sync(const std::string& name); // the script waits here until Release(name)
     ScriptedServer& Pause(int ms);
-    ScriptedServer& ExpectNothing(int ms, const std::string& label); // no byte for ms
-    ScriptedServer& ExpectClose(const std::string& label); // the client ends the stream (orderly or reset)
+    // No byte for ms, and none waiting that the script has not taken.
+    ScriptedServer& ExpectNothing(int ms, const std::string& label);
+    // The client ends the stream (orderly or reset) without sending more.
+    ScriptedServer& ExpectClose(const std::string& label);
     ScriptedServer& Close(); // orderly close
     ScriptedServer& Reset(); // abortive close
     ScriptedServer& Do(std::function<void()> step); // a test's own step on the script thread
@@ -72,7 +74,8 @@ public:
     // The time-out of the connect, the expectations and the syncs that follow (5000 ms at first).
     ScriptedServer& Timeout(int ms);
 
-    // The script stops at its first mismatch; marks after it are never reached.
+    // The script stops at its first mismatch and shuts its sending side, so that the client is not
+    // left waiting for replies; marks after it are never reached.
     void Start();
     // True once the script passed Mark(name); false after ms, or at once when the script ended
     // without getting there.
