@@ -99,13 +99,14 @@ std::shared_ptr<Icon> DecodeDib(const BYTE* p, size_t n)
 template <class Size> size_t Nearest(size_t count, int cx, int cy, Size sizeOf)
 {
     size_t best = 0;
-    long bestScore = -1;
+    // Scores go below zero (an exact size scores minus its depth): the first entry seeds them.
+    long bestScore = 0;
     for (size_t i = 0; i < count; ++i) {
         int w, h, bits;
         sizeOf(i, &w, &h, &bits);
         long score = std::labs(w - (cx ? cx : 32)) + std::labs(h - (cy ? cy : 32));
         score = score * 64 - bits;
-        if (bestScore < 0 || score < bestScore) {
+        if (i == 0 || score < bestScore) {
             bestScore = score;
             best = i;
         }
