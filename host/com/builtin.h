@@ -8,5 +8,6 @@ namespace host {
 std::unique_ptr<IControlDispatch> MakeChatControl(const ControlCreateParams& params);
 std::unique_ptr<IControlDispatch> MakeAvatarControl(const ControlCreateParams& params);
 std::unique_ptr<IControlDispatch> MakeAdControl(const ControlCreateParams& params);
+std::unique_ptr<IControlDispatch> MakeBrowserControl(const ControlCreateParams& params);
 
 } // namespace host

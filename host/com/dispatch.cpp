@@ -3,6 +3,7 @@
 #include "host/base/hostlog.h"
 #include "host/com/adctrl.h"
 #include "host/com/avatarctrl.h"
+#include "host/com/browserctrl.h"
 #include "host/com/builtin.h"
 #include "host/com/chatctrl.h"
 
@@ -101,6 +102,7 @@ struct Registry {
         factories[Key(HOST_CHAT_CLSID)] = &MakeChatControl;
         factories[Key(HOST_AVATAR_CLSID)] = &MakeAvatarControl;
         factories[Key(HOST_AD_CLSID)] = &MakeAdControl;
+        factories[Key(HOST_BROWSER_CLSID)] = &MakeBrowserControl;
     }
     std::mutex lock;
     std::map<std::string, ControlFactory> factories;
