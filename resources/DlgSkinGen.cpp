@@ -3,6 +3,7 @@
 // Backgrounds are cut into 3 x 3 cells by the dialogs, so every picture is uniform along the
 // direction its cell is tiled; the corners outside the rounded frame are the magenta key.
 // The same bytes every build (the captions come from the host's fixed font table).
+#include "IcoWriter.h"
 #include "host/gdi/dc.h"
 
 #include <cmath>
@@ -275,6 +276,44 @@ bool WriteBmp(const std::string& path, const Picture& p)
     return std::fclose(f) == 0 && ok;
 }
 
+// The wait notice's icon: an hourglass with jade caps, its sand half run down, drawn at n x n
+// from one description in units of a 32-pixel icon.
+icowriter::Image Hourglass(int n)
+{
+    icowriter::Image img;
+    img.nSize = n;
+    img.argb.assign(static_cast<size_t>(n) * n, 0);
+    auto argb = [](Rgb c) {
+        return 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8
+            | static_cast<uint32_t>(c.b);
+    };
+    const double s = n / 32.0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double u = (x + 0.5) / s, v = (y + 0.5) / s;
+            uint32_t c = 0;
+            if ((v >= 3 && v < 6) || (v >= 26 && v < 29)) {
+                if (u >= 6 && u < 26)
+                    c = argb(v < 4 || v >= 28 ? kOutline : kBorder);
+            } else if (v >= 6 && v < 26) {
+                // Half width of the glass: wide at the caps, a neck at the middle.
+                const double half = 1.5 + 7.5 * std::abs(v - 16) / 10.0;
+                const double d = std::abs(u - 16);
+                if (d <= half + 1)
+                    c = argb(kOutline);
+                if (d <= half) {
+                    c = argb(Rgb { 214, 236, 240 });
+                    const bool sandTop = v >= 11 && v < 16;
+                    const bool sandBottom = v >= 21 || (v >= 17 && d <= 1.0);
+                    if (sandTop || sandBottom)
+                        c = argb(Rgb { 226, 170, 60 });
+                }
+            }
+            img.argb[static_cast<size_t>(y) * n + x] = c;
+        }
+    return img;
+}
+
 // The skin file: the common section, then one section per skinned dialog. Texts are ASCII.
 const char kSkin[] = "; Dialog skin of the table client, written by DlgSkinGen.\r\n"
                      "[ZKDLG]\r\n"
@@ -306,6 +345,7 @@ const char kSkin[] = "; Dialog skin of the table client, written by DlgSkinGen.\
                      "IDIGNORE=btn_ignore.bmp\r\n"
                      "\r\n"
                      "[ZKDLG_Wait]\r\n"
+                     "Icon=wait.ico\r\n"
                      "IDCANCEL=btn_cancel.bmp\r\n"
                      "\r\n"
                      "[ZKDLG_About]\r\n"
@@ -361,6 +401,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "DlgSkinGen: cannot write %s\n", o.name);
             return 1;
         }
+    if (!icowriter::WriteIco(theme + "/wait.ico", { Hourglass(64), Hourglass(32) })) {
+        std::fprintf(stderr, "DlgSkinGen: cannot write wait.ico\n");
+        return 1;
+    }
     FILE* f = std::fopen((dir + "/TAVK.thm").c_str(), "wb");
     if (!f || std::fwrite(kSkin, 1, sizeof kSkin - 1, f) != sizeof kSkin - 1 || std::fclose(f) != 0) {
         std::fprintf(stderr, "DlgSkinGen: cannot write TAVK.thm\n");
