@@ -46,4 +46,9 @@ public:
 
 private:
     void Release();
+    // What the memory DC held before; restored by handle, since the wrappers of the two
+    // pointers above are the class library's temporary ones and do not outlive a message.
+    HGDIOBJ m_hOldFont = nullptr;
+    HGDIOBJ m_hOldBitmap = nullptr;
+    POINT m_ptText {}; // where the text is drawn in its box
 };
