@@ -126,12 +126,17 @@ BOOL CZKSocket::Connect(LPCSTR host, int port, BOOL showErrors)
     }
 
     if (m_bProxyEnable && (plan.nSocksVersion == 4 || plan.nSocksVersion == 5)) {
+        // A proxy that hangs up mid-handshake is the handshake's failure, reported once: its
+        // close must not reach OnClose from the handshake's own pumping (the reads see the end
+        // of the stream anyway). Switching back on delivers whatever waits meanwhile.
+        AsyncSelect(0);
         const BOOL ok = plan.nSocksVersion == 4 ? Socks4Connect(host, port) : Socks5Connect(host, port);
         if (!ok) {
             if (!m_bUserCancelled)
                 m_nLastError = ZKERR_PROXY_HANDSHAKE;
             return ConnectFailed(bSavedBoxes);
         }
+        AsyncSelect(FD_ALL_EVENTS);
     }
 
     if (m_nP80Port > 0) {

@@ -1,13 +1,16 @@
 #include "../host/loopback_peer.h"
 #include "host/net/resolve.h"
 #include "host/net/socket.h"
+#include "platform/LogFile.h"
 #include "platform/ProxySettings.h"
 #include "platform/ProxyTunnel.h"
 #include "proxy_registry.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 using namespace testing_net;
 using testing_proxy::RegistryTest;
@@ -281,4 +284,68 @@ TEST_F(ProxyTunnelTest, ThreeRedirectsAreFollowedAndTheFourthFails)
         const std::string extra = i == 1 ? "" : "Redirect-Route: hop" + std::to_string(i - 1) + "\r\n";
         EXPECT_EQ(got, std::vector<std::string> { GetText(host, extra) }) << i;
     }
+}
+
+TEST_F(ProxyTunnelTest, SendIsWholeOrFails)
+{
+    const std::string big(8 << 20, 'b'); // far more than the socket buffers take at once
+    std::string got;
+    LoopbackPeer proxy([&](SOCKET s, int) {
+        ReadHeader(s);
+        WriteBytes(s, "HTTP/1.0 200 Connection established\r\n\r\n");
+        got = ReadBytes(s, big.size());
+        LINGER reset { 1, 0 };
+        setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof reset);
+    });
+    ASSERT_TRUE(proxy.Ok());
+    Http(2, "127.0.0.1", 8000);
+    SetString(PROXY_REG_KEY, "HttpProxyServer", "127.0.0.1");
+    SetDword(PROXY_REG_KEY, "HttpProxyPort", static_cast<DWORD>(proxy.Port()));
+    CProxyTunnel tunnel;
+    int use = 0;
+    ASSERT_TRUE(tunnel.LoadSettings(&use));
+    const sockaddr_in target = Target8000();
+    ASSERT_NE(tunnel.Connect(&target), INVALID_SOCKET);
+    EXPECT_EQ(tunnel.Send(big.data(), static_cast<int>(big.size()), 0), static_cast<int>(big.size()));
+    proxy.Join(); // read all of it, then reset the connection
+    EXPECT_TRUE(got == big) << got.size() << " bytes arrived";
+    EXPECT_EQ(tunnel.Send(big.data(), static_cast<int>(big.size()), 0), SOCKET_ERROR); // never a part
+}
+
+TEST_F(ProxyTunnelTest, CredentialsNeverReachTheLog)
+{
+    const std::string password = "pw-" + std::to_string(getpid()) + "-secret";
+    LoopbackPeer proxy(
+        [&](SOCKET s, int) {
+            proxy.Record(ReadHeader(s));
+            WriteBytes(s, "HTTP/1.0 407 Proxy Authentication Required\r\n\r\n");
+        },
+        2); // the CONNECT, then the tunnel's GET through the same proxy
+    ASSERT_TRUE(proxy.Ok());
+    Http(2, "127.0.0.1", 8000);
+    SetString(PROXY_REG_KEY, "HttpProxyServer", "127.0.0.1");
+    SetDword(PROXY_REG_KEY, "HttpProxyPort", static_cast<DWORD>(proxy.Port()));
+    SetString(PROXY_REG_KEY, "HttpProxyUser", "ann");
+    SetString(PROXY_REG_KEY, "HttpProxyPass", password);
+    const std::string oldLog = theLog.GetFileName();
+    const std::string log = m_strFolder + "/Mahjong.log";
+    theLog.SetFileName(log.c_str());
+    CProxyTunnel tunnel;
+    int use = 0;
+    ASSERT_TRUE(tunnel.LoadSettings(&use));
+    const sockaddr_in target = Target8000();
+    EXPECT_EQ(tunnel.Connect(&target), INVALID_SOCKET);
+    theLog.SetFileName(oldLog.c_str());
+    proxy.Join();
+    const std::string basic = B64("ann:" + password);
+    const std::vector<std::string> sent = proxy.Received();
+    ASSERT_EQ(sent.size(), 2u);
+    for (const std::string& request : sent)
+        EXPECT_NE(request.find("Proxy-Authorization: Basic " + basic + "\r\n"), std::string::npos) << request;
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("407"), std::string::npos) << text;
+    EXPECT_EQ(text.find(password), std::string::npos);
+    EXPECT_EQ(text.find(basic), std::string::npos);
+    EXPECT_EQ(text.find("Basic"), std::string::npos);
 }

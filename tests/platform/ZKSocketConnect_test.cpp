@@ -2,6 +2,8 @@
 #include "host/net/resolve.h"
 #include "host/sys/module.h"
 #include "host/sys/path.h"
+#include "host/sys/username.h"
+#include "platform/LogFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ProxySettings.h"
 #include "platform/ZKSocket.h"
@@ -13,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_zk;
 using testing_net::ClosedPort;
@@ -190,6 +194,121 @@ TEST_F(ZKSocketConnectTest, Socks5RefusalIsTheHandshakeError)
     EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
 }
 
+struct RefusalCase {
+    const char* name;
+    DWORD version;
+    // the proxy's script: read so many bytes, then answer; an empty answer closes the connection
+    std::vector<std::pair<size_t, std::string>> steps;
+};
+
+TEST_F(ZKSocketConnectTest, SocksRefusalsAreTheHandshakeError)
+{
+    const std::string password = "pw-" + std::to_string(getpid()) + "-secret";
+    char user[257] = "";
+    DWORD size = 256;
+    if (!GetUserName(user, &size))
+        user[0] = '\0';
+    const size_t socks4 = 8 + std::strlen(user) + 1;
+    const size_t auth = 1 + 1 + 3 + 1 + password.size();
+    const RefusalCase cases[] = {
+        { "SOCKS 4 rejected", 4, { { socks4, Bytes({ 0, 91, 0, 0, 0, 0, 0, 0 }) } } },
+        { "SOCKS 4 reply cut short", 4, { { socks4, Bytes({ 0, 90, 0 }) }, { 0, "" } } },
+        { "SOCKS 5 unknown method", 5, { { 4, Bytes({ 5, 1 }) } } },
+        { "SOCKS 5 user name refused", 5, { { 4, Bytes({ 5, 2 }) }, { auth, Bytes({ 1, 1 }) } } },
+        { "SOCKS 5 connect refused", 5,
+            { { 4, Bytes({ 5, 2 }) }, { auth, Bytes({ 1, 0 }) }, { 10, Bytes({ 5, 5, 0, 1, 0, 0, 0, 0, 0, 0 }) } } },
+        { "SOCKS 5 unknown address type", 5,
+            { { 4, Bytes({ 5, 0 }) }, { 10, Bytes({ 5, 0, 0, 7, 0, 0, 0, 0, 0, 0 }) } } },
+        { "SOCKS 5 proxy closes mid-reply", 5, { { 4, Bytes({ 5, 0 }) }, { 10, Bytes({ 5, 0, 0 }) }, { 0, "" } } },
+    };
+    const std::string oldLog = theLog.GetFileName();
+    const std::string log = m_strFolder + "/Mahjong.log";
+    theLog.SetFileName(log.c_str());
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPeer proxy([&](SOCKET s, int) {
+            for (const auto& step : c.steps) {
+                if (step.second.empty())
+                    return;
+                if (ReadBytes(s, step.first).size() != step.first)
+                    return;
+                WriteBytes(s, step.second);
+            }
+            ReadBytes(s, 1, 500); // until the client hangs up
+        });
+        ASSERT_TRUE(proxy.Ok());
+        Socks(c.version, proxy.Port());
+        SetString(PROXY_REG_KEY, "UserName", "ann");
+        SetString(PROXY_REG_KEY, "Password", password);
+        boxes.boxes.clear();
+        sock.closes.clear();
+        EXPECT_FALSE(sock.Connect("127.0.0.1", 8000, TRUE));
+        EXPECT_EQ(sock.closes, std::vector<int>({ ZKERR_PROXY_HANDSHAKE }));
+        EXPECT_EQ(BoxIds(), std::vector<UINT>({ 29905 }));
+        EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
+        EXPECT_FALSE(sock.m_bConnecting);
+    }
+    theLog.SetFileName(oldLog.c_str());
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("user name and password refused"), std::string::npos) << text;
+    EXPECT_EQ(text.find(password), std::string::npos);
+}
+
+TEST_F(ZKSocketConnectTest, AFrameBehindTheSocksReplyIsDispatchedAfterTheHandshake)
+{
+    LoopbackPeer proxy([&](SOCKET s, int) {
+        ReadBytes(s, 4);
+        WriteBytes(s, Bytes({ 5, 0 }));
+        ReadBytes(s, 10);
+        // the server's first frame in the same segment as the reply
+        WriteBytes(s, Bytes({ 5, 0, 0, 1, 127, 0, 0, 1, 0x1F, 0x40 }) + Frame(0x703, "hi"));
+        ReadBytes(s, 1, 1000);
+    });
+    ASSERT_TRUE(proxy.Ok());
+    Socks(5, proxy.Port());
+    ASSERT_TRUE(sock.Connect("127.0.0.1", 8000, TRUE));
+    EXPECT_TRUE(sock.seen.empty()); // nothing is dispatched inside the connect
+    EXPECT_TRUE(PumpUntil([&] { return !sock.seen.empty(); }));
+    ASSERT_EQ(sock.seen.size(), 1u);
+    EXPECT_EQ(sock.seen[0].id, 0x703u);
+    EXPECT_EQ(sock.seen[0].payload, "hi");
+    sock.Close();
+}
+
+TEST_F(ZKSocketConnectTest, HttpProxySettingsConnectStraightToTheServer)
+{
+    const struct {
+        const char* name;
+        bool bComplete;
+        BOOL bProxyAfter; // what turns a failed connect into 10201
+    } cases[] = {
+        { "complete HTTP configuration", true, FALSE },
+        { "incomplete HTTP configuration", false, TRUE },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPeer proxy([&](SOCKET s, int) { proxy.Record(ReadBytes(s, 1, 500)); });
+        LoopbackPeer server([&](SOCKET s, int) { server.Record(ReadBytes(s, 8)); });
+        ASSERT_TRUE(proxy.Ok() && server.Ok());
+        Socks(1, proxy.Port());
+        SetDword(PROXY_REG_KEY, "HttpProxyType", 0);
+        SetDword(PROXY_REG_KEY, "TransServerPort", static_cast<DWORD>(ClosedPort()));
+        if (c.bComplete)
+            SetString(PROXY_REG_KEY, "TransServer", "127.0.0.1");
+        else
+            Delete(PROXY_REG_KEY, "TransServer");
+        ASSERT_TRUE(sock.Connect("127.0.0.1", server.Port(), TRUE));
+        EXPECT_EQ(sock.m_bProxyEnable, c.bProxyAfter);
+        SendMarker();
+        server.Join();
+        EXPECT_EQ(server.Received(), std::vector<std::string>({ Frame(0x700, "") })); // no handshake before it
+        EXPECT_EQ(proxy.Accepted(), 0);
+        EXPECT_TRUE(boxes.boxes.empty());
+        sock.Close();
+    }
+}
+
 TEST_F(ZKSocketConnectTest, RelayPortIsConnectedAndHelloGoesFirst)
 {
     LoopbackPeer relay([&](SOCKET s, int) { relay.Record(ReadBytes(s, 16 + 8)); });
@@ -283,7 +402,11 @@ TEST_F(ZKSocketConnectWaitTest, QuestionAnsweredNoEndsSilentlyAndRefusesASecondC
 
 TEST_F(ZKSocketConnectWaitTest, WithoutBoxesTheFirstTimeoutEndsSilently)
 {
+    const DWORD start = GetTickCount();
     EXPECT_FALSE(sock.Connect("127.0.0.1", target->port, FALSE));
+    const DWORD elapsed = GetTickCount() - start; // the test clock, moved by the wait's own steps
+    EXPECT_GE(elapsed, 30000u);
+    EXPECT_LT(elapsed, 31000u);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(sock.closes, std::vector<int>({ WSAETIMEDOUT }));
     EXPECT_TRUE(sock.m_bMsgBoxAllowed); // restored
