@@ -41,11 +41,14 @@ class IconvCache {
 public:
     enum Slot { GbkToU16, Big5ToU16, U16ToGbk, U16ToBig5, Count };
 
+    // The handles are forgotten as they close: exit handlers that run after the main thread's
+    // thread-local objects have gone (at exit()) still convert, with descriptors opened anew.
     ~IconvCache()
     {
         for (iconv_t& h : m_ah) {
             if (h != kNone)
                 iconv_close(h);
+            h = kNone;
         }
     }
 

@@ -1,0 +1,18 @@
+// Work that must be done however the process ends: at exit() and the return from main, and at
+// the usual termination signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT) where nobody else handles
+// them. A signal's hooks run on a watcher thread, never inside the signal handler, and the
+// signal then ends the process as it would have without them.
+#pragma once
+
+#include "host/base/types.h"
+
+namespace host {
+
+typedef void (*ExitHook)();
+// Each hook runs at most once; adding one twice keeps one. FALSE when all eight slots are taken.
+BOOL AddExitHook(ExitHook hook);
+void RemoveExitHook(ExitHook hook);
+// Runs and forgets the hooks now (what exit and the signals do).
+void RunExitHooks();
+
+} // namespace host
