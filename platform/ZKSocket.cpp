@@ -28,7 +28,11 @@ CZKSocket::CZKSocket()
     ResetState();
 }
 
-CZKSocket::~CZKSocket() { Close(); }
+CZKSocket::~CZKSocket()
+{
+    Close();
+    FreeLoginReply();
+}
 
 BOOL CZKSocket::SocketInit() { return AfxSocketInit(&s_wsaData); }
 
@@ -74,6 +78,8 @@ void CZKSocket::FreeRecvBuffer()
 
 void CZKSocket::Close()
 {
+    // The hall learns that the client has gone however the connection ends.
+    UnregisterProcess();
     m_bMayClose = TRUE;
     m_bClosing = TRUE;
     KillConnectThread();
@@ -498,19 +504,5 @@ void CZKSocket::OnReceive(int nErrorCode)
     std::free(frame);
 }
 
-BOOL CZKSocket::OnMessage(MsgHeader* frame)
-{
-    // The platform messages that the socket handles itself.
-    if (frame->id == PLATMSG_SET_FILTERS) {
-        OnSetFilters(frame);
-        return 1;
-    }
-    return 0;
-}
-void CZKSocket::OnPlayerOffline(MsgHeader*) { }
-void CZKSocket::OnPlayerBack(MsgHeader*) { }
 void CZKSocket::OnAutoPlayChanged(MsgHeader*) { }
 void CZKSocket::OnPlayerQuit(MsgHeader*) { }
-void CZKSocket::OnTableClosed() { }
-void CZKSocket::RegisterProcess(MsgHeader*) { }
-void CZKSocket::OnPopupPage(MsgHeader*) { }

@@ -12,8 +12,14 @@
 #include "host/base/types.h"
 #include "host/net/asyncsocket.h"
 #include "platform/ConnectWorker.h"
+#include "platform/LaunchParams.h"
 #include "platform/MsgHeader.h"
+#include "platform/PlatformMsg.h"
 #include "platform/ProxySettings.h"
+
+class CZKChatEx;
+class CFloatTextWnd;
+class CDlgTips;
 
 // The reply argument of Request that waits for the reply and lets OnMessage have it too.
 #define KEEP_NOTHING (reinterpret_cast<MsgHeader**>(static_cast<UINT_PTR>(1)))
@@ -62,6 +68,38 @@ public:
     // Platform message 352: installs both stream filters and their state words.
     void OnSetFilters(MsgHeader* frame);
 
+    // Login with the launch record: the hall's 1-based seat on entry and on return, the 0-based
+    // one in the request. The results go to the socket's login fields.
+    BOOL LoginFromLaunchParams();
+    // Connects with a wait notice, sends the login and waits for its reply. The results point
+    // into the reply, which the socket keeps; any of them may be null.
+    BOOL Login(
+        LaunchParams* lp, int* count, LoginSeatEntry** entries, int* len1, BYTE** data1, int* len2, BYTE** data2);
+    // The client's platform requests; all but the result action need a socket handle.
+    void SendKeepAlive();
+    void SendReady();
+    // 514, then a close that lets it leave.
+    void Leave();
+    // 538 and its reply (made up with status 0 when the request fails).
+    void Quit();
+    void SendResultAction(int kind, int value);
+
+    // The platform messages' handlers, called by OnMessage with frames whose fixed fields are there.
+    void OnNotice(MsgHeader* frame);
+    void OnQuestion(MsgHeader* frame);
+    void OnQueryLocalAddr(MsgHeader* frame);
+    void OnShowMessage(MsgHeader* frame);
+    void OnUserInfo(MsgHeader* frame);
+    void OnLeaveReply(MsgHeader* frame);
+    void OnQuitReply(MsgHeader* frame);
+    void OnAutoPlay(MsgHeader* frame);
+    void OnScoreList(MsgHeader* frame);
+    void OnKicked(MsgHeader* frame);
+
+    // The socket's boxes: the hooks when set, else the helpers, closing the main window's menus first.
+    int ShowMessage(LPCSTR text, UINT type, int timeout);
+    int ShowMessageId(UINT stringId, UINT type, int timeout);
+
     void SuspendDispatch();
     void ResumeDispatch();
     BOOL IsDispatching() const { return m_bDispatch; }
@@ -87,6 +125,13 @@ public:
     // 2.
     BOOL m_bProxyEnable = FALSE;
     SocksSettings m_socks {};
+    // 3. Login results; they point into the kept reply.
+    int m_nSeatCount = 0;
+    LoginSeatEntry* m_pSeatEntries = nullptr;
+    int m_nLoginBlock1Len = 0;
+    BYTE* m_pLoginBlock1 = nullptr;
+    int m_nLoginBlock2Len = 0;
+    BYTE* m_pLoginBlock2 = nullptr;
     // 3. Connect-in-progress, and what the connect thread connects to.
     BOOL m_bConnecting = FALSE;
     CString m_strConnectHost;
@@ -99,6 +144,9 @@ public:
     BOOL m_bMsgBoxAllowed = TRUE;
     // 5. 0 none, 1 to 4 kick-out kinds, 5 leave reply, 6 disconnect.
     int m_nCloseReason = 0;
+    // 6. Set by the table after the chat is up; nothing gives a floating-text window.
+    CZKChatEx* m_pChat = nullptr;
+    CFloatTextWnd* m_pFloatText = nullptr;
     // 7. 0 idle or failed, 1 connecting, 2 connected.
     int m_nConnectState = 0;
     int m_nLastError = ZKERR_NONE_RECORDED;
@@ -129,8 +177,19 @@ public:
     UINT m_nRecvFilterLen = 0;
     // A filter faulted: nothing passes either way until the reset, filtered or not.
     std::atomic<BOOL> m_bFilterFault { FALSE };
-    // 16.
+    // 16. Read by the main frame.
     BOOL m_bMayClose = TRUE;
+    BOOL m_bCloseRequested = FALSE;
+    DWORD m_dwOptionWord = 0;
+    BOOL m_bQuitConfirmed = FALSE;
+    BOOL m_bProcessRegistered = FALSE;
+    BYTE m_abUserInfo[USER_INFO_SIZE] = {};
+    // 17. The popup is made on the first page and kept.
+    CDlgTips* m_pTipsPopup = nullptr;
+    BOOL m_bPopupAllowed = TRUE;
+    BOOL m_bShowLoginProgress = TRUE;
+    // The launch record of the login: the own user name.
+    LaunchParams* m_pLaunch = &g_launchParams;
     // 18.
     BOOL m_bTunnelInUse = FALSE;
     BOOL m_bTunnelAllowed = FALSE;
@@ -138,12 +197,21 @@ public:
 protected:
     // A box of the socket: the hooks when set, else the helpers without closing menus first.
     int SocketBox(UINT stringId, UINT type);
+    // A plain box: the hooks when set, else the helpers, leaving the menus as they are.
+    int PlainBox(LPCSTR text, UINT type, int timeout);
+    int PlainBoxId(UINT stringId, UINT type, int timeout);
+    // A floating notice: to the floating-text window when there is one.
+    void FloatText(LPCSTR text);
+    CString OwnUserName() const;
 
 private:
-    // Stand-ins until the connecting, login and wait-dialog parts fill them in.
+    // Stand-in until the tunnel part fills it in.
     void CloseTunnel() { }
-    void UnregisterProcess() { }
-    void DestroyTipsPopup() { }
+    void UnregisterProcess();
+    void DestroyTipsPopup();
+    void FreeLoginReply();
+    // The reply of the last login: the login results point into it.
+    MsgHeader* m_pLoginReply = nullptr;
     // Where the stream filters run (the send filter under the send lock). FALSE: the filter
     // faulted, the bytes must not be used.
     BOOL FilterOutgoing(BYTE* data, int len);
@@ -157,3 +225,6 @@ private:
     void CloseAfterSendFailure(int error);
     int m_nReceiveDepth = 0;
 };
+
+// DWORD "IdleSecond" of HKCU "Software\Zekora\Game\Share": the keep-alive period; 120 when missing.
+int GetIdleSeconds();

@@ -162,7 +162,8 @@ TEST_F(ZKSocketTest, CompressedFramesInflate)
     EXPECT_EQ(sock.seen[3].id, 0xFFFFFFFFu);
     EXPECT_EQ(sock.seen[3].status, 6u);
     EXPECT_EQ(sock.seen[3].payload, "\x01\x02\x03\x04\x05");
-    EXPECT_TRUE(sock.closes.empty());
+    // The kick-out is acted on: the socket closes itself, once.
+    EXPECT_EQ(sock.closes, std::vector<int>({ -1 }));
 }
 
 TEST_F(ZKSocketTest, BadCompressedFramesClose)
@@ -418,9 +419,10 @@ TEST_F(ZKSocketTest, KickOutBeforeCloseThenOneCloseAndIdle)
     PumpFor(50);
     ASSERT_EQ(sock.seen.size(), 1u);
     EXPECT_EQ(sock.seen[0].id, 0xFFFFFFFFu);
-    EXPECT_EQ(sock.closes, std::vector<int>({ 0 }));
-    EXPECT_EQ(BoxIds(), std::vector<UINT>({ 29900 }));
-    EXPECT_EQ(boxes.boxes[0].nType, static_cast<UINT>(MB_ICONEXCLAMATION));
+    // The kick-out closes the socket itself: the server's close that follows is never reported.
+    EXPECT_EQ(sock.closes, std::vector<int>({ -1 }));
+    EXPECT_EQ(BoxIds(), std::vector<UINT>({ 29922 }));
+    EXPECT_EQ(boxes.boxes[0].nType, static_cast<UINT>(MB_ICONHAND));
     EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
     // Nothing left spinning in the pump.
     const long before = CpuMicroseconds();

@@ -23,3 +23,5 @@ add_custom_command(OUTPUT ${x86_out}/x86_routines.h
   VERBATIM)
 target_sources(tests_platform PRIVATE ${x86_out}/x86_routines.h)
 target_include_directories(tests_platform PRIVATE ${x86_out})
+# The login and platform-message tests play their server from a script.
+target_link_libraries(tests_platform PRIVATE testserver)
