@@ -1,5 +1,7 @@
-// Writes the seed pictures of each format into <folder>/<format>/ for the fuzzers' corpora.
+// Writes the seed pictures of each format into <folder>/<format>/, and the platform-message
+// seeds into <folder>/platmsg/, for the fuzzers' corpora.
 #include "fuzz/ImageSeeds.h"
+#include "fuzz/PlatMsgFuzz.h"
 
 #include <cstdio>
 #include <string>
@@ -19,6 +21,14 @@ int main(int argc, char** argv)
                 return 1;
             std::fclose(f);
         }
+    }
+    int i = 0;
+    for (const std::string& seed : platmsg_fuzz::Seeds()) {
+        const std::string path = std::string(argv[1]) + "/platmsg/seed" + std::to_string(i++);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(seed.data(), 1, seed.size(), f) != seed.size())
+            return 1;
+        std::fclose(f);
     }
     return 0;
 }
