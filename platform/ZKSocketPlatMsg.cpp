@@ -273,13 +273,8 @@ void CZKSocket::OnNotice(MsgHeader* frame)
         if (ShowMessage(text, static_cast<UINT>(r.nBoxType), 0) != r.nExpected)
             linkAllowed = FALSE;
     }
-    if (r.nOpenLink != -1 && linkAllowed && !link.IsEmpty()) {
-        // A page the user was never shown a box for is not opened behind their back.
-        if (r.nStringId == -1)
-            theLog.Printf("【CZKSocket::OnNotice】a link without a notice is not opened");
-        else
-            OpenServerLink(link);
-    }
+    if (r.nOpenLink != -1 && linkAllowed && !link.IsEmpty())
+        OpenServerLink(link); // web addresses only, never through a shell
     if (r.nCloseAfter)
         Close();
     if (r.nDisconnectAfter) {

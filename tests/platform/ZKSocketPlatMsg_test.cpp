@@ -52,8 +52,7 @@ TEST_F(PlatMsgTest, NoticeBoxesAndLinks)
         const char* box; // null: no box
         bool opens;
     } cases[] = {
-        // no box: the link is not opened behind the user's back
-        { "no box", -1, IDOK, IDOK, 0, 0, link + '\0', nullptr, false },
+        { "no box", -1, IDOK, IDOK, 0, 0, link + '\0', nullptr, true },
         { "inline, page 936 when none follows", 0, IDOK, IDOK, 0, 1000, kGbkText + '\0' + link + '\0', kGbkText.c_str(),
             true },
         { "inline, page 950 after the link", 0, IDOK, IDOK, 0, static_cast<int>(big5Data.size()), big5Data + I32(950),
