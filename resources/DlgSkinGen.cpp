@@ -3,7 +3,7 @@
 // Backgrounds are cut into 3 x 3 cells by the dialogs, so every picture is uniform along the
 // direction its cell is tiled; the corners outside the rounded frame are the magenta key.
 // The same bytes every build (the captions come from the host's fixed font table).
-#include "IcoWriter.h"
+#include "PictureWriter.h"
 #include "host/gdi/dc.h"
 
 #include <cmath>
@@ -226,61 +226,19 @@ Picture PushButton(const char* caption)
     return p;
 }
 
-void Put16(std::vector<uint8_t>& v, unsigned n)
-{
-    v.push_back(n & 0xFF);
-    v.push_back((n >> 8) & 0xFF);
-}
-
-void Put32(std::vector<uint8_t>& v, unsigned n)
-{
-    Put16(v, n & 0xFFFF);
-    Put16(v, n >> 16);
-}
-
 bool WriteBmp(const std::string& path, const Picture& p)
 {
-    const int stride = (p.w * 3 + 3) & ~3;
-    const unsigned size = static_cast<unsigned>(stride * p.h);
-    std::vector<uint8_t> v;
-    v.push_back('B');
-    v.push_back('M');
-    Put32(v, 54 + size);
-    Put32(v, 0);
-    Put32(v, 54);
-    Put32(v, 40);
-    Put32(v, static_cast<unsigned>(p.w));
-    Put32(v, static_cast<unsigned>(p.h));
-    Put16(v, 1);
-    Put16(v, 24);
-    Put32(v, 0);
-    Put32(v, size);
-    Put32(v, 2835);
-    Put32(v, 2835);
-    Put32(v, 0);
-    Put32(v, 0);
-    for (int y = p.h - 1; y >= 0; --y) {
-        for (int x = 0; x < p.w; ++x) {
-            const Rgb& c = p.px[static_cast<size_t>(y) * p.w + x];
-            v.push_back(static_cast<uint8_t>(c.b));
-            v.push_back(static_cast<uint8_t>(c.g));
-            v.push_back(static_cast<uint8_t>(c.r));
-        }
-        for (int k = p.w * 3; k < stride; ++k)
-            v.push_back(0);
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(v.data(), 1, v.size(), f) == v.size();
-    return std::fclose(f) == 0 && ok;
+    return picwriter::WriteBmp24(path, p.w, p.h, [&](int x, int y) {
+        const Rgb& c = p.px[static_cast<size_t>(y) * p.w + x];
+        return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b);
+    });
 }
 
 // The wait notice's icon: an hourglass with jade caps, its sand half run down, drawn at n x n
 // from one description in units of a 32-pixel icon.
-icowriter::Image Hourglass(int n)
+picwriter::Image Hourglass(int n)
 {
-    icowriter::Image img;
+    picwriter::Image img;
     img.nSize = n;
     img.argb.assign(static_cast<size_t>(n) * n, 0);
     auto argb = [](Rgb c) {
@@ -401,7 +359,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "DlgSkinGen: cannot write %s\n", o.name);
             return 1;
         }
-    if (!icowriter::WriteIco(theme + "/wait.ico", { Hourglass(64), Hourglass(32) })) {
+    if (!picwriter::WriteIco(theme + "/wait.ico", { Hourglass(64), Hourglass(32) })) {
         std::fprintf(stderr, "DlgSkinGen: cannot write wait.ico\n");
         return 1;
     }

@@ -3,7 +3,7 @@
 // the program's icon app_122.ico. The pieces are cut from one frame drawn for a window of
 // 64 x 64, so each edge is uniform along the direction it is tiled; outside the rounded corners
 // the corner pieces hold the magenta key at their outer pixel. The same bytes every build.
-#include "IcoWriter.h"
+#include "PictureWriter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -147,54 +147,12 @@ Picture CloseStrip()
     return p;
 }
 
-void Put16(std::vector<uint8_t>& v, unsigned n)
-{
-    v.push_back(n & 0xFF);
-    v.push_back((n >> 8) & 0xFF);
-}
-
-void Put32(std::vector<uint8_t>& v, unsigned n)
-{
-    Put16(v, n & 0xFFFF);
-    Put16(v, n >> 16);
-}
-
 bool WriteBmp(const std::string& path, const Picture& p)
 {
-    const int stride = (p.w * 3 + 3) & ~3;
-    const unsigned size = static_cast<unsigned>(stride * p.h);
-    std::vector<uint8_t> v;
-    v.push_back('B');
-    v.push_back('M');
-    Put32(v, 54 + size);
-    Put32(v, 0);
-    Put32(v, 54);
-    Put32(v, 40);
-    Put32(v, static_cast<unsigned>(p.w));
-    Put32(v, static_cast<unsigned>(p.h));
-    Put16(v, 1);
-    Put16(v, 24);
-    Put32(v, 0);
-    Put32(v, size);
-    Put32(v, 2835);
-    Put32(v, 2835);
-    Put32(v, 0);
-    Put32(v, 0);
-    for (int y = p.h - 1; y >= 0; --y) {
-        for (int x = 0; x < p.w; ++x) {
-            const Rgb& c = p.At(x, y);
-            v.push_back(static_cast<uint8_t>(c.b));
-            v.push_back(static_cast<uint8_t>(c.g));
-            v.push_back(static_cast<uint8_t>(c.r));
-        }
-        for (int k = p.w * 3; k < stride; ++k)
-            v.push_back(0);
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(v.data(), 1, v.size(), f) == v.size();
-    return std::fclose(f) == 0 && ok;
+    return picwriter::WriteBmp24(path, p.w, p.h, [&](int x, int y) {
+        const Rgb& c = p.At(x, y);
+        return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b);
+    });
 }
 
 uint32_t Argb(Rgb c, int a = 255)
@@ -205,9 +163,9 @@ uint32_t Argb(Rgb c, int a = 255)
 
 // The program's icon: a standing tile of one dot, ivory face, jade back, drawn at n x n from
 // one description in units of the icon's size.
-icowriter::Image Tile(int n)
+picwriter::Image Tile(int n)
 {
-    icowriter::Image img;
+    picwriter::Image img;
     img.nSize = n;
     img.argb.assign(static_cast<size_t>(n) * n, 0);
     const double s = n / 32.0;
@@ -272,7 +230,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!icowriter::WriteIco(dir + "/app_122.ico", { Tile(32), Tile(16) })) {
+    if (!picwriter::WriteIco(dir + "/app_122.ico", { Tile(32), Tile(16) })) {
         std::fprintf(stderr, "FrameGen: cannot write app_122.ico\n");
         return 1;
     }

@@ -2,16 +2,16 @@
 #include "host/user/controls.h"
 #include "host/user/icon.h"
 
-#include "resources/IcoWriter.h"
+#include "resources/PictureWriter.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-icowriter::Image Plain(int n, uint32_t argb)
+picwriter::Image Plain(int n, uint32_t argb)
 {
-    icowriter::Image img;
+    picwriter::Image img;
     img.nSize = n;
     img.argb.assign(static_cast<size_t>(n) * n, argb);
     return img;
@@ -23,7 +23,7 @@ TEST(UserIconTest, TheNearestImageOfAFileIsTaken)
     ASSERT_TRUE(dir.Ok());
     const std::string path = dir / "two.ico";
     // The exact size must win over an entry listed after it.
-    ASSERT_TRUE(icowriter::WriteIco(path, { Plain(32, 0xFFFF0000), Plain(16, 0xFF00FF00), Plain(48, 0xFF0000FF) }));
+    ASSERT_TRUE(picwriter::WriteIco(path, { Plain(32, 0xFFFF0000), Plain(16, 0xFF00FF00), Plain(48, 0xFF0000FF) }));
     struct Case {
         int cx;
         int wantSize;

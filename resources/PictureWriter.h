@@ -1,5 +1,5 @@
-// Writes .ico files for the picture generators: one or more square 32-bit images with alpha,
-// each with its AND mask (set where the image is fully transparent).
+// Writes the picture generators' files: 24-bit BMPs, and .ico files of one or more square 32-bit
+// images with alpha, each with its AND mask (set where the image is fully transparent).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace icowriter {
+namespace picwriter {
 
 struct Image {
     int nSize = 0; // width and height
@@ -18,6 +18,44 @@ inline void Put(std::vector<uint8_t>& v, uint32_t n, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         v.push_back(static_cast<uint8_t>(n >> (8 * i)));
+}
+
+inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& v)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(v.data(), 1, v.size(), f) == v.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// A w x h 24-bit BMP; rgb(x, y) gives 0xRRGGBB, y counted from the top.
+template <class Pixel> bool WriteBmp24(const std::string& path, int w, int h, Pixel rgb)
+{
+    const int stride = (w * 3 + 3) & ~3;
+    const uint32_t size = static_cast<uint32_t>(stride * h);
+    std::vector<uint8_t> v { 'B', 'M' };
+    Put(v, 54 + size, 4);
+    Put(v, 0, 4);
+    Put(v, 54, 4);
+    Put(v, 40, 4);
+    Put(v, static_cast<uint32_t>(w), 4);
+    Put(v, static_cast<uint32_t>(h), 4);
+    Put(v, 1, 2);
+    Put(v, 24, 2);
+    Put(v, 0, 4);
+    Put(v, size, 4);
+    Put(v, 2835, 4);
+    Put(v, 2835, 4);
+    Put(v, 0, 4);
+    Put(v, 0, 4);
+    for (int y = h - 1; y >= 0; --y) { // bottom-up
+        for (int x = 0; x < w; ++x)
+            Put(v, static_cast<uint32_t>(rgb(x, y)) & 0xFFFFFF, 3);
+        for (int k = w * 3; k < stride; ++k)
+            v.push_back(0);
+    }
+    return WriteBytes(path, v);
 }
 
 inline std::vector<uint8_t> ImageBytes(const Image& img)
@@ -69,11 +107,7 @@ inline bool WriteIco(const std::string& path, const std::vector<Image>& images)
     }
     for (const auto& b : bodies)
         v.insert(v.end(), b.begin(), b.end());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(v.data(), 1, v.size(), f) == v.size();
-    return std::fclose(f) == 0 && ok;
+    return WriteBytes(path, v);
 }
 
-} // namespace icowriter
+} // namespace picwriter
