@@ -239,18 +239,8 @@ std::string AdPicturePath(const char* address)
 std::unique_ptr<IControlDispatch> MakeAdControl(const ControlCreateParams& params)
 {
     static std::once_flag s_class;
-    std::call_once(s_class, [] {
-        WNDCLASS wc {};
-        wc.lpfnWndProc = AdWndProc;
-        wc.lpszClassName = kAdClass;
-        RegisterClass(&wc);
-    });
-    auto control = std::make_unique<AdControl>();
-    if (!control->Create(params)) {
-        HostLog("【ZKAdCtrl】control window could not be created");
-        return nullptr;
-    }
-    return control;
+    std::call_once(s_class, [] { RegisterControlWindowClass(kAdClass, AdWndProc); });
+    return CreateWindowedControl<AdControl>(params, "ZKAdCtrl");
 }
 
 void RegisterAdControl() { RegisterControlClass(HOST_AD_CLSID, &MakeAdControl); }

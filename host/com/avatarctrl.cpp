@@ -214,18 +214,8 @@ LRESULT CALLBACK AvatarWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 std::unique_ptr<IControlDispatch> MakeAvatarControl(const ControlCreateParams& params)
 {
     static std::once_flag s_class;
-    std::call_once(s_class, [] {
-        WNDCLASS wc {};
-        wc.lpfnWndProc = AvatarWndProc;
-        wc.lpszClassName = kAvatarClass;
-        RegisterClass(&wc);
-    });
-    auto control = std::make_unique<AvatarControl>();
-    if (!control->Create(params)) {
-        HostLog("【ZKAvatar】control window could not be created");
-        return nullptr;
-    }
-    return control;
+    std::call_once(s_class, [] { RegisterControlWindowClass(kAvatarClass, AvatarWndProc); });
+    return CreateWindowedControl<AvatarControl>(params, "ZKAvatar");
 }
 
 void RegisterAvatarControl() { RegisterControlClass(HOST_AVATAR_CLSID, &MakeAvatarControl); }

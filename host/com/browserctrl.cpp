@@ -263,18 +263,8 @@ bool RaiseBrowserWindowClosing(HWND hwndBrowser, bool isChildWindow, bool* cance
 std::unique_ptr<IControlDispatch> MakeBrowserControl(const ControlCreateParams& params)
 {
     static std::once_flag s_class;
-    std::call_once(s_class, [] {
-        WNDCLASS wc {};
-        wc.lpfnWndProc = BrowserWndProc;
-        wc.lpszClassName = kBrowserClass;
-        RegisterClass(&wc);
-    });
-    auto control = std::make_unique<BrowserControl>();
-    if (!control->Create(params)) {
-        HostLog("【WebBrowser】control window could not be created");
-        return nullptr;
-    }
-    return control;
+    std::call_once(s_class, [] { RegisterControlWindowClass(kBrowserClass, BrowserWndProc); });
+    return CreateWindowedControl<BrowserControl>(params, "WebBrowser");
 }
 
 void RegisterBrowserControl() { RegisterControlClass(HOST_BROWSER_CLSID, &MakeBrowserControl); }

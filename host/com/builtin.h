@@ -1,7 +1,9 @@
 // The factories of the control stand-ins that the class registry holds from the start.
 #pragma once
 
+#include "host/base/hostlog.h"
 #include "host/com/dispatch.h"
+#include "host/user/window.h"
 
 namespace host {
 
@@ -9,5 +11,27 @@ std::unique_ptr<IControlDispatch> MakeChatControl(const ControlCreateParams& par
 std::unique_ptr<IControlDispatch> MakeAvatarControl(const ControlCreateParams& params);
 std::unique_ptr<IControlDispatch> MakeAdControl(const ControlCreateParams& params);
 std::unique_ptr<IControlDispatch> MakeBrowserControl(const ControlCreateParams& params);
+
+// A stand-in's window class with nothing but its procedure.
+inline void RegisterControlWindowClass(const char* name, WNDPROC proc)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    RegisterClass(&wc);
+}
+
+// A stand-in made with its window; null, with a log line under its name, when the window
+// cannot be made.
+template <class Control>
+std::unique_ptr<IControlDispatch> CreateWindowedControl(const ControlCreateParams& params, const char* pszName)
+{
+    auto control = std::make_unique<Control>();
+    if (!control->Create(params)) {
+        HostLog("【%s】control window could not be created", pszName);
+        return nullptr;
+    }
+    return control;
+}
 
 } // namespace host

@@ -351,20 +351,10 @@ std::unique_ptr<IControlDispatch> MakeChatControl(const ControlCreateParams& par
 {
     static std::once_flag s_classes;
     std::call_once(s_classes, [] {
-        WNDCLASS wc {};
-        wc.lpfnWndProc = ChatWndProc;
-        wc.lpszClassName = kChatClass;
-        RegisterClass(&wc);
-        wc.lpfnWndProc = ListWndProc;
-        wc.lpszClassName = kListClass;
-        RegisterClass(&wc);
+        RegisterControlWindowClass(kChatClass, ChatWndProc);
+        RegisterControlWindowClass(kListClass, ListWndProc);
     });
-    auto control = std::make_unique<ChatControl>();
-    if (!control->Create(params)) {
-        HostLog("【ZKChatEx】control window could not be created");
-        return nullptr;
-    }
-    return control;
+    return CreateWindowedControl<ChatControl>(params, "ZKChatEx");
 }
 
 void RegisterChatControl() { RegisterControlClass(HOST_CHAT_CLSID, &MakeChatControl); }
