@@ -3,6 +3,8 @@
 // hooks the skin installs.
 #include "skin/DlgMsgBox.h"
 
+#include "skin_res_fixture.h"
+
 #include "host/base/time.h"
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
@@ -23,13 +25,7 @@
 
 namespace {
 
-std::string BinFolder()
-{
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string self(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return self.substr(0, self.rfind('/'));
-}
+using skin_test::BinFolder;
 
 const int kStuck = 4321; // what a box still open after its script returns
 
@@ -86,28 +82,13 @@ void Key(HWND dlg, UINT vk)
         }
 }
 
-class DlgMsgBoxTest : public ::testing::Test {
+class DlgMsgBoxTest : public skin_test::SkinResTest {
 protected:
-    void SetUp() override
-    {
-        host::EnableTestClock(true, 1000000);
-        host::display::EnsureDisplay();
-        static HMODULE s_lib = LoadLibrary((BinFolder() + "/TAVK_Res.dll").c_str());
-        ASSERT_NE(s_lib, nullptr);
-        m_saved = AfxGetResourceHandle();
-        AfxSetResourceHandle(s_lib);
-        m_paths = g_skinPaths;
-        ASSERT_TRUE(SetSkinPaths("TAVK", FALSE));
-    }
     void TearDown() override
     {
-        host::display::PumpUntilIdle();
         SetMessageBoxHooks(nullptr);
-        g_skinPaths = m_paths;
-        AfxSetResourceHandle(m_saved);
+        SkinResTest::TearDown();
     }
-    HMODULE m_saved = nullptr;
-    SkinPaths m_paths;
 };
 
 TEST_F(DlgMsgBoxTest, ButtonSetsCaptionsAndEnter)
@@ -312,9 +293,7 @@ TEST_F(DlgMsgBoxTest, DefaultSkinPicture)
         b.SetWindowPos(nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         b.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         host::display::PumpUntilIdle();
-        std::string out = BinFolder() + "/../test-output";
-        mkdir(out.c_str(), 0755);
-        EXPECT_TRUE(host::display::SaveScreenPng((out + "/msgbox.png").c_str()));
+        EXPECT_TRUE(skin_test::SaveShot("msgbox.png"));
         ASSERT_EQ(b.m_stcText.m_nLinks, 1);
         RECT link = b.m_stcText.m_pLinks[0].rc;
         POINT at { (link.left + link.right) / 2, link.bottom - 2 };

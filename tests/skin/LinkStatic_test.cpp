@@ -2,6 +2,8 @@
 // display that gathers its links when painted, hovers and opens exactly the link clicked.
 #include "skin/LinkStatic.h"
 
+#include "skin_res_fixture.h"
+
 #include "host/base/time.h"
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
@@ -93,27 +95,14 @@ TEST(LinkStaticTest, AddressToOpen)
     EXPECT_EQ(LinkAddressToOpen(l), "");
 }
 
-std::string BinFolder()
-{
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string self(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return self.substr(0, self.rfind('/'));
-}
-
 std::vector<std::string> g_opened;
 void RecordOpen(const std::string& url) { g_opened.push_back(url); }
 
-class LinkStaticWindowTest : public ::testing::Test {
+class LinkStaticWindowTest : public skin_test::SkinResTest {
 protected:
     void SetUp() override
     {
-        host::EnableTestClock(true, 1000000);
-        host::display::EnsureDisplay();
-        static HMODULE s_lib = LoadLibrary((BinFolder() + "/TAVK_Res.dll").c_str());
-        ASSERT_NE(s_lib, nullptr);
-        m_saved = AfxGetResourceHandle();
-        AfxSetResourceHandle(s_lib);
+        SkinResTest::SetUp();
         g_opened.clear();
         host::SetOpenLinkHook(RecordOpen);
         ASSERT_TRUE(m_parent.CreateEx(0, nullptr, "parent", WS_POPUP | WS_VISIBLE, 10, 10, 400, 200, nullptr, nullptr));
@@ -124,7 +113,7 @@ protected:
         m_parent.DestroyWindow();
         host::display::PumpUntilIdle();
         host::SetOpenLinkHook(nullptr);
-        AfxSetResourceHandle(m_saved);
+        SkinResTest::TearDown();
     }
     void Make(const char* text, int cx = 300, int cy = 100)
     {
@@ -146,7 +135,6 @@ protected:
         m_link.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     }
 
-    HMODULE m_saved = nullptr;
     CWnd m_parent;
     CLinkStatic m_link;
 };
