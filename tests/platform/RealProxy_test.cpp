@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -258,8 +259,14 @@ TEST_F(RealProxyTest, SocksThroughDante)
         { "SOCKS 5 to the relay port, hello first", 5, "127.0.0.1", true },
         { "SOCKS 4 to the relay port, hello first", 4, "127.0.0.1", true },
     };
+    // The proxy looks the name up itself: a machine without a hosts entry for it cannot.
+    const bool knowsLocalhost = testing_daemon::MachineResolves("localhost");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (std::string(c.host) == "localhost" && !knowsLocalhost) {
+            std::printf("skipped \"%s\": this machine does not resolve localhost\n", c.name);
+            continue;
+        }
         EchoServer server;
         ASSERT_TRUE(server.Ok());
         int port = server.Port();

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -471,6 +472,15 @@ void TestAccount::Remove()
     if (m_bMade)
         RunProgram({ FindProgram("userdel"), m_strName });
     m_bMade = false;
+}
+
+bool MachineResolves(const char* name)
+{
+    addrinfo* found = nullptr;
+    const bool ok = ::getaddrinfo(name, nullptr, nullptr, &found) == 0;
+    if (found)
+        ::freeaddrinfo(found);
+    return ok;
 }
 
 } // namespace testing_daemon

@@ -80,5 +80,7 @@ private:
 
 // Hex digits from /dev/urandom.
 std::string RandomText(size_t length);
+// The machine's own resolver knows the name (what a proxy asked for it looks up).
+bool MachineResolves(const char* name);
 
 } // namespace testing_daemon
