@@ -309,6 +309,55 @@ void SleepForInput(Queue& q, int64_t timeoutMs)
 using namespace host;
 using namespace host::user;
 
+namespace {
+
+void QueueSent(const std::shared_ptr<Queue>& target, std::shared_ptr<SentItem> item)
+{
+    {
+        std::lock_guard<std::mutex> g(target->m);
+        target->sent.push_back(std::move(item));
+    }
+    target->Wake();
+}
+
+std::shared_ptr<SentItem> MessageItem(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    auto item = std::make_shared<SentItem>();
+    item->hwnd = hWnd;
+    item->msg = Msg;
+    item->wp = wParam;
+    item->lp = lParam;
+    return item;
+}
+
+// A message to a window of another thread: waits, serving what is sent to this thread
+// meanwhile, until it is handled (true), or the window goes, this thread is abandoned or the
+// deadline (0: none) passes.
+bool SendAcross(const std::shared_ptr<Queue>& target, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam,
+    uint64_t deadline, LRESULT* result)
+{
+    auto self = CurrentQueue();
+    auto item = MessageItem(hWnd, Msg, wParam, lParam);
+    item->sender = self;
+    QueueSent(target, item);
+    std::unique_lock<std::mutex> g(self->m);
+    while (!item->done) {
+        if (!self->sent.empty()) {
+            g.unlock();
+            ServeSent(*self);
+            g.lock();
+            continue;
+        }
+        if (host::CurrentThreadAbandoned() || !WinQuiet(hWnd) || (deadline && NowMs() >= deadline))
+            return false;
+        self->cv.wait_for(g, std::chrono::milliseconds(10));
+    }
+    *result = item->result;
+    return true;
+}
+
+} // namespace
+
 LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     if (hWnd == HWND_BROADCAST) {
@@ -328,33 +377,10 @@ LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         w.reset();
         return CallProc(hWnd, Msg, wParam, lParam);
     }
-    auto self = CurrentQueue();
-    auto item = std::make_shared<SentItem>();
-    item->hwnd = hWnd;
-    item->msg = Msg;
-    item->wp = wParam;
-    item->lp = lParam;
-    item->sender = self;
     auto target = w->queue;
     w.reset();
-    {
-        std::lock_guard<std::mutex> g(target->m);
-        target->sent.push_back(item);
-    }
-    target->Wake();
-    std::unique_lock<std::mutex> g(self->m);
-    while (!item->done) {
-        if (!self->sent.empty()) {
-            g.unlock();
-            ServeSent(*self);
-            g.lock();
-            continue;
-        }
-        if (host::CurrentThreadAbandoned() || !WinQuiet(hWnd))
-            return 0;
-        self->cv.wait_for(g, std::chrono::milliseconds(20));
-    }
-    return item->result;
+    LRESULT result = 0;
+    return SendAcross(target, hWnd, Msg, wParam, lParam, 0, &result) ? result : 0;
 }
 
 LRESULT SendMessageTimeout(
@@ -371,37 +397,15 @@ LRESULT SendMessageTimeout(
             *lpdwResult = static_cast<DWORD_PTR>(r);
         return 1;
     }
-    auto self = CurrentQueue();
-    auto item = std::make_shared<SentItem>();
-    item->hwnd = hWnd;
-    item->msg = Msg;
-    item->wp = wParam;
-    item->lp = lParam;
-    item->sender = self;
     auto target = w->queue;
     w.reset();
-    {
-        std::lock_guard<std::mutex> g(target->m);
-        target->sent.push_back(item);
-    }
-    target->Wake();
-    uint64_t end = NowMs() + uTimeout;
-    std::unique_lock<std::mutex> g(self->m);
-    while (!item->done) {
-        if (!self->sent.empty()) {
-            g.unlock();
-            ServeSent(*self);
-            g.lock();
-            continue;
-        }
-        if (host::CurrentThreadAbandoned() || !WinQuiet(hWnd) || NowMs() >= end) {
-            SetLastError(ERROR_TIMEOUT);
-            return 0;
-        }
-        self->cv.wait_for(g, std::chrono::milliseconds(10));
+    LRESULT result = 0;
+    if (!SendAcross(target, hWnd, Msg, wParam, lParam, NowMs() + uTimeout, &result)) {
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
     }
     if (lpdwResult)
-        *lpdwResult = static_cast<DWORD_PTR>(item->result);
+        *lpdwResult = static_cast<DWORD_PTR>(result);
     return 1;
 }
 
@@ -415,18 +419,9 @@ BOOL SendNotifyMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         CallProc(hWnd, Msg, wParam, lParam);
         return TRUE;
     }
-    auto item = std::make_shared<SentItem>();
-    item->hwnd = hWnd;
-    item->msg = Msg;
-    item->wp = wParam;
-    item->lp = lParam;
+    auto item = MessageItem(hWnd, Msg, wParam, lParam);
     item->wait = false;
-    auto target = w->queue;
-    {
-        std::lock_guard<std::mutex> g(target->m);
-        target->sent.push_back(item);
-    }
-    target->Wake();
+    QueueSent(w->queue, std::move(item));
     return TRUE;
 }
 
@@ -443,12 +438,7 @@ bool host::RunOnWindowThread(HWND hWnd, std::function<void()> fn)
     auto item = std::make_shared<SentItem>();
     item->call = std::move(fn);
     item->wait = false;
-    auto target = w->queue;
-    {
-        std::lock_guard<std::mutex> g(target->m);
-        target->sent.push_back(item);
-    }
-    target->Wake();
+    QueueSent(w->queue, std::move(item));
     return true;
 }
 
