@@ -42,14 +42,8 @@ public:
     {
         if (!MakePicture())
             return false;
-        const RECT& rc = params.rc;
-        m_hWnd = CreateWindowEx(0, kAvatarClass, "", WS_CHILD | params.dwStyle, rc.left, rc.top, rc.right - rc.left,
-            rc.bottom - rc.top, params.hParent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(params.nId)), nullptr,
-            nullptr);
-        if (!m_hWnd)
-            return false;
-        SetWindowLong(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        return true;
+        m_hWnd = CreateControlWindow(kAvatarClass, 0, params, this);
+        return m_hWnd != nullptr;
     }
 
     HWND GetControlWindow() const override { return m_hWnd; }

@@ -21,6 +21,19 @@ inline void RegisterControlWindowClass(const char* name, WNDPROC proc)
     RegisterClass(&wc);
 }
 
+// A stand-in's child window where the container asks for it, its object in GWLP_USERDATA;
+// null when it cannot be made.
+inline HWND CreateControlWindow(const char* cls, DWORD style, const ControlCreateParams& params, void* self)
+{
+    const RECT& rc = params.rc;
+    HWND h = CreateWindowEx(0, cls, "", WS_CHILD | style | params.dwStyle, rc.left, rc.top, rc.right - rc.left,
+        rc.bottom - rc.top, params.hParent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(params.nId)), nullptr,
+        nullptr);
+    if (h)
+        SetWindowLong(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    return h;
+}
+
 // A stand-in made with its window; null, with a log line under its name, when the window
 // cannot be made.
 template <class Control>

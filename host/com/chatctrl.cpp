@@ -80,13 +80,9 @@ public:
 
     bool Create(const ControlCreateParams& params)
     {
-        const RECT& rc = params.rc;
-        m_hWnd = CreateWindowEx(0, kChatClass, "", WS_CHILD | WS_VISIBLE | params.dwStyle, rc.left, rc.top,
-            rc.right - rc.left, rc.bottom - rc.top, params.hParent,
-            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(params.nId)), nullptr, nullptr);
+        m_hWnd = CreateControlWindow(kChatClass, WS_VISIBLE, params, this);
         if (!m_hWnd)
             return false;
-        SetWindowLong(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         m_hList = CreateWindowEx(0, kListClass, "", WS_CHILD, 0, 0, 10, 10, m_hWnd, nullptr, nullptr, nullptr);
         if (!m_hList)
             return false;
