@@ -15,11 +15,13 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using picwriter::Argb;
+using picwriter::kKey;
+using picwriter::Mix;
+using picwriter::Picture;
+using picwriter::Rgb;
+using picwriter::WriteBmp;
 
-const Rgb kKey { 255, 0, 255 };
 const Rgb kOutline { 14, 58, 47 };
 const Rgb kBody { 246, 241, 226 };
 const Rgb kBorder { 26, 104, 84 };
@@ -27,43 +29,7 @@ const Rgb kBorderInner { 12, 66, 52 };
 const int kCaption = 24; // CaptionHeight
 const int kBorderWidth = 4;
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<Rgb> px;
-    Picture(int width, int height)
-        : w(width)
-        , h(height)
-        , px(static_cast<size_t>(width) * height, kKey)
-    {
-    }
-    Rgb& At(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
-};
-
-Rgb Mix(Rgb a, Rgb b, double t)
-{
-    auto m = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
-    return { m(a.r, b.r), m(a.g, b.g), m(a.b, b.b) };
-}
-
 // Inside a rectangle with rounded corners (top and bottom radii), tested at the pixel's centre.
-bool Inside(int x, int y, int w, int h, int rTop, int rBottom)
-{
-    double px = x + 0.5, py = y + 0.5;
-    auto corner = [&](double cx, double cy, int r) {
-        double dx = px - cx, dy = py - cy;
-        return dx * dx + dy * dy <= static_cast<double>(r) * r;
-    };
-    if (py < rTop && px < rTop)
-        return corner(rTop, rTop, rTop);
-    if (py < rTop && px > w - rTop)
-        return corner(w - rTop, rTop, rTop);
-    if (py > h - rBottom && px < rBottom)
-        return corner(rBottom, h - rBottom, rBottom);
-    if (py > h - rBottom && px > w - rBottom)
-        return corner(w - rBottom, h - rBottom, rBottom);
-    return true;
-}
-
 Rgb CaptionColour(int y, bool active)
 {
     Rgb top = active ? Rgb { 44, 140, 114 } : Rgb { 118, 138, 131 };
@@ -80,10 +46,11 @@ Picture Background(bool active)
     Picture p(n, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            if (!Inside(x, y, n, n, 7, 4))
+            if (!picwriter::InsideRounded(x, y, n, n, 7, 4))
                 continue;
-            bool edge = !Inside(x - 1, y, n, n, 7, 4) || !Inside(x + 1, y, n, n, 7, 4) || !Inside(x, y - 1, n, n, 7, 4)
-                || !Inside(x, y + 1, n, n, 7, 4) || x == 0 || y == 0 || x == n - 1 || y == n - 1;
+            bool edge = !picwriter::InsideRounded(x - 1, y, n, n, 7, 4)
+                || !picwriter::InsideRounded(x + 1, y, n, n, 7, 4) || !picwriter::InsideRounded(x, y - 1, n, n, 7, 4)
+                || !picwriter::InsideRounded(x, y + 1, n, n, 7, 4) || x == 0 || y == 0 || x == n - 1 || y == n - 1;
             Rgb c;
             if (edge)
                 c = kOutline;
@@ -109,13 +76,15 @@ void Face(Picture& p, int x0, int w, int h, Rgb top, Rgb bottom, Rgb rim, int ra
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             Rgb& c = p.At(x0 + x, y);
-            if (!Inside(x, y, w, h, radius, radius)) {
+            if (!picwriter::InsideRounded(x, y, w, h, radius, radius)) {
                 c = under(y);
                 continue;
             }
-            bool edge = !Inside(x - 1, y, w, h, radius, radius) || !Inside(x + 1, y, w, h, radius, radius)
-                || !Inside(x, y - 1, w, h, radius, radius) || !Inside(x, y + 1, w, h, radius, radius) || x == 0
-                || y == 0 || x == w - 1 || y == h - 1;
+            bool edge = !picwriter::InsideRounded(x - 1, y, w, h, radius, radius)
+                || !picwriter::InsideRounded(x + 1, y, w, h, radius, radius)
+                || !picwriter::InsideRounded(x, y - 1, w, h, radius, radius)
+                || !picwriter::InsideRounded(x, y + 1, w, h, radius, radius) || x == 0 || y == 0 || x == w - 1
+                || y == h - 1;
             c = edge ? rim : Mix(top, bottom, y / static_cast<double>(h - 1));
             if (!edge && y == 1)
                 c = Mix(c, Rgb { 255, 255, 255 }, 0.35);
@@ -224,14 +193,6 @@ Picture PushButton(const char* caption)
     DeleteObject(bmp);
     DeleteDC(dc);
     return p;
-}
-
-bool WriteBmp(const std::string& path, const Picture& p)
-{
-    return picwriter::WriteBmp24(path, p.w, p.h, [&](int x, int y) {
-        const Rgb& c = p.px[static_cast<size_t>(y) * p.w + x];
-        return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b);
-    });
 }
 
 // The wait notice's icon: an hourglass with jade caps, its sand half run down, drawn at n x n

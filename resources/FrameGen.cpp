@@ -13,11 +13,13 @@
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using picwriter::Argb;
+using picwriter::kKey;
+using picwriter::Mix;
+using picwriter::Picture;
+using picwriter::Rgb;
+using picwriter::WriteBmp;
 
-const Rgb kKey { 255, 0, 255 };
 const Rgb kOutline { 150, 86, 30 };
 const Rgb kBorder { 238, 178, 96 };
 const Rgb kBorderInner { 196, 128, 54 };
@@ -26,46 +28,9 @@ const Rgb kClientBack { 255, 251, 242 };
 // Frame geometry: top height (the caption), left, right and bottom widths, corner width.
 const int kTop = 28, kLeft = 6, kRight = 6, kBottom = 6, kCorner = 16;
 const int kRadiusTop = 8, kRadiusBottom = 5;
+
+bool Inside(int x, int y, int w, int h) { return picwriter::InsideRounded(x, y, w, h, kRadiusTop, kRadiusBottom); }
 const int kW = 64, kH = 64;
-
-struct Picture {
-    int w, h;
-    std::vector<Rgb> px;
-    Picture(int width, int height)
-        : w(width)
-        , h(height)
-        , px(static_cast<size_t>(width) * height, kKey)
-    {
-    }
-    Rgb& At(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
-    const Rgb& At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
-};
-
-Rgb Mix(Rgb a, Rgb b, double t)
-{
-    auto m = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
-    return { m(a.r, b.r), m(a.g, b.g), m(a.b, b.b) };
-}
-
-bool Inside(int x, int y, int w, int h)
-{
-    const double px = x + 0.5, py = y + 0.5;
-    auto corner = [&](double cx, double cy, int r) {
-        const double dx = px - cx, dy = py - cy;
-        return dx * dx + dy * dy <= static_cast<double>(r) * r;
-    };
-    if (x < 0 || y < 0 || x >= w || y >= h)
-        return false;
-    if (py < kRadiusTop && px < kRadiusTop)
-        return corner(kRadiusTop, kRadiusTop, kRadiusTop);
-    if (py < kRadiusTop && px > w - kRadiusTop)
-        return corner(w - kRadiusTop, kRadiusTop, kRadiusTop);
-    if (py > h - kRadiusBottom && px < kRadiusBottom)
-        return corner(kRadiusBottom, h - kRadiusBottom, kRadiusBottom);
-    if (py > h - kRadiusBottom && px > w - kRadiusBottom)
-        return corner(w - kRadiusBottom, h - kRadiusBottom, kRadiusBottom);
-    return true;
-}
 
 Rgb Caption(int y)
 {
@@ -145,20 +110,6 @@ Picture CloseStrip()
                 p.At(i * s + x, y) = c;
             }
     return p;
-}
-
-bool WriteBmp(const std::string& path, const Picture& p)
-{
-    return picwriter::WriteBmp24(path, p.w, p.h, [&](int x, int y) {
-        const Rgb& c = p.At(x, y);
-        return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b);
-    });
-}
-
-uint32_t Argb(Rgb c, int a = 255)
-{
-    return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8
-        | static_cast<uint32_t>(c.b);
 }
 
 // The program's icon: a standing tile of one dot, ivory face, jade back, drawn at n x n from

@@ -2,6 +2,7 @@
 // images with alpha, each with its AND mask (set where the image is fully transparent).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,6 +19,60 @@ inline void Put(std::vector<uint8_t>& v, uint32_t n, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         v.push_back(static_cast<uint8_t>(n >> (8 * i)));
+}
+
+// The generators' pictures: 8-bit channels in ints, rows top first, magenta (the key colour of
+// every skin picture) where nothing is drawn.
+struct Rgb {
+    int r, g, b;
+};
+const Rgb kKey { 255, 0, 255 };
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<Rgb> px;
+    Picture(int width, int height)
+        : w(width)
+        , h(height)
+        , px(static_cast<size_t>(width) * height, kKey)
+    {
+    }
+    Rgb& At(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
+    const Rgb& At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+inline Rgb Mix(Rgb a, Rgb b, double t)
+{
+    auto m = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+    return { m(a.r, b.r), m(a.g, b.g), m(a.b, b.b) };
+}
+
+inline uint32_t Argb(Rgb c, int a = 255)
+{
+    return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8
+        | static_cast<uint32_t>(c.b);
+}
+
+// Whether the pixel's centre lies in a w x h box with rounded corners (radius rTop above,
+// rBottom below); pixels outside the box are not.
+inline bool InsideRounded(int x, int y, int w, int h, int rTop, int rBottom)
+{
+    const double px = x + 0.5, py = y + 0.5;
+    auto corner = [&](double cx, double cy, int r) {
+        const double dx = px - cx, dy = py - cy;
+        return dx * dx + dy * dy <= static_cast<double>(r) * r;
+    };
+    if (x < 0 || y < 0 || x >= w || y >= h)
+        return false;
+    if (py < rTop && px < rTop)
+        return corner(rTop, rTop, rTop);
+    if (py < rTop && px > w - rTop)
+        return corner(w - rTop, rTop, rTop);
+    if (py > h - rBottom && px < rBottom)
+        return corner(rBottom, h - rBottom, rBottom);
+    if (py > h - rBottom && px > w - rBottom)
+        return corner(w - rBottom, h - rBottom, rBottom);
+    return true;
 }
 
 inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& v)
@@ -56,6 +111,11 @@ template <class Pixel> bool WriteBmp24(const std::string& path, int w, int h, Pi
             v.push_back(0);
     }
     return WriteBytes(path, v);
+}
+
+inline bool WriteBmp(const std::string& path, const Picture& p)
+{
+    return WriteBmp24(path, p.w, p.h, [&](int x, int y) { return Argb(p.At(x, y), 0); });
 }
 
 inline std::vector<uint8_t> ImageBytes(const Image& img)
