@@ -92,3 +92,18 @@ MsgHeader* InflateFrame(const MsgHeader* frame)
     out->len = produced;
     return out;
 }
+
+MsgHeader* NewMsgFrame(DWORD id, const void* payload, DWORD len, DWORD status)
+{
+    const size_t head = MsgHeaderSize(id);
+    MsgHeader* msg = static_cast<MsgHeader*>(std::calloc(1, head + len + 4));
+    if (!msg)
+        return nullptr;
+    msg->id = id;
+    msg->len = len;
+    if (head == 12)
+        msg->status = status;
+    if (len)
+        std::memcpy(reinterpret_cast<BYTE*>(msg) + head, payload, len);
+    return msg;
+}

@@ -36,6 +36,10 @@ inline const BYTE* MsgPayload(const MsgHeader* msg)
 // Bit 30 marks a compressed payload, except on the kick-out id.
 inline bool IsCompressedMsg(DWORD id) { return (id & MSG_COMPRESSED_FLAG) && id != PLATMSG_KICKED; }
 
+// A frame of the id and payload in a new runtime-heap block (free it), as Request takes it: the
+// status word only for ids with bit 31, four zero bytes after the payload. Null without memory.
+MsgHeader* NewMsgFrame(DWORD id, const void* payload, DWORD len, DWORD status = 0);
+
 // The cap on an incoming frame and on an inflated payload (16 MiB unless set).
 DWORD GetMaxFrameSize();
 void SetMaxFrameSize(DWORD dwBytes);

@@ -205,6 +205,8 @@ protected:
     CString OwnUserName() const;
 
 private:
+    // A request with no payload and no reply; FALSE without a socket handle.
+    BOOL SendBare(DWORD id);
     // Stand-in until the tunnel part fills it in.
     void CloseTunnel() { }
     void UnregisterProcess();

@@ -140,14 +140,11 @@ BOOL CZKSocket::Connect(LPCSTR host, int port, BOOL showErrors)
     }
 
     if (m_nP80Port > 0) {
-        BYTE* block = static_cast<BYTE*>(std::calloc(1, 8 + P80_HELLO_PAYLOAD_SIZE + 4));
-        if (block) {
-            MsgHeader* hello = reinterpret_cast<MsgHeader*>(block);
-            hello->id = PLATMSG_P80_HELLO;
-            hello->len = P80_HELLO_PAYLOAD_SIZE;
-            EncodeP80HelloPayload(block + 8, port, m_nP80Second);
+        BYTE payload[P80_HELLO_PAYLOAD_SIZE];
+        EncodeP80HelloPayload(payload, port, m_nP80Second);
+        if (MsgHeader* hello = NewMsgFrame(PLATMSG_P80_HELLO, payload, sizeof payload)) {
             Request(hello, nullptr, 0);
-            std::free(block);
+            std::free(hello);
         }
     }
 

@@ -32,22 +32,6 @@ private:
     HCURSOR m_hOld;
 };
 
-// A frame of the given id and payload in a runtime-heap block, as Request takes it.
-MsgHeader* NewFrame(DWORD id, const void* payload, DWORD len, DWORD status = 0)
-{
-    const size_t head = MsgHeaderSize(id);
-    MsgHeader* msg = static_cast<MsgHeader*>(std::calloc(1, head + len + 4));
-    if (!msg)
-        return nullptr;
-    msg->id = id;
-    msg->len = len;
-    if (head == 12)
-        msg->status = status;
-    if (len)
-        std::memcpy(reinterpret_cast<BYTE*>(msg) + head, payload, len);
-    return msg;
-}
-
 } // namespace
 
 BOOL CZKSocket::LoginFromLaunchParams()
@@ -93,7 +77,7 @@ BOOL CZKSocket::Login(
 
     BYTE payload[LOGIN_REQUEST_SIZE];
     EncodeLoginRequest(*lp, lp->nSeat, payload);
-    MsgHeader* msg = NewFrame(PLATMSG_LOGIN, payload, sizeof payload);
+    MsgHeader* msg = NewMsgFrame(PLATMSG_LOGIN, payload, sizeof payload);
     if (!msg) {
         theLog.Printf("【CZKSocket::Login】no memory for the request");
         return FALSE;
@@ -155,28 +139,23 @@ BOOL CZKSocket::Login(
     return TRUE;
 }
 
-void CZKSocket::SendKeepAlive()
+BOOL CZKSocket::SendBare(DWORD id)
 {
     if (m_hSocket == INVALID_SOCKET)
-        return;
-    MsgHeader msg { PLATMSG_KEEPALIVE, 0, 0 };
+        return FALSE;
+    MsgHeader msg { id, 0, 0 };
     Request(&msg, nullptr, 0);
+    return TRUE;
 }
 
-void CZKSocket::SendReady()
-{
-    if (m_hSocket == INVALID_SOCKET)
-        return;
-    MsgHeader msg { PLATMSG_READY, 0, 0 };
-    Request(&msg, nullptr, 0);
-}
+void CZKSocket::SendKeepAlive() { SendBare(PLATMSG_KEEPALIVE); }
+
+void CZKSocket::SendReady() { SendBare(PLATMSG_READY); }
 
 void CZKSocket::Leave()
 {
-    if (m_hSocket == INVALID_SOCKET)
+    if (!SendBare(PLATMSG_LEAVE))
         return;
-    MsgHeader msg { PLATMSG_LEAVE, 0, 0 };
-    Request(&msg, nullptr, 0);
     // Graceful, so that the leave still reaches the server.
     LingerClose();
     Close();
@@ -189,7 +168,7 @@ void CZKSocket::Quit()
     char name[LOGIN_NAME_WIDTH] = {};
     const CString own = OwnUserName();
     std::memcpy(name, static_cast<LPCSTR>(own), static_cast<size_t>(own.GetLength()));
-    MsgHeader* msg = NewFrame(PLATMSG_QUIT, name, sizeof name);
+    MsgHeader* msg = NewMsgFrame(PLATMSG_QUIT, name, sizeof name);
     MsgHeader* reply = nullptr;
     const BOOL ok = msg && Request(msg, &reply, PLATMSG_QUIT_REPLY);
     std::free(msg);
@@ -198,7 +177,7 @@ void CZKSocket::Quit()
             theLog.Printf("【CZKSocket::Quit】a reply of %u bytes has no user name", reply ? reply->len : 0u);
         std::free(reply);
         // Made up, so that the refusal is shown all the same.
-        reply = NewFrame(PLATMSG_QUIT_REPLY, name, sizeof name, 0);
+        reply = NewMsgFrame(PLATMSG_QUIT_REPLY, name, sizeof name, 0);
         if (!reply)
             return;
     }

@@ -62,16 +62,11 @@ const char* NameAt(BYTE* p)
 // A reply frame {id; len; status 0} and the payload, sent without waiting.
 void SendReply(CZKSocket& sock, DWORD id, const BYTE* payload, DWORD len)
 {
-    MsgHeader* msg = static_cast<MsgHeader*>(std::calloc(1, 12 + len + 4));
+    MsgHeader* msg = NewMsgFrame(id, payload, len, 0);
     if (!msg) {
         theLog.Printf("【CZKSocket::SendReply】no memory for reply %08X", id);
         return;
     }
-    msg->id = id;
-    msg->len = len;
-    msg->status = 0;
-    if (len)
-        std::memcpy(reinterpret_cast<BYTE*>(msg) + 12, payload, len);
     sock.Request(msg, nullptr, 0);
     std::free(msg);
 }
