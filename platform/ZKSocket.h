@@ -228,5 +228,30 @@ private:
     int m_nReceiveDepth = 0;
 };
 
+// Dispatching off while a handler's box or popup is up, and on again afterwards unless it was off before.
+class CDispatchHold {
+public:
+    explicit CDispatchHold(CZKSocket& sock)
+        : m_sock(sock)
+        , m_bWasOn(sock.IsDispatching())
+    {
+        m_sock.SuspendDispatch();
+    }
+    ~CDispatchHold() { Release(); }
+    CDispatchHold(const CDispatchHold&) = delete;
+    CDispatchHold& operator=(const CDispatchHold&) = delete;
+    void Release()
+    {
+        if (m_bWasOn && !m_bReleased)
+            m_sock.ResumeDispatch();
+        m_bReleased = true;
+    }
+
+private:
+    CZKSocket& m_sock;
+    bool m_bWasOn;
+    bool m_bReleased = false;
+};
+
 // DWORD "IdleSecond" of HKCU "Software\Zekora\Game\Share": the keep-alive period; 120 when missing.
 int GetIdleSeconds();

@@ -52,8 +52,7 @@ void CZKSocket::OnPopupPage(MsgHeader* frame)
     PopupPageRecord page;
     if (!DecodePopupPage(MsgPayload(frame), frame->len, &page) || !*page.pszUrl)
         return;
-    const BOOL wasOn = IsDispatching();
-    SuspendDispatch();
+    CDispatchHold hold(*this);
     if (!m_pTipsPopup)
         m_pTipsPopup = new CDlgTips(AfxGetMainWnd());
     // The page stays inside the program: the popup's own browser shows it.
@@ -61,6 +60,4 @@ void CZKSocket::OnPopupPage(MsgHeader* frame)
         theLog.Printf("【CZKSocket::OnPopupPage】the popup could not be opened");
     m_pTipsPopup->SetTitle(page.pszTitle);
     m_pTipsPopup->Navigate(page.pszUrl);
-    if (wasOn)
-        ResumeDispatch();
 }
