@@ -61,12 +61,6 @@ LPCSTR IconOf(UINT type)
     }
 }
 
-struct BoxState {
-    UINT type;
-    bool hasCancel;
-    bool onlyOk;
-};
-
 // The pixels of the text in the box's font, wrapped at maxWidth.
 SIZE MeasureText(const char* text, int maxWidth)
 {
@@ -85,12 +79,12 @@ INT_PTR CALLBACK BoxProc(HWND hDlg, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        const BoxState* s = reinterpret_cast<const BoxState*>(lp);
+        const UINT type = static_cast<UINT>(lp);
         SetWindowLongPtr(hDlg, DWLP_USER, lp);
-        if (LPCSTR icon = IconOf(s->type))
+        if (LPCSTR icon = IconOf(type))
             SendDlgItemMessage(hDlg, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(nullptr, icon)), 0);
-        int def = static_cast<int>((s->type & MB_DEFMASK) >> 8);
-        const std::vector<Button> buttons = ButtonsOf(s->type);
+        int def = static_cast<int>((type & MB_DEFMASK) >> 8);
+        const std::vector<Button> buttons = ButtonsOf(type);
         if (def >= static_cast<int>(buttons.size()))
             def = 0;
         const int defId = buttons[static_cast<size_t>(def)].id;
@@ -100,13 +94,13 @@ INT_PTR CALLBACK BoxProc(HWND hDlg, UINT msg, WPARAM wp, LPARAM lp)
         return FALSE;
     }
     case WM_COMMAND: {
-        const BoxState* s = reinterpret_cast<const BoxState*>(GetWindowLongPtr(hDlg, DWLP_USER));
         const int id = LOWORD(wp);
-        if (!s || HIWORD(wp) != BN_CLICKED)
+        if (HIWORD(wp) != BN_CLICKED)
             return FALSE;
-        if (id == IDCANCEL && !s->hasCancel) {
+        if (id == IDCANCEL && !GetDlgItem(hDlg, IDCANCEL)) {
             // Escape or the close box: only a box with nothing but OK takes it.
-            if (s->onlyOk)
+            const UINT type = static_cast<UINT>(GetWindowLongPtr(hDlg, DWLP_USER));
+            if (ButtonsOf(type).size() == 1)
                 EndDialog(hDlg, IDOK);
             return TRUE;
         }
@@ -144,9 +138,6 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     using host::user::DialogItem;
     const char* text = lpText ? lpText : "";
     const std::vector<Button> buttons = ButtonsOf(uType);
-    BoxState state { uType, false, buttons.size() == 1 };
-    for (const Button& b : buttons)
-        state.hasCancel |= b.id == IDCANCEL;
 
     // Laid out in pixels, written in dialog units of the template font.
     const SIZE base = host::user::DialogBaseUnits("宋体", 9);
@@ -195,7 +186,7 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
         add("Static", "", SS_ICON, kIconId, margin, margin + (bodyH - iconSize) / 2, iconSize, iconSize);
     add("Static", text, SS_LEFT | SS_NOPREFIX, kTextId, textX, textY, textSize.cx + 2, textSize.cy);
 
-    const INT_PTR r = host::user::DialogBoxFromTemplate(t, nullptr, hWnd, &BoxProc, reinterpret_cast<LPARAM>(&state));
+    const INT_PTR r = host::user::DialogBoxFromTemplate(t, nullptr, hWnd, &BoxProc, static_cast<LPARAM>(uType));
     return r < 0 ? 0 : static_cast<int>(r);
 }
 
