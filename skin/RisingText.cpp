@@ -141,7 +141,6 @@ BOOL CRisingText::Start(LPCSTR text, CWnd* pParent, int endPercent, int startPer
     pParent->ReleaseDC(parentDC);
     m_pOldBitmap = m_dcMem.SelectObject(&m_bmp);
     m_hOldBitmap = m_pOldBitmap ? m_pOldBitmap->m_hObject : nullptr;
-    m_ptText = POINT { -box.left, -box.top };
 
     const int left = m_nCenterX - w / 2;
     const int top = client.bottom * m_nStartPercent / 100;
@@ -181,23 +180,4 @@ BOOL CRisingText::IsFarEnough() const
         return TRUE;
     const int h = m_rcStart.bottom - m_rcStart.top;
     return m_rcStart.top - m_rcCur.top > h + (h + 5) / 5;
-}
-
-void CRisingText::Draw(CDC* pDC) const
-{
-    if (m_bDone || !pDC || !m_font.m_hObject)
-        return;
-    CFont* old = pDC->SelectObject(const_cast<CFont*>(&m_font));
-    const int oldMode = pDC->SetBkMode(TRANSPARENT);
-    const COLORREF oldColour = pDC->SetTextColor(m_crOutline);
-    // The outline: the text one pixel off in each direction, the fill over it.
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            if (dx || dy)
-                pDC->TextOut(m_rcCur.left + m_ptText.x + dx, m_rcCur.top + m_ptText.y + dy, m_strText);
-    pDC->SetTextColor(m_crText);
-    pDC->TextOut(m_rcCur.left + m_ptText.x, m_rcCur.top + m_ptText.y, m_strText);
-    pDC->SetTextColor(oldColour);
-    pDC->SetBkMode(oldMode);
-    pDC->SelectObject(old);
 }

@@ -19,8 +19,6 @@ public:
     BOOL Step();
     // Idle, or risen by more than its height and a fifth.
     BOOL IsFarEnough() const;
-    // Draws the text at its current box into a DC of the parent's client area.
-    void Draw(CDC* pDC) const;
 
     CString m_strText;
     int m_bDone; // idle: finished or never started
@@ -50,5 +48,4 @@ private:
     // pointers above are the class library's temporary ones and do not outlive a message.
     HGDIOBJ m_hOldFont = nullptr;
     HGDIOBJ m_hOldBitmap = nullptr;
-    POINT m_ptText {}; // where the text is drawn in its box
 };
