@@ -1,6 +1,8 @@
-// Writes the seed pictures of each format into <folder>/<format>/, and the platform-message
-// seeds into <folder>/platmsg/, for the fuzzers' corpora.
+// Writes the seed pictures of each format into <folder>/<format>/, the platform-message seeds
+// into <folder>/platmsg/ and the skin stores' into <folder>/inistore/ and <folder>/packfile/, for
+// the fuzzers' corpora.
 #include "fuzz/ImageSeeds.h"
+#include "fuzz/OdctrlFuzz.h"
 #include "fuzz/PlatMsgFuzz.h"
 
 #include <cstdio>
@@ -29,6 +31,18 @@ int main(int argc, char** argv)
         if (!f || std::fwrite(seed.data(), 1, seed.size(), f) != seed.size())
             return 1;
         std::fclose(f);
+    }
+    const std::pair<const char*, std::vector<std::vector<BYTE>>> stores[]
+        = { { "inistore", odctrl_fuzz::IniSeeds() }, { "packfile", odctrl_fuzz::PackSeeds() } };
+    for (const auto& [name, seeds] : stores) {
+        i = 0;
+        for (const auto& seed : seeds) {
+            const std::string path = std::string(argv[1]) + "/" + name + "/seed" + std::to_string(i++);
+            FILE* f = std::fopen(path.c_str(), "wb");
+            if (!f || std::fwrite(seed.data(), 1, seed.size(), f) != seed.size())
+                return 1;
+            std::fclose(f);
+        }
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,4 +150,110 @@ int _stat(const char* path, struct _stat* buffer)
     buffer->st_mtim = { st.st_mtim.tv_sec, st.st_mtim.tv_nsec };
     buffer->st_ctim = { st.st_ctim.tv_sec, st.st_ctim.tv_nsec };
     return 0;
+}
+
+int _open(const char* filename, int oflag, int pmode)
+{
+    std::string path;
+    if (!Translate(filename, path))
+        return -1;
+    const int access = oflag & (_O_WRONLY | _O_RDWR);
+    if (oflag & ~(_O_WRONLY | _O_RDWR | _O_CREAT | _O_BINARY) || access == (_O_WRONLY | _O_RDWR)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const bool writes = access != _O_RDONLY;
+    if (writes && host::IsReadOnlyFile(path)) {
+        errno = EACCES;
+        return -1;
+    }
+    int flags = O_CLOEXEC | (access == _O_RDWR ? O_RDWR : access == _O_WRONLY ? O_WRONLY : O_RDONLY);
+    if (oflag & _O_CREAT)
+        flags |= O_CREAT;
+    const mode_t mode = (pmode & _S_IWRITE) ? 0666 : 0444;
+    const int fd = ::open(path.c_str(), flags, mode);
+    if (fd >= 0 && writes)
+        host::DropProfileCache(path);
+    return fd;
+}
+
+int _read(int fd, void* buffer, unsigned int count)
+{
+    if (!buffer && count) {
+        errno = EINVAL;
+        return -1;
+    }
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return done ? static_cast<int>(done) : -1;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int>(done);
+}
+
+int _write(int fd, const void* buffer, unsigned int count)
+{
+    if (!buffer && count) {
+        errno = EINVAL;
+        return -1;
+    }
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return done ? static_cast<int>(done) : -1;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int>(done);
+}
+
+long _lseek(int fd, long offset, int origin)
+{
+    const int whence = origin == SEEK_SET ? SEEK_SET
+        : origin == SEEK_CUR              ? SEEK_CUR
+        : origin == SEEK_END              ? SEEK_END
+                                          : -1;
+    if (whence < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
+    if (at < 0)
+        return -1;
+    if (at > 0x7FFFFFFF) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<long>(at);
+}
+
+int _close(int fd) { return ::close(fd) == 0 ? 0 : -1; }
+
+int _chsize(int fd, long size)
+{
+    if (size < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : -1;
+}
+
+long _filelength(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return -1;
+    if (st.st_size > 0x7FFFFFFF) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<long>(st.st_size);
 }

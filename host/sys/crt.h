@@ -58,3 +58,19 @@ struct _stat {
 #define st_ctime st_ctim.tv_sec
 #endif
 int _stat(const char* path, struct _stat* buffer);
+
+// Descriptor calls. _O_BINARY means nothing here (there is no text mode); a file created with
+// _O_CREAT is read-only unless pmode holds _S_IWRITE. Opening a read-only file for writing
+// fails with EACCES, as the read-only attribute says. Failures return -1 with errno set.
+#define _O_RDONLY 0x0000
+#define _O_WRONLY 0x0001
+#define _O_RDWR 0x0002
+#define _O_CREAT 0x0100
+#define _O_BINARY 0x8000
+int _open(const char* filename, int oflag, int pmode = 0);
+int _read(int fd, void* buffer, unsigned int count);
+int _write(int fd, const void* buffer, unsigned int count);
+long _lseek(int fd, long offset, int origin);
+int _close(int fd);
+int _chsize(int fd, long size);
+long _filelength(int fd);

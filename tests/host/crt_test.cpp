@@ -121,3 +121,43 @@ TEST(CrtFormat, SnprintfAlwaysTerminates)
 }
 
 } // namespace
+
+TEST_F(CrtTest, DescriptorCalls)
+{
+    ASSERT_TRUE(TempFolder::MakeDir(m_tmp / "Pack"));
+    // a missing file opens only with _O_CREAT; the path is translated as for fopen
+    EXPECT_EQ(_open("pack\\skin.zks", _O_BINARY | _O_RDWR), -1);
+    EXPECT_EQ(errno, ENOENT);
+    int fd = _open("pack\\skin.zks", _O_BINARY | _O_RDWR | _O_CREAT, _S_IREAD | _S_IWRITE);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(_filelength(fd), 0);
+    EXPECT_EQ(_write(fd, "0123456789", 10), 10);
+    EXPECT_EQ(_lseek(fd, 0, SEEK_CUR), 10);
+    EXPECT_EQ(_lseek(fd, 4, SEEK_SET), 4);
+    char buf[16] = {};
+    EXPECT_EQ(_read(fd, buf, sizeof buf), 6);
+    EXPECT_STREQ(buf, "456789");
+    EXPECT_EQ(_read(fd, buf, sizeof buf), 0);
+    EXPECT_EQ(_chsize(fd, 3), 0);
+    EXPECT_EQ(_filelength(fd), 3);
+    EXPECT_EQ(_lseek(fd, -1, SEEK_SET), -1);
+    EXPECT_EQ(_close(fd), 0);
+    EXPECT_EQ(TempFolder::ReadText(m_tmp / "Pack/skin.zks"), "012");
+    EXPECT_EQ(_filelength(fd), -1);
+
+    fd = _open("PACK\\SKIN.ZKS", _O_BINARY | _O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(_write(fd, "x", 1), -1);
+    EXPECT_EQ(_close(fd), 0);
+
+    // created without _S_IWRITE the file is read-only, and read-only files refuse writing
+    fd = _open("pack\\ro.bin", _O_BINARY | _O_RDWR | _O_CREAT, _S_IREAD);
+    ASSERT_GE(fd, 0);
+    _close(fd);
+    EXPECT_EQ(GetFileAttributes("pack\\ro.bin") & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(SetFileAttributes("pack\\skin.zks", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(_open("pack\\skin.zks", _O_BINARY | _O_RDWR), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_GE(fd = _open("pack\\skin.zks", _O_BINARY | _O_RDONLY), 0);
+    _close(fd);
+}
