@@ -5,19 +5,13 @@
 #include "host/temp_folder.h"
 #include "platform/SoundApp.h"
 #include "platform/SoundManager.h"
+#include "platform/sound_app.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace testing_media;
-
-class FakeApp : public ISoundApp {
-public:
-    HWND hMain = nullptr;
-    HWND GetMainWindow() override { return hMain; }
-    BOOL HasSoundObject() override { return FALSE; }
-};
 
 class SoundManagerTest : public ::testing::Test {
 protected:
@@ -43,7 +37,7 @@ protected:
     }
 
     testing_host::TempFolder m_dir;
-    FakeApp m_app;
+    MainWindowApp m_app;
     HWND m_hWindow = nullptr;
 };
 

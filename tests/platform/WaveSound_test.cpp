@@ -4,19 +4,13 @@
 #include "host/temp_folder.h"
 #include "platform/SoundApp.h"
 #include "platform/WaveSound.h"
+#include "platform/sound_app.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace testing_media;
-
-class MainWindowApp : public ISoundApp {
-public:
-    HWND hMain = nullptr;
-    HWND GetMainWindow() override { return hMain; }
-    BOOL HasSoundObject() override { return FALSE; }
-};
 
 class WaveSoundTest : public ::testing::Test {
 protected:

@@ -1,0 +1,84 @@
+// The table's sound effects: a request (a tile called out, a claim, a cue, a click, a phrase)
+// becomes one file of a voice set's list, picked at random, and is played.
+#pragma once
+
+#include "host/base/types.h"
+#include "host/sys/sync.h"
+#include "platform/MusicClient.h"
+
+#include <deque>
+
+class CSoundManager;
+
+enum SoundKind {
+    SOUND_PHRASE = 1,
+    SOUND_TILE = 2, // the id is a tile code; only its kind (code & 0xFF0) counts
+    SOUND_ACTION = 4,
+    SOUND_SYSTEM = 5,
+    SOUND_UI = 6,
+};
+
+struct SoundRequest {
+    int nKind;
+    int nId;
+    int nVariant; // -1 the plain key "Sound", else the key "Sound%d"
+    int nVoiceSet; // 0 the default set
+    int nLoop; // non-zero: the player repeats the sound
+};
+static_assert(sizeof(SoundRequest) == 20);
+
+class CSoundEffectManager {
+public:
+    enum {
+        LIST_SIZE = 1024, // a list value is read into this many bytes
+        MAX_NAMES = 12, // names of a list past these are ignored
+    };
+    // Reads an integer of the application's profile (section, entry, default).
+    typedef UINT (*ProfileIntFn)(LPCSTR section, LPCSTR entry, int nDefault);
+
+    CSoundEffectManager();
+    ~CSoundEffectManager();
+    CSoundEffectManager(const CSoundEffectManager&) = delete;
+    CSoundEffectManager& operator=(const CSoundEffectManager&) = delete;
+
+    // The player of queued requests and the profile reader, handed over before Init. Without a
+    // player queued requests are dropped; without a reader "PlayMusicMode" reads as its default.
+    void SetSoundManager(CSoundManager* pSounds) { m_pSounds = pSounds; }
+    void SetProfileReader(ProfileIntFn pfn) { m_pfnProfileInt = pfn; }
+
+    // Starts the queue's worker only when the profile's "Settings" "PlayMusicMode" is not 0.
+    BOOL Init();
+    // Plays the request's file through the music player at once, on the caller's thread.
+    BOOL PlayNow(const SoundRequest* pRequest);
+    // Ends the worker and waits for it; harmless without Init and when called again.
+    BOOL Stop();
+    // Appends a request for the worker; FALSE when no worker runs.
+    BOOL QueueRequest(const SoundRequest* pRequest);
+
+    // The list of one combination from ".\sound\sound%02d.ini" into a buffer of LIST_SIZE;
+    // TRUE when it is not empty.
+    BOOL FindSoundList(int nVoiceSet, int nKind, int nId, int nVariant, char* pszList);
+    // The file of a request, after the fall-backs to set 0 and to the plainer keys, into a
+    // buffer of MAX_PATH; TRUE when the file exists.
+    BOOL ResolveSoundFile(const SoundRequest* pRequest, char* pszPath);
+    // Splits a list in place at its commas, blanks around each name dropped; an empty place
+    // counts as a name. Returns the number of names, at most nMax.
+    static int SplitList(char* pszText, char** ppNames, int nMax);
+
+    BOOL HasWorker() const { return m_hThread != nullptr; }
+
+private:
+    static DWORD WINAPI WorkerProc(LPVOID pParam);
+    DWORD WorkerLoop();
+    void PlayNext();
+
+    std::deque<SoundRequest> m_requests;
+    int m_nRequests = 0;
+    CRITICAL_SECTION m_lock;
+    HANDLE m_hRequestEvent = nullptr;
+    HANDLE m_hQuitEvent = nullptr;
+    HANDLE m_hThread = nullptr;
+    CMusicClient m_music;
+    CSoundManager* m_pSounds = nullptr;
+    ProfileIntFn m_pfnProfileInt = nullptr;
+};
