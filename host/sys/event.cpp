@@ -105,3 +105,12 @@ CEvent::CEvent(BOOL bInitiallyOwn, BOOL bManualReset, LPCTSTR lpszName, LPSECURI
 BOOL CEvent::SetEvent() { return ::SetEvent(m_hObject); }
 BOOL CEvent::ResetEvent() { return ::ResetEvent(m_hObject); }
 BOOL CEvent::PulseEvent() { return ::PulseEvent(m_hObject); }
+
+int host::EventWaiters(HANDLE hEvent)
+{
+    auto event = LookupHandleAs<EventObject>(hEvent, HandleKind::Event);
+    if (!event)
+        return -1;
+    std::lock_guard<std::mutex> guard(WaitLock());
+    return event->m_nWaiters;
+}

@@ -24,3 +24,11 @@ public:
     BOOL PulseEvent();
     BOOL Unlock() override { return TRUE; }
 };
+
+namespace host {
+
+// The threads inside a wait on the event now, -1 for a handle that is not an event. A waiter
+// counted here has fixed its time-out already, so a test may move the test clock past it.
+int EventWaiters(HANDLE hEvent);
+
+} // namespace host

@@ -662,8 +662,12 @@ LRESULT DispatchMessage(const MSG* lpMsg)
 DWORD MsgWaitForMultipleObjects(
     DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds, DWORD dwWakeMask)
 {
-    (void)dwWakeMask;
     auto q = CurrentQueue();
+    const bool bPosted = (dwWakeMask & QS_POSTMESSAGE) != 0;
+    const bool bInput = (dwWakeMask & QS_INPUT) != 0;
+    // The pump's own sleep ends for posted messages and input; a wait that does not return for
+    // them sleeps on the objects' condition instead, or it would spin while they wait.
+    const bool bPumpSleep = nCount == 0 && bPosted && bInput;
     uint64_t start = NowMs();
     while (true) {
         if (nCount) {
@@ -672,35 +676,40 @@ DWORD MsgWaitForMultipleObjects(
                 return r;
         }
         ServeSent(*q);
-        PollSources(*q);
+        // Socket notifications stand for posted messages: their handlers are not run for a wait
+        // that only serves what is sent.
+        if (bPosted)
+            PollSources(*q);
         if (g_displayPoll)
             g_displayPoll(false);
         {
             std::lock_guard<std::mutex> g(q->m);
-            if (!q->posted.empty() || !q->input.empty() || q->quit)
+            if ((bPosted && (!q->posted.empty() || q->quit)) || (bInput && !q->input.empty()))
                 return WAIT_OBJECT_0 + nCount;
         }
-        if (FindPaintWindow(q->threadId))
+        if ((dwWakeMask & QS_PAINT) && FindPaintWindow(q->threadId))
             return WAIT_OBJECT_0 + nCount;
-        uint64_t due = NextTimerDue(*q);
         uint64_t now = NowMs();
-        if (due != UINT64_MAX && due <= now)
-            return WAIT_OBJECT_0 + nCount;
+        if (dwWakeMask & QS_TIMER) {
+            uint64_t due = NextTimerDue(*q);
+            if (due != UINT64_MAX && due <= now)
+                return WAIT_OBJECT_0 + nCount;
+        }
         if (dwMilliseconds != INFINITE && now - start >= dwMilliseconds)
             return WAIT_TIMEOUT;
         if (host::CurrentThreadAbandoned())
             return WAIT_FAILED;
-        int64_t slice = nCount ? 10 : -1;
+        int64_t slice = bPumpSleep ? -1 : 10;
         if (dwMilliseconds != INFINITE && !TestClockEnabled()) {
             int64_t left = static_cast<int64_t>(start + dwMilliseconds - now);
             slice = slice < 0 ? left : std::min(slice, left);
         }
-        if (nCount) {
+        if (!bPumpSleep) {
             // Kernel objects wake the shared condition; so do the queue's wakes.
             uint64_t seen = q->serial.load();
             std::unique_lock<std::mutex> g(host::WaitLock());
             if (q->serial.load() == seen)
-                host::WaitCond().wait_for(g, std::chrono::milliseconds(slice < 0 ? 10 : std::max<int64_t>(slice, 1)));
+                host::WaitCond().wait_for(g, std::chrono::milliseconds(std::max<int64_t>(slice, 1)));
         } else {
             SleepForInput(*q, TestClockEnabled() && dwMilliseconds != INFINITE ? -1 : slice);
         }

@@ -202,8 +202,10 @@ DWORD GetMessageTime();
 DWORD GetMessagePos();
 LPARAM GetMessageExtraInfo();
 
-// Waits for one of the objects (or all) or for input of the kinds in dwWakeMask; answers
-// WAIT_OBJECT_0 + nCount when input is waiting. Messages sent to the thread are served meanwhile.
+// Waits for one of the objects (or all) or for input of the kinds in dwWakeMask (QS_POSTMESSAGE
+// also covers socket notifications); answers WAIT_OBJECT_0 + nCount when such input is waiting.
+// Messages sent to the thread and calls queued to it are served meanwhile, whatever the mask, so
+// QS_SENDMESSAGE alone returns only for the objects, the time-out or a failure.
 DWORD MsgWaitForMultipleObjects(
     DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds, DWORD dwWakeMask);
 

@@ -1,5 +1,7 @@
 #include "user_fixture.h"
 
+#include "host/sys/event.h"
+#include "host/sys/wait.h"
 #include "host/user/message.h"
 
 #include <poll.h>
@@ -143,4 +145,41 @@ TEST_F(UserMessage, QuitEndsGetMessageAndSourcesWakeThePump)
     EXPECT_EQ(s_calls, 1);
     close(fds[0]);
     close(fds[1]);
+}
+
+TEST_F(UserMessageConcurrency, SendMessageMaskServesSendsAndCallsButReturnsOnlyForItsObject)
+{
+    host::EnableTestClock(false);
+    HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+    host::display::PumpUntilIdle();
+    ClearLog();
+    // Posted, input, paint and a due timer all wait: none of them ends this wait.
+    PostMessage(h, WM_USER + 5, 0, 0);
+    InvalidateRect(h, nullptr, FALSE);
+    SetTimer(h, 3, 1, nullptr);
+    host::display::InjectMouseMove(5, 5);
+    HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> served { false };
+    std::thread worker([&] {
+        EXPECT_EQ(SendMessage(h, WM_USER + 6, 0, 0), 0);
+        host::RunOnWindowThread(h, [&] { served = true; });
+        while (!served)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        SetEvent(ev);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 5000, QS_SENDMESSAGE), WAIT_OBJECT_0);
+    worker.join();
+    EXPECT_TRUE(served.load());
+    EXPECT_EQ(Seen(h, { WM_USER + 5, WM_USER + 6, WM_PAINT, WM_TIMER }), (std::vector<UINT> { WM_USER + 6 }));
+    // With nothing to wait for, the same wait ends at its time-out, not at once.
+    ResetEvent(ev);
+    DWORD start = GetTickCount();
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 40, QS_SENDMESSAGE), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_GE(GetTickCount() - start, 40u);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 40, QS_SENDMESSAGE), static_cast<DWORD>(WAIT_TIMEOUT));
+    // The full mask still returns for what waits.
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    KillTimer(h, 3);
+    CloseHandle(ev);
 }

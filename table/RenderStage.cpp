@@ -1,0 +1,297 @@
+#include "table/RenderStage.h"
+
+#include "host/base/error.h"
+#include "host/base/handle.h"
+#include "host/base/time.h"
+#include "host/sys/event.h"
+#include "host/sys/interlocked.h"
+#include "host/sys/thread.h"
+#include "host/sys/wait.h"
+#include "host/user/message.h"
+#include "host/user/paint.h"
+#include "platform/LogFile.h"
+
+namespace {
+
+// The stage whose render loop runs on this thread.
+thread_local const CRenderStage* t_pRenderingStage = nullptr;
+
+constexpr DWORD kStopNoticeMs = 200;
+
+void MergeInto(volatile LONG* pTarget, DWORD dwLayers)
+{
+    LONG seen = InterlockedCompareExchange(pTarget, 0, 0);
+    while (true) {
+        const LONG merged = static_cast<LONG>(MergeLayers(static_cast<DWORD>(seen), dwLayers));
+        const LONG before = InterlockedCompareExchange(pTarget, merged, seen);
+        if (before == seen)
+            return;
+        seen = before;
+    }
+}
+
+} // namespace
+
+DWORD MergeLayers(DWORD dwA, DWORD dwB)
+{
+    if ((dwA | dwB) & LAYER_BACKGROUND)
+        return LAYER_BACKGROUND;
+    return static_cast<LONG>(dwA) > static_cast<LONG>(dwB) ? dwA : dwB;
+}
+
+CRenderStage::~CRenderStage()
+{
+    // A thread left running would go on calling into an object that is gone.
+    StopRenderThread();
+}
+
+BOOL CRenderStage::Init(StageInit* pInit)
+{
+    if (!pInit)
+        return FALSE;
+    m_hWnd = pInit->hWnd;
+    m_dwLayers = pInit->dwLayers & 0xF0000000;
+    return TRUE;
+}
+
+BOOL CRenderStage::Uninit()
+{
+    StopRenderThread();
+    m_pAnimMgr = nullptr;
+    m_nInterval = 0;
+    m_dwLayers = 0;
+    m_hWnd = nullptr;
+    return TRUE;
+}
+
+void CRenderStage::OnCanvasSize(int, int) { }
+
+void CRenderStage::OnViewOrigin(int, int) { }
+
+void CRenderStage::OnViewSize(int, int) { }
+
+void CRenderStage::GetViewRect(RECT* pRect)
+{
+    if (pRect)
+        *pRect = RECT { 0, 0, m_nViewCx, m_nViewCy };
+}
+
+void CRenderStage::Update() { }
+
+void CRenderStage::EndFrame() { }
+
+BOOL CRenderStage::Create(StageInit* pInit)
+{
+    if (!pInit || !Init(pInit))
+        return FALSE;
+    SetCanvasSize(pInit->nCanvasCx, pInit->nCanvasCy);
+    SetViewOrigin(pInit->nViewX, pInit->nViewY);
+    SetViewSize(pInit->nViewCx, pInit->nViewCy);
+    return TRUE;
+}
+
+void CRenderStage::SetCanvasSize(int cx, int cy)
+{
+    if (cx < 1 || cy < 1 || (cx == m_nCanvasCx && cy == m_nCanvasCy))
+        return;
+    CAnimLock lock(m_pAnimMgr);
+    try {
+        OnCanvasSize(cx, cy);
+    } catch (...) {
+    }
+    m_nCanvasCx = cx;
+    m_nCanvasCy = cy;
+}
+
+void CRenderStage::SetViewOrigin(int x, int y)
+{
+    if (x < 0 || x > m_nCanvasCx || y < 0 || y > m_nCanvasCy || (x == m_nViewX && y == m_nViewY))
+        return;
+    {
+        // The render thread reads the origin while it composes.
+        CAnimLock lock(m_pAnimMgr);
+        try {
+            OnViewOrigin(x, y);
+        } catch (...) {
+        }
+        m_nViewX = x;
+        m_nViewY = y;
+    }
+    Invalidate(LAYER_BACKGROUND);
+}
+
+void CRenderStage::SetViewSize(int cx, int cy)
+{
+    if (cx < 1 || cx > m_nCanvasCx || cy < 1 || cy > m_nCanvasCy || (cx == m_nViewCx && cy == m_nViewCy))
+        return;
+    {
+        CAnimLock lock(m_pAnimMgr);
+        try {
+            OnViewSize(cx, cy); // sees the old size still stored
+        } catch (...) {
+        }
+        m_nViewCx = cx;
+        m_nViewCy = cy;
+    }
+    Invalidate(LAYER_BACKGROUND);
+}
+
+int CRenderStage::GetViewWidth(BOOL bWhole) const
+{
+    if (bWhole)
+        return m_nViewCx;
+    const int left = m_nCanvasCx - m_nViewX;
+    return m_nViewCx < left ? m_nViewCx : left;
+}
+
+int CRenderStage::GetViewHeight(BOOL bWhole) const
+{
+    if (bWhole)
+        return m_nViewCy;
+    const int left = m_nCanvasCy - m_nViewY;
+    return m_nViewCy < left ? m_nViewCy : left;
+}
+
+void CRenderStage::Invalidate(DWORD dwLayers) { MergeInto(&m_dwDirty, dwLayers); }
+
+void CRenderStage::AddFrameLayers(DWORD dwLayers)
+{
+    // Off the render thread (a listener told of Start or Stop on the user-interface thread) the
+    // frame layers are not ours to touch, and the next frame would reset them anyway.
+    if (t_pRenderingStage != this) {
+        Invalidate(dwLayers);
+        return;
+    }
+    m_dwFrameLayers = MergeLayers(m_dwFrameLayers, dwLayers);
+}
+
+BOOL CRenderStage::StartRenderThread(CAnimationMgr* pAnimMgr, int nInterval)
+{
+    if (!pAnimMgr)
+        return FALSE;
+    const int interval = nInterval > 0 ? nInterval : kDefaultInterval;
+    if (m_hThread && pAnimMgr == m_pAnimMgr && interval == m_nInterval)
+        return TRUE;
+    StopRenderThread();
+    m_pAnimMgr = pAnimMgr;
+    m_nInterval = interval;
+    m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    if (!m_hStopEvent) {
+        theLog.Printf(
+            "【CRenderStage::StartRenderThread】CreateEvent failed (%lu)", static_cast<unsigned long>(GetLastError()));
+        return FALSE;
+    }
+    m_hThread = CreateThread(nullptr, 0, RenderThreadProc, this, 0, &m_dwThreadId);
+    if (!m_hThread) {
+        theLog.Printf(
+            "【CRenderStage::StartRenderThread】CreateThread failed (%lu)", static_cast<unsigned long>(GetLastError()));
+        CloseHandle(m_hStopEvent);
+        m_hStopEvent = nullptr;
+        m_dwThreadId = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRenderStage::StopRenderThread()
+{
+    if (!m_hThread)
+        return TRUE;
+    SetEvent(m_hStopEvent);
+    // The thread may be waiting for this thread to paint (its forced repaint), so what other
+    // threads send is served meanwhile. It is never terminated: it would be left running against
+    // a stage that its owner is about to free.
+    const DWORD start = GetTickCount();
+    bool bNoticed = false;
+    while (true) {
+        DWORD timeout = INFINITE;
+        if (!bNoticed) {
+            const DWORD spent = GetTickCount() - start;
+            timeout = spent < kStopNoticeMs ? kStopNoticeMs - spent : 0;
+        }
+        const DWORD r = MsgWaitForMultipleObjects(1, &m_hThread, FALSE, timeout, QS_SENDMESSAGE);
+        if (r == WAIT_OBJECT_0)
+            break;
+        if (r == WAIT_TIMEOUT && !bNoticed) {
+            theLog.Printf(
+                "【CRenderStage::StopRenderThread】the render thread has not ended after %lu ms; still waiting",
+                static_cast<unsigned long>(kStopNoticeMs));
+            bNoticed = true;
+            continue;
+        }
+        if (r == WAIT_TIMEOUT)
+            continue;
+        theLog.Printf("【CRenderStage::StopRenderThread】waiting for the render thread failed (%lu)",
+            static_cast<unsigned long>(GetLastError()));
+        break;
+    }
+    CloseHandle(m_hStopEvent);
+    m_hStopEvent = nullptr;
+    CloseHandle(m_hThread);
+    m_hThread = nullptr;
+    m_dwThreadId = 0;
+    return TRUE;
+}
+
+void CRenderStage::Compose(DWORD dwLayers, const RECT* clip)
+{
+    CAnimLock lock(m_pAnimMgr);
+    const RECT view { m_nViewX, m_nViewY, m_nViewX + m_nViewCx, m_nViewY + m_nViewCy };
+    RECT rc = view;
+    if (clip && !IntersectRect(&rc, clip, &view))
+        return;
+    try {
+        Render(dwLayers, &rc);
+        EndFrame();
+    } catch (...) {
+        // The frame is lost; the next one starts afresh.
+    }
+}
+
+DWORD WINAPI CRenderStage::RenderThreadProc(LPVOID pParam)
+{
+    if (pParam)
+        static_cast<CRenderStage*>(pParam)->RenderLoop();
+    return 0;
+}
+
+void CRenderStage::RenderLoop()
+{
+    t_pRenderingStage = this;
+    const DWORD interval = static_cast<DWORD>(m_nInterval);
+    DWORD last = GetTickCount();
+    while (m_hStopEvent && m_pAnimMgr) {
+        if (WaitForSingleObject(m_hStopEvent, interval) != WAIT_TIMEOUT || !m_pAnimMgr)
+            break;
+        try {
+            m_dwFrameLayers = LAYER_SPRITE;
+            const DWORD now = GetTickCount();
+            const DWORD elapsed = now - last;
+            last = now;
+            int nAdvanced = 0;
+            if (elapsed > 0)
+                nAdvanced = m_pAnimMgr->Tick(elapsed); // listeners may deepen m_dwFrameLayers
+            if (nAdvanced > 0 || InterlockedCompareExchange(&m_dwDirty, 0, 0) != 0) {
+                {
+                    CAnimLock lock(m_pAnimMgr);
+                    Update();
+                }
+                const DWORD dirty = static_cast<DWORD>(InterlockedExchange(&m_dwDirty, 0));
+                Compose(MergeLayers(m_dwFrameLayers, dirty), nullptr);
+                RECT rc;
+                {
+                    CAnimLock lock(m_pAnimMgr);
+                    GetViewRect(&rc);
+                }
+                // Outside the lock: the repaint waits for the user-interface thread, which may
+                // itself be waiting for the lock.
+                InvalidateRect(m_hWnd, &rc, FALSE);
+                UpdateWindow(m_hWnd);
+            }
+        } catch (...) {
+            // That frame only is abandoned.
+        }
+        InterlockedIncrement(&m_nWakes);
+    }
+    t_pRenderingStage = nullptr;
+}

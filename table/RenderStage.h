@@ -1,0 +1,95 @@
+// The canvas base: a window, the layers it keeps, the canvas and the shown view, and the render
+// thread that advances an animation table and has the derived stage compose a frame when
+// something moved or was marked dirty.
+#pragma once
+
+#include "host/base/geometry.h"
+#include "host/base/types.h"
+#include "host/gdi/object.h"
+#include "table/AnimationMgr.h"
+
+// Layer bits; only the top four bits of a layer set mean anything.
+enum LayerMask : DWORD {
+    LAYER_BACKGROUND = 0x80000000, // everything is redrawn from the bottom
+    LAYER_OVERLAY = 0x40000000, // the overlay and the sprites over it
+    LAYER_SPRITE = 0x20000000, // the sprites only
+    LAYER_ALL = 0xE0000000,
+};
+
+// The deeper of two layer values: the background beats all, else the larger as signed.
+DWORD MergeLayers(DWORD dwA, DWORD dwB);
+
+struct StageInit {
+    HWND hWnd = nullptr;
+    DWORD dwLayers = 0;
+    int nCanvasCx = 0;
+    int nCanvasCy = 0;
+    int nViewX = 0;
+    int nViewY = 0;
+    int nViewCx = 0;
+    int nViewCy = 0;
+    void* pOwner = nullptr;
+};
+
+class CRenderStage {
+public:
+    static constexpr int kDefaultInterval = 31;
+
+    CRenderStage() = default;
+    virtual ~CRenderStage();
+    CRenderStage(const CRenderStage&) = delete;
+    CRenderStage& operator=(const CRenderStage&) = delete;
+
+    virtual BOOL Init(StageInit* pInit);
+    virtual BOOL Uninit();
+    virtual void OnCanvasSize(int cx, int cy);
+    virtual void OnViewOrigin(int x, int y);
+    virtual void OnViewSize(int cx, int cy);
+    virtual void GetViewRect(RECT* pRect);
+    virtual void Update();
+    virtual void EndFrame();
+    virtual void Render(DWORD dwLayers, const RECT* rc) = 0;
+
+    BOOL Create(StageInit* pInit);
+    BOOL Destroy() { return Uninit(); }
+    void SetCanvasSize(int cx, int cy);
+    void SetViewOrigin(int x, int y);
+    void SetViewSize(int cx, int cy);
+    int GetViewWidth(BOOL bWhole) const;
+    int GetViewHeight(BOOL bWhole) const;
+    // Any thread.
+    void Invalidate(DWORD dwLayers);
+    // Deepens the frame under way when called on the render thread (a listener inside the tick);
+    // from any other thread it marks the layers dirty, so the next frame has them.
+    void AddFrameLayers(DWORD dwLayers);
+    BOOL StartRenderThread(CAnimationMgr* pAnimMgr, int nInterval);
+    // Never with the table's lock held: the thread may be waiting for this thread to paint.
+    BOOL StopRenderThread();
+    void Compose(DWORD dwLayers, const RECT* clip);
+
+    HWND GetWindow() const { return m_hWnd; }
+    DWORD GetLayers() const { return m_dwLayers; }
+    CAnimationMgr* GetAnimMgr() const { return m_pAnimMgr; }
+    BOOL IsRendering() const { return m_hThread != nullptr; }
+
+protected:
+    static DWORD WINAPI RenderThreadProc(LPVOID pParam);
+    void RenderLoop();
+
+    HWND m_hWnd = nullptr;
+    DWORD m_dwLayers = 0;
+    int m_nCanvasCx = 0;
+    int m_nCanvasCy = 0;
+    int m_nViewCx = 0;
+    int m_nViewCy = 0;
+    int m_nViewX = 0;
+    int m_nViewY = 0;
+    CAnimationMgr* m_pAnimMgr = nullptr;
+    int m_nInterval = 0;
+    HANDLE m_hThread = nullptr;
+    DWORD m_dwThreadId = 0;
+    HANDLE m_hStopEvent = nullptr;
+    DWORD m_dwFrameLayers = 0; // the render thread's alone
+    volatile LONG m_dwDirty = 0;
+    volatile LONG m_nWakes = 0; // wake-ups of the render loop, for whoever watches it run
+};
