@@ -5,7 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build" -DTAVK_TESTS=OFF -DTAVK_BENCH=OFF >&2
+# The test script's folder with its options: only the client and the hall are built here.
+"$root/scripts/build.sh" "$root/build" -- tavk tavk_hall >&2
 bin="$root/build/bin"
 export ZEKORA_CONFIG_DIR=${ZEKORA_CONFIG_DIR:-$root/build/config}
 "$bin/tavk_hall" "$root/build/platform"

@@ -1,11 +1,11 @@
-// The login's notice while it connects: the skinned wait dialog when skinned dialogs are on,
+// The login's notice while it connects: the skinned wait notice when skinned dialogs are on,
 // else the plain one, made without text and allowing no cancelling; destroyed with the object.
+// Without installed socket windows there is none, and the login goes on without it.
 #pragma once
 
 #include "host/base/types.h"
 
-class CDlgWait;
-class CDlgWaitPlain;
+class IWaitNotice;
 
 class CLoginWait {
 public:
@@ -18,6 +18,5 @@ public:
     void Destroy();
 
 private:
-    CDlgWait* m_pSkinned = nullptr;
-    CDlgWaitPlain* m_pPlain = nullptr;
+    IWaitNotice* m_pNotice = nullptr;
 };

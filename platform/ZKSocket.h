@@ -18,8 +18,8 @@
 #include "platform/ProxySettings.h"
 
 class CZKChatEx;
-class CFloatTextWnd;
-class CDlgTips;
+class CWnd;
+class ITipsPopup;
 
 // The reply argument of Request that waits for the reply and lets OnMessage have it too.
 #define KEEP_NOTHING (reinterpret_cast<MsgHeader**>(static_cast<UINT_PTR>(1)))
@@ -144,9 +144,10 @@ public:
     BOOL m_bMsgBoxAllowed = TRUE;
     // 5. 0 none, 1 to 4 kick-out kinds, 5 leave reply, 6 disconnect.
     int m_nCloseReason = 0;
-    // 6. Set by the table after the chat is up; nothing gives a floating-text window.
+    // 6. Set by the table after the chat is up; nothing gives a floating-text window, whose
+    // texts reach it through the installed socket windows.
     CZKChatEx* m_pChat = nullptr;
-    CFloatTextWnd* m_pFloatText = nullptr;
+    CWnd* m_pFloatText = nullptr;
     // 7. 0 idle or failed, 1 connecting, 2 connected.
     int m_nConnectState = 0;
     int m_nLastError = ZKERR_NONE_RECORDED;
@@ -184,8 +185,8 @@ public:
     BOOL m_bQuitConfirmed = FALSE;
     BOOL m_bProcessRegistered = FALSE;
     BYTE m_abUserInfo[USER_INFO_SIZE] = {};
-    // 17. The popup is made on the first page and kept.
-    CDlgTips* m_pTipsPopup = nullptr;
+    // 17. The popup is made on the first page, by the installed socket windows, and kept.
+    ITipsPopup* m_pTipsPopup = nullptr;
     BOOL m_bPopupAllowed = TRUE;
     BOOL m_bShowLoginProgress = TRUE;
     // The launch record of the login: the own user name.

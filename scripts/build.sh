@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# build.sh <folder> [cmake options...]: configures (once) and builds the tree in <folder>.
+# build.sh <folder> [cmake options...] [-- targets...]: configures the tree in <folder> (once, and
+# again whenever options are given) and builds the targets, all of them by default.
+# TAVK_JOBS caps the parallel jobs (default: every processor).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir=$1
 shift
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+options=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  options+=("$1")
+  shift
+done
+[ $# -gt 0 ] && shift
+targets=()
+for t in "$@"; do
+  targets+=(--target "$t")
+done
+if [ ! -f "$dir/build.ninja" ] || [ ${#options[@]} -gt 0 ]; then
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
 fi
-cmake --build "$dir" -- -j"$(nproc)" | grep -vE '^\[[0-9]+/[0-9]+\] ' || true
-cmake --build "$dir" -- -j"$(nproc)" >/dev/null
+jobs=${TAVK_JOBS:-$(nproc)}
+cmake --build "$dir" "${targets[@]}" -- -j"$jobs" | grep -vE '^\[[0-9]+/[0-9]+\] ' || true
+cmake --build "$dir" "${targets[@]}" -- -j"$jobs" >/dev/null

@@ -9,6 +9,7 @@
 #include "platform/ResourceCheck.h"
 #include "platform/SkinPaths.h"
 #include "skin/DlgMsgBox.h"
+#include "skin/SocketWindows.h"
 
 int main(int argc, char** argv)
 {
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     if (!CheckResourceDll("TAVK"))
         return 1;
     InstallSkinMessageBoxes();
+    InstallSkinSocketWindows();
     if (__argc < 2 || !ParseLaunchParams()) {
         char text[512] = "";
         LoadString(AfxGetResourceHandle(), 5, text, sizeof(text));

@@ -5,6 +5,7 @@
 #include "host/sys/cmdline.h"
 #include "platform/LogFile.h"
 #include "platform/SkinPaths.h"
+#include "platform/SocketWindows.h"
 #include "tools/testserver/ScriptedServer.h"
 
 #include "../host/loopback_peer.h"
@@ -119,6 +120,20 @@ TEST_F(LoginTest, ReplyWithoutSecondBlock)
     EXPECT_EQ(*data1, 'z');
     EXPECT_EQ(len2, 0);
     EXPECT_EQ(data2, nullptr);
+    EXPECT_TRUE(server.Finish()) << server.Report();
+}
+
+TEST_F(LoginTest, WithoutSocketWindowsTheLoginConnectsWithoutANotice)
+{
+    // The skinned notice would need the dialog skin, which this program does not have.
+    ASSERT_EQ(GetSocketWindows(), nullptr);
+    const BOOL saved = g_skinPaths.bSkinnedDialogs;
+    g_skinPaths.bSkinnedDialogs = TRUE;
+    server.Expect(LoginFrame(lp, 2), "login").SendFrame(PLATMSG_LOGIN_REPLY, Accepted(), 1);
+    server.Start();
+    EXPECT_TRUE(Login()) << server.Report();
+    g_skinPaths.bSkinnedDialogs = saved;
+    EXPECT_EQ(count, 0);
     EXPECT_TRUE(server.Finish()) << server.Report();
 }
 

@@ -3,8 +3,9 @@
 #include "platmsg_fixture.h"
 
 #include "host/com/dispatch.h"
+#include "platform/LogFile.h"
+#include "platform/SocketWindows.h"
 #include "platform/ZKChatEx.h"
-#include "skin/DlgTips.h"
 
 #include <gtest/gtest.h>
 
@@ -238,29 +239,127 @@ TEST_F(PlatMsgTest, UserInfoIsKeptForTheOwnUserOnly)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(sock.m_abUserInfo), 44), Padded("aNN", 20) + tail);
 }
 
+// What the socket asks of its windows, recorded in place of the skinned window kit.
+class RecordingSocketWindows : public ISocketWindows {
+public:
+    class Popup : public ITipsPopup {
+    public:
+        explicit Popup(RecordingSocketWindows& owner)
+            : m_owner(owner)
+        {
+        }
+        ~Popup() override { m_owner.calls.push_back("destroy"); }
+        BOOL Open(int cx, int cy) override
+        {
+            m_owner.calls.push_back("open " + std::to_string(cx) + "x" + std::to_string(cy));
+            return TRUE;
+        }
+        void SetTitle(LPCSTR title) override { m_owner.calls.push_back(std::string("title ") + title); }
+        BOOL Navigate(LPCSTR url) override
+        {
+            m_owner.calls.push_back(std::string("go ") + url);
+            return TRUE;
+        }
+
+    private:
+        RecordingSocketWindows& m_owner;
+    };
+    IWaitNotice* CreateWaitNotice(BOOL, BOOL) override { return nullptr; }
+    ITipsPopup* CreateTipsPopup(CWnd* parent) override
+    {
+        calls.push_back(parent == AfxGetMainWnd() ? "create" : "create elsewhere");
+        return new Popup(*this);
+    }
+    BOOL AddFloatText(CWnd* wnd, LPCSTR text) override
+    {
+        calls.push_back(std::string(wnd ? "float " : "float nowhere ") + text);
+        return TRUE;
+    }
+    std::vector<std::string> calls;
+};
+
+class SocketWindowsScope {
+public:
+    explicit SocketWindowsScope(ISocketWindows* windows)
+        : m_saved(GetSocketWindows())
+    {
+        SetSocketWindows(windows);
+    }
+    ~SocketWindowsScope() { SetSocketWindows(m_saved); }
+    SocketWindowsScope(const SocketWindowsScope&) = delete;
+    SocketWindowsScope& operator=(const SocketWindowsScope&) = delete;
+
+private:
+    ISocketWindows* m_saved;
+};
+
 TEST_F(PlatMsgTest, PopupPagesOnlyWhenAllowed)
 {
+    RecordingSocketWindows windows;
+    SocketWindowsScope scope(&windows);
     const std::string empty = Padded("title", 128) + Padded("", 512) + I32(400) + I32(300);
     Deliver(Frame(PLATMSG_POPUP_PAGE, empty));
     EXPECT_EQ(sock.results.back(), TRUE);
     EXPECT_EQ(sock.popups, 1);
-    EXPECT_EQ(sock.m_pTipsPopup, nullptr); // nothing for an empty link
+    EXPECT_TRUE(windows.calls.empty()); // nothing for an empty link
 
-    // A page is shown in the popup's own browser, never opened outside the program.
+    // A page is shown in the popup's own browser, never opened outside the program; the popup
+    // is made once and kept.
     const std::string page = Padded("news", 128) + Padded("http://x.test/news", 512) + I32(420) + I32(320);
     Deliver(Frame(PLATMSG_POPUP_PAGE, page));
-    EXPECT_EQ(sock.popups, 2);
-    ASSERT_NE(sock.m_pTipsPopup, nullptr);
-    EXPECT_EQ(std::string(sock.m_pTipsPopup->m_strTitle), std::string("温馨提示 - news"));
+    Deliver(Frame(PLATMSG_POPUP_PAGE, page));
+    EXPECT_EQ(sock.popups, 3);
+    EXPECT_EQ(windows.calls,
+        std::vector<std::string>({ "create", "open 420x320", "title news", "go http://x.test/news", "open 420x320",
+            "title news", "go http://x.test/news" }));
     EXPECT_TRUE(links.links.empty());
     EXPECT_TRUE(sock.IsDispatching());
 
+    windows.calls.clear();
     sock.m_bPopupAllowed = FALSE;
     Deliver(Frame(PLATMSG_POPUP_PAGE, page));
     EXPECT_EQ(sock.results.back(), FALSE); // the derived socket has it
-    EXPECT_EQ(sock.popups, 2);
+    EXPECT_EQ(sock.popups, 3);
+    EXPECT_TRUE(windows.calls.empty());
     sock.Close();
-    EXPECT_EQ(sock.m_pTipsPopup, nullptr); // destroyed with the connection
+    EXPECT_EQ(windows.calls, std::vector<std::string>({ "destroy" })); // destroyed with the connection
+}
+
+TEST_F(PlatMsgTest, WithoutSocketWindowsPagesAndFloatingTextsAreDropped)
+{
+    ASSERT_EQ(GetSocketWindows(), nullptr);
+    const std::string oldLog = theLog.GetFileName();
+    const std::string log = m_strFolder + "/Mahjong.log";
+    theLog.SetFileName(log.c_str());
+    CWnd floatWnd;
+    sock.m_pFloatText = &floatWnd;
+    const std::string page = Padded("news", 128) + Padded("http://x.test/news", 512) + I32(420) + I32(320);
+    Deliver(Frame(PLATMSG_POPUP_PAGE, page));
+    Deliver(Frame(PLATMSG_PLAYER_OFFLINE, Padded("Bob", 20)));
+    theLog.SetFileName(oldLog.c_str());
+    sock.m_pFloatText = nullptr;
+    EXPECT_EQ(sock.results, std::vector<BOOL>({ TRUE, TRUE }));
+    EXPECT_EQ(sock.m_pTipsPopup, nullptr);
+    EXPECT_TRUE(links.links.empty());
+    EXPECT_TRUE(sock.IsDispatching());
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("【CZKSocket::OnPopupPage】no popup window: the page http://x.test/news is dropped"),
+        std::string::npos)
+        << text;
+}
+
+TEST_F(PlatMsgTest, FloatingTextsGoToTheGivenWindowOnly)
+{
+    RecordingSocketWindows windows;
+    SocketWindowsScope scope(&windows);
+    Deliver(Frame(PLATMSG_PLAYER_OFFLINE, Padded("Bob", 20)));
+    EXPECT_TRUE(windows.calls.empty()); // no window given
+    CWnd floatWnd;
+    sock.m_pFloatText = &floatWnd;
+    Deliver(Frame(PLATMSG_PLAYER_BACK, Padded("Bob", 20)));
+    sock.m_pFloatText = nullptr;
+    EXPECT_EQ(windows.calls, std::vector<std::string>({ "float [Bob] 断线后回来了" }));
 }
 
 // ---- Replies and status messages ------------------------------------------------------------------

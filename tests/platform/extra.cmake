@@ -1,3 +1,6 @@
+# What the tests read: the resource library, the program's version image, the broken variants
+# of the resource check and the component version files in the platform folder.
+add_dependencies(tests_platform tavk_res tavk_version_image check_variants zkchatex_version zkadctrl_version)
 # The interpreter's test routines: 32-bit x86 sources assembled with binutils at build time, each
 # turned into a byte array of x86_routines.h. No binary is kept in the tree.
 find_program(TAVK_AS as REQUIRED)
