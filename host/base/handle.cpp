@@ -59,6 +59,17 @@ std::shared_ptr<HandleObject> LookupHandle(const void* handle, HandleKind kind)
     return it == t.live.end() ? nullptr : it->second;
 }
 
+size_t LiveHandleCount(HandleKind kind)
+{
+    HandleTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    size_t n = 0;
+    for (const auto& entry : t.live)
+        if (entry.first >> kSerialBits == static_cast<uint32_t>(kind))
+            ++n;
+    return n;
+}
+
 bool ReleaseHandle(const void* handle, HandleKind kind)
 {
     if (kind == HandleKind::None || KindOfHandle(handle) != kind)

@@ -62,6 +62,9 @@ bool ReleaseHandle(const void* handle, HandleKind kind);
 
 HandleKind KindOfHandle(const void* handle);
 
+// How many handles of the kind are live (tests check that objects release what they made).
+size_t LiveHandleCount(HandleKind kind);
+
 // The 32-bit number of a handle, for records that carry handles in 32 bits, and back.
 inline DWORD HandleNumber(const void* handle) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(handle)); }
 inline void* HandleFromNumber(DWORD number) { return reinterpret_cast<void*>(static_cast<uintptr_t>(number)); }

@@ -4,8 +4,12 @@
 #include "host/sys/module.h"
 #include "host/user/sysinfo.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -711,4 +715,29 @@ int AfxWinMain()
         return app->ExitInstance();
     }
     return app->Run();
+}
+
+LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon)
+{
+    static std::mutex s_lock;
+    static std::set<std::string> s_names;
+    char name[96];
+    std::snprintf(name, sizeof name, "Afx:%p:%x:%p:%p:%p", static_cast<void*>(AfxGetInstanceHandle()), nClassStyle,
+        static_cast<void*>(hCursor), static_cast<void*>(hbrBackground), static_cast<void*>(hIcon));
+    std::lock_guard<std::mutex> lock(s_lock);
+    auto it = s_names.find(name);
+    if (it != s_names.end())
+        return it->c_str();
+    WNDCLASS wc {};
+    wc.style = nClassStyle;
+    wc.lpfnWndProc = ::DefWindowProc;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.hCursor = hCursor;
+    wc.hbrBackground = hbrBackground;
+    wc.hIcon = hIcon;
+    wc.lpszClassName = name;
+    WNDCLASS existing {};
+    if (!RegisterClass(&wc) && !GetClassInfo(wc.hInstance, name, &existing))
+        return nullptr;
+    return s_names.insert(name).first->c_str();
 }

@@ -465,5 +465,8 @@ public:
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
+// A window class of the default window procedure with these attributes, registered once and
+// named after them; the name stays valid for the rest of the run.
+LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr, HICON hIcon = nullptr);
 // The class library's main routine: InitInstance, then Run, or ExitInstance when it fails.
 int AfxWinMain();

@@ -575,6 +575,34 @@ HCURSOR FromMasks(int xHot, int yHot, int w, int h, const BYTE* andPlane, int an
     return static_cast<HCURSOR>(IssueHandle(HandleKind::Cursor, c));
 }
 
+// A 1-bit cursor image: BITMAPINFOHEADER (height doubled), two colours, the XOR rows, the AND rows.
+HCURSOR FromCursorDib(int xHot, int yHot, const BYTE* d, size_t size)
+{
+    if (size < 40) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    auto rd32
+        = [&](size_t o) { return static_cast<int32_t>(d[o] | (d[o + 1] << 8) | (d[o + 2] << 16) | (d[o + 3] << 24)); };
+    int w = rd32(4), h2 = rd32(8);
+    int bpp = d[14] | (d[15] << 8);
+    int hdr = rd32(0);
+    if (bpp != 1 || w <= 0 || w > 256 || h2 <= 0 || h2 > 512 || hdr < 40 || hdr > 1024) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    int h = h2 / 2;
+    int stride = ((w + 31) / 32) * 4;
+    size_t off = static_cast<size_t>(hdr) + 8;
+    if (off + static_cast<size_t>(stride) * h * 2 > size) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    const BYTE* xorPlane = d + off;
+    const BYTE* andPlane = xorPlane + static_cast<size_t>(stride) * h;
+    return FromMasks(xHot, yHot, w, h, andPlane, stride, xorPlane, stride, true);
+}
+
 } // namespace
 
 namespace host::user {
@@ -620,28 +648,27 @@ HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName)
         return nullptr;
     const BYTE* d = static_cast<const BYTE*>(LockResource(LoadResource(reinterpret_cast<HMODULE>(hInstance), one)));
     DWORD size = SizeofResource(reinterpret_cast<HMODULE>(hInstance), one);
-    if (!d || size < 4 + 40)
+    if (!d || size < 4)
         return nullptr;
-    auto rd32
-        = [&](size_t o) { return static_cast<int32_t>(d[o] | (d[o + 1] << 8) | (d[o + 2] << 16) | (d[o + 3] << 24)); };
-    int xHot = d[0] | (d[1] << 8), yHot = d[2] | (d[3] << 8);
-    int w = rd32(4 + 4), h2 = rd32(4 + 8);
-    int bpp = d[4 + 14] | (d[4 + 15] << 8);
-    int hdr = rd32(4);
-    if (bpp != 1 || w <= 0 || w > 256 || h2 <= 0 || h2 > 512 || hdr < 40) {
+    return FromCursorDib(d[0] | (d[1] << 8), d[2] | (d[3] << 8), d + 4, size - 4);
+}
+
+HCURSOR host::CursorFromFileBytes(const void* data, size_t size)
+{
+    const BYTE* d = static_cast<const BYTE*>(data);
+    // ICONDIR {reserved, type 2, count}, then 16-byte entries {w, h, colours, reserved, x hot, y hot, size, offset}
+    if (!d || size < 6 + 16 || (d[0] | (d[1] << 8)) != 0 || (d[2] | (d[3] << 8)) != 2 || (d[4] | (d[5] << 8)) == 0) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    int h = h2 / 2;
-    int stride = ((w + 31) / 32) * 4;
-    size_t off = 4 + static_cast<size_t>(hdr) + 8;
-    if (off + static_cast<size_t>(stride) * h * 2 > size) {
+    const BYTE* e = d + 6;
+    const size_t bytes = static_cast<size_t>(e[8] | (e[9] << 8) | (e[10] << 16)) | static_cast<size_t>(e[11]) << 24;
+    const size_t offset = static_cast<size_t>(e[12] | (e[13] << 8) | (e[14] << 16)) | static_cast<size_t>(e[15]) << 24;
+    if (offset > size || bytes > size - offset) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    const BYTE* xorPlane = d + off;
-    const BYTE* andPlane = xorPlane + static_cast<size_t>(stride) * h;
-    return FromMasks(xHot, yHot, w, h, andPlane, stride, xorPlane, stride, true);
+    return FromCursorDib(e[4] | (e[5] << 8), e[6] | (e[7] << 8), d + offset, bytes);
 }
 
 HCURSOR CreateCursor(

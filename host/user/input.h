@@ -129,4 +129,8 @@ struct CursorImage {
 };
 bool GetCursorImage(HCURSOR hCursor, CursorImage* out);
 
+// A cursor from the bytes of a cursor file (its first image, 1 bit per pixel, as LoadCursor
+// reads resource cursors); null for anything else. Destroy it with DestroyCursor.
+HCURSOR CursorFromFileBytes(const void* data, size_t size);
+
 } // namespace host

@@ -4,21 +4,6 @@
 
 namespace {
 
-// The box of pixels that are not the background, in device pixels; empty when none.
-RECT Ink(const MemSurface& s, int w, int h, COLORREF background)
-{
-    RECT box { w, h, 0, 0 };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (s.At(x, y) != background) {
-                box.left = std::min<LONG>(box.left, x);
-                box.top = std::min<LONG>(box.top, y);
-                box.right = std::max<LONG>(box.right, x + 1);
-                box.bottom = std::max<LONG>(box.bottom, y + 1);
-            }
-    return box;
-}
-
 struct FontIn {
     HDC hdc;
     HFONT font;

@@ -1,0 +1,61 @@
+// The owner-draw tests' pieces: a headless display on the test clock in a temporary folder, the
+// boxes the library shows caught and answered, and the default skin the build makes.
+#pragma once
+
+#include "host/temp_folder.h"
+#include "host/user/button.h"
+#include "host/user/msgbox.h"
+#include "odctrl/ODCtrl.h"
+#include "skin/window_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace od_test {
+
+// "C:\..." for a Linux path, as the host hands paths to the client.
+inline std::string WinPath(std::string linux)
+{
+    for (char& c : linux)
+        if (c == '/')
+            c = '\\';
+    return "C:" + linux;
+}
+
+inline std::string DefaultSkinDir() { return TAVK_OD_SKIN_DIR; }
+
+// The texts of the boxes shown since the last Clear, each answered with OK.
+inline std::vector<std::string>& Boxes()
+{
+    static std::vector<std::string> s_boxes;
+    return s_boxes;
+}
+inline void AnswerBox(HWND box)
+{
+    char text[512] = "";
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetDlgCtrlID(c) != IDOK && GetWindowText(c, text, sizeof text) > 0)
+            break;
+    Boxes().push_back(text);
+    SendMessage(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+}
+
+class ODTest : public skin_test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        skin_test::WindowTest::SetUp();
+        ASSERT_TRUE(m_tmp.Ok());
+        Boxes().clear();
+        host::SetMessageBoxShownHook(&AnswerBox);
+    }
+    void TearDown() override
+    {
+        ODUninitialize();
+        host::SetMessageBoxShownHook(nullptr);
+        skin_test::WindowTest::TearDown();
+    }
+    testing_host::TempFolder m_tmp;
+};
+
+} // namespace od_test
