@@ -1,2 +1,3 @@
-# The sound-set tests read the sets the build lays beside the program.
-add_dependencies(tests_table sound_sets)
+# The sound-set tests read the sets the build lays beside the program; the view tests read
+# the resource library's texts.
+add_dependencies(tests_table sound_sets tavk_res)

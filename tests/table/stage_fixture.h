@@ -6,11 +6,16 @@
 #include "host/base/time.h"
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
+#include "host/gdi/bitmap.h"
+#include "host/gdi/blit.h"
+#include "host/gdi/brush.h"
+#include "host/gdi/draw.h"
 #include "host/sys/event.h"
 #include "host/sys/interlocked.h"
 #include "host/user/message.h"
 #include "host/user/paint.h"
 #include "host/user/window.h"
+#include "table/LayeredStage.h"
 #include "table/RenderStage.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +32,34 @@ inline std::atomic<int>& Paints()
     return s_n;
 }
 
+// What the window's paint handler draws with its paint DC, when set (the frame's Present).
+inline std::function<void(HDC)>& Presenter()
+{
+    static std::function<void(HDC)> s_fn;
+    return s_fn;
+}
+
+// Sees every message the window receives first, when set (the frame's other handlers).
+inline std::function<void(UINT, WPARAM)>& MessageHook()
+{
+    static std::function<void(UINT, WPARAM)> s_fn;
+    return s_fn;
+}
+
 inline LRESULT CALLBACK CountingProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
-    if (m == WM_PAINT)
+    if (MessageHook())
+        MessageHook()(m, w);
+    if (m == WM_PAINT) {
         ++Paints();
+        if (Presenter()) {
+            PAINTSTRUCT ps;
+            HDC hdc = BeginPaint(h, &ps);
+            Presenter()(hdc);
+            EndPaint(h, &ps);
+            return 0;
+        }
+    }
     return DefWindowProc(h, m, w, l);
 }
 
@@ -48,6 +77,53 @@ inline bool PumpUntil(const std::function<bool()>& done)
     }
     return true;
 }
+
+inline void Fill(HDC hdc, int x, int y, int cx, int cy, COLORREF cr)
+{
+    HBRUSH br = CreateSolidBrush(cr);
+    RECT rc { x, y, x + cx, y + cy };
+    FillRect(hdc, &rc, br);
+    DeleteObject(br);
+}
+
+// The latest complete frame of a stage, through Present into a memory DC of the view's size
+// first filled with RGB(1, 2, 3).
+class Shot {
+public:
+    Shot(CLayeredStage& stage, int cx, int cy)
+    {
+        HDC screen = GetDC(nullptr);
+        m_hdc = CreateCompatibleDC(screen);
+        m_hbm = CreateCompatibleBitmap(screen, cx, cy);
+        ReleaseDC(nullptr, screen);
+        m_hOld = SelectObject(m_hdc, m_hbm);
+        Fill(m_hdc, 0, 0, cx, cy, RGB(1, 2, 3));
+        stage.Present(m_hdc, 0, 0, 0, 0);
+    }
+    ~Shot()
+    {
+        SelectObject(m_hdc, m_hOld);
+        DeleteObject(m_hbm);
+        DeleteDC(m_hdc);
+    }
+    Shot(const Shot&) = delete;
+    Shot& operator=(const Shot&) = delete;
+
+    COLORREF operator()(int x, int y) const { return GetPixel(m_hdc, x, y); }
+    int Count(const RECT& rc, COLORREF cr) const
+    {
+        int n = 0;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x)
+                n += GetPixel(m_hdc, x, y) == cr;
+        return n;
+    }
+
+private:
+    HDC m_hdc;
+    HBITMAP m_hbm;
+    HGDIOBJ m_hOld;
+};
 
 // A stage whose hooks count what the render thread asks of them.
 template <class Base> class Observed : public Base {
@@ -101,6 +177,8 @@ protected:
 
     void TearDown() override
     {
+        Presenter() = nullptr;
+        MessageHook() = nullptr;
         if (IsWindow(m_hWnd))
             DestroyWindow(m_hWnd);
         host::display::PumpUntilIdle();
