@@ -1,5 +1,6 @@
 #include "skin/Dib16.h"
 
+#include "host/gdi/rowcopy.h"
 #include "skin/GdiHelpers.h"
 
 #include <algorithm>
@@ -234,7 +235,7 @@ BOOL CDib16::Blt(const CDib16* src, const RECT* srcRect, int x, int y)
         return result;
     size_t bytes = size_t(s.right - s.left) * 2;
     for (int r = 0; r < s.bottom - s.top; ++r)
-        std::memmove(Row(y + r) + x, src->Row(s.top + r) + s.left, bytes);
+        host::CopyRow(Row(y + r) + x, src->Row(s.top + r) + s.left, bytes);
     return TRUE;
 }
 
@@ -247,11 +248,15 @@ BOOL CDib16::BltKeyed(const CDib16* src, const RECT* srcRect, int x, int y)
     BOOL result;
     if (!PrepareBlit(src, srcRect, &x, &y, &s, &result))
         return result;
-    int w = s.right - s.left;
+    size_t w = size_t(s.right - s.left);
     for (int r = 0; r < s.bottom - s.top; ++r) {
         const WORD* in = src->Row(s.top + r) + s.left;
         WORD* out = Row(y + r) + x;
-        for (int i = 0; i < w; ++i) {
+        if (src != this) {
+            host::CopyRowKeyed16(out, in, w, key);
+            continue;
+        }
+        for (size_t i = 0; i < w; ++i) {
             WORD v = in[i];
             out[i] = v != key ? v : out[i];
         }

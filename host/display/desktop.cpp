@@ -2,6 +2,7 @@
 
 #include "host/base/error.h"
 #include "host/display/headless.h"
+#include "host/gdi/rowcopy.h"
 #include "host/sys/process.h"
 #include "host/user/internal.h"
 
@@ -69,7 +70,7 @@ void CopyBoxes(const Target& t, const pixman_region32_t* r, const std::shared_pt
         for (int y = y1; y < y2; ++y) {
             const uint32_t* s = reinterpret_cast<const uint32_t*>(
                 reinterpret_cast<const uint8_t*>(sp) + static_cast<size_t>(y - oy) * ss);
-            std::memcpy(t.px + static_cast<size_t>(y) * t.stride + x1, s + (x1 - ox),
+            CopyRow(t.px + static_cast<size_t>(y) * t.stride + x1, s + (x1 - ox),
                 static_cast<size_t>(std::max(0, x2 - x1)) * 4);
         }
     }
@@ -105,12 +106,25 @@ void DrawTree(const Target& t, user::Window& w, int ox, int oy, const pixman_reg
         pixman_region32_fini(&r);
         return;
     }
-    CopyBoxes(t, &r, w.frame, ox, oy);
     int cx = ox + w.rcClient.left, cy = oy + w.rcClient.top;
     pixman_region32_t c;
     pixman_region32_init_rect(&c, cx, cy, static_cast<unsigned>(std::max(0L + w.rcClient.right - w.rcClient.left, 0L)),
         static_cast<unsigned>(std::max(0L + w.rcClient.bottom - w.rcClient.top, 0L)));
     pixman_region32_intersect(&c, &c, &r);
+    // The frame only where the client surface does not draw over it.
+    int csw = 0, csh = 0;
+    if (gdi::SurfacePixels(w.client, &csw, &csh, nullptr)) {
+        pixman_region32_t covered, frameOnly;
+        pixman_region32_init_rect(&covered, cx, cy, static_cast<unsigned>(csw), static_cast<unsigned>(csh));
+        pixman_region32_intersect(&covered, &covered, &c);
+        pixman_region32_init(&frameOnly);
+        pixman_region32_subtract(&frameOnly, &r, &covered);
+        CopyBoxes(t, &frameOnly, w.frame, ox, oy);
+        pixman_region32_fini(&frameOnly);
+        pixman_region32_fini(&covered);
+    } else {
+        CopyBoxes(t, &r, w.frame, ox, oy);
+    }
     CopyBoxes(t, &c, w.client, cx, cy);
     for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
         auto child = user::WinQuiet(*it);
@@ -205,6 +219,24 @@ void DrawTopLevel(const Target& desk, user::Window& w, const pixman_region32_t* 
         }
     }
     pixman_region32_fini(&local);
+}
+
+// The screen area that a top-level window's frame surface is sure to cover when drawn: only for
+// windows drawn opaque and without a window region (false for the others).
+bool OpaqueArea(const user::Window& w, pixman_box32_t* box)
+{
+    if (!(w.style & WS_VISIBLE) || w.bMinimized || w.rgn)
+        return false;
+    if ((w.exStyle & WS_EX_LAYERED) && (w.lwaFlags & (LWA_ALPHA | LWA_COLORKEY)))
+        return false;
+    int fw = 0, fh = 0;
+    if (!gdi::SurfacePixels(w.frame, &fw, &fh, nullptr))
+        return false;
+    box->x1 = w.rc.left;
+    box->y1 = w.rc.top;
+    box->x2 = w.rc.left + std::min(w.Width(), fw);
+    box->y2 = w.rc.top + std::min(w.Height(), fh);
+    return box->x1 < box->x2 && box->y1 < box->y2;
 }
 
 void Poll(bool idle)
@@ -308,17 +340,32 @@ void Compose()
     }
     Target t { px, stride / 4, w, h };
     uint32_t bg = ToPixel(GetSysColor(COLOR_BACKGROUND));
-    int n = 0;
-    const pixman_box32_t* b = pixman_region32_rectangles(&dirty, &n);
-    for (int i = 0; i < n; ++i)
-        for (int y = b[i].y1; y < b[i].y2; ++y)
-            std::fill(
-                px + static_cast<size_t>(y) * t.stride + b[i].x1, px + static_cast<size_t>(y) * t.stride + b[i].x2, bg);
-    std::vector<HWND> tops;
+    thread_local std::vector<HWND> t_tops; // kept, so that a frame allocates nothing
     {
         std::lock_guard<std::recursive_mutex> g(user::S().lock);
-        tops = user::S().topLevels;
-        for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        t_tops = user::S().topLevels;
+        // The background only where no opaque window is about to be drawn.
+        pixman_region32_t bare;
+        pixman_region32_init(&bare);
+        pixman_region32_copy(&bare, &dirty);
+        for (HWND top : t_tops) {
+            pixman_box32_t box;
+            auto win = user::WinQuiet(top);
+            if (win && OpaqueArea(*win, &box)) {
+                pixman_region32_t cover;
+                pixman_region32_init_rects(&cover, &box, 1);
+                pixman_region32_subtract(&bare, &bare, &cover);
+                pixman_region32_fini(&cover);
+            }
+        }
+        int n = 0;
+        const pixman_box32_t* b = pixman_region32_rectangles(&bare, &n);
+        for (int i = 0; i < n; ++i)
+            for (int y = b[i].y1; y < b[i].y2; ++y)
+                std::fill(px + static_cast<size_t>(y) * t.stride + b[i].x1,
+                    px + static_cast<size_t>(y) * t.stride + b[i].x2, bg);
+        pixman_region32_fini(&bare);
+        for (auto it = t_tops.rbegin(); it != t_tops.rend(); ++it)
             if (auto win = user::WinQuiet(*it))
                 DrawTopLevel(t, *win, &dirty);
     }

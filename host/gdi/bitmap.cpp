@@ -1,6 +1,7 @@
 #include "host/gdi/internal.h"
 
 #include "host/base/error.h"
+#include "host/gdi/rowcopy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -203,9 +204,11 @@ std::shared_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool topDown, 
     if (stride * height > kMaxBitmapBytes)
         return nullptr;
     auto b = std::make_shared<Bitmap>();
-    b->m_storage.reset(new (std::nothrow) uint8_t[static_cast<size_t>(stride * height)]());
+    size_t bytes = static_cast<size_t>(stride * height);
+    b->m_storage.reset(static_cast<uint8_t*>(std::aligned_alloc(64, (bytes + 63) & ~size_t(63))));
     if (!b->m_storage)
         return nullptr;
+    std::memset(b->m_storage.get(), 0, bytes);
     b->m_pBits = b->m_storage.get();
     b->m_nWidth = width;
     b->m_nHeight = height;
@@ -430,7 +433,7 @@ void CopyRowsOut(const Bitmap& bmp, Bitmap& dib, int topRow)
     int bytes = std::min(bmp.m_nStride, dib.m_nStride);
     for (int r = 0; r < dib.m_nHeight; ++r) {
         if (same) {
-            std::memcpy(dib.Row(r), bmp.Row(topRow + r), bytes);
+            CopyRow(dib.Row(r), bmp.Row(topRow + r), static_cast<size_t>(bytes));
             continue;
         }
         for (int x = 0; x < bmp.m_nWidth; ++x)

@@ -1,8 +1,10 @@
 #include "host/gdi/internal.h"
 
 #include "host/base/error.h"
+#include "host/gdi/rowcopy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include <immintrin.h>
@@ -73,6 +75,7 @@ inline uint32_t Ternary(uint8_t code, uint32_t p, uint32_t s, uint32_t d)
 
 inline bool UsesSource(uint8_t code) { return ((code >> 2) & 0x33) != (code & 0x33); }
 inline bool UsesPattern(uint8_t code) { return ((code >> 4) & 0x0F) != (code & 0x0F); }
+inline bool UsesDest(uint8_t code) { return ((code >> 1) & 0x55) != (code & 0x55); }
 
 inline uint32_t BlendConst(uint32_t s, uint32_t d, uint32_t a)
 {
@@ -177,6 +180,176 @@ void To565(const uint32_t* src, uint16_t* dst, int n)
     }
 }
 
+__attribute__((target("avx2"))) inline __m256i Div255Avx2(__m256i x)
+{
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// Four pixels in 16-bit lanes: s + d * (255 - alpha of s) / 255, s first scaled by the constant.
+__attribute__((target("avx2"))) inline __m256i PremulLanesAvx2(__m256i s, __m256i d, uint32_t sca)
+{
+    if (sca != 255)
+        s = Div255Avx2(_mm256_mullo_epi16(s, _mm256_set1_epi16(static_cast<short>(sca))));
+    // Each pixel's alpha (lane 3 of its four) in all four of its lanes.
+    __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    __m256i na = _mm256_sub_epi16(_mm256_set1_epi16(255), sa);
+    return _mm256_add_epi16(s, Div255Avx2(_mm256_mullo_epi16(d, na)));
+}
+
+// Premultiplied source alpha scaled by the constant, eight pixels at a time; the same sums as
+// BlendPixelAlpha in 16-bit lanes (every intermediate stays below 65536).
+__attribute__((target("avx2"))) int BlendRowPremulAvx2(const uint32_t* src, uint32_t* dst, int n, uint32_t sca)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i lo = PremulLanesAvx2(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), sca);
+        __m256i hi = PremulLanesAvx2(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), sca);
+        // Sums above 255 saturate, as the per-pixel form's min does.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+void BlendRowPremul(const uint32_t* src, uint32_t* dst, int n, uint32_t sca)
+{
+    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+    int i = s_bAvx2 ? BlendRowPremulAvx2(src, dst, n, sca) : 0;
+    for (; i < n; ++i)
+        dst[i] = BlendPixelAlpha(src[i], dst[i], sca);
+}
+
+// Source pixels whose colour bits are not the key replace the destination's.
+__attribute__((target("avx2"))) int KeyRow32Avx2(const uint32_t* src, uint32_t* dst, int n, uint32_t key, uint32_t mask)
+{
+    const __m256i vkey = _mm256_set1_epi32(static_cast<int>(key));
+    const __m256i vmask = _mm256_set1_epi32(static_cast<int>(mask));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i keyed = _mm256_cmpeq_epi32(_mm256_and_si256(s, vmask), vkey);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(s, d, keyed));
+    }
+    return i;
+}
+
+void KeyRow32(const uint32_t* src, uint32_t* dst, int n, uint32_t key, uint32_t mask)
+{
+    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+    int i = s_bAvx2 ? KeyRow32Avx2(src, dst, n, key, mask) : 0;
+    for (; i < n; ++i)
+        if ((src[i] & mask) != key)
+            dst[i] = src[i];
+}
+
+inline uint32_t Expand565(uint32_t v)
+{
+    uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
+// Sixteen RGB565 pixels to 0x00RRGGBB in two vectors of eight (in order), each channel widened
+// by repeating its top bits. The work is done in 16-bit lanes.
+__attribute__((target("avx2"))) inline void Expand565Avx2(__m256i v, __m256i* lo, __m256i* hi)
+{
+    __m256i r = _mm256_srli_epi16(v, 11);
+    __m256i g = _mm256_and_si256(_mm256_srli_epi16(v, 5), _mm256_set1_epi16(63));
+    __m256i b = _mm256_and_si256(v, _mm256_set1_epi16(31));
+    r = _mm256_or_si256(_mm256_slli_epi16(r, 3), _mm256_srli_epi16(r, 2));
+    g = _mm256_or_si256(_mm256_slli_epi16(g, 2), _mm256_srli_epi16(g, 4));
+    b = _mm256_or_si256(_mm256_slli_epi16(b, 3), _mm256_srli_epi16(b, 2));
+    __m256i gb = _mm256_or_si256(_mm256_slli_epi16(g, 8), b);
+    *lo = _mm256_unpacklo_epi16(gb, r);
+    *hi = _mm256_unpackhi_epi16(gb, r);
+}
+
+// Sixteen pixels with their quarters ordered so that the in-lane unpacking gives pixels 0-7 and 8-15.
+__attribute__((target("avx2"))) inline __m256i Load565Avx2(const uint16_t* p)
+{
+    return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), 0xD8);
+}
+
+__attribute__((target("avx2"))) int From565Avx2(const uint16_t* src, uint32_t* dst, int n)
+{
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i lo, hi;
+        Expand565Avx2(Load565Avx2(src + i), &lo, &hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), hi);
+    }
+    return i;
+}
+
+void From565(const uint16_t* src, uint32_t* dst, int n)
+{
+    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+    int i = s_bAvx2 ? From565Avx2(src, dst, n) : 0;
+    for (; i < n; ++i)
+        dst[i] = Expand565(src[i]);
+}
+
+__attribute__((target("avx2"))) int KeyFrom565Avx2(
+    const uint16_t* src, uint32_t* dst, int n, uint32_t key, uint32_t mask)
+{
+    const __m256i vkey = _mm256_set1_epi16(static_cast<short>(key));
+    const __m256i vmask = _mm256_set1_epi16(static_cast<short>(mask));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i v = Load565Avx2(src + i);
+        __m256i keyed = _mm256_cmpeq_epi16(_mm256_and_si256(v, vmask), vkey);
+        __m256i lo, hi;
+        Expand565Avx2(v, &lo, &hi);
+        auto* d = reinterpret_cast<__m256i*>(dst + i);
+        _mm256_storeu_si256(d, _mm256_blendv_epi8(lo, _mm256_loadu_si256(d), _mm256_unpacklo_epi16(keyed, keyed)));
+        _mm256_storeu_si256(
+            d + 1, _mm256_blendv_epi8(hi, _mm256_loadu_si256(d + 1), _mm256_unpackhi_epi16(keyed, keyed)));
+    }
+    return i;
+}
+
+void KeyFrom565(const uint16_t* src, uint32_t* dst, int n, uint32_t key, uint32_t mask)
+{
+    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+    int i = s_bAvx2 ? KeyFrom565Avx2(src, dst, n, key, mask) : 0;
+    for (; i < n; ++i)
+        if ((src[i] & mask) != key)
+            dst[i] = Expand565(src[i]);
+}
+
+// o[i] = s[cols[i]]. Where eight neighbouring columns lie within eight source pixels (any
+// enlargement), one load and one permutation serve all eight.
+__attribute__((target("avx2"))) int GatherRow32Avx2(const uint32_t* s, const int* cols, uint32_t* o, int n, int srcW)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        int a = cols[i], b = cols[i + 7];
+        int lo = a < b ? a : b, hi = a < b ? b : a;
+        if (hi - lo < 8 && lo + 8 <= srcW) {
+            __m256i idx = _mm256_sub_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i)), _mm256_set1_epi32(lo));
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + lo));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + i), _mm256_permutevar8x32_epi32(v, idx));
+        } else {
+            for (int k = 0; k < 8; ++k)
+                o[i + k] = s[cols[i + k]];
+        }
+    }
+    return i;
+}
+
+void GatherRow32(const uint32_t* s, const int* cols, uint32_t* o, int n, int srcW)
+{
+    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+    int i = s_bAvx2 ? GatherRow32Avx2(s, cols, o, n, srcW) : 0;
+    for (; i < n; ++i)
+        o[i] = s[cols[i]];
+}
+
 // Source pixels converted to the destination's raw values.
 struct Converter {
     const Bitmap* src;
@@ -225,12 +398,47 @@ struct Converter {
             return (raw & srcMask) == srcBkRaw ? 1 : 0;
         case 4:
             return ((raw >> 8) & 0xF800) | ((raw >> 5) & 0x07E0) | ((raw >> 3) & 0x1F);
-        case 5: {
-            uint32_t r = (raw >> 11) & 31, g = (raw >> 5) & 63, b = raw & 31;
-            return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
-        }
+        case 5:
+            return Expand565(raw);
         default:
             return dst->RawOfRgb(src->RgbOfRaw(raw));
+        }
+    }
+
+    // The same for a span, in place; the kind is decided once.
+    void Span(uint32_t* v, int n) const
+    {
+        switch (kind) {
+        case 0:
+            return;
+        case 1:
+            for (int i = 0; i < n; ++i)
+                v[i] = monoRaw[v[i] & 1];
+            return;
+        case 2:
+            for (int i = 0; i < n; ++i)
+                v[i] = (v[i] & srcMask) == srcBkRaw ? 1 : 0;
+            return;
+        case 4:
+            for (int i = 0; i < n; ++i)
+                v[i] = ((v[i] >> 8) & 0xF800) | ((v[i] >> 5) & 0x07E0) | ((v[i] >> 3) & 0x1F);
+            return;
+        case 5:
+            for (int i = 0; i < n; ++i)
+                v[i] = Expand565(v[i]);
+            return;
+        default: {
+            // Runs of one colour are common, and a palette destination searches its colours.
+            uint32_t lastIn = 0, lastOut = (*this)(0);
+            for (int i = 0; i < n; ++i) {
+                if (v[i] != lastIn) {
+                    lastIn = v[i];
+                    lastOut = (*this)(v[i]);
+                }
+                v[i] = lastOut;
+            }
+            return;
+        }
         }
     }
 };
@@ -242,6 +450,520 @@ void BuildMap(std::vector<int>& map, int dstLen, int srcStart, int srcLen, bool 
     for (int i = 0; i < dstLen; ++i) {
         int m = static_cast<int>((int64_t(2 * i + 1) * srcLen) / (int64_t(2) * dstLen));
         map[i] = flip ? srcStart + srcLen - 1 - m : srcStart + m;
+    }
+}
+
+// The offsets [*from, *to) whose mapped source index lies in [0, limit). A map is monotonic, so
+// they are one run.
+void MappedRun(const std::vector<int>& map, int limit, int* from, int* to)
+{
+    int a = 0, b = static_cast<int>(map.size());
+    while (a < b && static_cast<unsigned>(map[a]) >= static_cast<unsigned>(limit))
+        ++a;
+    while (b > a && static_cast<unsigned>(map[b - 1]) >= static_cast<unsigned>(limit))
+        --b;
+    *from = a;
+    *to = b;
+}
+
+bool IsStd32(const Bitmap* b)
+{
+    return b->m_nBpp == 32 && b->m_aMask[0] == 0xFF0000 && b->m_aMask[1] == 0xFF00 && b->m_aMask[2] == 0xFF;
+}
+
+// The bits of a raw value that carry colour: what a key colour is compared with.
+uint32_t ColourBits(const Bitmap* b)
+{
+    if (b->m_nBpp == 16 || b->m_nBpp == 32)
+        return b->m_aMask[0] | b->m_aMask[1] | b->m_aMask[2];
+    return b->m_nBpp == 24 ? 0xFFFFFFu : RawMask(b);
+}
+
+// Raw values of n pixels of one row: columns x, x + 1, ... or the columns listed.
+template <class Col> void FetchRawAt(const Bitmap& b, const uint8_t* row, Col col, int n, uint32_t* out)
+{
+    switch (b.m_nBpp) {
+    case 32: {
+        const auto* r = reinterpret_cast<const uint32_t*>(row);
+        for (int i = 0; i < n; ++i)
+            out[i] = r[col(i)];
+        return;
+    }
+    case 24:
+        for (int i = 0; i < n; ++i) {
+            const uint8_t* p = row + size_t(3) * col(i);
+            out[i] = p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+        }
+        return;
+    case 16: {
+        const auto* r = reinterpret_cast<const uint16_t*>(row);
+        for (int i = 0; i < n; ++i)
+            out[i] = r[col(i)];
+        return;
+    }
+    case 8:
+        for (int i = 0; i < n; ++i)
+            out[i] = row[col(i)];
+        return;
+    case 4:
+        for (int i = 0; i < n; ++i) {
+            int c = col(i);
+            out[i] = (row[c >> 1] >> ((c & 1) ? 0 : 4)) & 15;
+        }
+        return;
+    case 2:
+        for (int i = 0; i < n; ++i) {
+            int c = col(i);
+            out[i] = (row[c >> 2] >> (6 - 2 * (c & 3))) & 3;
+        }
+        return;
+    default:
+        for (int i = 0; i < n; ++i) {
+            int c = col(i);
+            out[i] = (row[c >> 3] >> (7 - (c & 7))) & 1;
+        }
+        return;
+    }
+}
+
+// One bit a pixel, a byte (eight pixels) at a time where the run covers it.
+void FetchBits(const uint8_t* row, int x, int n, uint32_t* out)
+{
+    int i = 0;
+    for (; i < n && ((x + i) & 7); ++i)
+        out[i] = (row[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1;
+    for (; i + 8 <= n; i += 8) {
+        uint32_t v = row[(x + i) >> 3];
+        for (int k = 0; k < 8; ++k)
+            out[i + k] = (v >> (7 - k)) & 1;
+    }
+    for (; i < n; ++i)
+        out[i] = (row[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1;
+}
+
+void FetchRaw(const Bitmap& b, int y, int x, const int* cols, int n, uint32_t* out)
+{
+    if (!cols && b.m_nBpp == 1)
+        FetchBits(b.Row(y), x, n, out);
+    else if (cols)
+        FetchRawAt(
+            b, b.Row(y), [cols](int i) { return cols[i]; }, n, out);
+    else
+        FetchRawAt(
+            b, b.Row(y), [x](int i) { return x + i; }, n, out);
+}
+
+void StoreRaw(Bitmap& b, int y, int x, int n, const uint32_t* in)
+{
+    uint8_t* row = b.Row(y);
+    switch (b.m_nBpp) {
+    case 32:
+        std::memcpy(reinterpret_cast<uint32_t*>(row) + x, in, size_t(n) * 4);
+        return;
+    case 24:
+        for (int i = 0; i < n; ++i) {
+            uint8_t* p = row + size_t(3) * (x + i);
+            p[0] = uint8_t(in[i]);
+            p[1] = uint8_t(in[i] >> 8);
+            p[2] = uint8_t(in[i] >> 16);
+        }
+        return;
+    case 16: {
+        auto* r = reinterpret_cast<uint16_t*>(row) + x;
+        for (int i = 0; i < n; ++i)
+            r[i] = uint16_t(in[i]);
+        return;
+    }
+    case 8:
+        for (int i = 0; i < n; ++i)
+            row[x + i] = uint8_t(in[i]);
+        return;
+    case 1: {
+        int i = 0;
+        for (; i < n && ((x + i) & 7); ++i)
+            b.PutRaw(x + i, y, in[i]);
+        for (; i + 8 <= n; i += 8) {
+            uint32_t v = 0;
+            for (int k = 0; k < 8; ++k)
+                v |= (in[i + k] & 1) << (7 - k);
+            row[(x + i) >> 3] = uint8_t(v);
+        }
+        for (; i < n; ++i)
+            b.PutRaw(x + i, y, in[i]);
+        return;
+    }
+    default: {
+        // 2 or 4 bits, the leftmost pixel in the high bits; bytes only partly covered keep their other pixels.
+        const int bpp = b.m_nBpp, perByte = 8 / bpp;
+        const uint32_t pixMask = (1u << bpp) - 1;
+        int i = 0;
+        while (i < n) {
+            int c = x + i;
+            uint8_t* p = row + c / perByte;
+            int first = c % perByte, count = std::min(perByte - first, n - i);
+            uint32_t bits = 0, keep = 0xFF;
+            for (int k = 0; k < count; ++k) {
+                int sh = 8 - bpp * (first + k + 1);
+                bits |= (in[i + k] & pixMask) << sh;
+                keep &= ~(pixMask << sh);
+            }
+            *p = uint8_t((*p & keep) | bits);
+            i += count;
+        }
+        return;
+    }
+    }
+}
+
+// Raw values to 0xAARRGGBB, in place: 32-bit pixels keep their alpha byte, others get noAlpha.
+void ArgbSpan(const Bitmap& b, uint32_t* v, int n, uint32_t noAlpha)
+{
+    if (IsStd32(&b))
+        return;
+    if (b.m_nBpp == 32) {
+        for (int i = 0; i < n; ++i)
+            v[i] = b.RgbOfRaw(v[i]) | (v[i] & 0xFF000000);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        v[i] = b.RgbOfRaw(v[i]) | noAlpha;
+}
+
+// 0x00RRGGBB to the bitmap's raw values, in place.
+void RawSpan(Bitmap& b, uint32_t* v, int n)
+{
+    uint32_t mask = RawMask(&b), lastIn = 0, lastOut = b.RawOfRgb(0) & mask;
+    for (int i = 0; i < n; ++i) {
+        uint32_t rgb = v[i] & 0xFFFFFF;
+        if (rgb != lastIn) {
+            lastIn = rgb;
+            lastOut = b.RawOfRgb(rgb) & mask;
+        }
+        v[i] = lastOut;
+    }
+}
+
+// One ternary raster operation over a span: d = op(p, s, d) & mask.
+using TernaryRowFn
+    = void (*)(uint8_t code, uint32_t* d, const uint32_t* s, const uint32_t* p, uint32_t solid, int n, uint32_t mask);
+
+template <int C>
+void TernaryRowOf(uint8_t code, uint32_t* d, const uint32_t* s, const uint32_t* p, uint32_t solid, int n, uint32_t mask)
+{
+    const uint8_t c = C < 0 ? code : static_cast<uint8_t>(C);
+    if (p) {
+        for (int i = 0; i < n; ++i)
+            d[i] = Ternary(c, p[i], s[i], d[i]) & mask;
+    } else {
+        for (int i = 0; i < n; ++i)
+            d[i] = Ternary(c, solid, s[i], d[i]) & mask;
+    }
+}
+
+TernaryRowFn TernaryRowFor(uint8_t code)
+{
+    switch (code) {
+#define TAVK_TERNARY(c)                                                                                                \
+    case c:                                                                                                            \
+        return &TernaryRowOf<c>;
+        TAVK_TERNARY(0xCC)
+        TAVK_TERNARY(0x88)
+        TAVK_TERNARY(0xEE)
+        TAVK_TERNARY(0x66)
+        TAVK_TERNARY(0x33)
+        TAVK_TERNARY(0x44)
+        TAVK_TERNARY(0x11)
+        TAVK_TERNARY(0xC0)
+        TAVK_TERNARY(0xBB)
+        TAVK_TERNARY(0xF0)
+        TAVK_TERNARY(0xFB)
+        TAVK_TERNARY(0x5A)
+        TAVK_TERNARY(0x55)
+        TAVK_TERNARY(0x00)
+        TAVK_TERNARY(0xFF)
+        TAVK_TERNARY(0xAA)
+        TAVK_TERNARY(0xB8)
+        TAVK_TERNARY(0xE2)
+#undef TAVK_TERNARY
+    default:
+        return &TernaryRowOf<-1>;
+    }
+}
+
+std::atomic<bool> g_bRowPaths { true };
+
+// Scratch maps, kept per thread so that a stretch allocates only when it is larger than any before.
+struct Maps {
+    std::vector<int> x, y;
+};
+Maps& ScratchMaps()
+{
+    thread_local Maps t_maps;
+    return t_maps;
+}
+
+// What one transfer needs at every row, fixed before the first.
+struct Plan {
+    DeviceContext& d;
+    Bitmap* dst;
+    const Bitmap* src;
+    const Op& op;
+    uint8_t code;
+    bool needSrc;
+    bool identity;
+    int dx, dy, sx, sy;
+    const std::vector<int>& mapX;
+    const std::vector<int>& mapY;
+    const Converter* conv;
+    const BrushInk& ink;
+    uint32_t dmask;
+    // For the row paths.
+    TernaryRowFn ternary = nullptr;
+    bool patterned = false; // a pattern brush: the pattern differs from pixel to pixel
+    bool readsDst = true; // the raster operation reads the destination
+    uint32_t keyMask = 0;
+
+    int SrcCol(int x) const { return sx + (x - dx); }
+    const int* Cols(int x) const { return needSrc && !identity ? mapX.data() + (x - dx) : nullptr; }
+    uint32_t* Dst32(int y, int x) const { return reinterpret_cast<uint32_t*>(dst->Row(y)) + x; }
+    const uint32_t* Src32(int y) const { return reinterpret_cast<const uint32_t*>(src->Row(y)); }
+};
+
+// The general path, one pixel at a time through GetRaw and PutRaw: what every row path must match.
+void PixelRow(const Plan& pl, int y, int syRow, int x0, int x1)
+{
+    const Bitmap* src = pl.src;
+    Bitmap* dst = pl.dst;
+    const Op& op = pl.op;
+    for (int x = x0; x < x1; ++x) {
+        uint32_t s = 0;
+        uint32_t srcRaw = 0;
+        if (pl.needSrc) {
+            int sxx = pl.identity ? pl.sx + (x - pl.dx) : pl.mapX[x - pl.dx];
+            if (sxx < 0 || sxx >= src->m_nWidth)
+                continue;
+            srcRaw = src->GetRaw(sxx, syRow);
+            if (op.mode == Mode::Key && (srcRaw & ColourBits(src)) == op.key)
+                continue;
+            s = (*pl.conv)(srcRaw);
+        }
+        uint32_t dv = dst->GetRaw(x, y);
+        uint32_t out;
+        if (op.mode == Mode::Alpha) {
+            uint32_t sp = src->RgbOfRaw(srcRaw) | (src->m_nBpp == 32 ? (srcRaw & 0xFF000000) : 0xFF000000);
+            uint32_t dp = dst->RgbOfRaw(dv) | (dst->m_nBpp == 32 ? (dv & 0xFF000000) : 0);
+            uint32_t a = op.bf.SourceConstantAlpha;
+            uint32_t bl = (op.bf.AlphaFormat & AC_SRC_ALPHA) && src->m_nBpp == 32 ? BlendPixelAlpha(sp, dp, a)
+                                                                                  : BlendConst(sp, dp, a);
+            out = dst->m_nBpp == 32 ? bl : dst->RawOfRgb(bl & 0xFFFFFF);
+        } else if (op.mode == Mode::Key) {
+            out = s;
+        } else {
+            uint32_t p = pl.ink.solid ? pl.ink.solidRaw : pl.ink.RawAt(x, y);
+            out = Ternary(pl.code, p, s, dv);
+        }
+        dst->PutRaw(x, y, out & pl.dmask);
+    }
+}
+
+// The row paths. Each draws one row [x0, x1) whose every column has a source pixel; which one a
+// transfer uses is decided once (RowPathFor).
+using RowPath = void (*)(const Plan& pl, int y, int syRow, int x0, int x1);
+
+constexpr int kChunk = 256;
+
+// Whole rows in one format.
+void RowCopy(const Plan& pl, int y, int syRow, int x0, int x1)
+{
+    size_t bpp = size_t(pl.dst->m_nBpp / 8);
+    CopyRow(pl.dst->Row(y) + x0 * bpp, pl.src->Row(syRow) + pl.SrcCol(x0) * bpp, size_t(x1 - x0) * bpp);
+}
+
+void RowTo565(const Plan& pl, int y, int syRow, int x0, int x1)
+{
+    To565(pl.Src32(syRow) + pl.SrcCol(x0), reinterpret_cast<uint16_t*>(pl.dst->Row(y)) + x0, x1 - x0);
+}
+
+void RowFrom565(const Plan& pl, int y, int syRow, int x0, int x1)
+{
+    From565(reinterpret_cast<const uint16_t*>(pl.src->Row(syRow)) + pl.SrcCol(x0), pl.Dst32(y, x0), x1 - x0);
+}
+
+void RowGather(const Plan& pl, int y, int syRow, int x0, int x1)
+{
+    GatherRow32(pl.Src32(syRow), pl.Cols(x0), pl.Dst32(y, x0), x1 - x0, pl.src->m_nWidth);
+}
+
+// A raster operation between two 32-bit rows of one layout, in place.
+void RowRopDirect(const Plan& pl, int y, int syRow, int x0, int x1)
+{
+    pl.ternary(pl.code, pl.Dst32(y, x0), pl.Src32(syRow) + pl.SrcCol(x0), nullptr, pl.ink.solidRaw, x1 - x0, pl.dmask);
+}
+
+// Monochrome pixels as the two colours, eight at a time from each whole byte. Written in whole
+// vectors: the raster operation reads them so, and would stall on many narrow stores.
+__attribute__((target("avx2"))) int FetchMonoAvx2(
+    const uint8_t* row, int x, int n, const uint32_t colours[2], uint32_t* out)
+{
+    int i = 0;
+    if (x & 7)
+        return 0;
+    const __m256i bits = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    const __m256i c0 = _mm256_set1_epi32(static_cast<int>(colours[0]));
+    const __m256i c1 = _mm256_set1_epi32(static_cast<int>(colours[1]));
+    for (; i + 8 <= n; i += 8) {
+        __m256i v = _mm256_and_si256(_mm256_set1_epi32(row[(x + i) >> 3]), bits);
+        __m256i clear = _mm256_cmpeq_epi32(v, _mm256_setzero_si256());
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(c1, c0, clear));
+    }
+    return i;
+}
+
+// Source pixels of n columns converted to the destination's raw values.
+void FetchSource(const Plan& pl, int syRow, int x, int n, uint32_t* out)
+{
+    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+    const int* cols = pl.Cols(x);
+    if (s_bAvx2 && !cols && pl.conv->kind == 1) {
+        const uint8_t* row = pl.src->Row(syRow);
+        int done = FetchMonoAvx2(row, pl.SrcCol(x), n, pl.conv->monoRaw, out);
+        for (int i = done; i < n; ++i) {
+            int c = pl.SrcCol(x) + i;
+            out[i] = pl.conv->monoRaw[(row[c >> 3] >> (7 - (c & 7))) & 1];
+        }
+        return;
+    }
+    FetchRaw(*pl.src, syRow, pl.SrcCol(x), cols, n, out);
+    pl.conv->Span(out, n);
+}
+
+// Any raster operation, any formats.
+void RowRop(const Plan& pl, int y, int syRow, int x0, int x1)
+{
+    static const uint32_t kNoSource[kChunk] = {};
+    const bool dst32 = pl.dst->m_nBpp == 32;
+    uint32_t sbuf[kChunk], dbuf[kChunk], pbuf[kChunk];
+    for (int x = x0; x < x1; x += kChunk) {
+        int m = std::min(kChunk, x1 - x);
+        const uint32_t* s = kNoSource;
+        if (pl.needSrc) {
+            FetchSource(pl, syRow, x, m, sbuf);
+            s = sbuf;
+        }
+        uint32_t* d = dst32 ? pl.Dst32(y, x) : dbuf;
+        if (!dst32 && pl.readsDst)
+            FetchRaw(*pl.dst, y, x, nullptr, m, dbuf);
+        else if (!dst32)
+            std::fill_n(dbuf, m, 0u);
+        if (pl.patterned)
+            for (int i = 0; i < m; ++i)
+                pbuf[i] = pl.ink.RawAt(x + i, y);
+        pl.ternary(pl.code, d, s, pl.patterned ? pbuf : nullptr, pl.ink.solidRaw, m, pl.dmask);
+        if (!dst32)
+            StoreRaw(*pl.dst, y, x, m, dbuf);
+    }
+}
+
+void RowKeyDirect(const Plan& pl, int y, int syRow, int x0, int x1)
+{
+    KeyRow32(pl.Src32(syRow) + pl.SrcCol(x0), pl.Dst32(y, x0), x1 - x0, pl.op.key, pl.keyMask);
+}
+
+void RowKeyFrom565(const Plan& pl, int y, int syRow, int x0, int x1)
+{
+    KeyFrom565(reinterpret_cast<const uint16_t*>(pl.src->Row(syRow)) + pl.SrcCol(x0), pl.Dst32(y, x0), x1 - x0,
+        pl.op.key, pl.keyMask);
+}
+
+void RowKey(const Plan& pl, int y, int syRow, int x0, int x1)
+{
+    const bool dst32 = pl.dst->m_nBpp == 32;
+    const uint32_t key = pl.op.key, keyMask = pl.keyMask, dmask = pl.dmask;
+    uint32_t rbuf[kChunk], sbuf[kChunk], dbuf[kChunk];
+    for (int x = x0; x < x1; x += kChunk) {
+        int m = std::min(kChunk, x1 - x);
+        FetchRaw(*pl.src, syRow, pl.SrcCol(x), pl.Cols(x), m, rbuf);
+        std::memcpy(sbuf, rbuf, size_t(m) * 4);
+        pl.conv->Span(sbuf, m);
+        uint32_t* d = dst32 ? pl.Dst32(y, x) : dbuf;
+        if (!dst32)
+            FetchRaw(*pl.dst, y, x, nullptr, m, dbuf);
+        for (int i = 0; i < m; ++i)
+            d[i] = (rbuf[i] & keyMask) != key ? sbuf[i] & dmask : d[i];
+        if (!dst32)
+            StoreRaw(*pl.dst, y, x, m, dbuf);
+    }
+}
+
+void BlendSpan(const Plan& pl, const uint32_t* s, uint32_t* d, int n)
+{
+    uint32_t a = pl.op.bf.SourceConstantAlpha;
+    if ((pl.op.bf.AlphaFormat & AC_SRC_ALPHA) && pl.src->m_nBpp == 32)
+        BlendRowPremul(s, d, n, a);
+    else
+        BlendRowConst(s, d, n, a);
+}
+
+void RowAlphaDirect(const Plan& pl, int y, int syRow, int x0, int x1)
+{
+    BlendSpan(pl, pl.Src32(syRow) + pl.SrcCol(x0), pl.Dst32(y, x0), x1 - x0);
+}
+
+void RowAlpha(const Plan& pl, int y, int syRow, int x0, int x1)
+{
+    const bool dst32 = pl.dst->m_nBpp == 32;
+    uint32_t sbuf[kChunk], dbuf[kChunk];
+    for (int x = x0; x < x1; x += kChunk) {
+        int m = std::min(kChunk, x1 - x);
+        FetchRaw(*pl.src, syRow, pl.SrcCol(x), pl.Cols(x), m, sbuf);
+        ArgbSpan(*pl.src, sbuf, m, 0xFF000000);
+        uint32_t* d = dst32 && IsStd32(pl.dst) ? pl.Dst32(y, x) : dbuf;
+        if (d == dbuf) {
+            FetchRaw(*pl.dst, y, x, nullptr, m, dbuf);
+            ArgbSpan(*pl.dst, dbuf, m, 0);
+        }
+        BlendSpan(pl, sbuf, d, m);
+        if (d == dbuf) {
+            if (!dst32)
+                RawSpan(*pl.dst, dbuf, m);
+            StoreRaw(*pl.dst, y, x, m, dbuf);
+        }
+    }
+}
+
+RowPath RowPathFor(const Plan& pl)
+{
+    const Bitmap* src = pl.src;
+    const Bitmap* dst = pl.dst;
+    const int kind = pl.needSrc ? pl.conv->kind : -1;
+    const bool dst32 = dst->m_nBpp == 32;
+    // A 32-bit source whose raw values the destination takes as they are.
+    const bool direct = pl.needSrc && dst32 && src->m_nBpp == 32 && kind == 0;
+    switch (pl.op.mode) {
+    case Mode::Rop:
+        if (pl.needSrc && pl.code == 0xCC && pl.identity) {
+            if (kind == 0 && dst->m_nBpp >= 8)
+                return RowCopy;
+            if (kind == 4)
+                return RowTo565;
+            if (kind == 5)
+                return RowFrom565;
+        }
+        if (pl.code == 0xCC && direct)
+            return RowGather;
+        if (direct && pl.identity && !pl.patterned)
+            return RowRopDirect;
+        return RowRop;
+    case Mode::Key:
+        if (direct && pl.identity)
+            return RowKeyDirect;
+        if (kind == 5 && pl.identity)
+            return RowKeyFrom565;
+        return RowKey;
+    default:
+        if (direct && pl.identity && IsStd32(src) && IsStd32(dst))
+            return RowAlphaDirect;
+        return RowAlpha;
     }
 }
 
@@ -282,10 +1004,11 @@ bool Transfer(DeviceContext& d, int dx, int dy, int dw, int dh, const Bitmap* sr
     }
     if (dw == 0 || dh == 0)
         return true;
-    // A source that is the destination itself is read from a copy.
+    // A source that is the destination itself is read from a copy where the two areas meet.
     std::shared_ptr<Bitmap> copy;
     const Bitmap* src = srcIn;
-    if (needSrc && src == dst) {
+    RECT srcArea { sx, sy, sx + sw, sy + sh }, dstArea { dx, dy, dx + dw, dy + dh }, meet;
+    if (needSrc && src == dst && IntersectRect(&meet, &srcArea, &dstArea)) {
         copy = NewBitmap(src->m_nWidth, src->m_nHeight, src->m_nBpp, !src->m_bBottomUp, src->m_bDibSection);
         if (!copy)
             return false;
@@ -297,10 +1020,15 @@ bool Transfer(DeviceContext& d, int dx, int dy, int dw, int dh, const Bitmap* sr
         src = copy.get();
     }
     bool identity = !needSrc || (sw == dw && sh == dh && !flipX && !flipY);
-    std::vector<int> mapX, mapY;
+    Maps& maps = ScratchMaps();
+    int colFrom = 0, colTo = dw; // destination offsets that have a source column
     if (needSrc && !identity) {
-        BuildMap(mapX, dw, sx, sw, flipX);
-        BuildMap(mapY, dh, sy, sh, flipY);
+        BuildMap(maps.x, dw, sx, sw, flipX);
+        BuildMap(maps.y, dh, sy, sh, flipY);
+        MappedRun(maps.x, src->m_nWidth, &colFrom, &colTo);
+    } else if (needSrc) {
+        colFrom = std::max(0, -sx);
+        colTo = std::min(dw, src->m_nWidth - sx);
     }
     const Brush* brush = UsesPattern(code) && op.mode == Mode::Rop ? d.m_s.brush.get() : nullptr;
     BrushInk ink = InkOf(d, brush);
@@ -310,148 +1038,90 @@ bool Transfer(DeviceContext& d, int dx, int dy, int dw, int dh, const Bitmap* sr
         ink.solid = true;
         ink.solidRaw = 0;
     }
-    uint32_t dmask = RawMask(dst);
     std::optional<Converter> conv;
     if (needSrc)
         conv.emplace(src, dst, d, srcBk);
-    bool fast32 = needSrc && dst->m_nBpp == 32 && conv->kind == 0;
+    Plan pl { d, dst, src, op, code, needSrc, identity, dx, dy, sx, sy, maps.x, maps.y, conv ? &*conv : nullptr, ink,
+        RawMask(dst) };
+    pl.ternary = TernaryRowFor(code);
+    pl.patterned = UsesPattern(code) && !ink.solid;
+    // Operations of their own row function that ignore the destination never read it.
+    pl.readsDst = UsesDest(code) || pl.ternary == &TernaryRowOf<-1>;
+    pl.keyMask = needSrc ? ColourBits(src) : 0;
+    const bool rowPaths = g_bRowPaths.load(std::memory_order_relaxed);
+    const RowPath rowPath = rowPaths ? RowPathFor(pl) : nullptr;
+    // A stretched copy repeats a destination row whenever two rows take the same source row.
+    const bool repeatRows = needSrc && !identity && op.mode == Mode::Rop && code == 0xCC && dst->m_nBpp >= 8;
     RECT D { dx, dy, dx + dw, dy + dh };
     d.ForEachVisible(D, [&](const RECT& part) {
-        for (int y = part.top; y < part.bottom; ++y) {
+        if (!rowPaths) {
+            for (int y = part.top; y < part.bottom; ++y) {
+                int syRow = 0;
+                if (needSrc) {
+                    syRow = identity ? sy + (y - dy) : maps.y[y - dy];
+                    if (syRow < 0 || syRow >= src->m_nHeight)
+                        continue;
+                }
+                int x0 = part.left, x1 = part.right;
+                if (needSrc && identity) {
+                    // Only the columns the source has.
+                    x0 = std::max<int>(x0, dx + (0 - sx));
+                    x1 = std::min<int>(x1, dx + (src->m_nWidth - sx));
+                    if (x0 >= x1)
+                        continue;
+                }
+                PixelRow(pl, y, syRow, x0, x1);
+            }
+            return;
+        }
+        int x0 = std::max<int>(part.left, dx + colFrom), x1 = std::min<int>(part.right, dx + colTo);
+        if (x0 >= x1)
+            return;
+        int top = part.top, bottom = part.bottom;
+        if (needSrc && identity) {
+            top = std::max<int>(top, dy - sy);
+            bottom = std::min<int>(bottom, dy + src->m_nHeight - sy);
+        }
+        // Whole rows without padding, one after the other in both: one copy.
+        size_t rowBytes = static_cast<size_t>(dst->m_nWidth) * (dst->m_nBpp / 8);
+        if (needSrc && identity && op.mode == Mode::Rop && code == 0xCC && conv->kind == 0 && dst->m_nBpp >= 8
+            && x0 == 0 && x1 == dst->m_nWidth && sx + (x0 - dx) == 0 && src->m_nWidth == dst->m_nWidth
+            && rowBytes == static_cast<size_t>(dst->m_nStride) && src->m_nStride == dst->m_nStride
+            && src->m_bBottomUp == dst->m_bBottomUp && top < bottom) {
+            int last = bottom - 1;
+            uint8_t* to = dst->m_bBottomUp ? dst->Row(last) : dst->Row(top);
+            const uint8_t* from = src->m_bBottomUp ? src->Row(sy + (last - dy)) : src->Row(sy + (top - dy));
+            CopyRow(to, from, rowBytes * static_cast<size_t>(bottom - top));
+            return;
+        }
+        if (rowPath == RowCopy) {
+            // Row after row with no set-up between: tile-sized copies are mostly set-up.
+            size_t bpp = static_cast<size_t>(dst->m_nBpp / 8), n = static_cast<size_t>(x1 - x0) * bpp;
+            ptrdiff_t dstStep = dst->m_bBottomUp ? -dst->m_nStride : dst->m_nStride;
+            ptrdiff_t srcStep = src->m_bBottomUp ? -src->m_nStride : src->m_nStride;
+            uint8_t* to = dst->Row(top) + x0 * bpp;
+            const uint8_t* from = src->Row(sy + (top - dy)) + static_cast<size_t>(sx + (x0 - dx)) * bpp;
+            for (int y = top; y < bottom; ++y, to += dstStep, from += srcStep)
+                CopyRow(to, from, n);
+            return;
+        }
+        int prevSy = -1;
+        for (int y = top; y < bottom; ++y) {
             int syRow = 0;
             if (needSrc) {
-                syRow = identity ? sy + (y - dy) : mapY[y - dy];
-                if (syRow < 0 || syRow >= src->m_nHeight)
-                    continue;
-            }
-            int x0 = part.left, x1 = part.right;
-            if (needSrc && identity) {
-                // Only the columns the source has.
-                x0 = std::max<int>(x0, dx + (0 - sx));
-                x1 = std::min<int>(x1, dx + (src->m_nWidth - sx));
-                if (x0 >= x1)
-                    continue;
-            }
-            if (op.mode == Mode::Rop && fast32 && identity && ink.solid) {
-                const uint32_t* s = reinterpret_cast<const uint32_t*>(src->Row(syRow)) + (sx + (x0 - dx));
-                uint32_t* o = reinterpret_cast<uint32_t*>(dst->Row(y)) + x0;
-                int n = x1 - x0;
-                switch (code) {
-                case 0xCC:
-                    std::memcpy(o, s, static_cast<size_t>(n) * 4);
-                    continue;
-                case 0x88:
-                    for (int i = 0; i < n; ++i)
-                        o[i] &= s[i];
-                    continue;
-                case 0xEE:
-                    for (int i = 0; i < n; ++i)
-                        o[i] |= s[i];
-                    continue;
-                case 0x66:
-                    for (int i = 0; i < n; ++i)
-                        o[i] ^= s[i];
-                    continue;
-                default: {
-                    uint32_t p = ink.solidRaw;
-                    for (int i = 0; i < n; ++i)
-                        o[i] = Ternary(code, p, s[i], o[i]);
+                syRow = identity ? sy + (y - dy) : maps.y[y - dy];
+                if (syRow < 0 || syRow >= src->m_nHeight) {
+                    prevSy = -1;
                     continue;
                 }
-                }
             }
-            if (op.mode == Mode::Rop && needSrc && identity && conv->kind == 0 && code == 0xCC && dst->m_nBpp >= 8) {
-                int bpp = dst->m_nBpp / 8;
-                std::memmove(dst->Row(y) + static_cast<size_t>(x0) * bpp,
-                    src->Row(syRow) + static_cast<size_t>(sx + (x0 - dx)) * bpp, static_cast<size_t>(x1 - x0) * bpp);
+            if (repeatRows && syRow == prevSy) {
+                size_t bpp = static_cast<size_t>(dst->m_nBpp / 8);
+                CopyRow(dst->Row(y) + x0 * bpp, dst->Row(y - 1) + x0 * bpp, static_cast<size_t>(x1 - x0) * bpp);
                 continue;
             }
-            if (op.mode == Mode::Rop && needSrc && identity && conv->kind == 4 && code == 0xCC) {
-                const uint32_t* s = reinterpret_cast<const uint32_t*>(src->Row(syRow)) + (sx + (x0 - dx));
-                To565(s, reinterpret_cast<uint16_t*>(dst->Row(y)) + x0, x1 - x0);
-                continue;
-            }
-            if (op.mode == Mode::Rop && fast32 && !identity && code == 0xCC) {
-                const uint32_t* srow = reinterpret_cast<const uint32_t*>(src->Row(syRow));
-                uint32_t* o = reinterpret_cast<uint32_t*>(dst->Row(y));
-                const int* m = mapX.data() - dx;
-                for (int x = x0; x < x1; ++x) {
-                    int sxx = m[x];
-                    if (static_cast<unsigned>(sxx) < static_cast<unsigned>(src->m_nWidth))
-                        o[x] = srow[sxx];
-                }
-                continue;
-            }
-            if (op.mode == Mode::Key && dst->m_nBpp == 32 && src->m_nBpp == 32 && conv->kind == 0) {
-                const uint32_t* srow = reinterpret_cast<const uint32_t*>(src->Row(syRow));
-                uint32_t* o = reinterpret_cast<uint32_t*>(dst->Row(y));
-                uint32_t key = op.key & 0xFFFFFF;
-                if (identity) {
-                    const uint32_t* sp = srow + (sx + (x0 - dx));
-                    uint32_t* op32 = o + x0;
-                    for (int i = 0, n = x1 - x0; i < n; ++i) {
-                        uint32_t v = sp[i];
-                        op32[i] = (v & 0xFFFFFF) != key ? v : op32[i];
-                    }
-                    continue;
-                }
-                for (int x = x0; x < x1; ++x) {
-                    int sxx = identity ? sx + (x - dx) : mapX[x - dx];
-                    if (sxx < 0 || sxx >= src->m_nWidth)
-                        continue;
-                    uint32_t v = srow[sxx];
-                    if ((v & 0xFFFFFF) != key)
-                        o[x] = v;
-                }
-                continue;
-            }
-            if (op.mode == Mode::Alpha && dst->m_nBpp == 32 && src->m_nBpp == 32 && conv->kind == 0) {
-                const uint32_t* srow = reinterpret_cast<const uint32_t*>(src->Row(syRow));
-                uint32_t* o = reinterpret_cast<uint32_t*>(dst->Row(y));
-                uint32_t a = op.bf.SourceConstantAlpha;
-                bool perPixel = op.bf.AlphaFormat & AC_SRC_ALPHA;
-                if (identity && !perPixel) {
-                    BlendRowConst(srow + (sx + (x0 - dx)), o + x0, x1 - x0, a);
-                    continue;
-                }
-                for (int x = x0; x < x1; ++x) {
-                    int sxx = identity ? sx + (x - dx) : mapX[x - dx];
-                    if (sxx < 0 || sxx >= src->m_nWidth)
-                        continue;
-                    o[x] = perPixel ? BlendPixelAlpha(srow[sxx], o[x], a) : BlendConst(srow[sxx], o[x], a);
-                }
-                continue;
-            }
-            // Any format, pixel by pixel.
-            for (int x = x0; x < x1; ++x) {
-                uint32_t s = 0;
-                uint32_t srcRaw = 0;
-                if (needSrc) {
-                    int sxx = identity ? sx + (x - dx) : mapX[x - dx];
-                    if (sxx < 0 || sxx >= src->m_nWidth)
-                        continue;
-                    srcRaw = src->GetRaw(sxx, syRow);
-                    if (op.mode == Mode::Key && (srcRaw & RawMask(src)) == op.key)
-                        continue;
-                    s = (*conv)(srcRaw);
-                }
-                uint32_t dv = dst->GetRaw(x, y);
-                uint32_t out;
-                if (op.mode == Mode::Alpha) {
-                    uint32_t sp = src->RgbOfRaw(srcRaw) | (src->m_nBpp == 32 ? (srcRaw & 0xFF000000) : 0xFF000000);
-                    uint32_t dp = dst->RgbOfRaw(dv) | (dst->m_nBpp == 32 ? (dv & 0xFF000000) : 0);
-                    uint32_t a = op.bf.SourceConstantAlpha;
-                    uint32_t bl = (op.bf.AlphaFormat & AC_SRC_ALPHA) && src->m_nBpp == 32 ? BlendPixelAlpha(sp, dp, a)
-                                                                                          : BlendConst(sp, dp, a);
-                    out = dst->m_nBpp == 32 ? bl : dst->RawOfRgb(bl & 0xFFFFFF);
-                } else if (op.mode == Mode::Key) {
-                    out = s;
-                } else {
-                    uint32_t p = ink.solid ? ink.solidRaw : ink.RawAt(x, y);
-                    out = Ternary(code, p, s, dv);
-                }
-                dst->PutRaw(x, y, out & dmask);
-            }
+            rowPath(pl, y, syRow, x0, x1);
+            prevSy = syRow;
         }
     });
     return true;
@@ -474,6 +1144,8 @@ bool LookupSource(HDC src, SrcInfo& out)
 }
 
 } // namespace
+
+void SetRowPaths(bool on) { g_bRowPaths.store(on, std::memory_order_relaxed); }
 
 } // namespace host::gdi
 
@@ -560,9 +1232,7 @@ BOOL TransparentBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int srcX, in
     }
     Op op;
     op.mode = Mode::Key;
-    op.key = s.bitmap->RawOfRgb(RgbFromColorref(key)) & RawMask(s.bitmap);
-    if (s.bitmap->m_nBpp == 32)
-        op.key = RgbFromColorref(key);
+    op.key = s.bitmap->RawOfRgb(RgbFromColorref(key)) & ColourBits(s.bitmap);
     return Transfer(*d, d->DX(x), d->DY(y), cx, cy, s.bitmap, s.bk, s.dc->DX(srcX), s.dc->DY(srcY), srcCx, srcCy, op)
         ? TRUE
         : FALSE;

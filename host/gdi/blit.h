@@ -60,3 +60,9 @@ int StretchDIBits(HDC hdc, int x, int y, int cx, int cy, int srcX, int srcY, int
 COLORREF GetPixel(HDC hdc, int x, int y);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour);
 BOOL SetPixelV(HDC hdc, int x, int y, COLORREF colour);
+
+namespace host::gdi {
+// Tests: false sends every transfer through the general per-pixel path, the reference that the
+// row paths must match pixel for pixel.
+void SetRowPaths(bool on);
+} // namespace host::gdi

@@ -6,6 +6,7 @@
 
 #include <pixman.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,7 +32,10 @@ public:
     bool m_bBottomUp = false;
     bool m_bDibSection = false;
     uint8_t* m_pBits = nullptr;
-    std::unique_ptr<uint8_t[]> m_storage;
+    struct FreeBits {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], FreeBits> m_storage; // 64-byte aligned, so that rows of equal layout align alike
     uint32_t m_aMask[3] = { 0, 0, 0 }; // 16 and 32 bits
     int m_aShift[3] = { 0, 0, 0 };
     int m_aBits[3] = { 0, 0, 0 };

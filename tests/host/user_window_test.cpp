@@ -237,6 +237,31 @@ TEST_F(UserWindow, ScreenComposesRegionsAndLayeredAlpha)
     DeleteObject(green);
 }
 
+TEST_F(UserWindow, TheBackgroundReturnsWhereAnOpaqueWindowWas)
+{
+    static HBRUSH s_red;
+    s_red = CreateSolidBrush(RGB(255, 0, 0));
+    Handler() = [](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+        if (m == WM_ERASEBKGND) {
+            RECT r { 0, 0, 1000, 1000 };
+            FillRect(reinterpret_cast<HDC>(w), &r, s_red);
+            return 1;
+        }
+        return -12345;
+    };
+    HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(50, 50), RGB(255, 0, 0));
+    MoveWindow(h, 60, 0, 100, 100, TRUE);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(30, 50), GetSysColor(COLOR_BACKGROUND));
+    EXPECT_EQ(host::display::ScreenPixel(70, 50), RGB(255, 0, 0));
+    ShowWindow(h, SW_HIDE);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(70, 50), GetSysColor(COLOR_BACKGROUND));
+    DeleteObject(s_red);
+}
+
 TEST_F(UserWindow, PaintOnlyForInvalidAreasAndNeverWhileRedrawIsOff)
 {
     HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);

@@ -186,6 +186,23 @@ TEST(Dib16, KeyedCopySkipsTheSourceKey)
     src.m_nKeyMode = 0; // without a key: a plain copy
     EXPECT_TRUE(dst.BltKeyed(&src, nullptr, 0, 0));
     EXPECT_EQ(dst.GetPixel565(0, 0), 0xF81F);
+
+    // Rows long enough for the vector path, with a tail, at an odd column.
+    CDib16 wide, under;
+    ASSERT_TRUE(wide.Create(37, 2));
+    ASSERT_TRUE(under.Create(40, 2));
+    auto value = [](int x, int y) { return static_cast<WORD>(x % 3 ? x * 997 + y : 0xF81F); };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 37; ++x)
+            wide.FillRect(x, y, 1, 1, value(x, y));
+    Fill(under, 0x001F);
+    wide.SetColorKey(RGB(255, 0, 255));
+    EXPECT_TRUE(under.BltKeyed(&wide, nullptr, 1, 0));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 40; ++x) {
+            bool from = x >= 1 && x < 38 && (x - 1) % 3;
+            EXPECT_EQ(under.GetPixel565(x, y), from ? value(x - 1, y) : 0x001F) << x << "," << y;
+        }
 }
 
 TEST(Dib16, ConstantAlphaPairAndSingleForms)
