@@ -95,27 +95,18 @@ void CopyRows(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, si
         std::memcpy(dst + static_cast<size_t>(y) * dstStride, src + static_cast<size_t>(y) * srcStride, bytes);
 }
 
-void BM_Memcpy32(benchmark::State& state)
+// Whole surfaces of one depth.
+template <int Bpp> void BM_Memcpy(benchmark::State& state)
 {
-    Surface src(kW, kH), dst(kW, kH);
+    Surface src(kW, kH, Bpp), dst(kW, kH, Bpp);
     size_t bytes = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
         CopyRows(dst.bits, dst.stride, src.bits, src.stride, bytes, kH);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Memcpy32)->Arg(kW * 4)->Unit(benchmark::kMillisecond);
-
-void BM_Memcpy16(benchmark::State& state)
-{
-    Surface src(kW, kH, 16), dst(kW, kH, 16);
-    size_t bytes = static_cast<size_t>(state.range(0));
-    for (auto _ : state) {
-        CopyRows(dst.bits, dst.stride, src.bits, src.stride, bytes, kH);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_Memcpy16)->Arg(kW * 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Memcpy, 32)->Arg(kW * 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Memcpy, 16)->Arg(kW * 2)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyTiles(benchmark::State& state)
 {
@@ -337,17 +328,17 @@ public:
             double target; // 0: reported only
         };
         static const Row rows[] = {
-            { "BM_BitBltCopy", "BM_Memcpy32", 2 },
+            { "BM_BitBltCopy", "BM_Memcpy<32>", 2 },
             { "BM_BitBltCopyTiles", "BM_MemcpyTiles", 3 },
-            { "BM_TransparentBlt", "BM_Memcpy32", 3 },
-            { "BM_TransparentBlt16To32", "BM_Memcpy32", 3 },
+            { "BM_TransparentBlt", "BM_Memcpy<32>", 3 },
+            { "BM_TransparentBlt16To32", "BM_Memcpy<32>", 3 },
             { "BM_TransparentBltTiles", "BM_MemcpyTiles", 0 },
-            { "BM_AlphaBlendConstant", "BM_Memcpy32", 3 },
-            { "BM_AlphaBlendPerPixel", "BM_Memcpy32", 4 },
-            { "BM_StretchBlt800To1024", "BM_Memcpy32", 4 },
-            { "BM_PresentWindow", "BM_Memcpy32", 2 },
-            { "BM_Dib16Blt", "BM_Memcpy16", 0 },
-            { "BM_Dib16BltKeyed", "BM_Memcpy16", 3 },
+            { "BM_AlphaBlendConstant", "BM_Memcpy<32>", 3 },
+            { "BM_AlphaBlendPerPixel", "BM_Memcpy<32>", 4 },
+            { "BM_StretchBlt800To1024", "BM_Memcpy<32>", 4 },
+            { "BM_PresentWindow", "BM_Memcpy<32>", 2 },
+            { "BM_Dib16Blt", "BM_Memcpy<16>", 0 },
+            { "BM_Dib16BltKeyed", "BM_Memcpy<16>", 3 },
             { "BM_Dib16DrawTransparentTiles", "BM_MemcpyTiles", 0 },
         };
         std::printf("\n%-30s %10s %-16s %10s %7s %7s\n", "row", "ms", "baseline", "ms", "ratio", "target");

@@ -129,8 +129,7 @@ __attribute__((target("avx2"))) int BlendRowConstAvx2(const uint32_t* src, uint3
 // round((s * a + d * (255 - a)) / 255) for every byte, four pixels at a time.
 void BlendRowConst(const uint32_t* src, uint32_t* dst, int n, uint32_t a)
 {
-    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
-    if (s_bAvx2) {
+    if (HasAvx2()) {
         int done = BlendRowConstAvx2(src, dst, n, a);
         src += done;
         dst += done;
@@ -216,8 +215,7 @@ __attribute__((target("avx2"))) int BlendRowPremulAvx2(const uint32_t* src, uint
 
 void BlendRowPremul(const uint32_t* src, uint32_t* dst, int n, uint32_t sca)
 {
-    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
-    int i = s_bAvx2 ? BlendRowPremulAvx2(src, dst, n, sca) : 0;
+    int i = HasAvx2() ? BlendRowPremulAvx2(src, dst, n, sca) : 0;
     for (; i < n; ++i)
         dst[i] = BlendPixelAlpha(src[i], dst[i], sca);
 }
@@ -239,8 +237,7 @@ __attribute__((target("avx2"))) int KeyRow32Avx2(const uint32_t* src, uint32_t* 
 
 void KeyRow32(const uint32_t* src, uint32_t* dst, int n, uint32_t key, uint32_t mask)
 {
-    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
-    int i = s_bAvx2 ? KeyRow32Avx2(src, dst, n, key, mask) : 0;
+    int i = HasAvx2() ? KeyRow32Avx2(src, dst, n, key, mask) : 0;
     for (; i < n; ++i)
         if ((src[i] & mask) != key)
             dst[i] = src[i];
@@ -287,8 +284,7 @@ __attribute__((target("avx2"))) int From565Avx2(const uint16_t* src, uint32_t* d
 
 void From565(const uint16_t* src, uint32_t* dst, int n)
 {
-    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
-    int i = s_bAvx2 ? From565Avx2(src, dst, n) : 0;
+    int i = HasAvx2() ? From565Avx2(src, dst, n) : 0;
     for (; i < n; ++i)
         dst[i] = Expand565(src[i]);
 }
@@ -314,8 +310,7 @@ __attribute__((target("avx2"))) int KeyFrom565Avx2(
 
 void KeyFrom565(const uint16_t* src, uint32_t* dst, int n, uint32_t key, uint32_t mask)
 {
-    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
-    int i = s_bAvx2 ? KeyFrom565Avx2(src, dst, n, key, mask) : 0;
+    int i = HasAvx2() ? KeyFrom565Avx2(src, dst, n, key, mask) : 0;
     for (; i < n; ++i)
         if ((src[i] & mask) != key)
             dst[i] = Expand565(src[i]);
@@ -344,8 +339,7 @@ __attribute__((target("avx2"))) int GatherRow32Avx2(const uint32_t* s, const int
 
 void GatherRow32(const uint32_t* s, const int* cols, uint32_t* o, int n, int srcW)
 {
-    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
-    int i = s_bAvx2 ? GatherRow32Avx2(s, cols, o, n, srcW) : 0;
+    int i = HasAvx2() ? GatherRow32Avx2(s, cols, o, n, srcW) : 0;
     for (; i < n; ++i)
         o[i] = s[cols[i]];
 }
@@ -822,9 +816,8 @@ __attribute__((target("avx2"))) int FetchMonoAvx2(
 // Source pixels of n columns converted to the destination's raw values.
 void FetchSource(const Plan& pl, int syRow, int x, int n, uint32_t* out)
 {
-    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
     const int* cols = pl.Cols(x);
-    if (s_bAvx2 && !cols && pl.conv->kind == 1) {
+    if (HasAvx2() && !cols && pl.conv->kind == 1) {
         const uint8_t* row = pl.src->Row(syRow);
         int done = FetchMonoAvx2(row, pl.SrcCol(x), n, pl.conv->monoRaw, out);
         for (int i = done; i < n; ++i) {

@@ -68,10 +68,15 @@ __attribute__((target("avx2"))) size_t CopyKeyed16Avx2(uint16_t* d, const uint16
 
 } // namespace
 
-void CopyRowKeyed16(uint16_t* dst, const uint16_t* src, size_t count, uint16_t key)
+bool HasAvx2()
 {
     static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
-    size_t i = s_bAvx2 ? CopyKeyed16Avx2(dst, src, count, key) : 0;
+    return s_bAvx2;
+}
+
+void CopyRowKeyed16(uint16_t* dst, const uint16_t* src, size_t count, uint16_t key)
+{
+    size_t i = HasAvx2() ? CopyKeyed16Avx2(dst, src, count, key) : 0;
     for (; i < count; ++i)
         if (src[i] != key)
             dst[i] = src[i];
@@ -86,8 +91,7 @@ void CopyRow(void* dst, const void* src, size_t bytes)
         std::memmove(d, s, bytes);
         return;
     }
-    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
-    if (s_bAvx2)
+    if (HasAvx2())
         CopyForwardAvx2(d, s, bytes);
     else
         CopyForwardSse2(d, s, bytes);
