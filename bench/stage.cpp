@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -132,25 +133,68 @@ BOOL CreateStage(BenchStage& stage, HWND hwnd)
     return stage.Create(&init);
 }
 
-void BM_CopyBaseline(benchmark::State& state)
+// Window-compatible 1024 x 768 surfaces, as many as asked for.
+class Surfaces {
+public:
+    Surfaces(HWND hwnd, int n)
+    {
+        HDC wnd = GetDC(hwnd);
+        for (int i = 0; i < n; ++i) {
+            HDC hdc = CreateCompatibleDC(wnd);
+            HBITMAP hbm = CreateCompatibleBitmap(wnd, kCx, kCy);
+            m_old.push_back(SelectObject(hdc, hbm));
+            m_dc.push_back(hdc);
+            m_bm.push_back(hbm);
+        }
+        ReleaseDC(hwnd, wnd);
+    }
+    ~Surfaces()
+    {
+        for (size_t i = 0; i < m_dc.size(); ++i) {
+            SelectObject(m_dc[i], m_old[i]);
+            DeleteObject(m_bm[i]);
+            DeleteDC(m_dc[i]);
+        }
+    }
+    HDC operator[](size_t i) const { return m_dc[i]; }
+
+private:
+    std::vector<HDC> m_dc;
+    std::vector<HBITMAP> m_bm;
+    std::vector<HGDIOBJ> m_old;
+};
+
+// One copy between two surfaces.
+void BM_OneCopyBaseline(benchmark::State& state)
 {
     HWND hwnd = MakeWindow();
-    HDC wnd = GetDC(hwnd);
-    HDC a = CreateCompatibleDC(wnd), b = CreateCompatibleDC(wnd);
-    HBITMAP ha = CreateCompatibleBitmap(wnd, kCx, kCy), hb = CreateCompatibleBitmap(wnd, kCx, kCy);
-    ReleaseDC(hwnd, wnd);
-    HGDIOBJ oa = SelectObject(a, ha), ob = SelectObject(b, hb);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BitBlt(a, 0, 0, kCx, kCy, b, 0, 0, SRCCOPY));
-    SelectObject(a, oa);
-    SelectObject(b, ob);
-    DeleteObject(ha);
-    DeleteObject(hb);
-    DeleteDC(a);
-    DeleteDC(b);
+    {
+        Surfaces s(hwnd, 2);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(BitBlt(s[0], 0, 0, kCx, kCy, s[1], 0, 0, SRCCOPY));
+    }
     DestroyWindow(hwnd);
 }
-BENCHMARK(BM_CopyBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCopyBaseline)->Unit(benchmark::kMillisecond);
+
+// The copies of a background frame over the frame's own five surfaces: picture to buffer,
+// buffer to the kept background, buffer to the kept overlay (the other buffer sits idle).
+void BM_ThreeCopiesBaseline(benchmark::State& state)
+{
+    HWND hwnd = MakeWindow();
+    {
+        Surfaces s(hwnd, 5);
+        int back = 0;
+        for (auto _ : state) {
+            BitBlt(s[back], 0, 0, kCx, kCy, s[2], 0, 0, SRCCOPY);
+            BitBlt(s[3], 0, 0, kCx, kCy, s[back], 0, 0, SRCCOPY);
+            BitBlt(s[4], 0, 0, kCx, kCy, s[back], 0, 0, SRCCOPY);
+            back = 1 - back;
+        }
+    }
+    DestroyWindow(hwnd);
+}
+BENCHMARK(BM_ThreeCopiesBaseline)->Unit(benchmark::kMillisecond);
 
 void ComposeFrames(benchmark::State& state, DWORD dwLayers)
 {
