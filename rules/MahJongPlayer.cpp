@@ -514,3 +514,33 @@ int CompareHandTiles(const CMahJongTile* a, const CMahJongTile* b)
         return wb - wa;
     return a->m_nCode - b->m_nCode;
 }
+
+CMahJongTile* ChooseDiscardTile(CMahJongTile* const* ppTiles, int nCount, CMahJongTile* pDrawn)
+{
+    if (!ppTiles || nCount < 2 || nCount > PLAYER_MAX_HAND || nCount % 3 != 2)
+        return nullptr;
+    CMahJongTile* sorted[PLAYER_MAX_HAND];
+    for (int i = 0; i < nCount; i++) {
+        if (!ppTiles[i])
+            return nullptr;
+        sorted[i] = ppTiles[i];
+    }
+    std::stable_sort(sorted, sorted + nCount,
+        [](const CMahJongTile* a, const CMahJongTile* b) { return CompareHandTiles(a, b) < 0; });
+    CMahJongTile* pBest = nullptr;
+    int nBest = 0;
+    for (int i = 0; i < nCount; i++) {
+        int score = 0;
+        if (!sorted[i]->IsWild()) {
+            score = (i == 0 ? 500 : TileDistance(sorted[i], sorted[i - 1]))
+                + (i == nCount - 1 ? 500 : TileDistance(sorted[i], sorted[i + 1]));
+        }
+        if (score >= 1 && score >= nBest) {
+            nBest = score;
+            pBest = sorted[i];
+        }
+    }
+    if (pBest)
+        return pBest;
+    return pDrawn ? pDrawn : ppTiles[nCount - 1];
+}

@@ -149,3 +149,8 @@ public:
 int TileDistance(const CMahJongTile* a, const CMahJongTile* b);
 // Hand order: wild tiles first, then ascending full code.
 int CompareHandTiles(const CMahJongTile* a, const CMahJongTile* b);
+// The discard of an automatic turn for a hand of 3n + 2 tiles (else null). In hand order each
+// tile scores its distance to both neighbours (500 at either end), a wild tile 0; the highest
+// score of at least 1 wins, the later tile among equals. With no such tile (all wild): pDrawn
+// when given, else the last tile. The tiles are read, not reordered.
+CMahJongTile* ChooseDiscardTile(CMahJongTile* const* ppTiles, int nCount, CMahJongTile* pDrawn);

@@ -511,6 +511,42 @@ TEST_F(PlayerTest, TileDistanceAndCompare)
     EXPECT_LT(CompareHandTiles(Tile(0x011), Tile(0x012)), 0);
 }
 
+// The automatic discard's score over a hand in any order: the most isolated tile, the later one
+// among equals, wild tiles never unless every tile is wild.
+TEST_F(PlayerTest, ChooseDiscardTileScoresNeighbours)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> codes;
+        int wild; // kind code, 0 for none
+        int drawn; // index into codes, -1 for none
+        int want; // 0: no answer
+    } cases[] = {
+        { "the gap wins over the ends",
+            { 0x231, 0x001, 0x011, 0x021, 0x081, 0x131, 0x141, 0x151, 0x161, 0x171, 0x181, 0x201, 0x211, 0x221 },
+            0, 0, 0x081 },
+        { "equal honours: the later", { 0x321, 0x001, 0x301, 0x011, 0x021 }, 0, -1, 0x321 },
+        { "same rank scores 1, copies in code order", { 0x002, 0x001 }, 0, -1, 0x002 },
+        { "wild tiles score 0 and sort first", { 0x001, 0x301, 0x011, 0x302, 0x021 }, 0x300, -1, 0x021 },
+        { "all wild: the drawn tile", { 0x301, 0x302 }, 0x300, 0, 0x301 },
+        { "all wild, none drawn: the last", { 0x301, 0x302 }, 0x300, -1, 0x302 },
+        { "not 3n + 2", { 0x001, 0x011, 0x021 }, 0, -1, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_owner.m_nWildCode = c.wild;
+        std::vector<CMahJongTile*> hand;
+        for (int code : c.codes)
+            hand.push_back(Tile(code));
+        std::vector<CMahJongTile*> before = hand;
+        CMahJongTile* got
+            = ChooseDiscardTile(hand.data(), static_cast<int>(hand.size()), c.drawn >= 0 ? hand[c.drawn] : nullptr);
+        EXPECT_EQ(c.want, got ? got->m_nCode : 0);
+        EXPECT_EQ(before, hand) << "the hand keeps its order";
+    }
+    m_owner.m_nWildCode = 0;
+}
+
 TEST_F(PlayerTest, LockIsRecursive)
 {
     m_player.Lock();

@@ -122,6 +122,60 @@ TEST(ScriptedServer, MismatchesReportBothSides)
     }
 }
 
+// A serving step takes frames of any id not ignored, answers each at once and sees the client go.
+TEST(ScriptedServer, ServeAnswersAsFramesComeAndSeesTheEnd)
+{
+    std::vector<std::string> seen;
+    ScriptedServer server;
+    server.Ignore({ 513 }).Serve(
+        [&](ScriptPeer& peer, std::string& why) {
+            for (;;) {
+                WireFrame f;
+                switch (peer.NextFrame(200, f)) {
+                case ScriptPeer::Next::Frame:
+                    seen.push_back(std::to_string(f.id));
+                    if (!peer.SendNow(EncodeFrame(f.id | 0x80000000u, f.payload, 1)))
+                        return false;
+                    break;
+                case ScriptPeer::Next::Timeout:
+                    seen.push_back("quiet");
+                    break;
+                case ScriptPeer::Next::Closed:
+                    return true;
+                case ScriptPeer::Next::Stopped:
+                    why = "stopped";
+                    return false;
+                }
+            }
+        },
+        "echo");
+    server.Start();
+    Client client(server.Port());
+    ASSERT_TRUE(client.Write(EncodeFrame(0xB003, "a") + EncodeFrame(513, "") + EncodeFrame(0xB016, "bc")));
+    EXPECT_EQ(client.ReadFrame(), EncodeFrame(0x8000B003u, "a", 1));
+    EXPECT_EQ(client.ReadFrame(), EncodeFrame(0x8000B016u, "bc", 1));
+    SleepMs(300);
+    client.Close();
+    EXPECT_TRUE(server.Finish()) << server.Report();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::to_string(0xB003));
+    EXPECT_EQ(seen[1], std::to_string(0xB016));
+    EXPECT_EQ(seen[2], "quiet");
+
+    // A body that gives up fails the script with its reason.
+    ScriptedServer failing;
+    failing.Serve(
+        [](ScriptPeer&, std::string& why) {
+            why = "no table";
+            return false;
+        },
+        "table");
+    failing.Start();
+    Client other(failing.Port());
+    EXPECT_FALSE(failing.Finish());
+    EXPECT_NE(failing.Report().find("step 1 (serve \"table\"): no table"), std::string::npos) << failing.Report();
+}
+
 TEST(ScriptedServer, FramesSplitBothWaysAreReassembledAndCut)
 {
     const Bytes reply = EncodeFrame(0x80000200u, Bytes(40, 'r'), 1);

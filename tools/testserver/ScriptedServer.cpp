@@ -83,6 +83,7 @@ enum class StepKind {
     Close,
     Reset,
     Do,
+    Serve,
     Ignore
 };
 
@@ -111,6 +112,8 @@ const char* KindName(StepKind kind)
         return "reset";
     case StepKind::Do:
         return "do";
+    case StepKind::Serve:
+        return "serve";
     case StepKind::Ignore:
         return "ignore";
     }
@@ -132,6 +135,7 @@ struct Step {
     uint32_t id = 0;
     FrameCheck check;
     std::function<void()> fn;
+    ServeBody serve;
 };
 
 // Why no more bytes will come from the client.
@@ -477,6 +481,35 @@ struct ScriptedServer::Impl {
         return false;
     }
 
+    // What a serving step reaches of the connection.
+    struct Peer : ScriptPeer {
+        Peer(Impl& impl, int timeoutMs)
+            : d(impl)
+            , timeoutMs(timeoutMs)
+        {
+        }
+        Next NextFrame(int ms, WireFrame& out) override
+        {
+            std::string why;
+            Bytes got;
+            if (d.NextFrame(ms, out, why, got))
+                return Next::Frame;
+            if (d.stop.load())
+                return Next::Stopped;
+            std::lock_guard<std::mutex> guard(d.mu);
+            return d.end == StreamEnd::Open ? Next::Timeout : Next::Closed;
+        }
+        bool SendNow(const Bytes& bytes) override
+        {
+            std::string why;
+            return d.fd >= 0
+                && d.SendAll(bytes.data(), bytes.size(), Clock::now() + std::chrono::milliseconds(timeoutMs), why);
+        }
+        bool Pause(int ms) override { return d.Sleep(ms); }
+        Impl& d;
+        int timeoutMs;
+    };
+
     bool RunStep(size_t i, Step& step)
     {
         switch (step.kind) {
@@ -632,6 +665,21 @@ struct ScriptedServer::Impl {
                 FailStep(i, step, "the step threw", nullptr, nullptr);
             }
             return false;
+        case StepKind::Serve: {
+            Peer peer(*this, step.timeoutMs);
+            std::string why;
+            bool ok = false;
+            try {
+                ok = step.serve(peer, why);
+            } catch (const std::exception& e) {
+                why = std::string("the step threw: ") + e.what();
+            } catch (...) {
+                why = "the step threw";
+            }
+            if (!ok && !stop.load())
+                FailStep(i, step, why.empty() ? "the step failed" : why, nullptr, nullptr);
+            return ok;
+        }
         case StepKind::Ignore:
             ignored = std::set<uint32_t>(step.ids.begin(), step.ids.end());
             return true;
@@ -841,6 +889,15 @@ ScriptedServer& ScriptedServer::Do(std::function<void()> step)
 {
     Step s(StepKind::Do);
     s.fn = std::move(step);
+    m_impl->Add(std::move(s));
+    return *this;
+}
+
+ScriptedServer& ScriptedServer::Serve(ServeBody body, const std::string& label)
+{
+    Step s(StepKind::Serve);
+    s.serve = std::move(body);
+    s.label = label;
     m_impl->Add(std::move(s));
     return *this;
 }

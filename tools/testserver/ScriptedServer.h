@@ -38,6 +38,25 @@ struct WireFrame {
 // True when the frame is what the script wants; otherwise says why.
 using FrameCheck = std::function<bool(const WireFrame&, std::string& why)>;
 
+// The connection as a serving step sees it, on the script thread.
+class ScriptPeer {
+public:
+    enum class Next { Frame, Timeout, Closed, Stopped };
+    // The next frame of any id not ignored, waiting up to ms. Closed: the client ended the stream
+    // (or it broke) and no frame is left; Stopped: the server is going away.
+    virtual Next NextFrame(int ms, WireFrame& out) = 0;
+    // The bytes at once, within the step's time-out; false when they could not all go (the body
+    // decides whether that fails the step: a client may go at any time).
+    virtual bool SendNow(const Bytes& bytes) = 0;
+    // A pause that a stop cuts short; false when stopped.
+    virtual bool Pause(int ms) = 0;
+
+protected:
+    ~ScriptPeer() = default;
+};
+// True when the step passed; otherwise says why.
+using ServeBody = std::function<bool(ScriptPeer&, std::string& why)>;
+
 class ScriptedServer {
 public:
     ScriptedServer(); // 127.0.0.1, a free port
@@ -68,6 +87,8 @@ public:
     ScriptedServer& Close(); // orderly close
     ScriptedServer& Reset(); // abortive close
     ScriptedServer& Do(std::function<void()> step); // a test's own step on the script thread
+    // A step that answers the client itself: body takes frames and sends while it runs.
+    ScriptedServer& Serve(ServeBody body, const std::string& label);
     // Frames with these ids are passed over by the expectations that follow (keep-alives, say);
     // they still show in Received(). An empty list passes over nothing again.
     ScriptedServer& Ignore(std::vector<uint32_t> ids);

@@ -1,0 +1,534 @@
+// The table server against a small scripted client on loopback that logs in and plays the own
+// seat as the table client would: fixed deals make the robots' moves known in advance.
+#include "tools/tablesrv/TableServer.h"
+
+#include "platform/LogFile.h"
+#include "testserver/program.h"
+#include "tools/tablesrv/TableRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace tavktest;
+using testing_ts::Client;
+
+namespace {
+
+int NextSeat(int seat) { return seat == 0 ? 3 : seat - 1; }
+
+// The codes in the order the server's wall gives them: three passes of four tiles a seat from
+// the banker on, the banker's two last tiles, one each for the others, then the draws as given.
+std::vector<int> DealOrder(int banker, const std::vector<int> hands[4], const std::vector<int>& draws)
+{
+    std::vector<int> order;
+    size_t at[4] = {};
+    auto give = [&](int seat, int n) {
+        for (int i = 0; i < n && at[seat] < hands[seat].size(); ++i)
+            order.push_back(hands[seat][at[seat]++]);
+    };
+    for (int pass = 0; pass < 3; ++pass)
+        for (int k = 0, s = banker; k < 4; ++k, s = NextSeat(s))
+            give(s, 4);
+    for (int k = 0, s = banker; k < 4; ++k, s = NextSeat(s))
+        give(s, k == 0 ? 2 : 1);
+    order.insert(order.end(), draws.begin(), draws.end());
+    return order;
+}
+
+std::vector<int> Words(const Bytes& payload)
+{
+    std::vector<int> w(payload.size() / 4);
+    std::memcpy(w.data(), payload.data(), w.size() * 4);
+    return w;
+}
+
+Bytes I(int v) { return U32(static_cast<uint32_t>(v)); }
+
+// The own seat's side of the table, reading and answering frames in order.
+class TableClient {
+public:
+    explicit TableClient(uint16_t port)
+        : m_client(port)
+    {
+    }
+    bool Ok() const { return m_client.Ok(); }
+
+    WireFrame Next(int ms = 5000)
+    {
+        WireFrame f;
+        f.raw = m_client.ReadFrame(ms);
+        if (f.raw.size() < 8)
+            return f;
+        std::memcpy(&f.id, f.raw.data(), 4);
+        std::memcpy(&f.len, f.raw.data() + 4, 4);
+        f.hasStatus = (f.id & TBL_REPLY) != 0;
+        if (f.hasStatus && f.raw.size() >= 12)
+            std::memcpy(&f.status, f.raw.data() + 8, 4);
+        f.payload = f.raw.substr(f.hasStatus ? 12 : 8);
+        EXPECT_NE(f.id, 352u) << "stream filters are never sent";
+        m_ids.push_back(f.id);
+        return f;
+    }
+    // The next frame, which must have the id; its payload as words.
+    std::vector<int> Expect(uint32_t id, const std::string& what)
+    {
+        const WireFrame f = Next();
+        EXPECT_EQ(f.id, id) << what << ": frame " << std::hex << f.id << " of " << std::dec << f.len << " bytes";
+        m_status = f.status;
+        m_payload = f.payload;
+        return f.id == id ? Words(f.payload) : std::vector<int>(16, -1);
+    }
+    void Send(uint32_t id, const Bytes& payload, uint32_t status = 0)
+    {
+        ASSERT_TRUE(m_client.Write(EncodeFrame(id, payload, status)));
+    }
+
+    void LogIn(int seat = 0)
+    {
+        Send(TBL_LOGIN, Padded("player", 20) + Bytes(80, '\0') + U16(0) + U16(static_cast<uint16_t>(seat)) + I(3));
+        const WireFrame reply = Next();
+        ASSERT_EQ(reply.id, TBL_REPLY | TBL_LOGIN);
+        ASSERT_EQ(reply.status, 1u);
+        ASSERT_EQ(reply.payload.size(), 4u + 4 * 48 + 4);
+        EXPECT_EQ(reply.payload.substr(0, 4), U16(4) + U16(2));
+        EXPECT_EQ(reply.payload.substr(4 + 48 * seat + 4, 20), Padded("player", 20));
+        Send(TBL_STARTUP, "");
+        std::vector<int> base = Expect(TBL_BASE_INFO, "base information");
+        ASSERT_EQ(base.size(), 9u + 4 * 14);
+        EXPECT_EQ(std::vector<int>(base.begin(), base.begin() + 9), (std::vector<int> { 0, 0, 4, 0x1F, 0, 2, 3, 3, 56 }));
+        EXPECT_EQ(m_payload.substr(36 + 56 * seat, 20), Padded("player", 20));
+        std::vector<int> config = Expect(TBL_GAME_CONFIG, "configuration");
+        ASSERT_EQ(config.size(), 41u);
+        EXPECT_EQ(config[32], 0) << "options";
+        EXPECT_EQ(config[37], 0) << "minimum fans";
+        m_order = Expect(TBL_SEAT_ORDER, "seat order");
+        Expect(TBL_SET_WIND, "wind");
+    }
+    // Ready, the seats' replies and the deal; the own dealt codes.
+    std::vector<int> Ready(int banker = 0)
+    {
+        Send(TBL_READY, I(0) + I(0) + I(0) + I(1) + I(0) + I(1001));
+        for (int k = 0; k < 4; ++k) {
+            std::vector<int> r = Expect(TBL_REPLY | TBL_READY, "ready reply");
+            EXPECT_EQ(r[0], k) << "the own seat first, then the others";
+            EXPECT_EQ(r[4], banker);
+            EXPECT_EQ(r[5], 1) << "hand number";
+        }
+        EXPECT_EQ(Expect(TBL_SEAT_ORDER, "seat order")[4], banker);
+        Expect(TBL_SET_WIND, "wind");
+        EXPECT_EQ(Expect(TBL_GAME_STATE, "playing"), (std::vector<int> { 1, 0 }));
+        EXPECT_EQ(Expect(TBL_SHUFFLE, "shuffle"), (std::vector<int> { 0, 0, 17, 17, 17, 17 }));
+        std::vector<int> deal = Expect(TBL_DEAL, "deal");
+        EXPECT_EQ(deal[0], banker);
+        m_dice = deal[1];
+        Send(TBL_REPLY | TBL_DEAL, I(0), 1);
+        EXPECT_EQ(Expect(TBL_NOTICE, "deal start"), (std::vector<int> { 3, 0 }));
+        return deal.size() > 3 ? std::vector<int>(deal.begin() + 3, deal.end()) : std::vector<int>();
+    }
+    // A robot's draw, turn and discard, then the own claim request; the discard and the request.
+    std::pair<int, std::vector<int>> RobotTurn(int seat, int claimFlags)
+    {
+        EXPECT_EQ(Expect(TBL_DRAW, "robot draw"), (std::vector<int> { seat, 0, 1, 0, 0 }));
+        const std::vector<int> turn = Expect(TBL_ACTION_REQUEST, "robot turn");
+        EXPECT_EQ(turn[0], seat);
+        EXPECT_EQ(turn[2], ASK_TURN | ASK_WIN);
+        const std::vector<int> discard = Expect(TBL_DISCARD, "robot discard");
+        EXPECT_EQ(discard[0], seat);
+        EXPECT_EQ(discard[1], turn[1]);
+        const std::vector<int> claim = Expect(TBL_ACTION_REQUEST, "claim request");
+        EXPECT_EQ(claim[0], 0);
+        EXPECT_EQ(claim[2], claimFlags);
+        return { discard[2], claim };
+    }
+    void Discard(int requestId, int code) { Send(TBL_DISCARD, I(0) + I(requestId) + I(code) + I(0)); }
+    void Pass(int requestId) { Send(TBL_REPLY | TBL_ACTION_REQUEST, I(0) + I(requestId) + I(0), 0); }
+    void Meld(uint32_t id, int requestId, int claimed, std::vector<int> codes)
+    {
+        Send(id, I(0) + I(requestId) + I(claimed) + I(codes[0]) + I(codes[1]) + I(codes[2]));
+    }
+    void ClaimWin(int requestId, int source, int code)
+    {
+        Send(TBL_WIN, I(0) + I(requestId) + I(source) + I(code) + I(-1) + Bytes(524, '\0'));
+    }
+    // The end of a hand after its result: the hand-over notice and the state (0, 1).
+    void ExpectHandOver()
+    {
+        EXPECT_EQ(Expect(TBL_NOTICE, "hand over"), (std::vector<int> { 2, 0 }));
+        EXPECT_EQ(Expect(TBL_GAME_STATE, "between hands"), (std::vector<int> { 0, 1 }));
+    }
+
+    uint32_t m_status = 0;
+    Bytes m_payload;
+    std::vector<int> m_order;
+    std::vector<uint32_t> m_ids;
+    int m_dice = 0;
+    Client m_client;
+};
+
+// Each test runs in a folder of its own that holds the fan-order file, as the program's does.
+class TableServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/tavk_tablesrv_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_dir = dir;
+        ASSERT_NE(getcwd(m_old, sizeof m_old), nullptr);
+        std::ifstream in(TAVK_FANS_FILE, std::ios::binary);
+        std::ofstream(m_dir + "/fans.dat", std::ios::binary) << in.rdbuf();
+        ASSERT_EQ(chdir(m_dir.c_str()), 0);
+        theLog.SetFileName((m_dir + "/server.log").c_str());
+    }
+    void TearDown() override
+    {
+        theLog.SetFileName(nullptr);
+        EXPECT_EQ(chdir(m_old), 0);
+        for (const char* f : { "/fans.dat", "/server.log", "/Mahjong.log" })
+            std::remove((m_dir + f).c_str());
+        rmdir(m_dir.c_str());
+    }
+    std::string Log()
+    {
+        std::ifstream in(m_dir + "/server.log");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string m_dir;
+    char m_old[4096] = {};
+};
+
+// The own seat (0, the banker) holds 99m 123s 456p 78p 55s and two winds. Seat 3 throws 9m, which
+// the own seat pungs; seat 1, the seat before it, throws 9p, on which it wins. No robot holds a
+// pair, so none of them claims.
+struct WinningDeal {
+    std::vector<int> hands[4] = {
+        { 0x081, 0x082, 0x101, 0x111, 0x121, 0x231, 0x241, 0x251, 0x261, 0x271, 0x141, 0x142, 0x301, 0x331 },
+        { 0x002, 0x013, 0x022, 0x032, 0x042, 0x052, 0x062, 0x072, 0x102, 0x112, 0x123, 0x132, 0x203 },
+        { 0x311, 0x321, 0x401, 0x411, 0x421, 0x012, 0x031, 0x051, 0x071, 0x122, 0x162, 0x182, 0x202 },
+        { 0x001, 0x011, 0x021, 0x083, 0x131, 0x143, 0x151, 0x161, 0x171, 0x181, 0x201, 0x211, 0x221 },
+    };
+    // In the order of the main hand: seat 3 twice (the pung gives the turn back to it), 2, 1.
+    std::vector<int> draws = { 0x232, 0x061, 0x041, 0x281 };
+};
+
+TEST_F(TableServerTest, PlaysAHandOfDiscardsPassesAPungAndAWin)
+{
+    WinningDeal d;
+    TableOptions options;
+    options.deal = DealOrder(0, d.hands, d.draws);
+    TableServer server(options);
+    ASSERT_TRUE(server.Start());
+    TableClient c(server.Port());
+    ASSERT_TRUE(c.Ok());
+    c.LogIn();
+    EXPECT_EQ(c.m_order, (std::vector<int> { 3, 2, 1, 0, 0, 0x0F000E02 }))
+        << "turn order, banker, and chow from seat 1, pung from the others, win from all";
+    EXPECT_EQ(c.Ready(), d.hands[0]) << "the own tiles in the order the deal takes them";
+
+    std::vector<int> turn = c.Expect(TBL_ACTION_REQUEST, "the banker's turn");
+    EXPECT_EQ(turn, (std::vector<int> { 0, 1, ASK_TURN | ASK_WIN, 0 }));
+    c.Discard(1, 0x301);
+    EXPECT_EQ(c.Expect(TBL_DISCARD, "own discard echoed"), (std::vector<int> { 0, 1, 0x301, 0 }));
+
+    auto [nine, claim] = c.RobotTurn(3, ASK_PUNG | ASK_WIN);
+    EXPECT_EQ(nine, 0x083) << "the robot throws its most isolated tile";
+    c.Meld(TBL_PUNG, claim[1], 0x083, { 0x081, 0x083, 0x082 });
+    EXPECT_EQ(c.Expect(TBL_PUNG, "pung echoed"), (std::vector<int> { 0, claim[1], 0x083, 0x081, 0x083, 0x082 }));
+    turn = c.Expect(TBL_ACTION_REQUEST, "discard after the pung");
+    EXPECT_EQ(turn[0], 0);
+    EXPECT_EQ(turn[2], ASK_TURN) << "no draw, no win check";
+    c.Discard(turn[1], 0x331);
+    EXPECT_EQ(c.Expect(TBL_DISCARD, "own discard echoed")[2], 0x331);
+
+    auto [seven, claim2] = c.RobotTurn(3, ASK_PUNG | ASK_WIN);
+    EXPECT_EQ(seven, 0x061);
+    c.Pass(claim2[1]);
+    auto [red, claim3] = c.RobotTurn(2, ASK_PUNG | ASK_WIN);
+    EXPECT_EQ(red, 0x421);
+    c.Pass(claim3[1]);
+    auto [ninep, claim4] = c.RobotTurn(1, ASK_CHOW | ASK_PUNG | ASK_WIN);
+    EXPECT_EQ(ninep, 0x281);
+    c.ClaimWin(claim4[1], 1, 0x281);
+
+    const std::vector<int> win = c.Expect(TBL_REPLY | TBL_WIN, "win decided");
+    EXPECT_EQ(c.m_status, 1u);
+    EXPECT_EQ(std::vector<int>(win.begin(), win.begin() + 3), (std::vector<int> { 0, 1, 0x281 }));
+    EXPECT_EQ(win[4], 10) << "the winner's concealed tiles before the winning one";
+    const std::vector<int> result = c.Expect(TBL_HAND_RESULT, "hand result");
+    ASSERT_EQ(c.m_payload.size(), 1612u);
+    EXPECT_EQ(std::vector<int>(result.begin(), result.begin() + 4), (std::vector<int> { 0, 0, 1, 0x281 }));
+    const int fans = result[106];
+    EXPECT_GT(fans, 0);
+    EXPECT_EQ(std::vector<int>(result.begin() + 4, result.begin() + 8),
+        (std::vector<int> { fans + 24, -(fans + 8), -8, -8 }));
+    EXPECT_EQ(std::vector<int>(result.begin() + 12, result.begin() + 16), (std::vector<int> { 11, 13, 13, 13 }));
+    EXPECT_EQ(result[16 + 10], 0x281) << "the winning tile last in the winner's hand";
+    EXPECT_EQ(result[106 + 1036 / 4], 5) << "the evaluation's five groups";
+    c.ExpectHandOver();
+
+    // The acknowledgement is taken; a ready deals the next hand with the next banker.
+    c.Send(TBL_REPLY | TBL_HAND_RESULT, I(0) + I(0), 1);
+    c.Send(TBL_READY, I(0) + I(0) + I(0) + I(1) + I(0) + I(1001));
+    const std::vector<int> next = c.Expect(TBL_REPLY | TBL_READY, "next hand");
+    EXPECT_EQ(next[4], 3) << "the deal passes on in turn";
+    EXPECT_EQ(next[5], 2);
+    c.m_client.Close();
+    EXPECT_TRUE(server.Finish(5000)) << server.Report();
+}
+
+// Every robot holds one tile of a kind at most, so nobody claims and the wall runs out.
+TEST_F(TableServerTest, DrawnHandWhenTheWallRunsOut)
+{
+    std::vector<int> hands[4], draws[4];
+    std::map<int, int> copies;
+    auto code = [&](int kind) {
+        const int type = kind < 27 ? kind / 9 : kind < 31 ? 3 : 4;
+        const int rank = kind < 27 ? kind % 9 : kind < 31 ? kind - 27 : kind - 31;
+        return type << 8 | rank << 4 | ++copies[kind];
+    };
+    const int first[4] = { 0, 4, 2, 0 };
+    for (int seat = 1; seat < 4; ++seat)
+        for (int k = 0; k < 30; ++k)
+            (k < 13 ? hands[seat] : draws[seat]).push_back(code(first[seat] + k));
+    for (int kind = 0; kind < 34; ++kind)
+        while (copies[kind] < 4) {
+            const int c = code(kind);
+            (hands[0].size() < 14 ? hands[0] : draws[0]).push_back(c);
+        }
+    // Draws in turn from seat 3; the own seat's last sixteen stay in the wall's dead end.
+    std::vector<int> order;
+    for (size_t round = 0; round < 17; ++round)
+        for (int seat : { 3, 2, 1, 0 })
+            if (round < draws[seat].size() && (seat != 0 || round < 16))
+                order.push_back(draws[seat][round]);
+    order.insert(order.end(), draws[0].begin() + 16, draws[0].end());
+    TableOptions options;
+    options.deal = DealOrder(0, hands, order);
+    ASSERT_EQ(options.deal.size(), 136u);
+    TableServer server(options);
+    ASSERT_TRUE(server.Start());
+    TableClient c(server.Port());
+    c.LogIn();
+    c.Ready();
+
+    int drawsSeen = 0;
+    int lastDraw = hands[0].back();
+    int lastClaimFlags = 0;
+    WireFrame f;
+    for (;;) {
+        f = c.Next();
+        if (f.id == TBL_DRAW) {
+            ++drawsSeen;
+            if (Words(f.payload)[0] == 0)
+                lastDraw = Words(f.payload)[4];
+        } else if (f.id == TBL_ACTION_REQUEST) {
+            const std::vector<int> w = Words(f.payload);
+            if (w[0] == 0 && (w[2] & ASK_TURN)) {
+                c.Discard(w[1], lastDraw);
+            } else if (w[0] == 0) {
+                lastClaimFlags = w[2];
+                c.Pass(w[1]);
+            }
+        } else if (f.id != TBL_DISCARD) {
+            break;
+        }
+    }
+    ASSERT_EQ(f.id, TBL_HAND_RESULT) << std::hex << f.id;
+    const std::vector<int> result = Words(f.payload);
+    EXPECT_EQ(std::vector<int>(result.begin(), result.begin() + 8), (std::vector<int> { 1, -1, -1, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(std::vector<int>(result.begin() + 12, result.begin() + 16), (std::vector<int> { 13, 13, 13, 13 }));
+    EXPECT_EQ(drawsSeen, 136 - 16 - 53) << "every tile but the last eight stacks is drawn";
+    EXPECT_EQ(lastClaimFlags, ASK_WIN) << "after the last tile only a win is asked";
+    c.ExpectHandOver();
+    c.m_client.Close();
+    EXPECT_TRUE(server.Finish(5000)) << server.Report();
+}
+
+// Seat 2 pungs the own 1m and throws its lone wind; when the own seat then throws 9s, seat 3
+// could pung it but seat 2 wins on it: a win goes first.
+TEST_F(TableServerTest, RobotsPungAndAWinGoesBeforeAPung)
+{
+    const std::vector<int> hands[4] = {
+        { 0x003, 0x183, 0x012, 0x022, 0x032, 0x052, 0x072, 0x112, 0x122, 0x132, 0x202, 0x212, 0x232, 0x242 },
+        { 0x021, 0x061, 0x081, 0x111, 0x201, 0x221, 0x281, 0x301, 0x311, 0x331, 0x401, 0x411, 0x421 },
+        { 0x001, 0x002, 0x113, 0x123, 0x133, 0x243, 0x253, 0x262, 0x161, 0x171, 0x041, 0x042, 0x321 },
+        { 0x181, 0x182, 0x011, 0x051, 0x071, 0x121, 0x141, 0x211, 0x231, 0x261, 0x271, 0x302, 0x322 },
+    };
+    TableOptions options;
+    options.deal = DealOrder(0, hands, { 0x031, 0x252 });
+    TableServer server(options);
+    ASSERT_TRUE(server.Start());
+    TableClient c(server.Port());
+    c.LogIn();
+    c.Ready();
+    c.Discard(c.Expect(TBL_ACTION_REQUEST, "the banker's turn")[1], 0x003);
+    c.Expect(TBL_DISCARD, "own discard echoed");
+    const std::vector<int> pung = c.Expect(TBL_PUNG, "seat 2 pungs");
+    EXPECT_EQ(pung[0], 2);
+    EXPECT_EQ(std::vector<int>(pung.begin() + 2, pung.end()), (std::vector<int> { 0x003, 0x001, 0x003, 0x002 }));
+    std::vector<int> turn = c.Expect(TBL_ACTION_REQUEST, "seat 2 discards");
+    EXPECT_EQ(turn[0], 2);
+    EXPECT_EQ(turn[2], ASK_TURN);
+    EXPECT_EQ(c.Expect(TBL_DISCARD, "seat 2's discard"), (std::vector<int> { 2, turn[1], 0x321, 0 }));
+    std::vector<int> claim = c.Expect(TBL_ACTION_REQUEST, "claim request");
+    EXPECT_EQ(claim[2], ASK_PUNG | ASK_WIN);
+    c.Pass(claim[1]);
+    auto [red, claim2] = c.RobotTurn(1, ASK_CHOW | ASK_PUNG | ASK_WIN);
+    EXPECT_EQ(red, 0x421);
+    c.Pass(claim2[1]);
+    EXPECT_EQ(c.Expect(TBL_DRAW, "own draw"), (std::vector<int> { 0, 0, 1, 0, 0x252 }));
+    c.Discard(c.Expect(TBL_ACTION_REQUEST, "own turn")[1], 0x183);
+    c.Expect(TBL_DISCARD, "own discard echoed");
+    const std::vector<int> win = c.Expect(TBL_REPLY | TBL_WIN, "seat 2 wins");
+    EXPECT_EQ(c.m_status, 1u);
+    EXPECT_EQ(std::vector<int>(win.begin(), win.begin() + 3), (std::vector<int> { 2, 0, 0x183 }));
+    const std::vector<int> result = c.Expect(TBL_HAND_RESULT, "hand result");
+    EXPECT_EQ(std::vector<int>(result.begin(), result.begin() + 4), (std::vector<int> { 0, 2, 0, 0x183 }));
+    EXPECT_EQ(result[4], -(result[106] + 8)) << "the discarder pays the fans and the base";
+    c.ExpectHandOver();
+    c.m_client.Close();
+    EXPECT_TRUE(server.Finish(5000)) << server.Report();
+}
+
+// A meld the judge refuses is a pass, and so is a refused win, which is answered with status 0.
+TEST_F(TableServerTest, RefusedMeldsArePassesAndARefusedWinGetsStatus0)
+{
+    WinningDeal d;
+    TableOptions options;
+    options.deal = DealOrder(0, d.hands, d.draws);
+    TableServer server(options);
+    ASSERT_TRUE(server.Start());
+    TableClient c(server.Port());
+    c.LogIn();
+    c.Ready();
+    c.Expect(TBL_ACTION_REQUEST, "the banker's turn");
+    c.Discard(7, 0x301);
+    EXPECT_EQ(c.m_client.Readable(300), false) << "a discard for another request is dropped";
+    c.Discard(1, 0x084);
+    const std::vector<int> again = c.Expect(TBL_ACTION_REQUEST, "asked again after a tile not held");
+    EXPECT_EQ(again[0], 0);
+    c.Discard(again[1], 0x301);
+    c.Expect(TBL_DISCARD, "own discard echoed");
+
+    auto [nine, claim] = c.RobotTurn(3, ASK_PUNG | ASK_WIN);
+    c.Meld(TBL_PUNG, claim[1], 0x083, { 0x081, 0x083, 0x084 }); // 0x084 is not held
+    auto [second, claim2] = c.RobotTurn(2, ASK_PUNG | ASK_WIN);
+    c.Meld(TBL_CHOW, claim2[1], second, { second, second + 0x10, second + 0x20 }); // not the seat before
+    auto [third, claim3] = c.RobotTurn(1, ASK_CHOW | ASK_PUNG | ASK_WIN);
+    c.ClaimWin(claim3[1], 1, third);
+    const std::vector<int> refused = c.Expect(TBL_REPLY | TBL_WIN, "refused win");
+    EXPECT_EQ(c.m_status, 0u);
+    EXPECT_EQ(std::vector<int>(refused.begin(), refused.begin() + 3), (std::vector<int> { 0, 1, third }));
+    EXPECT_EQ(refused[4], 13);
+    EXPECT_EQ(refused[5], 2000) << "the hand is shown for a while";
+    EXPECT_EQ(refused.size(), 6u + 13);
+
+    // The hand goes on with the own draw.
+    const std::vector<int> draw = c.Expect(TBL_DRAW, "own draw");
+    EXPECT_EQ(draw[0], 0);
+    EXPECT_EQ(draw[4], 0x281) << "the own draw shows its code";
+    EXPECT_EQ(c.Expect(TBL_ACTION_REQUEST, "own turn")[2], ASK_TURN | ASK_WIN);
+    c.m_client.Close();
+    EXPECT_TRUE(server.Finish(5000)) << server.Report();
+    const std::string log = Log();
+    EXPECT_NE(log.find("refused, a pass"), std::string::npos) << log;
+    EXPECT_NE(log.find("win claim on 0x"), std::string::npos) << log;
+}
+
+// The seed alone repeats the wall and the dice; the fault hook sees and replaces every frame.
+TEST_F(TableServerTest, SeedRepeatsAHandAndTheHookSeesEveryFrame)
+{
+    auto deal = [](uint32_t seed, std::vector<uint32_t>* ids) {
+        TableOptions options;
+        options.seed = seed;
+        if (ids) {
+            options.outgoing = [ids](const Bytes& frame) {
+                uint32_t id = 0;
+                std::memcpy(&id, frame.data(), 4);
+                ids->push_back(id);
+                if (id != TBL_SET_WIND || ids->size() > 5) // the first wind only
+                    return std::vector<Bytes> { frame };
+                return std::vector<Bytes> { EncodeFrame(TBL_SET_WIND, "x"), frame };
+            };
+        }
+        TableServer server(options);
+        EXPECT_TRUE(server.Start());
+        TableClient c(server.Port());
+        c.Send(TBL_LOGIN, Padded("player", 20) + Bytes(88, '\0'));
+        c.Next();
+        c.Send(TBL_STARTUP, "");
+        for (uint32_t id : { TBL_BASE_INFO, TBL_GAME_CONFIG, TBL_SEAT_ORDER })
+            c.Expect(id, "set-up");
+        if (ids) {
+            EXPECT_EQ(c.Next().raw, EncodeFrame(TBL_SET_WIND, "x")) << "the hook's frame goes first";
+        }
+        c.Expect(TBL_SET_WIND, "wind");
+        std::vector<int> dealt = c.Ready();
+        dealt.push_back(c.m_dice);
+        c.m_client.Close();
+        EXPECT_TRUE(server.Finish(5000)) << server.Report();
+        return dealt;
+    };
+    std::vector<uint32_t> ids;
+    const std::vector<int> first = deal(42, &ids);
+    EXPECT_EQ(first.size(), 15u);
+    EXPECT_EQ(deal(42, nullptr), first);
+    EXPECT_NE(deal(43, nullptr), first);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.front(), TBL_REPLY | TBL_LOGIN);
+    EXPECT_EQ(ids.back(), TBL_ACTION_REQUEST);
+}
+
+TEST_F(TableServerTest, StartNeedsTheFanFileAndEndsWithoutAClient)
+{
+    TableOptions options;
+    options.connectTimeoutMs = 200;
+    {
+        TableServer quiet(options);
+        ASSERT_TRUE(quiet.Start());
+        const long long start = testing_ts::NowMs();
+        EXPECT_FALSE(quiet.Finish(3000));
+        EXPECT_LT(testing_ts::NowMs() - start, 2000);
+        EXPECT_NE(quiet.Report().find("no client connected"), std::string::npos) << quiet.Report();
+    }
+    options.deal = { 0x011, 0x011 };
+    EXPECT_FALSE(TableServer(options).Start()) << "a code twice";
+    std::remove("fans.dat");
+    options.deal.clear();
+    EXPECT_FALSE(TableServer(options).Start());
+    EXPECT_NE(Log().find("fans.dat"), std::string::npos);
+}
+
+// The program: its first line names the port; it reports the table set up and ends with its client.
+TEST(TableServerProgram, ListensSetsUpTheTableAndEndsWithItsClient)
+{
+    testing_ts::Program program(TAVK_TABLESRV, { "--port", "0", "--seed", "5", "--pace", "0" });
+    const std::string line = program.Line();
+    ASSERT_EQ(line.rfind("tavk_tablesrv: listening on 127.0.0.1:", 0), 0u) << line;
+    const uint16_t port = static_cast<uint16_t>(std::atoi(line.c_str() + line.rfind(':') + 1));
+    EXPECT_EQ(program.Line(), "tavk_tablesrv: seed 5");
+    TableClient c(port);
+    c.LogIn();
+    EXPECT_EQ(program.Line(), "tavk_tablesrv: logged in player at seat 0");
+    c.Send(TBL_PLAYER_VOICE, I(0) + I(3) + I(0));
+    EXPECT_EQ(program.Line(), "tavk_tablesrv: table set up");
+    c.m_client.Close();
+    EXPECT_EQ(program.Line(), "tavk_tablesrv: the client closed");
+    EXPECT_EQ(program.Wait(), 0) << program.Errors();
+
+    testing_ts::Program bad(TAVK_TABLESRV, { "--port", "x" });
+    EXPECT_EQ(bad.Wait(), 2);
+    EXPECT_NE(bad.Errors().find("usage:"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+// The local table server: a demo and test peer on 127.0.0.1 that logs one client in, seats it
+// with three robots, deals and referees hands through the rules engine and plays the robots.
+// Not part of the client; it links the rules and the scripted server only.
+#pragma once
+
+#include "tools/testserver/ScriptedServer.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavktest {
+
+struct TableOptions {
+    uint32_t seed = 1; // the wall order and the dice of every hand
+    // Tile codes in the order the tiles leave the wall (the deal in the deal's order, then the
+    // draws); every hand starts with them and the seed orders the rest. Each code at most once.
+    std::vector<int> deal;
+    int dice = 0; // 2 to 12; 0: from the seed
+    int firstBanker = -1; // -1: the client's seat
+    int paceMs = 0; // pause before each robot move
+    int connectTimeoutMs = 60000; // the server ends when no client comes in this time
+    // Sees every frame before it goes and returns what goes instead (faults for tests).
+    std::function<std::vector<Bytes>(const Bytes&)> outgoing;
+    // Progress lines for a person ("table set up", "hand 1 over").
+    std::function<void(const std::string&)> report;
+};
+
+class TableGame;
+
+class TableServer {
+public:
+    explicit TableServer(TableOptions options = TableOptions(), uint16_t port = 0);
+    ~TableServer();
+    TableServer(const TableServer&) = delete;
+    TableServer& operator=(const TableServer&) = delete;
+
+    uint16_t Port() const; // 0 when the port could not be bound
+    // Builds the table (the judge reads ".\fans.dat" in the current folder) and starts serving;
+    // false with a log line when the table cannot be built.
+    bool Start();
+    // Waits up to ms for the end. True when a client was served and closed.
+    bool Finish(int ms);
+    std::string Report() const;
+    std::vector<WireFrame> Received() const;
+
+private:
+    TableOptions m_options;
+    std::unique_ptr<TableGame> m_game;
+    ScriptedServer m_server;
+};
+
+} // namespace tavktest
