@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -103,7 +104,8 @@ public:
         Send(TBL_STARTUP, "");
         std::vector<int> base = Expect(TBL_BASE_INFO, "base information");
         ASSERT_EQ(base.size(), 9u + 4 * 14);
-        EXPECT_EQ(std::vector<int>(base.begin(), base.begin() + 9), (std::vector<int> { 0, 0, 4, 0x1F, 0, 2, 3, 3, 56 }));
+        EXPECT_EQ(
+            std::vector<int>(base.begin(), base.begin() + 9), (std::vector<int> { 0, 0, 4, 0x1F, 0, 2, 3, 3, 56 }));
         EXPECT_EQ(m_payload.substr(36 + 56 * seat, 20), Padded("player", 20));
         std::vector<int> config = Expect(TBL_GAME_CONFIG, "configuration");
         ASSERT_EQ(config.size(), 41u);
@@ -189,6 +191,8 @@ protected:
     }
     void TearDown() override
     {
+        m_client.reset();
+        m_server.reset();
         theLog.SetFileName(nullptr);
         EXPECT_EQ(chdir(m_old), 0);
         for (const char* f : { "/fans.dat", "/server.log", "/Mahjong.log" })
@@ -203,8 +207,29 @@ protected:
         return s.str();
     }
 
+    // A server on the deal and the own seat logged in at seat 0.
+    TableClient& Open(const std::vector<int>& deal)
+    {
+        TableOptions options;
+        options.deal = deal;
+        m_server = std::make_unique<TableServer>(options);
+        EXPECT_TRUE(m_server->Start());
+        m_client = std::make_unique<TableClient>(m_server->Port());
+        EXPECT_TRUE(m_client->Ok());
+        m_client->LogIn();
+        return *m_client;
+    }
+    // The client leaves; the server ends with it.
+    void Leave()
+    {
+        m_client->m_client.Close();
+        EXPECT_TRUE(m_server->Finish(5000)) << m_server->Report();
+    }
+
     std::string m_dir;
     char m_old[4096] = {};
+    std::unique_ptr<TableServer> m_server;
+    std::unique_ptr<TableClient> m_client;
 };
 
 // The own seat (0, the banker) holds 99m 123s 456p 78p 55s and two winds. Seat 3 throws 9m, which
@@ -224,13 +249,7 @@ struct WinningDeal {
 TEST_F(TableServerTest, PlaysAHandOfDiscardsPassesAPungAndAWin)
 {
     WinningDeal d;
-    TableOptions options;
-    options.deal = DealOrder(0, d.hands, d.draws);
-    TableServer server(options);
-    ASSERT_TRUE(server.Start());
-    TableClient c(server.Port());
-    ASSERT_TRUE(c.Ok());
-    c.LogIn();
+    TableClient& c = Open(DealOrder(0, d.hands, d.draws));
     EXPECT_EQ(c.m_order, (std::vector<int> { 3, 2, 1, 0, 0, 0x0F000E02 }))
         << "turn order, banker, and chow from seat 1, pung from the others, win from all";
     EXPECT_EQ(c.Ready(), d.hands[0]) << "the own tiles in the order the deal takes them";
@@ -282,8 +301,7 @@ TEST_F(TableServerTest, PlaysAHandOfDiscardsPassesAPungAndAWin)
     const std::vector<int> next = c.Expect(TBL_REPLY | TBL_READY, "next hand");
     EXPECT_EQ(next[4], 3) << "the deal passes on in turn";
     EXPECT_EQ(next[5], 2);
-    c.m_client.Close();
-    EXPECT_TRUE(server.Finish(5000)) << server.Report();
+    Leave();
 }
 
 // Every robot holds one tile of a kind at most, so nobody claims and the wall runs out.
@@ -312,13 +330,9 @@ TEST_F(TableServerTest, DrawnHandWhenTheWallRunsOut)
             if (round < draws[seat].size() && (seat != 0 || round < 16))
                 order.push_back(draws[seat][round]);
     order.insert(order.end(), draws[0].begin() + 16, draws[0].end());
-    TableOptions options;
-    options.deal = DealOrder(0, hands, order);
-    ASSERT_EQ(options.deal.size(), 136u);
-    TableServer server(options);
-    ASSERT_TRUE(server.Start());
-    TableClient c(server.Port());
-    c.LogIn();
+    const std::vector<int> deal = DealOrder(0, hands, order);
+    ASSERT_EQ(deal.size(), 136u);
+    TableClient& c = Open(deal);
     c.Ready();
 
     int drawsSeen = 0;
@@ -350,8 +364,7 @@ TEST_F(TableServerTest, DrawnHandWhenTheWallRunsOut)
     EXPECT_EQ(drawsSeen, 136 - 16 - 53) << "every tile but the last eight stacks is drawn";
     EXPECT_EQ(lastClaimFlags, ASK_WIN) << "after the last tile only a win is asked";
     c.ExpectHandOver();
-    c.m_client.Close();
-    EXPECT_TRUE(server.Finish(5000)) << server.Report();
+    Leave();
 }
 
 // Seat 2 pungs the own 1m and throws its lone wind; when the own seat then throws 9s, seat 3
@@ -364,12 +377,7 @@ TEST_F(TableServerTest, RobotsPungAndAWinGoesBeforeAPung)
         { 0x001, 0x002, 0x113, 0x123, 0x133, 0x243, 0x253, 0x262, 0x161, 0x171, 0x041, 0x042, 0x321 },
         { 0x181, 0x182, 0x011, 0x051, 0x071, 0x121, 0x141, 0x211, 0x231, 0x261, 0x271, 0x302, 0x322 },
     };
-    TableOptions options;
-    options.deal = DealOrder(0, hands, { 0x031, 0x252 });
-    TableServer server(options);
-    ASSERT_TRUE(server.Start());
-    TableClient c(server.Port());
-    c.LogIn();
+    TableClient& c = Open(DealOrder(0, hands, { 0x031, 0x252 }));
     c.Ready();
     c.Discard(c.Expect(TBL_ACTION_REQUEST, "the banker's turn")[1], 0x003);
     c.Expect(TBL_DISCARD, "own discard echoed");
@@ -396,20 +404,14 @@ TEST_F(TableServerTest, RobotsPungAndAWinGoesBeforeAPung)
     EXPECT_EQ(std::vector<int>(result.begin(), result.begin() + 4), (std::vector<int> { 0, 2, 0, 0x183 }));
     EXPECT_EQ(result[4], -(result[106] + 8)) << "the discarder pays the fans and the base";
     c.ExpectHandOver();
-    c.m_client.Close();
-    EXPECT_TRUE(server.Finish(5000)) << server.Report();
+    Leave();
 }
 
 // A meld the judge refuses is a pass, and so is a refused win, which is answered with status 0.
 TEST_F(TableServerTest, RefusedMeldsArePassesAndARefusedWinGetsStatus0)
 {
     WinningDeal d;
-    TableOptions options;
-    options.deal = DealOrder(0, d.hands, d.draws);
-    TableServer server(options);
-    ASSERT_TRUE(server.Start());
-    TableClient c(server.Port());
-    c.LogIn();
+    TableClient& c = Open(DealOrder(0, d.hands, d.draws));
     c.Ready();
     c.Expect(TBL_ACTION_REQUEST, "the banker's turn");
     c.Discard(7, 0x301);
@@ -438,8 +440,7 @@ TEST_F(TableServerTest, RefusedMeldsArePassesAndARefusedWinGetsStatus0)
     EXPECT_EQ(draw[0], 0);
     EXPECT_EQ(draw[4], 0x281) << "the own draw shows its code";
     EXPECT_EQ(c.Expect(TBL_ACTION_REQUEST, "own turn")[2], ASK_TURN | ASK_WIN);
-    c.m_client.Close();
-    EXPECT_TRUE(server.Finish(5000)) << server.Report();
+    Leave();
     const std::string log = Log();
     EXPECT_NE(log.find("refused, a pass"), std::string::npos) << log;
     EXPECT_NE(log.find("win claim on 0x"), std::string::npos) << log;

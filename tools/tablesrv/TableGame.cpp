@@ -476,8 +476,8 @@ void TableGame::OnOwnSelfDrawnClaim(const WireFrame& f)
 {
     WinClaim w;
     if (!DecodeWinClaim(f, &w) || w.seat != m_nOwnSeat || w.requestId != m_nPendingId) {
-        theLog.Printf("【TableGame::OnOwnSelfDrawnClaim】claim refused (request %d, waiting for %d)", w.requestId,
-            m_nPendingId);
+        theLog.Printf(
+            "【TableGame::OnOwnSelfDrawnClaim】claim refused (request %d, waiting for %d)", w.requestId, m_nPendingId);
         return;
     }
     CMahJongPlayer* p = Player(m_nOwnSeat);
@@ -504,8 +504,8 @@ void TableGame::OnClaimAnswer(const WireFrame& f)
         ok = DecodePassReply(f, &m); // a kong's answer starts the same way
     }
     if (!ok || m.seat != m_nOwnSeat || m.requestId != m_nPendingId) {
-        theLog.Printf("【TableGame::OnClaimAnswer】answer %s refused (request %d, waiting for %d)",
-            Hex(f.id).c_str(), m.requestId, m_nPendingId);
+        theLog.Printf("【TableGame::OnClaimAnswer】answer %s refused (request %d, waiting for %d)", Hex(f.id).c_str(),
+            m.requestId, m_nPendingId);
         return;
     }
     Answer answer = Answer::None;
@@ -591,8 +591,8 @@ void TableGame::ResolveClaims(int discarder, Answer answer, const MoveRequest& m
 bool TableGame::ApplyMeld(uint32_t id, int seat, int requestId, int claimed, const int codes[3])
 {
     const Bytes frame = EncodeMeld(id, seat, requestId, claimed, codes);
-    CMahJongTile* t = id == TBL_PUNG ? m_obj.ApplyPung(frame.data(), frame.size())
-                                     : m_obj.ApplyChow(frame.data(), frame.size());
+    CMahJongTile* t
+        = id == TBL_PUNG ? m_obj.ApplyPung(frame.data(), frame.size()) : m_obj.ApplyChow(frame.data(), frame.size());
     if (!t) {
         theLog.Printf("【TableGame::ApplyMeld】seat %d's meld on 0x%03X refused, a pass", seat, claimed);
         return false;
