@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -187,6 +188,192 @@ void BM_GetReadyInfo_Worst(benchmark::State& state)
     RunReady(state, Hand(t("3333m44m5mwwww"), { Meld(MELD_PUNG, t("999p")) }), kWildCode);
 }
 BENCHMARK(BM_GetReadyInfo_Worst)->Unit(benchmark::kMillisecond);
+
+// Seeded hand sets of the kinds the table meets, drawn from a wall of four copies a kind and built
+// once, outside the timed loops. No wild tile; one or two exposed melds (chows and pungs).
+class CWall {
+public:
+    explicit CWall(std::mt19937& rng)
+        : m_rng(rng)
+    {
+        for (int& n : m_left)
+            n = 4;
+    }
+    int Left(int k) const { return k >= 0 && k < KIND_COUNT ? m_left[k] : 0; }
+    int RandomKind()
+    {
+        for (;;) {
+            int k = static_cast<int>(m_rng() % KIND_COUNT);
+            if (m_left[k] > 0)
+                return k;
+        }
+    }
+    TileInfo Take(int k)
+    {
+        int copy = 5 - m_left[k]--;
+        int type = k < 27 ? k / 9 : k < 31 ? 3 : 4;
+        int rank = k < 27 ? k % 9 : k < 31 ? k - 27 : k - 31;
+        return TileInfo { MakeTileCode(type, rank, copy), type, rank };
+    }
+    void Put(const TileInfo& t) { m_left[CMahJongJudge::GetKindIndex(&t)]++; }
+
+private:
+    std::mt19937& m_rng;
+    int m_left[KIND_COUNT];
+};
+
+bool IsChowStart(int k) { return k < 27 && k % 9 <= 6; }
+
+// A chow or a pung from the wall into out (tiles) or false when the wall cannot give it.
+bool TakeGroup(CWall& wall, std::mt19937& rng, std::vector<TileInfo>* out, int* pType)
+{
+    int k = wall.RandomKind();
+    if (rng() % 2 && IsChowStart(k) && wall.Left(k + 1) && wall.Left(k + 2)) {
+        for (int i = 0; i < 3; i++)
+            out->push_back(wall.Take(k + i));
+        *pType = MELD_CHOW;
+        return true;
+    }
+    if (wall.Left(k) < 3)
+        return false;
+    for (int i = 0; i < 3; i++)
+        out->push_back(wall.Take(k));
+    *pType = MELD_PUNG;
+    return true;
+}
+
+// The exposed melds and a complete concealed shape (a pair and chows or pungs) of a hand.
+struct Shape {
+    std::vector<MeldInfo> melds;
+    std::vector<TileInfo> tiles;
+};
+
+Shape DrawShape(CWall& wall, std::mt19937& rng, int meldCount)
+{
+    Shape s;
+    while (static_cast<int>(s.melds.size()) < meldCount) {
+        std::vector<TileInfo> t;
+        int type = 0;
+        if (TakeGroup(wall, rng, &t, &type))
+            s.melds.push_back(Meld(type, t));
+    }
+    for (;;) {
+        int k = wall.RandomKind();
+        if (wall.Left(k) >= 2) {
+            s.tiles.push_back(wall.Take(k));
+            s.tiles.push_back(wall.Take(k));
+            break;
+        }
+    }
+    while (static_cast<int>(s.tiles.size()) < 14 - 3 * meldCount) {
+        int type = 0;
+        TakeGroup(wall, rng, &s.tiles, &type);
+    }
+    std::shuffle(s.tiles.begin(), s.tiles.end(), rng);
+    return s;
+}
+
+enum HandSetKind {
+    SET_WINNING_14,
+    SET_NOT_WINNING_14,
+    SET_READY_13,
+    SET_NOT_READY_13,
+    SET_DISCARD_14,
+};
+
+// 256 hands of one kind; 13-tile hands come without their current tile (tiles[1] onward).
+const std::vector<HandInfo>& HandSet(int kind, int meldCount)
+{
+    static std::map<int, std::vector<HandInfo>> s_sets;
+    std::vector<HandInfo>& set = s_sets[kind * 16 + meldCount];
+    if (!set.empty())
+        return set;
+    CMahJongJudge& judge = Fixture().Judge();
+    judge.SetWildTile(WILD_NONE, 0);
+    std::mt19937 rng(1000 + kind * 16 + meldCount);
+    EvalResult result;
+    std::vector<ReadyInfo> out;
+    while (set.size() < 256) {
+        CWall wall(rng);
+        Shape s = DrawShape(wall, rng, meldCount);
+        HandInfo hand;
+        if (kind == SET_NOT_WINNING_14) {
+            // Tiles straight from the wall.
+            for (const TileInfo& t : s.tiles)
+                wall.Put(t);
+            s.tiles.clear();
+            while (static_cast<int>(s.tiles.size()) < 14 - 3 * meldCount)
+                s.tiles.push_back(wall.Take(wall.RandomKind()));
+        }
+        if (kind == SET_WINNING_14 || kind == SET_NOT_WINNING_14) {
+            hand = Hand(s.tiles, s.melds);
+            int code = judge.Evaluate(&hand, &result);
+            if (code != (kind == SET_WINNING_14 ? 0 : 2))
+                continue;
+        } else {
+            // One tile out of a complete shape; a hand that is not ready also has one tile changed.
+            wall.Put(s.tiles.back());
+            s.tiles.pop_back();
+            if (kind == SET_NOT_READY_13) {
+                wall.Put(s.tiles.back());
+                s.tiles.back() = wall.Take(wall.RandomKind());
+            }
+            HandInfo waiting = Hand(s.tiles, s.melds, 1);
+            HandInfo work = waiting;
+            int code = judge.GetReadyInfo(&work, &out);
+            if (code != (kind == SET_NOT_READY_13 ? 2 : 0))
+                continue;
+            hand = waiting;
+            if (kind == SET_DISCARD_14) {
+                // The ready hand with the tile just drawn.
+                hand = Hand(s.tiles, s.melds, 1);
+                hand.tiles[0] = wall.Take(wall.RandomKind());
+                hand.tileCount++;
+            }
+        }
+        set.push_back(hand);
+    }
+    return set;
+}
+
+// One hand per iteration, cycling through the set; the copy the ready analysis sorts is timed too.
+// Kept apart from the set's building so that a profiler can count this loop alone.
+__attribute__((noinline)) void TimeSet(benchmark::State& state, int kind, std::vector<HandInfo>& set)
+{
+    CMahJongJudge& judge = Fixture().Judge();
+    judge.SetWildTile(WILD_NONE, 0);
+    EvalResult result;
+    std::vector<ReadyInfo> out;
+    HandInfo work;
+    size_t i = 0;
+    for (auto _ : state) {
+        if (kind == SET_WINNING_14 || kind == SET_NOT_WINNING_14) {
+            benchmark::DoNotOptimize(judge.Evaluate(&set[i], &result));
+        } else {
+            work = set[i];
+            benchmark::DoNotOptimize(judge.GetReadyInfo(&work, &out));
+        }
+        benchmark::ClobberMemory();
+        i = i + 1 < set.size() ? i + 1 : 0;
+    }
+}
+
+void RunSet(benchmark::State& state, int kind)
+{
+    std::vector<HandInfo> set = HandSet(kind, static_cast<int>(state.range(0)));
+    TimeSet(state, kind, set);
+}
+
+void BM_Evaluate_Winning14(benchmark::State& state) { RunSet(state, SET_WINNING_14); }
+void BM_Evaluate_NotWinning14(benchmark::State& state) { RunSet(state, SET_NOT_WINNING_14); }
+void BM_GetReadyInfo_Ready13(benchmark::State& state) { RunSet(state, SET_READY_13); }
+void BM_GetReadyInfo_NotReady13(benchmark::State& state) { RunSet(state, SET_NOT_READY_13); }
+void BM_GetReadyInfo_Discard14(benchmark::State& state) { RunSet(state, SET_DISCARD_14); }
+BENCHMARK(BM_Evaluate_Winning14)->Arg(1)->Arg(2);
+BENCHMARK(BM_Evaluate_NotWinning14)->Arg(1)->Arg(2);
+BENCHMARK(BM_GetReadyInfo_Ready13)->Arg(1)->Arg(2);
+BENCHMARK(BM_GetReadyInfo_NotReady13)->Arg(1)->Arg(2);
+BENCHMARK(BM_GetReadyInfo_Discard14)->Arg(1)->Arg(2);
 
 // A discard of 4万 to a hand holding 2, 3, 4, 4, 4, 5, 6万: three chows, a pung and a kong.
 void BM_FindClaims(benchmark::State& state)
