@@ -299,8 +299,8 @@ int CMahJongJudge::Init()
     m_nStdFanCount = 81;
     BuildFanTable();
     for (int k = 0; k < KIND_COUNT; k++) {
-        int type = k < 27 ? k / 9 : (k < 31 ? TILE_TYPE_WIND : TILE_TYPE_DRAGON);
-        int rank = k < 27 ? k % 9 : (k < 31 ? k - 27 : k - 31);
+        int type = KindIndexType(k);
+        int rank = KindIndexRank(k);
         m_aKindTable[k] = TileInfo { MakeTileCode(type, rank, 0xF), type, rank };
     }
     return LoadFanTree(".\\fans.dat");

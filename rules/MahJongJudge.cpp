@@ -37,20 +37,6 @@ void CMahJongJudge::SetWildTile(int nCode, int nUnused)
     m_nWildCode = nCode;
 }
 
-int CMahJongJudge::IsWild(const TileInfo* pTile) const
-{
-    if (!pTile || m_nWildCode == 0 || m_nWildCode == WILD_NONE || pTile->code == 0)
-        return 0;
-    return IsSameTileKind(pTile->code, m_nWildCode) ? 1 : 0;
-}
-
-int CMahJongJudge::IsWildKind(int type, int rank) const
-{
-    if (m_nWildCode == 0 || m_nWildCode == WILD_NONE)
-        return 0;
-    return ((type * 16 + rank) << 4) == (m_nWildCode & TILE_KIND_MASK) ? 1 : 0;
-}
-
 void CMahJongJudge::AssignWildKind(TileInfo* pTile, int nKindIndex, bool bUnused) const
 {
     (void)bUnused;
@@ -74,9 +60,6 @@ int CMahJongJudge::IsSameKind(const TileInfo* a, const TileInfo* b)
 int CMahJongJudge::GetKindIndex(int type, int rank) { return TileKindIndex(type, rank); }
 
 namespace {
-
-// A kind that the 34-entry tables can hold: a suit, wind or dragon in its rank range.
-bool IsCountedKind(int type, int rank) { return type >= 0 && type <= TILE_TYPE_DRAGON && IsValidTileKind(type, rank); }
 
 // A group whose tiles do not fill its slots (two for a pair, three otherwise) is not counted.
 bool HasItsTiles(const MeldInfo& g)
@@ -132,10 +115,17 @@ void AddType(TileCountBlock* b, int type, int n)
 
 } // namespace
 
-int CMahJongJudge::CheckHandSize(const HandInfo* pHand) const
+int CMahJongJudge::CheckHandCounts(const HandInfo* pHand) const
 {
     if (!pHand || pHand->meldCount < 0 || pHand->meldCount > 4 || pHand->tileCount < 2
         || pHand->tileCount + 3 * pHand->meldCount != m_nHandSize || pHand->tileCount % 3 != 2)
+        return 2;
+    return 0;
+}
+
+int CMahJongJudge::CheckHandSize(const HandInfo* pHand) const
+{
+    if (CheckHandCounts(pHand) != 0)
         return 2;
     for (int i = 0; i < pHand->tileCount; i++) {
         const TileInfo& t = pHand->tiles[i];
@@ -391,30 +381,34 @@ int CMahJongJudge::HasDecomposition(const TileInfo* pTiles, int nCount)
     return 0;
 }
 
-int CMahJongJudge::PassesAcceptanceRule(const EvalResult* pResult) const
+int CMahJongJudge::SeenByAcceptanceRule(const MeldInfo* pGroups, int nGroups)
 {
-    bool suit[3] = { false, false, false };
-    bool pungOrDragon = false;
-    bool terminalOrHonour = false;
-    for (int g = 0; g < m_nGroupCount && g < HAND_MAX_MELDS; g++) {
-        const MeldInfo& group = pResult->groups[g];
+    int seen = 0;
+    for (int g = 0; g < nGroups; g++) {
+        const MeldInfo& group = pGroups[g];
         if (group.type == MELD_PUNG || group.type == MELD_EXPOSED_KONG || group.type == MELD_CONCEALED_KONG)
-            pungOrDragon = true;
+            seen |= ACCEPT_PUNG_OR_DRAGON;
         int n = group.type == MELD_PAIR ? 2 : 3;
         for (int i = 0; i < n; i++) {
             const TileInfo& t = group.tiles[i];
             if (t.type >= 0 && t.type <= 2) {
-                suit[t.type] = true;
+                seen |= ACCEPT_SUIT0 << t.type;
                 if (t.rank == 0 || t.rank == 8)
-                    terminalOrHonour = true;
-            } else if (t.type == TILE_TYPE_WIND || t.type == TILE_TYPE_DRAGON) {
-                terminalOrHonour = true;
-                if (t.type == TILE_TYPE_DRAGON)
-                    pungOrDragon = true;
+                    seen |= ACCEPT_TERMINAL_OR_HONOUR;
+            } else if (t.type == TILE_TYPE_WIND) {
+                seen |= ACCEPT_TERMINAL_OR_HONOUR;
+            } else if (t.type == TILE_TYPE_DRAGON) {
+                seen |= ACCEPT_TERMINAL_OR_HONOUR | ACCEPT_PUNG_OR_DRAGON;
             }
         }
     }
-    return suit[0] && suit[1] && suit[2] && pungOrDragon && terminalOrHonour ? 1 : 0;
+    return seen;
+}
+
+int CMahJongJudge::PassesAcceptanceRule(const EvalResult* pResult) const
+{
+    int groups = std::min(m_nGroupCount, static_cast<int>(HAND_MAX_MELDS));
+    return SeenByAcceptanceRule(pResult->groups, groups) == ACCEPT_ALL ? 1 : 0;
 }
 
 namespace {
@@ -478,16 +472,28 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
 int CMahJongJudge::FindBestDecomposition(const TileInfo* pTiles, int n, int nWild, int nMeldCount, EvalResult* pResult)
 {
     int cand[15][2];
+    if (FindPairCandidates(pTiles, n, nWild, cand) == 0)
+        return 2;
+    int code = FindBestFrom(pTiles, n, nWild, nMeldCount, *pResult, pResult);
+    pResult->groupCount = m_nGroupCount;
+    return code;
+}
+
+int CMahJongJudge::FindBestFrom(
+    const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest)
+{
+    int cand[15][2];
     int nCand = FindPairCandidates(pTiles, n, nWild, cand);
     if (nCand == 0)
         return 2;
     CMeldDecomposer dec;
     int code = 2;
-    EvalResult base = *pResult;
-    base.fanTotal = 0;
-    base.groupCount = m_nGroupCount;
-    // Only the concealed groups differ between solutions: counting and readings rewrite the fans.
-    EvalResult W = base;
+    // The working record is made from the base only once a split exists, so that the many hands
+    // that do not split copy nothing; the base may be the best record itself, hence its groups are
+    // kept aside before the best can change.
+    EvalResult W;
+    MeldInfo baseGroups[HAND_MAX_MELDS];
+    bool bStarted = false;
     for (int c = 0; c < nCand; c++) {
         MeldInfo pair;
         TileInfo rest[14];
@@ -496,8 +502,16 @@ int CMahJongJudge::FindBestDecomposition(const TileInfo* pTiles, int n, int nWil
         PreparePair(pTiles, n, nWild, cand[c], &pair, rest, &rn, &rw);
         if (!dec.Decompose(&pair, rest, rn, rw))
             continue;
+        if (!bStarted) {
+            W = base;
+            W.fanTotal = 0;
+            W.groupCount = m_nGroupCount;
+            memcpy(baseGroups, base.groups, sizeof(baseGroups));
+            bStarted = true;
+        }
+        // Only the concealed groups differ between solutions: counting and readings rewrite the fans.
         for (int s = 0; s < dec.GetSolutionCount(); s++) {
-            memcpy(&W.groups[nMeldCount], &base.groups[nMeldCount], sizeof(MeldInfo) * (HAND_MAX_MELDS - nMeldCount));
+            memcpy(&W.groups[nMeldCount], &baseGroups[nMeldCount], sizeof(MeldInfo) * (HAND_MAX_MELDS - nMeldCount));
             int written = dec.GetSolution(s, &W.groups[nMeldCount], HAND_MAX_MELDS - nMeldCount);
             if (nMeldCount + written != m_nGroupCount)
                 continue;
@@ -509,30 +523,38 @@ int CMahJongJudge::FindBestDecomposition(const TileInfo* pTiles, int n, int nWil
             ExpandWildGroups(nMeldCount, &W);
             if (readings && !PassesAcceptanceRule(&W))
                 continue;
-            if (W.fanTotal > pResult->fanTotal)
-                *pResult = W;
+            if (W.fanTotal > pBest->fanTotal)
+                *pBest = W;
             code = 0;
         }
     }
-    pResult->groupCount = m_nGroupCount;
     return code;
+}
+
+int CMahJongJudge::HasOpenMeld(const HandInfo* pHand)
+{
+    for (int i = 0; i < pHand->meldCount; i++) {
+        int t = pHand->melds[i].type;
+        if (t == MELD_CHOW || t == MELD_PUNG || t == MELD_EXPOSED_KONG)
+            return 1;
+    }
+    return 0;
+}
+
+void CMahJongJudge::PrepareResult(const HandInfo* pHand, EvalResult* pResult)
+{
+    memset(pResult, 0, sizeof(*pResult));
+    for (int i = 0; i < pHand->meldCount; i++)
+        pResult->groups[i] = pHand->melds[i];
+    pResult->meldCount = pHand->meldCount;
 }
 
 int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
 {
     if (!pResult || CheckHandSize(pHand) != 0)
         return 2;
-    memset(pResult, 0, sizeof(*pResult));
-    for (int i = 0; i < pHand->meldCount; i++)
-        pResult->groups[i] = pHand->melds[i];
-    pResult->meldCount = pHand->meldCount;
-    bool open = false;
-    for (int i = 0; i < pHand->meldCount; i++) {
-        int t = pHand->melds[i].type;
-        if (t == MELD_CHOW || t == MELD_PUNG || t == MELD_EXPOSED_KONG)
-            open = true;
-    }
-    if (!open)
+    PrepareResult(pHand, pResult);
+    if (!HasOpenMeld(pHand))
         return 2;
 
     m_pHand = pHand;
@@ -543,11 +565,10 @@ int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
     memset(&m_HandCounts, 0, sizeof(m_HandCounts));
     CountTiles(tiles, n, &m_HandCounts);
 
-    EvalResult E = *pResult;
+    // The prepared record is the base and receives the best reading: it changes only when a
+    // reading scores above its total of 0, so a hand that does not win leaves it as prepared.
     int wild = m_HandCounts.wildCount;
-    int code = FindBestDecomposition(tiles, n - wild, wild, pHand->meldCount, &E);
-    if (E.fanTotal > pResult->fanTotal)
-        *pResult = E;
+    int code = FindBestFrom(tiles, n - wild, wild, pHand->meldCount, *pResult, pResult);
     // The caller's hand is not ours to keep.
     m_pHand = nullptr;
     return code;

@@ -51,6 +51,14 @@ enum {
     WILD_NONE = 0xFFFF,
 };
 
+// What the acceptance rule looks for.
+enum {
+    ACCEPT_SUIT0 = 1, // then 2 and 4 for the other suits
+    ACCEPT_TERMINAL_OR_HONOUR = 8,
+    ACCEPT_PUNG_OR_DRAGON = 16,
+    ACCEPT_ALL = 31,
+};
+
 // ClaimFlags: the kinds of claim FindClaims looks for; other bits of the word are not read.
 enum {
     CLAIM_CHOW = 0x1,
@@ -76,6 +84,9 @@ public:
     // For each discard that leaves a win, the winning kinds with their fan totals: 0 ready, 1 only
     // wins below minFans, 2 not ready. Sorts the hand; a 3n + 1 hand gains the placeholder at tiles[0].
     virtual int GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut);
+    // The total a win counts towards the hand's minFans: its fan total less fan 92's points times
+    // its count and less the hand's flowers.
+    long long WeighWin(const EvalResult* pResult, const HandInfo* pHand) const;
     virtual void SetWildTile(int nCode, int nUnused);
     // Built-in name and "%d番" of ids 0 to 99; 0, writing nothing, for other ids or short buffers.
     virtual int GetFanText(int id, char* pszName, int nNameSize, char* pszPoints, int nPointsSize);
@@ -89,14 +100,27 @@ public:
     virtual void CountMelds(const MeldInfo* pGroups, MeldCountBlock* pMelds, TileCountBlock* pTiles);
 
     void SetParams(int nMode, int nValue);
-    int IsWild(const TileInfo* pTile) const;
-    int IsWildKind(int type, int rank) const;
+    // By the code's kind, so a wild tile given another kind's type and rank is still wild.
+    int IsWild(const TileInfo* pTile) const
+    {
+        if (!pTile || m_nWildCode == 0 || m_nWildCode == WILD_NONE || pTile->code == 0)
+            return 0;
+        return ((pTile->code ^ m_nWildCode) & 0xFF0) == 0 ? 1 : 0;
+    }
+    int IsWildKind(int type, int rank) const
+    {
+        if (m_nWildCode == 0 || m_nWildCode == WILD_NONE)
+            return 0;
+        return ((type * 16 + rank) << 4) == (m_nWildCode & 0xFF0) ? 1 : 0;
+    }
     void AssignWildKind(TileInfo* pTile, int nKindIndex, bool bUnused) const;
     static void SetTileKind(TileInfo* pTile, int type, int rank);
     static int IsSameKind(const TileInfo* a, const TileInfo* b);
     static int GetKindIndex(int type, int rank);
     static int GetKindIndex(const TileInfo* pTile) { return GetKindIndex(pTile->type, pTile->rank); }
     int CheckHandSize(const HandInfo* pHand) const;
+    // The size part of CheckHandSize: tile and meld counts that make a complete hand.
+    int CheckHandCounts(const HandInfo* pHand) const;
     void CountForShape(const EvalResult* pResult, MeldCountBlock* pMelds, TileCountBlock* pTiles);
     int FindTileInGroups(int nCode, const MeldInfo* pGroups, int* pGroup, int* pPos, int* pType, int* pRank) const;
 
@@ -105,6 +129,9 @@ public:
     int FindBestDecomposition(const TileInfo* pTiles, int n, int nWild, int nMeldCount, EvalResult* pResult);
     int ExpandWildGroups(int nMeldCount, EvalResult* pResult);
     int PassesAcceptanceRule(const EvalResult* pResult) const;
+    // What the acceptance rule finds among groups: ACCEPT_SUIT0 << suit, ACCEPT_TERMINAL_OR_HONOUR
+    // and ACCEPT_PUNG_OR_DRAGON; a win needs all of them (ACCEPT_ALL).
+    static int SeenByAcceptanceRule(const MeldInfo* pGroups, int nGroups);
     // Whether the concealed tiles split into a pair and melds at all, before any reading is scored.
     int HasDecomposition(const TileInfo* pTiles, int nCount);
 
@@ -247,6 +274,15 @@ private:
     int RecordGroupFan(int id, const EvalResult* pResult, std::vector<FanRecord>* pList);
     int RecordEachFan(int id, const EvalResult* pResult, std::vector<FanRecord>* pList);
     int RecordPoints(int id, const EvalResult* pResult) const;
+    // The search of Evaluate: the best accepted reading, made from base, goes to pBest when it scores above pBest.
+    int FindBestFrom(
+        const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest);
+    static int HasOpenMeld(const HandInfo* pHand);
+    // Zeroes the record and gives it the hand's melds, as Evaluate does before its search.
+    static void PrepareResult(const HandInfo* pHand, EvalResult* pResult);
+    // Whether the concealed tiles from nFirst on, the kind table and the wild code are of the plain
+    // make that the ready-hand search relies on.
+    int CanSearchReadyHand(const HandInfo* pHand, int nFirst) const;
     int PreparePair(const TileInfo* pTiles, int n, int nWild, const int* pCand, MeldInfo* pPair, TileInfo* pRest,
         int* pRestCount, int* pRestWild) const;
     int HandWinFlags() const { return m_pHand ? m_pHand->winFlags : 0; }

@@ -37,11 +37,19 @@ inline int MaxTileRank(int type)
     return -1;
 }
 inline bool IsValidTileKind(int type, int rank) { return rank >= 0 && rank <= MaxTileRank(type); }
+// A kind that the 34-entry tables can hold: a suit, wind or dragon in its rank range.
+inline bool IsCountedKind(int type, int rank)
+{
+    return type >= 0 && type <= TILE_TYPE_DRAGON && IsValidTileKind(type, rank);
+}
 
 // Kind index 0 to 33 of the per-kind tables. Flowers and seasons alias onto the dragons here,
 // so callers that index 34-entry tables reject them first.
 inline int TileKindIndex(int type, int rank) { return type <= TILE_TYPE_WIND ? type * 9 + rank : rank + 31; }
 inline int TileKindIndexOfCode(int code) { return TileKindIndex(TileCodeType(code), TileCodeRank(code)); }
+// The type and rank of kind index 0 to 33.
+inline int KindIndexType(int k) { return k < 27 ? k / 9 : (k < 31 ? TILE_TYPE_WIND : TILE_TYPE_DRAGON); }
+inline int KindIndexRank(int k) { return k < 27 ? k % 9 : (k < 31 ? k - 27 : k - 31); }
 
 // The word of a tile's short name, GBK: the suit word for types 0 to 2, else the tile's own word.
 const char* GetTileWord(int type, int rank);

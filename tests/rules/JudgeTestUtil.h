@@ -124,4 +124,55 @@ inline std::string EveryList(const std::string& ids)
     return text;
 }
 
+// Ready hands the plain way: for every discard, every kind but the wild one through Evaluate, each
+// win weighed against minFans with fan 92's points and the flowers taken off.
+inline int PlainReadyInfo(CMahJongJudge& judge, HandInfo* pHand, std::vector<ReadyInfo>* pOut)
+{
+    pOut->clear();
+    int n = pHand->tileCount;
+    TileInfo* tiles = pHand->tiles;
+    int last = 0;
+    if (n % 3 == 1) {
+        judge.SortTiles(tiles + 1, n);
+        tiles[0] = TileInfo { TILE_READY_PLACEHOLDER, TILE_READY_PLACEHOLDER, TILE_READY_PLACEHOLDER };
+        pHand->tileCount = n + 1;
+    } else {
+        judge.SortTiles(tiles, n);
+        last = n - 1;
+    }
+    bool below = false;
+    EvalResult result;
+    for (int i = 0; i <= last; i++) {
+        if (judge.IsWild(&tiles[i]))
+            continue;
+        ReadyInfo info {};
+        info.discardCode = tiles[i].code;
+        TileInfo first = tiles[0];
+        TileInfo aside = tiles[i];
+        tiles[i] = first;
+        for (int k = 0; k < KIND_COUNT; k++) {
+            const TileInfo& kind = judge.GetKindEntry(k);
+            if (judge.IsWildKind(kind.type, kind.rank))
+                continue;
+            tiles[0] = kind;
+            if (judge.Evaluate(pHand, &result) != 0)
+                continue;
+            long long x = static_cast<long long>(result.fanTotal)
+                - static_cast<long long>(judge.GetFanEntry(92).points) * result.fanCount[92] - pHand->flowerCount;
+            if (x < pHand->minFans) {
+                below = true;
+                continue;
+            }
+            info.wins[info.count].tileCode = kind.code;
+            info.wins[info.count].fanTotal = result.fanTotal;
+            info.count++;
+        }
+        tiles[0] = first;
+        tiles[i] = aside;
+        if (info.count > 0)
+            pOut->push_back(info);
+    }
+    return !pOut->empty() ? 0 : below ? 1 : 2;
+}
+
 } // namespace judgetest

@@ -89,6 +89,28 @@ TEST_F(ReadyHandTest, WaitsOfHandsWithoutTheirCurrentTile)
     }
 }
 
+TEST_F(ReadyHandTest, WaitsThatOnlyTheAcceptanceRuleDecides)
+{
+    // An exposed chow: a pung or a dragon must come from the concealed tiles or the winning one.
+    struct Case {
+        const char* name;
+        const char* concealed;
+        std::vector<int> waits;
+    } cases[] = {
+        { "a concealed pung", "999s456p789m5p", { Kind(2, 4) } },
+        { "a pung made by the winning tile", "99s456p789m55p", { Kind(1, 8), Kind(2, 4) } },
+        { "a dragon pair", "456s789s234p1d", { Kind(4, 0) } },
+        { "chows only", "456s789s234p5p", {} },
+    };
+    for (const Case& c : cases) {
+        CTileMaker make;
+        HandInfo hand = Waiting(make(c.concealed), { Meld(MELD_CHOW, make("123m")) });
+        EXPECT_EQ(c.waits.empty() ? 2 : 0, Ready(&hand)) << c.name;
+        std::vector<int> got = m_out.empty() ? std::vector<int> {} : WinCodes(m_out[0]);
+        EXPECT_EQ(c.waits, got) << c.name;
+    }
+}
+
 TEST_F(ReadyHandTest, HandsWithoutAnOpenMeldAreNeverReady)
 {
     HandInfo closed = Waiting(m_make("23m456m789s11z"), { Meld(MELD_CONCEALED_KONG, m_make("9999p")) });
@@ -309,6 +331,156 @@ TEST(ReadyHandOracleTest, WinningKindsMatchTheOracle)
     // The generator must reach ready hands often enough for the check to mean something.
     EXPECT_GT(readyHands, kHands / 5);
     EXPECT_GT(records, readyHands);
+}
+
+// A seeded hand near a win: melds from a four-copy wall, a pair and groups for the concealed part,
+// then a tile out (13 tiles) or a tile drawn (14), a few tiles swapped, and some tiles made wild.
+struct DrawnHand {
+    HandInfo hand;
+    int wildCode;
+};
+
+DrawnHand DrawNearWin(std::mt19937& rng)
+{
+    for (;;) {
+        judgetest::CDeck deck(rng);
+        int wildKind = static_cast<int>(rng() % KIND_COUNT);
+        int wild = static_cast<int>(rng() % 5);
+        int wildCode = wild || rng() % 2 ? judgetest::KindTile(wildKind, 1).code : WILD_NONE;
+        std::vector<TileInfo> wilds;
+        for (int w = 0; w < wild; w++)
+            wilds.push_back(judgetest::KindTile(wildKind, deck.Take(wildKind)));
+        auto isWildKind = [&](int k) { return wildCode != WILD_NONE && k == wildKind; };
+
+        int meldCount = static_cast<int>(rng() % 5);
+        std::vector<MeldInfo> melds;
+        for (int tries = 0; tries < 50 && static_cast<int>(melds.size()) < meldCount; tries++) {
+            int k = deck.Random();
+            if (isWildKind(k))
+                continue;
+            std::vector<TileInfo> t;
+            if (rng() % 2 && k < 27 && k % 9 <= 6 && deck.Left(k + 1) && deck.Left(k + 2) && !isWildKind(k + 1)
+                && !isWildKind(k + 2)) {
+                for (int i = 0; i < 3; i++)
+                    t.push_back(judgetest::KindTile(k + i, deck.Take(k + i)));
+                melds.push_back(Meld(MELD_CHOW, t));
+            } else if (deck.Left(k) >= 3) {
+                int type = MELD_PUNG;
+                if (deck.Left(k) == 4 && rng() % 4 == 0)
+                    type = rng() % 2 ? MELD_EXPOSED_KONG : MELD_CONCEALED_KONG;
+                for (int i = 0; i < (type == MELD_PUNG ? 3 : 4); i++)
+                    t.push_back(judgetest::KindTile(k, deck.Take(k)));
+                melds.push_back(Meld(type, t));
+            }
+        }
+        if (static_cast<int>(melds.size()) < meldCount)
+            continue;
+
+        bool full = rng() % 2;
+        int size = 14 - 3 * meldCount;
+        std::vector<TileInfo> tiles;
+        auto take = [&](int k) { tiles.push_back(judgetest::KindTile(k, deck.Take(k))); };
+        for (int tries = 0; tries < 60 && static_cast<int>(tiles.size()) < size; tries++) {
+            int k = deck.Random();
+            if (isWildKind(k))
+                continue;
+            if (tiles.empty()) {
+                if (deck.Left(k) >= 2)
+                    take(k), take(k);
+            } else if (rng() % 2 && k < 27 && k % 9 <= 6 && deck.Left(k + 1) && deck.Left(k + 2) && !isWildKind(k + 1)
+                && !isWildKind(k + 2)) {
+                take(k), take(k + 1), take(k + 2);
+            } else if (deck.Left(k) >= 3) {
+                take(k), take(k), take(k);
+            }
+        }
+        while (static_cast<int>(tiles.size()) < size) {
+            int k = deck.Random();
+            if (!isWildKind(k))
+                take(k);
+        }
+        std::shuffle(tiles.begin(), tiles.end(), rng);
+        if (!full)
+            tiles.pop_back();
+        for (int swaps = static_cast<int>(rng() % 3); swaps > 0; swaps--) {
+            int k = deck.Random();
+            if (!isWildKind(k))
+                tiles[rng() % tiles.size()] = judgetest::KindTile(k, deck.Take(k));
+        }
+        if (static_cast<int>(tiles.size()) < wild)
+            continue;
+        for (int w = 0; w < wild; w++)
+            tiles[w] = wilds[w];
+        std::shuffle(tiles.begin(), tiles.end(), rng);
+        // Now and then a tile whose code carries the copy the kind table uses.
+        if (rng() % 25 == 0)
+            tiles[rng() % tiles.size()].code |= 0xF;
+
+        DrawnHand d;
+        d.wildCode = wildCode;
+        d.hand = full ? Hand(tiles, melds) : Waiting(tiles, melds);
+        static const int kMinFans[] = { 0, 0, 0, 1, 8, 30 };
+        d.hand.minFans = kMinFans[rng() % 6];
+        d.hand.flowerCount = static_cast<int>(rng() % 3);
+        for (int f = 0; f < d.hand.flowerCount; f++)
+            d.hand.flowers[f] = TileInfo { MakeTileCode(TILE_TYPE_FLOWER, f, 1), TILE_TYPE_FLOWER, f };
+        static const int kFlags[] = { 0, WIN_SELF_DRAWN, WIN_LAST_OF_KIND, WIN_SELF_DRAWN | WIN_WALL_EXHAUSTED,
+            WIN_READY, WIN_AFTER_KONG_DRAW };
+        d.hand.winFlags = kFlags[rng() % 6];
+        d.hand.prevailingWindCode = 0x300 + 16 * static_cast<int>(rng() % 4);
+        d.hand.seatWindCode = 0x300 + 16 * static_cast<int>(rng() % 4);
+        return d;
+    }
+}
+
+// The wait search against every kind evaluated, on every fan the fan-order file can name.
+TEST(ReadyHandDifferentialTest, SearchGivesTheRecordsOfEveryKindEvaluated)
+{
+    std::string ids;
+    for (int id = 0; id <= FAN_ID_MAX; id++)
+        ids += std::to_string(id) + " ";
+    CTempFanFile file(judgetest::EveryList(ids));
+    CMahJongJudge judge(0);
+    judge.Init();
+    ASSERT_NE(0, judge.LoadFanTree(file.Path()));
+    std::mt19937 rng(52);
+    int results[3] = {};
+    int wildReady = 0;
+    int fullReady = 0;
+    std::vector<ReadyInfo> fast;
+    std::vector<ReadyInfo> plain;
+    const int kHands = 3000;
+    for (int h = 0; h < kHands; h++) {
+        DrawnHand d = DrawNearWin(rng);
+        judge.SetWildTile(d.wildCode, 0);
+        HandInfo a = d.hand;
+        HandInfo b = d.hand;
+        int got = judge.GetReadyInfo(&a, &fast);
+        int want = judgetest::PlainReadyInfo(judge, &b, &plain);
+        ASSERT_EQ(want, got) << "hand " << h;
+        ASSERT_EQ(0, memcmp(&a, &b, sizeof(a))) << "hand " << h;
+        ASSERT_EQ(plain.size(), fast.size()) << "hand " << h;
+        for (size_t r = 0; r < plain.size(); r++) {
+            ASSERT_EQ(plain[r].discardCode, fast[r].discardCode) << "hand " << h << " record " << r;
+            ASSERT_EQ(plain[r].count, fast[r].count) << "hand " << h << " record " << r;
+            for (int w = 0; w < plain[r].count; w++) {
+                EXPECT_EQ(plain[r].wins[w].tileCode, fast[r].wins[w].tileCode) << "hand " << h << " record " << r;
+                EXPECT_EQ(plain[r].wins[w].fanTotal, fast[r].wins[w].fanTotal) << "hand " << h << " record " << r;
+            }
+        }
+        results[got]++;
+        int wild = 0;
+        for (int i = 0; i < a.tileCount; i++)
+            wild += judge.IsWild(&a.tiles[i]);
+        wildReady += got == 0 && wild > 0;
+        fullReady += got == 0 && d.hand.tileCount % 3 == 2;
+    }
+    // Enough of each answer, with and without wild tiles and for both sizes, to mean something.
+    EXPECT_GT(results[0], kHands / 5);
+    EXPECT_GT(results[1], kHands / 100);
+    EXPECT_GT(results[2], kHands / 5);
+    EXPECT_GT(wildReady, kHands / 10);
+    EXPECT_GT(fullReady, kHands / 10);
 }
 
 } // namespace
