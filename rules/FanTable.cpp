@@ -405,6 +405,16 @@ void CMahJongJudge::SelectFanList(const EvalResult* pResult, int* pMode, int* pC
 
 int CMahJongJudge::CountFans(EvalResult* pResult)
 {
+    // Counting from the groups zeroes both blocks itself; the tile block is always refilled.
+    int shape = pResult->shape;
+    if (shape != 0 && shape != 4 && shape != 8)
+        memset(&m_FanMelds, 0, sizeof(m_FanMelds));
+    CountForShape(pResult, &m_FanMelds, &m_FanTiles);
+    return CountFansOnBlocks(pResult);
+}
+
+int CMahJongJudge::CountFansOnBlocks(EvalResult* pResult)
+{
     pResult->fanTotal = 0;
     // Plain stores: a memset of this size becomes a string instruction slower than the stores,
     // and a count runs for every reading of every decomposition.
@@ -413,11 +423,6 @@ int CMahJongJudge::CountFans(EvalResult* pResult)
         count = 0;
     static_assert(sizeof(s_StartFlags) == sizeof(m_abCountable));
     memcpy(m_abCountable, s_StartFlags.ab, sizeof(m_abCountable));
-    // Counting from the groups zeroes both blocks itself; the tile block is always refilled.
-    int shape = pResult->shape;
-    if (shape != 0 && shape != 4 && shape != 8)
-        memset(&m_FanMelds, 0, sizeof(m_FanMelds));
-    CountForShape(pResult, &m_FanMelds, &m_FanTiles);
 
     int mode = -1;
     int colour = -1;

@@ -113,6 +113,50 @@ void AddType(TileCountBlock* b, int type, int n)
     b->typeTiles[type] += n;
 }
 
+// One group's share of the meld and tile counts.
+void CountOneGroup(const MeldInfo& g, MeldCountBlock* pMelds, TileCountBlock* pTiles)
+{
+    int type = g.tiles[0].type;
+    bool run = g.type == MELD_CHOW || g.type == MELD_KNITTED;
+    int rank = run ? LowestRank(g) : g.tiles[0].rank;
+    if (g.type < MELD_CHOW || g.type > MELD_KNITTED || !HasItsTiles(g) || !IsCountedKind(type, rank))
+        return;
+    if (run && (type > TILE_TYPE_SUIT2 || rank > (g.type == MELD_CHOW ? 6 : 2)))
+        return;
+    int k = TileKindIndex(type, rank);
+    switch (g.type) {
+    case MELD_CHOW:
+        pMelds->chowCount++;
+        pMelds->chowStarts[type][rank]++;
+        AddType(pTiles, type, 3);
+        for (int d = 0; d < 3; d++)
+            pTiles->kindTiles[k + d]++;
+        break;
+    case MELD_PUNG:
+        pMelds->pungCount++;
+        pMelds->pungKinds[type][rank]++;
+        AddType(pTiles, type, 3);
+        pTiles->kindTiles[k] += 3;
+        break;
+    case MELD_PAIR:
+        AddType(pTiles, type, 2);
+        pTiles->kindTiles[k] += 2;
+        break;
+    case MELD_EXPOSED_KONG:
+    case MELD_CONCEALED_KONG:
+        pMelds->pungCount++;
+        pMelds->pungKinds[type][rank]++;
+        AddType(pTiles, type, 4);
+        pTiles->kindTiles[k] += 4;
+        break;
+    case MELD_KNITTED:
+        AddType(pTiles, type, 3);
+        for (int d = 0; d < 3; d++)
+            pTiles->kindTiles[k + 3 * d]++;
+        break;
+    }
+}
+
 } // namespace
 
 int CMahJongJudge::CheckHandCounts(const HandInfo* pHand) const
@@ -216,50 +260,18 @@ void CMahJongJudge::CountTiles(const TileInfo* pTiles, int n, TileCountBlock* b)
 
 void CMahJongJudge::CountMelds(const MeldInfo* pGroups, MeldCountBlock* pMelds, TileCountBlock* pTiles)
 {
+    CountMeldsExcept(pGroups, -1, -1, pMelds, pTiles);
+}
+
+void CMahJongJudge::CountMeldsExcept(
+    const MeldInfo* pGroups, int nSkip1, int nSkip2, MeldCountBlock* pMelds, TileCountBlock* pTiles) const
+{
     ZeroBlock(pMelds);
     ZeroBlock(pTiles);
     pTiles->noChow = m_HandCounts.noChow;
     for (int i = 0; i < m_nGroupCount && i < HAND_MAX_MELDS; i++) {
-        const MeldInfo& g = pGroups[i];
-        int type = g.tiles[0].type;
-        bool run = g.type == MELD_CHOW || g.type == MELD_KNITTED;
-        int rank = run ? LowestRank(g) : g.tiles[0].rank;
-        if (g.type < MELD_CHOW || g.type > MELD_KNITTED || !HasItsTiles(g) || !IsCountedKind(type, rank))
-            continue;
-        if (run && (type > TILE_TYPE_SUIT2 || rank > (g.type == MELD_CHOW ? 6 : 2)))
-            continue;
-        int k = GetKindIndex(type, rank);
-        switch (g.type) {
-        case MELD_CHOW:
-            pMelds->chowCount++;
-            pMelds->chowStarts[type][rank]++;
-            AddType(pTiles, type, 3);
-            for (int d = 0; d < 3; d++)
-                pTiles->kindTiles[k + d]++;
-            break;
-        case MELD_PUNG:
-            pMelds->pungCount++;
-            pMelds->pungKinds[type][rank]++;
-            AddType(pTiles, type, 3);
-            pTiles->kindTiles[k] += 3;
-            break;
-        case MELD_PAIR:
-            AddType(pTiles, type, 2);
-            pTiles->kindTiles[k] += 2;
-            break;
-        case MELD_EXPOSED_KONG:
-        case MELD_CONCEALED_KONG:
-            pMelds->pungCount++;
-            pMelds->pungKinds[type][rank]++;
-            AddType(pTiles, type, 4);
-            pTiles->kindTiles[k] += 4;
-            break;
-        case MELD_KNITTED:
-            AddType(pTiles, type, 3);
-            for (int d = 0; d < 3; d++)
-                pTiles->kindTiles[k + 3 * d]++;
-            break;
-        }
+        if (i != nSkip1 && i != nSkip2)
+            CountOneGroup(pGroups[i], pMelds, pTiles);
     }
 }
 
@@ -285,24 +297,35 @@ int CMahJongJudge::FindTileInGroups(
 {
     if (nCode == 0 || !pGroups)
         return 0;
-    for (int g = 0; g < m_nGroupCount && g < HAND_MAX_MELDS; g++) {
-        int n = pGroups[g].type == MELD_PAIR ? 2 : 3;
-        for (int p = 0; p < n; p++) {
-            const TileInfo& t = pGroups[g].tiles[p];
-            if (t.code != nCode)
-                continue;
-            if (pGroup)
-                *pGroup = g;
-            if (pPos)
-                *pPos = p;
-            if (pType)
-                *pType = t.type;
-            if (pRank)
-                *pRank = t.rank;
-            return 1;
+    int found = -1;
+    int at = -1;
+    if (pGroups == m_pWinGroups && nCode == m_nWinCode) {
+        found = m_nWinGroup;
+        at = m_nWinPos;
+    } else {
+        for (int g = 0; g < m_nGroupCount && g < HAND_MAX_MELDS && found < 0; g++) {
+            int n = pGroups[g].type == MELD_PAIR ? 2 : 3;
+            for (int p = 0; p < n; p++) {
+                if (pGroups[g].tiles[p].code == nCode) {
+                    found = g;
+                    at = p;
+                    break;
+                }
+            }
         }
     }
-    return 0;
+    if (found < 0)
+        return 0;
+    const TileInfo& t = pGroups[found].tiles[at];
+    if (pGroup)
+        *pGroup = found;
+    if (pPos)
+        *pPos = at;
+    if (pType)
+        *pType = t.type;
+    if (pRank)
+        *pRank = t.rank;
+    return 1;
 }
 
 int CMahJongJudge::FindPairCandidates(const TileInfo* pTiles, int n, int nWild, int (*pOut)[2]) const
@@ -443,6 +466,23 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
     pW->fanTotal = 0;
     int pairKinds = wildPair ? KIND_COUNT : 1;
     int groupReadings = wildGroup ? 55 : 1;
+    // Readings change only the wild groups: the other groups are counted once, and each reading
+    // adds its own to those counts (counting does not depend on the order of the groups).
+    int pairAt = wildPair ? 4 : -1;
+    int groupAt = wildGroup ? nMeldCount : -1;
+    bool bFromGroups = L.shape == 0 || L.shape == 4 || L.shape == 8;
+    MeldCountBlock fixedMelds;
+    TileCountBlock fixedTiles;
+    if (bFromGroups)
+        CountMeldsExcept(L.groups, pairAt, groupAt, &fixedMelds, &fixedTiles);
+    int groups = std::min(m_nGroupCount, static_cast<int>(HAND_MAX_MELDS));
+    // Readings change types and ranks, never codes or pairs, so the winning tile keeps its place.
+    m_pWinGroups = nullptr;
+    m_nWinCode = WinTileCode();
+    m_nWinGroup = -1;
+    m_nWinPos = -1;
+    FindTileInGroups(m_nWinCode, L.groups, &m_nWinGroup, &m_nWinPos, nullptr, nullptr);
+    m_pWinGroups = L.groups;
     for (int k = 0; k < pairKinds; k++) {
         if (wildPair) {
             AssignWildKind(&L.groups[4].tiles[0], k, false);
@@ -461,11 +501,22 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
                     g.type = MELD_PUNG;
                 }
             }
-            CountFans(&L);
+            if (bFromGroups) {
+                m_FanMelds = fixedMelds;
+                m_FanTiles = fixedTiles;
+                for (int at : { pairAt, groupAt }) {
+                    if (at >= 0 && at < groups)
+                        CountOneGroup(L.groups[at], &m_FanMelds, &m_FanTiles);
+                }
+                CountFansOnBlocks(&L);
+            } else {
+                CountFans(&L);
+            }
             if (L.fanTotal > pW->fanTotal)
                 *pW = L;
         }
     }
+    m_pWinGroups = nullptr;
     return 0;
 }
 

@@ -122,6 +122,11 @@ public:
     // The size part of CheckHandSize: tile and meld counts that make a complete hand.
     int CheckHandCounts(const HandInfo* pHand) const;
     void CountForShape(const EvalResult* pResult, MeldCountBlock* pMelds, TileCountBlock* pTiles);
+    // CountMelds without the groups at two indices (-1: none).
+    void CountMeldsExcept(
+        const MeldInfo* pGroups, int nSkip1, int nSkip2, MeldCountBlock* pMelds, TileCountBlock* pTiles) const;
+    // CountFans on m_FanMelds and m_FanTiles as the caller filled them.
+    int CountFansOnBlocks(EvalResult* pResult);
     int FindTileInGroups(int nCode, const MeldInfo* pGroups, int* pGroup, int* pPos, int* pType, int* pRank) const;
 
     // Candidate pairs as index pairs into the sorted tiles; returns how many (at most n + 1).
@@ -267,6 +272,13 @@ public:
     TileInfo m_aKindTable[KIND_COUNT];
 
 private:
+    // Where the winning tile sits in the groups that ExpandWildGroups reads many ways, for
+    // FindTileInGroups to answer without a search; null outside of the readings.
+    const MeldInfo* m_pWinGroups = nullptr;
+    int m_nWinCode = 0;
+    int m_nWinGroup = -1;
+    int m_nWinPos = -1;
+
     void BuildFanTable();
     void BindFanRecorders();
     template <int... IDS> void BindRecorders(std::integer_sequence<int, IDS...>);
