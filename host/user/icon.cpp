@@ -3,6 +3,7 @@
 #include "host/base/error.h"
 #include "host/base/handle.h"
 #include "host/base/hostlog.h"
+#include "host/codec/codec.h"
 #include "host/sys/file.h"
 #include "host/sys/module.h"
 #include "host/user/controls.h"
@@ -159,17 +160,27 @@ std::shared_ptr<Icon> FromResource(HINSTANCE inst, LPCSTR name, int cx, int cy)
     return p ? DecodeDib(p, SizeofResource(inst, one)) : nullptr;
 }
 
-std::shared_ptr<Icon> FromFile(LPCSTR path, int cx, int cy)
+// The whole file, or empty when it cannot be read or is larger than limit bytes.
+std::vector<BYTE> ReadWhole(LPCSTR path, DWORD limit)
 {
     HANDLE f = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE)
-        return nullptr;
+        return {};
     DWORD size = GetFileSize(f, nullptr);
-    std::vector<BYTE> b(size <= (4u << 20) ? size : 0);
+    std::vector<BYTE> b(size <= limit ? size : 0);
     DWORD got = 0;
     bool ok = !b.empty() && ReadFile(f, b.data(), size, &got, nullptr) && got == size;
     CloseHandle(f);
-    if (!ok || size < 6 || Rd16(b.data() + 2) != 1)
+    if (!ok)
+        b.clear();
+    return b;
+}
+
+std::shared_ptr<Icon> FromFile(LPCSTR path, int cx, int cy)
+{
+    std::vector<BYTE> b = ReadWhole(path, 4u << 20);
+    const size_t size = b.size();
+    if (size < 6 || Rd16(b.data() + 2) != 1)
         return nullptr;
     size_t count = Rd16(b.data() + 4);
     if (count == 0 || 6 + count * 16 > size)
@@ -296,6 +307,17 @@ HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName)
 
 HANDLE LoadImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad)
 {
+    if (type == IMAGE_BITMAP && name && (fuLoad & LR_LOADFROMFILE) && cx == 0 && cy == 0) {
+        // A BMP file as a DIB section of its own depth (LR_CREATEDIBSECTION or not: every
+        // bitmap of the host keeps its pixels in memory).
+        std::vector<BYTE> b = ReadWhole(name, static_cast<DWORD>(host::codec::kMaxBytes));
+        HBITMAP bmp = b.empty() ? nullptr : host::codec::DecodeBmp(b.data(), b.size());
+        if (!bmp) {
+            host::HostLog("【LoadImage】no bitmap in %s", name);
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        }
+        return bmp;
+    }
     if (type != IMAGE_ICON || !name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

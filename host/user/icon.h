@@ -20,6 +20,7 @@
 #define LR_DEFAULTCOLOR 0x0000
 #define LR_LOADFROMFILE 0x0010
 #define LR_DEFAULTSIZE 0x0040
+#define LR_CREATEDIBSECTION 0x2000
 #define LR_SHARED 0x8000
 
 #define DI_MASK 0x0001
@@ -30,8 +31,9 @@
 // A standard icon for a null instance, else the module's group icon resource (the 32 x 32 image,
 // or the nearest in size).
 HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName);
-// IMAGE_ICON only: from the module, or with LR_LOADFROMFILE from an .ico file; cx, cy 0 take the
+// IMAGE_ICON: from the module, or with LR_LOADFROMFILE from an .ico file; cx, cy 0 take the
 // image's own size (with LR_DEFAULTSIZE, 32 x 32). The image nearest the size is scaled to it.
+// IMAGE_BITMAP: only a BMP file (LR_LOADFROMFILE) at its own size, as a DIB section.
 HANDLE LoadImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
 // cx, cy 0: the icon's own size. The brush and step are not used.
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON hIcon, int cx, int cy, UINT step, HBRUSH brush, UINT flags);

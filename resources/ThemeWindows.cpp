@@ -1,0 +1,4 @@
+#include "ThemeGen.h"
+namespace themegen {
+bool WriteWindowPictures(const std::string&) { return true; }
+}
