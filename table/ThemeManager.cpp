@@ -142,6 +142,9 @@ BOOL CThemeManager::Init(CGameView* pView, int nWidth, int nHeight)
         theLog.Printf("CreateCompatibleBitmap Error!");
         return FALSE;
     }
+    // Selected at once, so the helpers can compose even when the theme fails to load.
+    if (!m_hbmScratchOld)
+        m_hbmScratchOld = static_cast<HBITMAP>(SelectObject(m_hdcScratch, m_hbmScratch));
     m_pGameView = pView;
     m_nWidth = nWidth;
     m_nHeight = nHeight;
@@ -150,13 +153,11 @@ BOOL CThemeManager::Init(CGameView* pView, int nWidth, int nHeight)
         return FALSE;
     LoadCartoonConfig();
     LoadFonts();
-    // The bitmaps both DCs held when made go back before they are deleted.
+    // The bitmap the shared DC held when made goes back before it is deleted.
     if (!m_hbmMemOld) {
         m_hbmMemOld = static_cast<HBITMAP>(SelectObject(m_hdcMem, GetBitmap("mainback.bmp")));
         SelectObject(m_hdcMem, m_hbmMemOld);
     }
-    if (!m_hbmScratchOld)
-        m_hbmScratchOld = static_cast<HBITMAP>(SelectObject(m_hdcScratch, m_hbmScratch));
     return TRUE;
 }
 
