@@ -1,0 +1,322 @@
+// The default theme as the build writes it: the face manifest against the tiles' cell rule,
+// distinct faces, the key colour rules, the cell layouts the client reads, and a contact sheet
+// of every tile sheet in both classes.
+#include "host/codec/codec.h"
+#include "host/display/desktop.h"
+#include "host/display/headless.h"
+#include "host/user/paint.h"
+#include "host/user/window.h"
+#include "skin/GifAnimSet.h"
+#include "table/ThemeManager.h"
+#include "theme_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using theme_test::BinFolder;
+using theme_test::SizeOf;
+
+// The face cell of a kind: suits by rank and type, winds then dragons on line 3, flowers then
+// seasons on line 4.
+bool FaceCell(int type, int rank, int* col, int* line)
+{
+    if (type > 6 || rank > 8 || (type == 3 && rank > 3) || (type == 4 && rank > 2) || (type >= 5 && rank > 3))
+        return false;
+    *line = type <= 2 ? type : type <= 4 ? 3 : 4;
+    *col = (type == 4 || type == 6) ? rank + 4 : rank;
+    return true;
+}
+
+// The set's element of each kind, as the art shows it.
+std::string ElementOf(int type, int rank)
+{
+    static const char* const kSuit[3] = { "CHARACTER_", "BAMBOO_", "ROD_" };
+    static const char* const kWind[4] = { "WIND_3", "WIND_2", "WIND_4", "WIND_1" }; // E S W N
+    static const char* const kDragon[3] = { "DRAGON_3", "DRAGON_2", "DRAGON_1" }; // red green white
+    static const char* const kFlower[4] = { "FLOWER_1", "FLOWER_2", "FLOWER_4", "FLOWER_3" }; // plum orchid bamboo chrys.
+    if (type <= 2)
+        return kSuit[type] + std::to_string(rank + 1);
+    if (type == 3)
+        return kWind[rank];
+    if (type == 4)
+        return kDragon[rank];
+    if (type == 5)
+        return kFlower[rank];
+    return "SEASON_" + std::to_string(rank + 1);
+}
+
+std::vector<std::pair<int, int>> AllKinds()
+{
+    std::vector<std::pair<int, int>> kinds;
+    const int ranks[7] = { 9, 9, 9, 4, 3, 4, 4 };
+    for (int type = 0; type < 7; ++type)
+        for (int rank = 0; rank < ranks[type]; ++rank)
+            kinds.push_back({ type, rank });
+    return kinds;
+}
+
+std::vector<BYTE> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A BMP's pixels as 0x00RRGGBB, top row first.
+struct Pixels {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * w + x] & 0xFFFFFF; }
+};
+
+Pixels ReadBmp(const std::string& path)
+{
+    Pixels p;
+    const std::vector<BYTE> b = FileBytes(path);
+    HBITMAP bmp = b.empty() ? nullptr : host::codec::DecodeBmp(b.data(), b.size());
+    if (!bmp)
+        return p;
+    const SIZE s = SizeOf(bmp);
+    p.w = s.cx;
+    p.h = s.cy;
+    p.px.resize(static_cast<size_t>(p.w) * p.h);
+    BITMAPINFO bi {};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = p.w;
+    bi.bmiHeader.biHeight = -p.h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    HDC dc = CreateCompatibleDC(nullptr);
+    GetDIBits(dc, bmp, 0, p.h, p.px.data(), &bi, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+    return p;
+}
+
+std::vector<uint32_t> Cell(const Pixels& sheet, int col, int line)
+{
+    const int fw = (sheet.w - 8) / 9, fh = (sheet.h - 4) / 5;
+    std::vector<uint32_t> out;
+    for (int y = 0; y < fh; ++y)
+        for (int x = 0; x < fw; ++x)
+            out.push_back(sheet.At(col * (fw + 1) + x, line * (fh + 1) + y));
+    return out;
+}
+
+TEST(ThemeGeneratedTest, ManifestFollowsTheFaceCellRule)
+{
+    std::ifstream in(BinFolder() + "/tile/faces.txt");
+    ASSERT_TRUE(in) << "the generator writes the face manifest";
+    std::map<std::pair<int, int>, std::string> cells; // (column, line) to element
+    std::string text;
+    while (std::getline(in, text)) {
+        if (text.empty() || text[0] == '#')
+            continue;
+        int line = -1, col = -1;
+        char element[64] = "";
+        ASSERT_EQ(3, std::sscanf(text.c_str(), "%d,%d %63s", &line, &col, element)) << text;
+        cells[std::make_pair(col, line)] = element;
+    }
+    EXPECT_EQ(45u, cells.size());
+    for (auto [type, rank] : AllKinds()) {
+        int col = 0, line = 0;
+        ASSERT_TRUE(FaceCell(type, rank, &col, &line));
+        EXPECT_EQ(ElementOf(type, rank), cells[std::make_pair(col, line)]) << type << "/" << rank;
+    }
+    EXPECT_EQ("blank", cells[std::make_pair(8, 4)]);
+    int col = 0, line = 0;
+    EXPECT_FALSE(FaceCell(3, 4, &col, &line));
+    EXPECT_FALSE(FaceCell(4, 3, &col, &line));
+}
+
+// In every face sheet of both classes each kind has a face of its own, and none is blank.
+TEST(ThemeGeneratedTest, FacesOfDifferentKindsDiffer)
+{
+    for (char letter : { 'L', 'M' })
+        for (int row : { 3, 4, 5, 6, 7, 19 }) {
+            const Pixels sheet = ReadBmp(BinFolder() + "/tile/" + letter + "tileface" + std::to_string(row) + ".bmp");
+            ASSERT_GT(sheet.w, 0) << letter << row;
+            ASSERT_EQ(8, (sheet.w - 8) % 9 + 8) << "a 9 x 5 grid with one-pixel gaps";
+            std::set<std::vector<uint32_t>> seen { Cell(sheet, 8, 4) };
+            for (auto [type, rank] : AllKinds()) {
+                int col = 0, line = 0;
+                FaceCell(type, rank, &col, &line);
+                EXPECT_TRUE(seen.insert(Cell(sheet, col, line)).second) << letter << row << ": " << type << "/" << rank;
+            }
+        }
+}
+
+std::vector<std::string> Bitmaps(const std::string& folder)
+{
+    std::vector<std::string> out;
+    DIR* d = opendir(folder.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        const std::string n = e->d_name;
+        if (n.size() > 4 && (n.substr(n.size() - 4) == ".bmp" || n.substr(n.size() - 4) == ".BMP"))
+            out.push_back(folder + "/" + n);
+    }
+    if (d)
+        closedir(d);
+    return out;
+}
+
+// The image layer compares keys in RGB565: no pixel but the key may fall on it; and the
+// pictures that windows cut their shapes from have the key in their corners.
+TEST(ThemeGeneratedTest, KeyColourRules)
+{
+    const std::string bin = BinFolder();
+    int files = 0;
+    for (const std::string& folder : { bin + "/default", bin + "/tile" })
+        for (const std::string& path : Bitmaps(folder)) {
+            const Pixels p = ReadBmp(path);
+            ASSERT_GT(p.w, 0) << path;
+            ++files;
+            int near = 0;
+            for (uint32_t c : p.px) {
+                c &= 0xFFFFFF;
+                const int r = c >> 16, g = (c >> 8) & 255, b = c & 255;
+                if (c != 0xFF00FF && r >= 248 && b >= 248 && g < 4)
+                    ++near;
+            }
+            EXPECT_EQ(0, near) << path;
+        }
+    EXPECT_GT(files, 150);
+    for (const char* shaped : { "Lmainback.bmp", "Mmainback.bmp", "LResultWnd.bmp", "LScoreWnd.bmp", "LHelpWnd.bmp",
+             "Lmultiplescore.bmp", "LWinFail.bmp", "LFanHelperWnd.bmp", "LExchangeWnd.bmp", "LThemeSoundWnd.bmp" }) {
+        const Pixels p = ReadBmp(bin + "/default/" + shaped);
+        EXPECT_EQ(0xFF00FFu, p.At(0, 0)) << shaped;
+        EXPECT_EQ(0xFF00FFu, p.At(p.w - 1, p.h - 1)) << shaped;
+        EXPECT_NE(0xFF00FFu, p.At(p.w / 2, p.h - 6)) << shaped;
+    }
+}
+
+// The cell layouts the client reads, for both classes.
+TEST(ThemeGeneratedTest, CellLayoutsMatchTheLayout)
+{
+    const std::string bin = BinFolder();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(0, chdir(bin.c_str()));
+    host::display::EnsureDisplay();
+    for (bool large : { true, false }) {
+        CThemeManager t;
+        ASSERT_TRUE(t.Init(nullptr, large ? 1024 : 800, large ? 768 : 600));
+        auto width = [&](const char* sec, const char* key) {
+            const RECT r = t.Rect(sec, key);
+            return static_cast<int>(r.right - r.left);
+        };
+        // Button strips: cells of the button's size, as many as the button uses.
+        const int cells[19] = { 4, 5, 5, 4, 4, 4, 4, 8, 8, 8, 10, 4, 4, 4, 8, 4, 4, 4, 4 };
+        for (int i = 0; i < 19; ++i) {
+            char key[32], pic[32];
+            std::snprintf(key, sizeof key, "rcMainButton%d", i);
+            std::snprintf(pic, sizeof pic, "mainbutton%d.bmp", i);
+            EXPECT_EQ(cells[i] * width("MainWnd", key), SizeOf(t.GetBitmap(pic)).cx) << pic;
+        }
+        // The countdown: the dial, four arrows, two rows of ten digits, fifteen sand-glass frames.
+        EXPECT_EQ(width("Timer", "rcOrb"), SizeOf(t.GetBitmap("timer0.bmp")).cx);
+        EXPECT_EQ(4 * width("Timer", "rcArrow0"), SizeOf(t.GetBitmap("timer1.bmp")).cx);
+        EXPECT_EQ(10 * width("Timer", "rcNumber"), SizeOf(t.GetBitmap("timer2.bmp")).cx);
+        const RECT number = t.Rect("Timer", "rcNumber");
+        EXPECT_EQ(2 * (number.bottom - number.top), SizeOf(t.GetBitmap("timer2.bmp")).cy);
+        EXPECT_EQ(15 * width("Timer", "rcSandglass"), SizeOf(t.GetBitmap("timer3.bmp")).cx);
+        // Seat winds and the round strip; the state badges of every seat; the flower icon's halves.
+        EXPECT_EQ(4 * width("MainWnd", "rcDoorWind0"), SizeOf(t.GetBitmap("wind0.bmp")).cx);
+        EXPECT_EQ(8 * width("MainWnd", "rcRoundWind0"), SizeOf(t.GetBitmap("RoundWind.bmp")).cx);
+        EXPECT_EQ(5 * width("MainWnd", "rcState2"), SizeOf(t.GetBitmap("default\\state.bmp")).cx);
+        EXPECT_EQ(2 * width("MainWnd", "rcFlower0"), SizeOf(t.GetBitmap("flower.bmp")).cx);
+        EXPECT_EQ(3 * width("MainWnd", "rcShowGroupIcon"), SizeOf(t.GetBitmap("showgroup1.bmp")).cx);
+        EXPECT_EQ(21 * 33, SizeOf(t.GetBitmap("tile\\Dice.bmp")).cx);
+        EXPECT_EQ(4 * 25, SizeOf(t.GetBitmap("DoubleState.bmp")).cx);
+        EXPECT_EQ(18 * width("ResultWnd", "rcScore0"), SizeOf(t.GetBitmap("resultnumber1.bmp")).cx);
+        EXPECT_EQ(10 * width("ResultWnd", "rcTimer"), SizeOf(t.GetBitmap("timernumber.bmp")).cx);
+        EXPECT_EQ(10 * width("MultipleScore", "rcTimer"), SizeOf(t.GetBitmap("timernumber.bmp")).cx);
+        const RECT wnd = t.Rect("ScoreWnd", "rcWnd");
+        EXPECT_EQ(wnd.right - wnd.left, SizeOf(t.GetBitmap("ScoreWnd.bmp")).cx);
+        // Everything composed in the 800 x 201 scratch fits it: tiles, panels, plates, the
+        // ready-hand panel with seven tiles.
+        for (int row = 0; row < 20; ++row) {
+            EXPECT_LE(t.GetTileMetrics(row).nBodyWidth, 800);
+            EXPECT_LE(t.GetTileMetrics(row).nBodyHeight, 201);
+        }
+        for (int i = 0; i < 4; ++i) {
+            char key[32];
+            std::snprintf(key, sizeof key, "rcAvatar%d", i);
+            const RECT a = t.Rect("MainWnd", key);
+            EXPECT_LE(a.bottom - a.top, 201);
+        }
+        const SIZE plate = SizeOf(t.GetBitmap("showgroup0.bmp"));
+        EXPECT_LE(plate.cy, 201);
+        EXPECT_LE(t.Number("Calltip", "nLeftWidth") + 7 * width("Calltip", "rcFirstTip") + t.Number("Calltip", "nRightWidth"),
+            800);
+        EXPECT_LE(t.Number("Calltip", "nHeight"), 201);
+        // The plate holds three tiles of row 19 from its first-tile point.
+        EXPECT_GE(plate.cx / 2, t.Point("MainWnd", "ptShowGroupFirstTile0").x + 3 * t.GetTileMetrics(19).nBodyWidth);
+        // Cartoons and their masks have the same frames.
+        for (int i : { 0, 4, 5, 6, 7, 8, 9 }) {
+            char a[32], b[32];
+            std::snprintf(a, sizeof a, "state%d.gif", i);
+            std::snprintf(b, sizeof b, "state%d_a.gif", i);
+            EXPECT_EQ(t.GetGifSet(a)->GetFrameCount(0), t.GetGifSet(b)->GetFrameCount(0)) << a;
+        }
+    }
+    ASSERT_EQ(0, chdir(cwd));
+}
+
+// A contact sheet per class: every body sheet down the left, the face sheets beside them.
+TEST(ThemeGeneratedTest, ContactSheet)
+{
+    host::display::EnsureDisplay();
+    const std::string bin = BinFolder();
+    for (char letter : { 'L', 'M' }) {
+        HWND wnd = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr,
+            nullptr);
+        ASSERT_NE(wnd, nullptr);
+        host::display::PumpUntilIdle();
+        HDC dc = GetDC(wnd);
+        HBRUSH back = CreateSolidBrush(RGB(40, 44, 48));
+        RECT all { 0, 0, 1024, 768 };
+        FillRect(dc, &all, back);
+        DeleteObject(back);
+        HDC mem = CreateCompatibleDC(dc);
+        auto put = [&](const std::string& file, int x, int y) {
+            const std::vector<BYTE> b = FileBytes(bin + "/tile/" + file);
+            HBITMAP bmp = b.empty() ? nullptr : host::codec::DecodeBmp(b.data(), b.size());
+            const SIZE s = SizeOf(bmp);
+            HGDIOBJ old = SelectObject(mem, bmp);
+            BitBlt(dc, x, y, s.cx, s.cy, mem, 0, 0, SRCCOPY);
+            SelectObject(mem, old);
+            DeleteObject(bmp);
+            return s;
+        };
+        int y = 4;
+        for (int row : { 0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 16, 17 })
+            y += put(std::string(1, letter) + "tilebody" + std::to_string(row) + ".bmp", 4, y).cy + 2;
+        EXPECT_LE(y, 768);
+        int x = 190;
+        y = 4;
+        for (int row : { 3, 4, 6 })
+            y += put(std::string(1, letter) + "tileface" + std::to_string(row) + ".bmp", x, y).cy + 6;
+        x = 570;
+        y = 4;
+        for (int row : { 5, 7, 19 })
+            y += put(std::string(1, letter) + "tileface" + std::to_string(row) + ".bmp", x, y).cy + 6;
+        put(std::string(1, letter) + "gaintilemarkl.bmp", x, y);
+        DeleteDC(mem);
+        ReleaseDC(wnd, dc);
+        host::display::PumpUntilIdle();
+        const std::string out = theme_test::OutputFolder() + "/theme_tiles_" + letter + ".png";
+        EXPECT_TRUE(host::display::SaveScreenPng(out.c_str()));
+        DestroyWindow(wnd);
+        host::display::PumpUntilIdle();
+    }
+}
+
+} // namespace
