@@ -83,10 +83,6 @@ bool Result(const std::string& t)
     Source(cr, pal::kGoldDark);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    static const char* const kHeads[3] = { "玩家", "状态", "得分" };
-    const double xs[3] = { 89, 226, 350 };
-    for (int i = 0; i < 3; ++i)
-        Text(cr, kHeads[i], xs[i], 336 - 7, Label(11, { 200, 170, 110 }, false));
     Text(cr, "合计", 24, 323, [] {
         TextStyle s = Label(13, { 255, 191, 0 });
         s.align = kLeft;

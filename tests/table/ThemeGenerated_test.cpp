@@ -320,3 +320,243 @@ TEST(ThemeGeneratedTest, ContactSheet)
 }
 
 } // namespace
+
+namespace {
+
+// A table in play drawn from the theme alone, tiles at the places the layout gives them, so the
+// look can be judged: hands of all four seats, melds, discards, walls, the dial and the buttons.
+class Preview {
+public:
+    Preview(CThemeManager& t, HDC dc)
+        : m_t(t)
+        , m_dc(dc)
+        , m_mem(CreateCompatibleDC(dc))
+    {
+    }
+    ~Preview() { DeleteDC(m_mem); }
+    void Bitmap(HBITMAP bmp, int x, int y, int sx, int sy, int w, int h, bool keyed)
+    {
+        if (keyed)
+            m_t.DrawTransparent(m_dc, x, y, w, h, bmp, sx, sy, RGB(255, 0, 255));
+        else
+            m_t.DrawBitmap(m_dc, x, y, w, h, bmp, sx, sy, SRCCOPY);
+    }
+    // One tile as the client paints it: body, face, then through the body's mask.
+    void Tile(int row, int type, int rank, int x, int y)
+    {
+        const TileMetrics& m = m_t.GetTileMetrics(row);
+        HBITMAP work = CreateCompatibleBitmap(m_dc, m.nBodyWidth, m.nBodyHeight);
+        HDC w = CreateCompatibleDC(m_dc);
+        HGDIOBJ old = SelectObject(w, work);
+        m_t.DrawBitmap(w, 0, 0, m.nBodyWidth, m.nBodyHeight, m_t.GetTileBody(row), 0, 0, SRCCOPY);
+        int col = 0, line = 0;
+        if (m_t.GetTileFace(row) && FaceCell(type, rank, &col, &line))
+            m_t.DrawBitmap(w, 2, 2 + m_t.GetFaceOffset(row), m.nFaceWidth, m.nFaceHeight, m_t.GetTileFace(row),
+                col * (m.nFaceWidth + 1), line * (m.nFaceHeight + 1), SRCCOPY);
+        m_t.DrawBitmap(m_dc, x, y, m.nBodyWidth, m.nBodyHeight, m_t.GetTileBody(row), m.nBodyWidth, 0, SRCAND);
+        BitBlt(m_dc, x, y, m.nBodyWidth, m.nBodyHeight, w, 0, 0, SRCPAINT);
+        SelectObject(w, old);
+        DeleteDC(w);
+        DeleteObject(work);
+    }
+
+private:
+    CThemeManager& m_t;
+    HDC m_dc;
+    HDC m_mem;
+};
+
+struct Placed {
+    int row, type, rank, x, y;
+};
+
+std::vector<Placed> TableTiles(CThemeManager& t)
+{
+    std::vector<Placed> tiles;
+    auto m = [&](int row) { return t.GetTileMetrics(row); };
+    auto pt = [&](const char* base, int i) {
+        char key[40];
+        std::snprintf(key, sizeof key, "%s%d", base, i);
+        return t.Point("MainWnd", key);
+    };
+    auto rc = [&](const char* base, int i) {
+        char key[40];
+        std::snprintf(key, sizeof key, "%s%d", base, i);
+        return t.Rect("MainWnd", key);
+    };
+    int kind = 0;
+    auto next = [&](int* type, int* rank) {
+        const int types[7] = { 9, 9, 9, 4, 3, 4, 4 };
+        int k = (kind++ * 7) % 37, ty = 0;
+        while (k >= types[ty]) {
+            k -= types[ty];
+            ty = (ty + 1) % 7;
+        }
+        *type = ty;
+        *rank = k;
+    };
+    const int H = 14;
+    for (int pos = 0; pos < 4; ++pos) {
+        // The hand: what the melds leave of thirteen, and the drawn tile for the own seat.
+        const int melds = pos == 1 ? 2 : 3;
+        const POINT h0 = pt("ptHandFirstTile", pos);
+        const TileMetrics hm = m(pos);
+        for (int a = pos == 3 ? 0 : 1; a <= 13 - 3 * melds; ++a) {
+            const int k = H - a - 1, gap = a == 0 ? 5 : 0;
+            int x = h0.x, y = h0.y;
+            if (pos == 0)
+                y += k * hm.nSpacing + gap;
+            else if (pos == 1)
+                x -= k * hm.nBodyWidth + gap;
+            else if (pos == 2)
+                y -= k * hm.nSpacing + gap;
+            else
+                x += k * hm.nBodyWidth + gap;
+            int type, rank;
+            next(&type, &rank);
+            tiles.push_back({ pos, type, rank, x, y });
+        }
+        // Melds: a pung, a chow and, for the seats at the sides, a kong.
+        const POINT s0 = pt("ptShowFirstTile", pos);
+        const TileMetrics mm = m(pos + 4);
+        for (int meld = 0; meld < melds; ++meld) {
+            int type, rank;
+            next(&type, &rank);
+            for (int i = 0; i < (meld == 2 ? 4 : 3); ++i) {
+                int x = s0.x, y = s0.y;
+                const int step = 3 * mm.nBodyHeight - 2 * mm.nSpacing + 3;
+                if (pos == 0)
+                    y = s0.y + meld * step + (i < 3 ? i * (mm.nBodyHeight - mm.nSpacing) : mm.nBodyHeight - 2 * mm.nSpacing);
+                else if (pos == 2)
+                    y = s0.y - meld * step + (i < 3 ? (2 - i) * (mm.nBodyHeight - mm.nSpacing) : mm.nBodyHeight - 2 * mm.nSpacing);
+                else if (pos == 1)
+                    x = s0.x - meld * (3 * mm.nBodyWidth + 5) + (i < 3 ? (2 - i) * mm.nBodyWidth : mm.nBodyWidth);
+                else
+                    x = s0.x + meld * (3 * mm.nBodyWidth + 5) + (i < 3 ? i * mm.nBodyWidth : mm.nBodyWidth);
+                if (i == 3 && (pos == 1 || pos == 3))
+                    y = s0.y - mm.nSpacing;
+                tiles.push_back({ pos + (meld == 2 && pos != 3 ? 8 : 4), type, meld == 1 ? std::min(rank + i, 8) : rank, x, y });
+            }
+        }
+        // Discards: fifteen.
+        const RECT d = rc("rcDiscardTile", pos);
+        const TileMetrics dm = m(pos + 16);
+        for (int k = 0; k < 15; ++k) {
+            const int c = k % 9, q = k / 9, step = dm.nBodyHeight - dm.nSpacing;
+            int x = 0, y = 0;
+            if (pos == 0) {
+                x = d.left + c * dm.nBodyWidth;
+                y = d.bottom - (q + 1) * step;
+            } else if (pos == 1) {
+                x = d.left + q * dm.nBodyWidth;
+                y = d.top + c * step;
+            } else if (pos == 2) {
+                x = d.right - (c + 1) * dm.nBodyWidth;
+                y = d.top + q * step;
+            } else {
+                x = d.right - (q + 1) * dm.nBodyWidth;
+                y = d.bottom - (c + 1) * step;
+            }
+            int type, rank;
+            next(&type, &rank);
+            tiles.push_back({ pos + 16, type, rank, x, y });
+        }
+        // What is left of the wall: ten stacks of two.
+        const RECT w = rc("rcTileWall", pos);
+        const int wrow = (pos == 0 || pos == 2) ? 12 : 15;
+        const TileMetrics wm = m(wrow);
+        for (int upper = 0; upper < 2; ++upper)
+            for (int j = 4; j < 14; ++j) {
+                const int k = (pos == 1 || pos == 2) ? j : 17 - j - 1;
+                int x = w.left, y = w.top;
+                if (pos == 0 || pos == 2)
+                    y += k * (wm.nBodyHeight - wm.nSpacing);
+                else
+                    x += k * wm.nBodyWidth;
+                tiles.push_back({ wrow, 0, 0, x, y - upper * wm.nSpacing });
+            }
+    }
+    return tiles;
+}
+
+} // namespace
+
+TEST(ThemeGeneratedTest, TablePreview)
+{
+    host::display::EnsureDisplay();
+    const std::string bin = BinFolder();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(0, chdir(bin.c_str()));
+    for (bool large : { true, false }) {
+        CThemeManager t;
+        ASSERT_TRUE(t.Init(nullptr, large ? 1024 : 800, large ? 768 : 600));
+        HWND wnd = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr,
+            nullptr);
+        ASSERT_NE(wnd, nullptr);
+        host::display::PumpUntilIdle();
+        HDC dc = GetDC(wnd);
+        RECT all { 0, 0, 1024, 768 };
+        HBRUSH back = CreateSolidBrush(RGB(30, 30, 30));
+        FillRect(dc, &all, back);
+        DeleteObject(back);
+        Preview p(t, dc);
+        const SIZE main = SizeOf(t.GetBitmap("mainback.bmp"));
+        p.Bitmap(t.GetBitmap("mainback.bmp"), 0, 0, 0, 0, main.cx, main.cy, true);
+        const RECT mini = t.Rect("MainWnd", "rcMiniHelp");
+        p.Bitmap(t.GetBitmap("minihelp.bmp"), mini.left, mini.top, 0, 0, mini.right - mini.left, mini.bottom - mini.top, false);
+        for (int i = 1; i < 19; ++i) {
+            char key[32], pic[32];
+            std::snprintf(key, sizeof key, "rcMainButton%d", i);
+            std::snprintf(pic, sizeof pic, "mainbutton%d.bmp", i);
+            const RECT b = t.Rect("MainWnd", key);
+            p.Bitmap(t.GetBitmap(pic), b.left, b.top, 0, 0, b.right - b.left, b.bottom - b.top, true);
+        }
+        for (int pos = 0; pos < 4; ++pos) {
+            char key[32];
+            std::snprintf(key, sizeof key, "rcAvatar%d", pos);
+            RECT a = t.Rect("MainWnd", key);
+            HBRUSH b = CreateSolidBrush(RGB(90, 110, 130));
+            FillRect(dc, &a, b);
+            DeleteObject(b);
+            std::snprintf(key, sizeof key, "rcDoorWind%d", pos);
+            const RECT w = t.Rect("MainWnd", key);
+            std::snprintf(key, sizeof key, "wind%d.bmp", pos);
+            p.Bitmap(t.GetBitmap(key), w.left, w.top, pos * (w.right - w.left), 0, w.right - w.left, w.bottom - w.top, false);
+        }
+        const RECT st = t.Rect("MainWnd", "rcState2");
+        p.Bitmap(t.GetBitmap("default\\state.bmp"), st.left, st.top, 4 * 44, 0, 44, 20, true);
+        for (int i = 0; i < 2; ++i) {
+            char key[32];
+            std::snprintf(key, sizeof key, "rcRoundWind%d", i);
+            const RECT r = t.Rect("MainWnd", key);
+            p.Bitmap(t.GetBitmap("RoundWind.bmp"), r.left, r.top, (i * 4 + 1) * (r.right - r.left), 0, r.right - r.left,
+                r.bottom - r.top, false);
+        }
+        const RECT orb = t.Rect("Timer", "rcOrb"), num = t.Rect("Timer", "rcNumber"), arrow = t.Rect("Timer", "rcArrow3");
+        p.Bitmap(t.GetBitmap("timer0.bmp"), orb.left, orb.top, 0, 0, orb.right - orb.left, orb.bottom - orb.top, true);
+        const int nw = num.right - num.left, nh = num.bottom - num.top;
+        p.Bitmap(t.GetBitmap("timer2.bmp"), num.left, num.top, 1 * nw, 0, nw, nh, false);
+        p.Bitmap(t.GetBitmap("timer2.bmp"), num.left + nw, num.top, 2 * nw, nh, nw, nh, false);
+        p.Bitmap(t.GetBitmap("timer1.bmp"), arrow.left, arrow.top, 3 * (arrow.right - arrow.left), 0,
+            arrow.right - arrow.left, arrow.bottom - arrow.top, false);
+        std::vector<Placed> tiles = TableTiles(t);
+        std::stable_sort(tiles.begin(), tiles.end(), [](const Placed& a, const Placed& b) { return a.y < b.y; });
+        for (const Placed& tile : tiles)
+            p.Tile(tile.row, tile.type, tile.rank, tile.x, tile.y);
+        const POINT hun = t.Point("MainWnd", "ptDecideHunTile");
+        p.Tile(19, 4, 0, hun.x, hun.y);
+        const RECT shadow = t.Rect("MainWnd", "rcDiscardTileShadow0");
+        const SIZE sh = SizeOf(t.GetBitmap("discardtileshadow.bmp"));
+        p.Bitmap(t.GetBitmap("discardtileshadow.bmp"), shadow.left, shadow.top, 0, 0, sh.cx, sh.cy, false);
+        const TileMetrics big = t.GetTileMetrics(3);
+        p.Tile(3, 2, 4, (shadow.left + shadow.right - big.nBodyWidth) / 2, (shadow.top + shadow.bottom - big.nBodyHeight) / 2);
+        ReleaseDC(wnd, dc);
+        host::display::PumpUntilIdle();
+        const std::string out = theme_test::OutputFolder() + "/theme_table_" + (large ? "L" : "M") + ".png";
+        EXPECT_TRUE(host::display::SaveScreenPng(out.c_str()));
+        DestroyWindow(wnd);
+        host::display::PumpUntilIdle();
+    }
+    ASSERT_EQ(0, chdir(cwd));
+}
