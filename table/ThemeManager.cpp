@@ -146,6 +146,10 @@ BOOL CThemeManager::Init(CGameView* pView, int nWidth, int nHeight)
     if (!m_hbmScratchOld)
         m_hbmScratchOld = static_cast<HBITMAP>(SelectObject(m_hdcScratch, m_hbmScratch));
     m_pGameView = pView;
+    if (pView) {
+        m_pAnimTable = pView->GetAnimationTable();
+        pView->SetTheme(this);
+    }
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     GetPrivateProfileString("theme", "theme", "default", m_szTheme, sizeof m_szTheme, ".\\TAVK.ini");

@@ -9,13 +9,12 @@
 #include "host/gdi/dc.h"
 #include "host/gdi/font.h"
 #include "host/windows.h"
+#include "table/GameView.h"
 
 #include <map>
 #include <memory>
 #include <string>
 
-class CAnimationMgr;
-class CGameView;
 class CGifAnimSet;
 
 struct MachineInfo {
@@ -61,8 +60,9 @@ struct TileMetrics {
 };
 
 enum ThemeFont { THEMEFONT_NORMAL, THEMEFONT_SMALL, THEMEFONT_BOLD, THEMEFONT_SMALLBOLD, THEMEFONT_COUNT };
+static_assert(int(THEMEFONT_NORMAL) == int(IGameViewTheme::FONT_FIRST) && int(THEMEFONT_BOLD) == int(IGameViewTheme::FONT_SECOND));
 
-class CThemeManager {
+class CThemeManager : public IGameViewTheme {
 public:
     static constexpr int kTileRows = 20;
     static constexpr int kScratchWidth = 800;
@@ -73,6 +73,7 @@ public:
     CThemeManager(const CThemeManager&) = delete;
     CThemeManager& operator=(const CThemeManager&) = delete;
 
+    // Keeps the view, draws under its animation table's lock and becomes the theme it reads.
     BOOL Init(CGameView* pView, int nWidth, int nHeight);
     BOOL Resize(int nWidth, int nHeight);
 
@@ -92,7 +93,7 @@ public:
     HBITMAP LoadPicture(LPCSTR pszPath);
 
     // Each takes the animation table's lock: the shared DCs serve the render thread too.
-    void DrawBitmap(HDC hdc, int x, int y, int cx, int cy, HBITMAP hbm, int xSrc, int ySrc, DWORD dwRop);
+    void DrawBitmap(HDC hdc, int x, int y, int cx, int cy, HBITMAP hbm, int xSrc, int ySrc, DWORD dwRop) override;
     void DrawTransparent(HDC hdc, int x, int y, int cx, int cy, HBITMAP hbm, int xSrc, int ySrc, COLORREF crKey);
     void DrawAlpha(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, BYTE nAlpha, BOOL bMasked);
     void DrawSpriteFrame(HDC hdc, CGifAnimSet* pSet, CGifAnimSet* pMask, int nFrame, int x, int y);
@@ -101,16 +102,16 @@ public:
     // The layout. A section's base name and a key; false (and an empty value) when not read.
     BOOL GetRect(LPCSTR pszSection, LPCSTR pszKey, RECT* pRect) const;
     BOOL GetPoint(LPCSTR pszSection, LPCSTR pszKey, POINT* pPoint) const;
-    RECT Rect(LPCSTR pszSection, LPCSTR pszKey) const;
-    POINT Point(LPCSTR pszSection, LPCSTR pszKey) const;
+    RECT Rect(LPCSTR pszSection, LPCSTR pszKey) const override;
+    POINT Point(LPCSTR pszSection, LPCSTR pszKey) const override;
     // Numbers, and the values derived from pictures while the layout is read:
     // Calltip nCellWidth, nHeight, nLeftWidth, nRightWidth; ResultWnd nWidth, nHeight;
     // ThemeSoundWnd nTipWidth, nTipHeight; HelpWnd nWidth, nHeight.
-    int Number(LPCSTR pszSection, LPCSTR pszKey) const;
+    int Number(LPCSTR pszSection, LPCSTR pszKey) const override;
     const CartoonTiming& GetTiming(int nCartoon) const;
-    HFONT GetFont(int nFont) const;
+    HFONT GetFont(int nFont) const override;
 
-    HBITMAP GetBitmap(LPCSTR pszName) const;
+    HBITMAP GetBitmap(LPCSTR pszName) const override;
     // "state4.gif", "state4_a.gif", "award0.gif", "lightball_a.gif", ...
     CGifAnimSet* GetGifSet(LPCSTR pszName) const;
     HBITMAP GetTileBody(int nRow) const;
@@ -123,8 +124,8 @@ public:
     HDC GetScratchDC() const { return m_hdcScratch; }
     HBITMAP GetScratchBitmap() const { return m_hbmScratch; }
     CGameView* GetGameView() const { return m_pGameView; }
-    // The animation table whose lock the drawing helpers take (null: none). The game view's
-    // table once the stage provides it; tests hand one in.
+    // The animation table whose lock the drawing helpers take (null: none): the game view's,
+    // or one a test hands in.
     CAnimationMgr* GetAnimationTable() const { return m_pAnimTable; }
     void SetAnimationTable(CAnimationMgr* pTable) { m_pAnimTable = pTable; }
 

@@ -63,6 +63,18 @@ TEST_F(ThemeManagerTest, GeneratedThemeLoadsInEitherSizeClass)
     }
 }
 
+// The view's table guards the shared DCs, and the view reads this theme.
+TEST_F(ThemeManagerTest, InitTakesTheViewsTableAndBecomesItsTheme)
+{
+    CGameView view;
+    CThemeManager theme;
+    ASSERT_TRUE(theme.Init(&view, 1024, 768));
+    EXPECT_EQ(&view, theme.GetGameView());
+    EXPECT_EQ(view.GetAnimationTable(), theme.GetAnimationTable());
+    EXPECT_EQ(static_cast<IGameViewTheme*>(&theme), view.GetTheme());
+    EXPECT_EQ(theme.GetBitmap("mainback.bmp"), view.GetTheme()->GetBitmap("mainback.bmp"));
+}
+
 // Pictures marked for both letters follow the class; the game windows' keep the large one.
 TEST_F(ThemeManagerTest, SmallLayoutReadsAwardWithMAndWinFailWithL)
 {
