@@ -1,4 +1,5 @@
 #include "stage_fixture.h"
+#include "theme_fixture.h"
 
 #include "host/gdi/bitmap.h"
 #include "host/gdi/blit.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@ using stage_test::Presenter;
 using stage_test::PumpUntil;
 using stage_test::Shot;
 using stage_test::StageTest;
+using theme_test::BinFolder;
 
 namespace {
 
@@ -35,14 +38,6 @@ constexpr COLORREF kTable = RGB(24, 96, 60);
 constexpr COLORREF kTitle = RGB(150, 120, 60);
 constexpr COLORREF kHelpPanel = RGB(40, 50, 70);
 constexpr COLORREF kKey = RGB(255, 0, 255);
-
-std::string BinFolder()
-{
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string self(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return self.substr(0, self.rfind('/'));
-}
 
 HBITMAP Picture(int cx, int cy, const std::function<COLORREF(int, int)>& at)
 {
@@ -146,27 +141,48 @@ public:
 
 using View = Observed<CGameView>;
 
+// The resource library beside the test program as the source of texts, for one fixture's life.
+class ResourceTexts {
+public:
+    ResourceTexts()
+    {
+        static HMODULE s_lib = LoadLibrary((BinFolder() + "/TAVK_Res.dll").c_str());
+        m_bLoaded = s_lib != nullptr;
+        m_hSaved = AfxGetResourceHandle();
+        AfxSetResourceHandle(s_lib);
+        m_launch = g_launchParams;
+        m_version = g_versionInfo;
+        std::strcpy(g_versionInfo.szProgramVersion, "1.00.0.255");
+        std::strcpy(g_launchParams.szNickName, "东风");
+        std::strcpy(g_launchParams.szUserName, "tester");
+    }
+    ~ResourceTexts()
+    {
+        g_launchParams = m_launch;
+        g_versionInfo = m_version;
+        AfxSetResourceHandle(m_hSaved);
+    }
+    bool Loaded() const { return m_bLoaded; }
+
+private:
+    bool m_bLoaded = false;
+    HINSTANCE m_hSaved = nullptr;
+    LaunchParams m_launch;
+    ProgramVersionInfo m_version;
+};
+
 class GameViewTest : public StageTest {
 protected:
     void SetUp() override
     {
         StageTest::SetUp();
-        static HMODULE s_lib = LoadLibrary((BinFolder() + "/TAVK_Res.dll").c_str());
-        ASSERT_NE(s_lib, nullptr);
-        m_hSavedRes = AfxGetResourceHandle();
-        AfxSetResourceHandle(s_lib);
-        m_savedLaunch = g_launchParams;
-        m_savedVersion = g_versionInfo;
-        std::strcpy(g_versionInfo.szProgramVersion, "1.00.0.255");
-        std::strcpy(g_launchParams.szNickName, "东风");
-        std::strcpy(g_launchParams.szUserName, "tester");
+        m_texts = std::make_unique<ResourceTexts>();
+        ASSERT_TRUE(m_texts->Loaded());
     }
     void TearDown() override
     {
         m_view.Destroy();
-        g_launchParams = m_savedLaunch;
-        g_versionInfo = m_savedVersion;
-        AfxSetResourceHandle(m_hSavedRes);
+        m_texts.reset();
         StageTest::TearDown();
     }
 
@@ -184,9 +200,30 @@ protected:
 
     TinyTheme m_theme;
     View m_view;
-    HINSTANCE m_hSavedRes = nullptr;
-    LaunchParams m_savedLaunch;
-    ProgramVersionInfo m_savedVersion;
+    std::unique_ptr<ResourceTexts> m_texts;
+};
+
+// The default theme the build writes, loaded by the theme manager as start-up does.
+class GameViewThemeTest : public theme_test::ThemeFolderTest {
+protected:
+    void SetUp() override
+    {
+        ThemeFolderTest::SetUp();
+        m_hWnd = stage_test::MakeStageWindow(1024, 768);
+        ASSERT_NE(m_hWnd, nullptr);
+        host::display::PumpUntilIdle();
+    }
+    void TearDown() override
+    {
+        Presenter() = nullptr;
+        if (IsWindow(m_hWnd))
+            DestroyWindow(m_hWnd);
+        host::display::PumpUntilIdle();
+        ThemeFolderTest::TearDown();
+    }
+
+    HWND m_hWnd = nullptr;
+    ResourceTexts m_texts;
 };
 
 } // namespace
@@ -335,4 +372,81 @@ TEST_F(GameViewTest, SpritesAreDrawnByTheirListenersInTableOrder)
     Shot frame(m_view, 320, 240);
     EXPECT_EQ(frame(115, 110), RGB(0, 250, 250)); // the smaller z on top
     EXPECT_EQ(frame(125, 110), RGB(250, 250, 0));
+}
+
+TEST_F(GameViewThemeTest, TheDefaultThemeShowsItsTablePictureThenThePanelCaptionAndInactiveTitle)
+{
+    View view;
+    CThemeManager theme;
+    ASSERT_TRUE(theme.Init(&view, 1024, 768));
+    Owner owner;
+    owner.info.strDescription = "国标麻将，八番起和";
+    owner.info.anScore[0] = 1;
+    owner.info.anScore[1] = 88;
+    owner.info.nMinFan = 8;
+    StageInit init;
+    init.hWnd = m_hWnd;
+    init.dwLayers = LAYER_ALL;
+    init.nCanvasCx = init.nViewCx = 1024;
+    init.nCanvasCy = init.nViewCy = 768;
+    init.pOwner = static_cast<IGameViewOwner*>(&owner);
+    ASSERT_TRUE(view.Create(&init));
+    ASSERT_TRUE(view.StopRenderThread()); // frames composed here
+    RECT rc;
+    view.GetViewRect(&rc);
+    EXPECT_EQ(rc.right, theme.Rect("MainWnd", "rcChatDlg").left);
+
+    HDC hdcPic = CreateCompatibleDC(nullptr);
+    auto pixelOf = [&](HBITMAP hbm, int x, int y) {
+        HGDIOBJ old = SelectObject(hdcPic, hbm);
+        const COLORREF cr = GetPixel(hdcPic, x, y);
+        SelectObject(hdcPic, old);
+        return cr;
+    };
+    HBITMAP hbmTable = theme.GetBitmap("mainback.bmp");
+    HBITMAP hbmTitle = theme.GetBitmap("notactivatetitle.bmp");
+    ASSERT_NE(hbmTable, nullptr);
+    ASSERT_NE(hbmTitle, nullptr);
+
+    // Before the game object: the table picture, pixel for pixel.
+    view.Compose(LAYER_BACKGROUND, nullptr);
+    {
+        Shot frame(view, 1024, 768);
+        int nSame = 0, nAll = 0;
+        for (int y = 0; y < 768; y += 16)
+            for (int x = 0; x < 1024; x += 16, ++nAll)
+                nSame += frame(x, y) == pixelOf(hbmTable, x, y);
+        EXPECT_EQ(nSame, nAll);
+    }
+
+    // With one, inactive: the panel and the caption, and the title over the frame.
+    owner.bHasGame = true;
+    view.SetActive(FALSE);
+    view.Compose(LAYER_BACKGROUND, nullptr);
+    const SIZE title = theme_test::SizeOf(hbmTitle);
+    ASSERT_GT(title.cx, 0);
+    {
+        Shot frame(view, 1024, 768);
+        int nTitle = 0, nShown = 0;
+        for (int y = 0; y < title.cy; y += 3)
+            for (int x = 0; x < title.cx; x += 3) {
+                const COLORREF cr = pixelOf(hbmTitle, x, y);
+                if (cr == CGameView::kKeyColour)
+                    continue;
+                ++nTitle;
+                nShown += frame(x, y) == cr;
+            }
+        EXPECT_GT(nTitle, 0);
+        EXPECT_EQ(nShown, nTitle);
+        const RECT help = theme.Rect("MainWnd", "rcMiniHelp");
+        EXPECT_GT(frame.Count(help, CGameView::kMiniHelpColour), 100);
+    }
+    DeleteDC(hdcPic);
+
+    Presenter() = [&](HDC hdc) { view.Present(hdc, 0, 0, 0, 0); };
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+    UpdateWindow(m_hWnd);
+    host::display::PumpUntilIdle();
+    EXPECT_TRUE(host::display::SaveScreenPng((theme_test::OutputFolder() + "/game_view_default_theme.png").c_str()));
+    view.Destroy();
 }

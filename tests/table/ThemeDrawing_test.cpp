@@ -124,10 +124,7 @@ TEST_F(ThemeDrawingTest, SpriteFramePastTheEndDrawsTheLast)
         CGifAnimSet* mask;
         uint32_t channel; // the channel that must be lit at the sprite
     } cases[] = {
-        { 0, &mask, 0xFF0000 },
-        { 1, &mask, 0x00FF00 },
-        { 7, &mask, 0x0000FF },
-        { -1, &mask, 0x0000FF },
+        { 0, &mask, 0xFF0000 }, { 1, &mask, 0x00FF00 }, { 7, &mask, 0x0000FF }, { -1, &mask, 0x0000FF },
         { 1, &shortMask, 0x00FF00 }, // the mask's own last frame
     };
     for (const Case& c : cases) {

@@ -41,7 +41,8 @@ std::string ElementOf(int type, int rank)
     static const char* const kSuit[3] = { "CHARACTER_", "BAMBOO_", "ROD_" };
     static const char* const kWind[4] = { "WIND_3", "WIND_2", "WIND_4", "WIND_1" }; // E S W N
     static const char* const kDragon[3] = { "DRAGON_3", "DRAGON_2", "DRAGON_1" }; // red green white
-    static const char* const kFlower[4] = { "FLOWER_1", "FLOWER_2", "FLOWER_4", "FLOWER_3" }; // plum orchid bamboo chrys.
+    static const char* const kFlower[4]
+        = { "FLOWER_1", "FLOWER_2", "FLOWER_4", "FLOWER_3" }; // plum orchid bamboo chrys.
     if (type <= 2)
         return kSuit[type] + std::to_string(rank + 1);
     if (type == 3)
@@ -254,7 +255,8 @@ TEST(ThemeGeneratedTest, CellLayoutsMatchTheLayout)
         }
         const SIZE plate = SizeOf(t.GetBitmap("showgroup0.bmp"));
         EXPECT_LE(plate.cy, 201);
-        EXPECT_LE(t.Number("Calltip", "nLeftWidth") + 7 * width("Calltip", "rcFirstTip") + t.Number("Calltip", "nRightWidth"),
+        EXPECT_LE(
+            t.Number("Calltip", "nLeftWidth") + 7 * width("Calltip", "rcFirstTip") + t.Number("Calltip", "nRightWidth"),
             800);
         EXPECT_LE(t.Number("Calltip", "nHeight"), 201);
         // The plate holds three tiles of row 19 from its first-tile point.
@@ -276,8 +278,8 @@ TEST(ThemeGeneratedTest, ContactSheet)
     host::display::EnsureDisplay();
     const std::string bin = BinFolder();
     for (char letter : { 'L', 'M' }) {
-        HWND wnd = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr,
-            nullptr);
+        HWND wnd = CreateWindowEx(
+            0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(wnd, nullptr);
         host::display::PumpUntilIdle();
         HDC dc = GetDC(wnd);
@@ -426,16 +428,19 @@ std::vector<Placed> TableTiles(CThemeManager& t)
                 int x = s0.x, y = s0.y;
                 const int step = 3 * mm.nBodyHeight - 2 * mm.nSpacing + 3;
                 if (pos == 0)
-                    y = s0.y + meld * step + (i < 3 ? i * (mm.nBodyHeight - mm.nSpacing) : mm.nBodyHeight - 2 * mm.nSpacing);
+                    y = s0.y + meld * step
+                        + (i < 3 ? i * (mm.nBodyHeight - mm.nSpacing) : mm.nBodyHeight - 2 * mm.nSpacing);
                 else if (pos == 2)
-                    y = s0.y - meld * step + (i < 3 ? (2 - i) * (mm.nBodyHeight - mm.nSpacing) : mm.nBodyHeight - 2 * mm.nSpacing);
+                    y = s0.y - meld * step
+                        + (i < 3 ? (2 - i) * (mm.nBodyHeight - mm.nSpacing) : mm.nBodyHeight - 2 * mm.nSpacing);
                 else if (pos == 1)
                     x = s0.x - meld * (3 * mm.nBodyWidth + 5) + (i < 3 ? (2 - i) * mm.nBodyWidth : mm.nBodyWidth);
                 else
                     x = s0.x + meld * (3 * mm.nBodyWidth + 5) + (i < 3 ? i * mm.nBodyWidth : mm.nBodyWidth);
                 if (i == 3 && (pos == 1 || pos == 3))
                     y = s0.y - mm.nSpacing;
-                tiles.push_back({ pos + (meld == 2 && pos != 3 ? 8 : 4), type, meld == 1 ? std::min(rank + i, 8) : rank, x, y });
+                tiles.push_back(
+                    { pos + (meld == 2 && pos != 3 ? 8 : 4), type, meld == 1 ? std::min(rank + i, 8) : rank, x, y });
             }
         }
         // Discards: fifteen.
@@ -491,8 +496,8 @@ TEST(ThemeGeneratedTest, TablePreview)
     for (bool large : { true, false }) {
         CThemeManager t;
         ASSERT_TRUE(t.Init(nullptr, large ? 1024 : 800, large ? 768 : 600));
-        HWND wnd = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr,
-            nullptr);
+        HWND wnd = CreateWindowEx(
+            0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(wnd, nullptr);
         host::display::PumpUntilIdle();
         HDC dc = GetDC(wnd);
@@ -504,7 +509,8 @@ TEST(ThemeGeneratedTest, TablePreview)
         const SIZE main = SizeOf(t.GetBitmap("mainback.bmp"));
         p.Bitmap(t.GetBitmap("mainback.bmp"), 0, 0, 0, 0, main.cx, main.cy, true);
         const RECT mini = t.Rect("MainWnd", "rcMiniHelp");
-        p.Bitmap(t.GetBitmap("minihelp.bmp"), mini.left, mini.top, 0, 0, mini.right - mini.left, mini.bottom - mini.top, false);
+        p.Bitmap(t.GetBitmap("minihelp.bmp"), mini.left, mini.top, 0, 0, mini.right - mini.left, mini.bottom - mini.top,
+            false);
         for (int i = 1; i < 19; ++i) {
             char key[32], pic[32];
             std::snprintf(key, sizeof key, "rcMainButton%d", i);
@@ -522,7 +528,8 @@ TEST(ThemeGeneratedTest, TablePreview)
             std::snprintf(key, sizeof key, "rcDoorWind%d", pos);
             const RECT w = t.Rect("MainWnd", key);
             std::snprintf(key, sizeof key, "wind%d.bmp", pos);
-            p.Bitmap(t.GetBitmap(key), w.left, w.top, pos * (w.right - w.left), 0, w.right - w.left, w.bottom - w.top, false);
+            p.Bitmap(t.GetBitmap(key), w.left, w.top, pos * (w.right - w.left), 0, w.right - w.left, w.bottom - w.top,
+                false);
         }
         const RECT st = t.Rect("MainWnd", "rcState2");
         p.Bitmap(t.GetBitmap("default\\state.bmp"), st.left, st.top, 4 * 44, 0, 44, 20, true);
@@ -533,7 +540,8 @@ TEST(ThemeGeneratedTest, TablePreview)
             p.Bitmap(t.GetBitmap("RoundWind.bmp"), r.left, r.top, (i * 4 + 1) * (r.right - r.left), 0, r.right - r.left,
                 r.bottom - r.top, false);
         }
-        const RECT orb = t.Rect("Timer", "rcOrb"), num = t.Rect("Timer", "rcNumber"), arrow = t.Rect("Timer", "rcArrow3");
+        const RECT orb = t.Rect("Timer", "rcOrb"), num = t.Rect("Timer", "rcNumber"),
+                   arrow = t.Rect("Timer", "rcArrow3");
         p.Bitmap(t.GetBitmap("timer0.bmp"), orb.left, orb.top, 0, 0, orb.right - orb.left, orb.bottom - orb.top, true);
         const int nw = num.right - num.left, nh = num.bottom - num.top;
         p.Bitmap(t.GetBitmap("timer2.bmp"), num.left, num.top, 1 * nw, 0, nw, nh, false);
@@ -550,7 +558,8 @@ TEST(ThemeGeneratedTest, TablePreview)
         const SIZE sh = SizeOf(t.GetBitmap("discardtileshadow.bmp"));
         p.Bitmap(t.GetBitmap("discardtileshadow.bmp"), shadow.left, shadow.top, 0, 0, sh.cx, sh.cy, false);
         const TileMetrics big = t.GetTileMetrics(3);
-        p.Tile(3, 2, 4, (shadow.left + shadow.right - big.nBodyWidth) / 2, (shadow.top + shadow.bottom - big.nBodyHeight) / 2);
+        p.Tile(3, 2, 4, (shadow.left + shadow.right - big.nBodyWidth) / 2,
+            (shadow.top + shadow.bottom - big.nBodyHeight) / 2);
         ReleaseDC(wnd, dc);
         host::display::PumpUntilIdle();
         const std::string out = theme_test::OutputFolder() + "/theme_table_" + (large ? "L" : "M") + ".png";

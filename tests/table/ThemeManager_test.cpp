@@ -40,7 +40,8 @@ TEST_F(ThemeManagerTest, GeneratedThemeLoadsInEitherSizeClass)
         EXPECT_EQ(c.mainWidth, SizeOf(theme.GetBitmap("mainback.bmp")).cx);
         // The layout section of the class, the fixed large sections whatever the class.
         char value[64];
-        GetPrivateProfileString(c.large ? "lMainWnd" : "mMainWnd", "rcChatDlg", "", value, sizeof value, ".\\default.thm");
+        GetPrivateProfileString(
+            c.large ? "lMainWnd" : "mMainWnd", "rcChatDlg", "", value, sizeof value, ".\\default.thm");
         const RECT chat = theme.Rect("MainWnd", "rcChatDlg");
         char expect[64];
         std::snprintf(expect, sizeof expect, "%d,%d,%d,%d", chat.left, chat.top, chat.right, chat.bottom);
@@ -128,8 +129,7 @@ TEST_F(ThemeManagerTest, MissingLayoutValueNamesItself)
         { 800, 600, "lScoreWnd", "ptList", nullptr, false, "LOAD RESOURCE ERROR:lScoreWnd-ptList\n" },
         { 800, 600, "mCallSetupWnd", "ptWnd", nullptr, false, "LOAD RESOURCE ERROR:mCallSetupWnd-ptCallSetupWnd\n" },
         { 1024, 768, "lItemDlgYesNo", "rcWnd", nullptr, false, "LOAD RESOURCE ERROR:YESNO窗口的位置rcWnd\n" },
-        { 1024, 768, "lFanHelper", "ptBtn1", nullptr, false,
-            "LOAD RESOURCE ERROR:m_sFanHelperPosInfo.ptBtn[ i ]\n" },
+        { 1024, 768, "lFanHelper", "ptBtn1", nullptr, false, "LOAD RESOURCE ERROR:m_sFanHelperPosInfo.ptBtn[ i ]\n" },
         { 1024, 768, "lTimer", "rcArrow3", nullptr, false, "Load Resouce Error::arcArrow\n" },
         { 1024, 768, "lMainWnd", "nLineWidth", nullptr, true, "" },
     };
@@ -165,8 +165,8 @@ TEST_F(ThemeManagerTest, ReadRectTakesWhatTheValueHolds)
         SetKey("probe", "rc", c.value);
         RECT rc { 1, 2, 3, 4 };
         EXPECT_EQ(c.ok, CThemeManager::ReadRect("probe", "rc", &rc, ".\\default.thm")) << c.value;
-        EXPECT_TRUE(EqualRect(&c.expect, &rc)) << c.value << ": " << rc.left << "," << rc.top << "," << rc.right
-                                               << "," << rc.bottom;
+        EXPECT_TRUE(EqualRect(&c.expect, &rc))
+            << c.value << ": " << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
     }
     POINT pt { 7, 8 };
     EXPECT_FALSE(CThemeManager::ReadPoint("probe", "missing", &pt, ".\\default.thm"));

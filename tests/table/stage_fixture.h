@@ -154,22 +154,29 @@ public:
     }
 };
 
+// A shown popup window of the stage tests' class, whose paint handler runs Presenter().
+inline HWND MakeStageWindow(int cx, int cy)
+{
+    static bool s_registered = false;
+    if (!s_registered) {
+        WNDCLASS wc {};
+        wc.lpfnWndProc = CountingProc;
+        wc.lpszClassName = "StageTestWnd";
+        if (!RegisterClass(&wc))
+            return nullptr;
+        s_registered = true;
+    }
+    return CreateWindowEx(
+        0, "StageTestWnd", "stage", WS_POPUP | WS_VISIBLE, 0, 0, cx, cy, nullptr, nullptr, nullptr, nullptr);
+}
+
 class StageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         host::EnableTestClock(true, 5000000);
         host::display::EnsureDisplay();
-        static bool s_registered = false;
-        if (!s_registered) {
-            WNDCLASS wc {};
-            wc.lpfnWndProc = CountingProc;
-            wc.lpszClassName = "StageTestWnd";
-            ASSERT_NE(RegisterClass(&wc), 0);
-            s_registered = true;
-        }
-        m_hWnd = CreateWindowEx(
-            0, "StageTestWnd", "stage", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        m_hWnd = MakeStageWindow(320, 240);
         ASSERT_NE(m_hWnd, nullptr);
         host::display::PumpUntilIdle();
         Paints() = 0;
