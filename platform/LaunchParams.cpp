@@ -7,6 +7,7 @@
 #include "host/sys/shm.h"
 #include "platform/LogFile.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +59,61 @@ template <size_t N> void CopyField(char (&field)[N], const char* src)
     }
     std::memcpy(field, src, n);
     std::memset(field + n, 0, N - n);
+}
+
+// The hall's seats: the login request carries the 0-based seat in 16 bits.
+const long long kMaxSeat = 0x10000;
+
+// A whole decimal number (an optional sign, then digits only) inside [lo, hi].
+BOOL ParseNumber(const char* text, long long lo, long long hi, long long* out)
+{
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    if (!*p)
+        return FALSE;
+    long long v = 0;
+    for (; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return FALSE;
+        v = v * 10 + (*p - '0');
+        if (v > (1ll << 32))
+            return FALSE;
+    }
+    v = negative ? -v : v;
+    if (v < lo || v > hi)
+        return FALSE;
+    *out = v;
+    return TRUE;
+}
+
+// Seats, ports and the mode from the command line; the name says which argument failed.
+BOOL ParseNumbers(const char* const* argv, int argc, LaunchParams& lp, const char** bad)
+{
+    long long seat = 0, port = 0, chatPort = 0, mode = 0;
+    if (!ParseNumber(argv[1], 1, kMaxSeat, &seat)) {
+        *bad = "seat";
+        return FALSE;
+    }
+    if (!ParseNumber(argv[8], 1, 0xFFFF, &port)) {
+        *bad = "server port";
+        return FALSE;
+    }
+    // The hall passes 0 when there is no chat server.
+    if (!ParseNumber(argv[11], 0, 0xFFFF, &chatPort)) {
+        *bad = "chat port";
+        return FALSE;
+    }
+    if (argc == 15 && !ParseNumber(argv[14], INT32_MIN, INT32_MAX, &mode)) {
+        *bad = "mode";
+        return FALSE;
+    }
+    lp.nSeat = static_cast<int>(seat - 1);
+    lp.wServerPort = static_cast<WORD>(port);
+    lp.wChatPort = static_cast<WORD>(chatPort);
+    lp.nMode = static_cast<int>(mode);
+    return TRUE;
 }
 
 } // namespace
@@ -113,26 +169,22 @@ BOOL ParseLaunchParams(int argc, const char* const* argv)
         for (int i = 1; i < argc; ++i)
             if (!argv[i])
                 return FALSE;
-        // A seat below 1 would index the seat tables at -1.
-        const long seat = std::atol(argv[1]);
-        if (seat < 1) {
-            theLog.Printf("【ParseLaunchParams】bad seat %ld", seat);
+        // A seat below 1 would index the seat tables at -1; numbers that wrap would be worse.
+        const char* bad = "";
+        if (!ParseNumbers(argv, argc, lp, &bad)) {
+            theLog.Printf("【ParseLaunchParams】bad %s on the command line", bad);
             return FALSE;
         }
-        lp.nSeat = static_cast<int>(seat - 1);
         CopyField(lp.szUserName, argv[2]);
         CopyField(lp.szNickName, argv[3]);
         CopyField(lp.szLoginField1, argv[4]);
         lp.wLoginValue = static_cast<WORD>(std::atol(argv[5]));
         CopyField(lp.szLoginField2, argv[6]);
         CopyField(lp.szServerHost, argv[7]);
-        lp.wServerPort = static_cast<WORD>(std::atol(argv[8]));
         CopyField(lp.szReserved, argv[9]);
         CopyField(lp.szChatHost, argv[10]);
-        lp.wChatPort = static_cast<WORD>(std::atol(argv[11]));
         CopyField(lp.szChatColumn3, argv[12]);
         lp.nChatColumn4 = static_cast<int>(std::atol(argv[13]));
-        lp.nMode = argc == 15 ? static_cast<int>(std::atol(argv[14])) : 0;
         g_launchParams = lp;
         return TRUE;
     }
@@ -152,8 +204,12 @@ BOOL ParseLaunchParams(int argc, const char* const* argv)
     DecodeLaunchParams(view, kSize, lp);
     UnmapViewOfFile(view);
     CloseHandle(hMap);
-    if (lp.nSeat < 1) {
+    if (lp.nSeat < 1 || lp.nSeat > kMaxSeat) {
         theLog.Printf("【ParseLaunchParams】bad seat %d in the shared block", lp.nSeat);
+        return FALSE;
+    }
+    if (lp.wServerPort == 0) {
+        theLog.Printf("【ParseLaunchParams】bad server port 0 in the shared block");
         return FALSE;
     }
     lp.nSeat -= 1;

@@ -122,7 +122,10 @@ TEST(LaunchParamsTest, SeatsAndWidths)
         int stored;
     };
     for (const Case& c : { Case { "1", TRUE, 0 }, Case { "4", TRUE, 3 }, Case { "8", TRUE, 7 }, Case { "9", TRUE, 8 },
-             Case { "0", FALSE, -1 }, Case { "-1", FALSE, -1 }, Case { "x", FALSE, -1 } }) {
+             Case { "65536", TRUE, 65535 }, Case { "0", FALSE, -1 }, Case { "-1", FALSE, -1 }, Case { "x", FALSE, -1 },
+             // Seats that once wrapped to -1 and -2, or past the request's 16-bit field.
+             Case { "4294967296", FALSE, -1 }, Case { "4294967295", FALSE, -1 }, Case { "65537", FALSE, -1 },
+             Case { "3x", FALSE, -1 }, Case { " 3", FALSE, -1 }, Case { "", FALSE, -1 } }) {
         g_launchParams = LaunchParams();
         g_launchParams.nSeat = 42;
         EXPECT_EQ(Parse(Args(c.seat)), c.ok) << c.seat;
@@ -139,6 +142,29 @@ TEST(LaunchParamsTest, SeatsAndWidths)
         v.resize(static_cast<size_t>(n), "1");
         EXPECT_FALSE(Parse(v)) << n;
     }
+}
+
+TEST(LaunchParamsTest, PortsAndTheModeAreWholeNumbersInRange)
+{
+    struct Case {
+        size_t arg; // 8 server port, 11 chat port, 14 mode
+        const char* text;
+        BOOL ok;
+    };
+    for (const Case& c : { Case { 8, "65535", TRUE }, Case { 8, "1", TRUE }, Case { 8, "70000", FALSE },
+             Case { 8, "0", FALSE }, Case { 8, "-1", FALSE }, Case { 8, "8000x", FALSE }, Case { 11, "0", TRUE },
+             Case { 11, "65536", FALSE }, Case { 11, "9000 ", FALSE }, Case { 14, "-7", TRUE },
+             Case { 14, "2147483647", TRUE }, Case { 14, "2147483648", FALSE }, Case { 14, "3x", FALSE } }) {
+        std::vector<const char*> v = Args("2", "ann", "0");
+        v[c.arg] = c.text;
+        g_launchParams = LaunchParams();
+        EXPECT_EQ(Parse(v), c.ok) << c.arg << " " << c.text;
+        if (!c.ok) {
+            EXPECT_EQ(g_launchParams.nSeat, 0) << c.text; // nothing stored
+        }
+    }
+    ASSERT_TRUE(Parse(Args("2", "ann", "-7")));
+    EXPECT_EQ(g_launchParams.nMode, -7);
 }
 
 TEST(LaunchParamsTest, CredentialsStayOutOfTheLog)
@@ -163,7 +189,7 @@ TEST(LaunchParamsTest, CredentialsStayOutOfTheLog)
 
 class LaunchBlockTest : public ::testing::Test {
 protected:
-    void Make(size_t size, int seat)
+    void Make(size_t size, int seat, WORD port = 0x1F90)
     {
         m_strName = "tavk.launch." + std::to_string(getpid());
         m_hMap = CreateFileMapping(
@@ -173,6 +199,7 @@ protected:
         ASSERT_NE(view, nullptr);
         LaunchParams lp = Sample();
         lp.nSeat = seat;
+        lp.wServerPort = port;
         BYTE bytes[kSize];
         EncodeLaunchParams(lp, bytes);
         std::memcpy(view, bytes, std::min(size, kSize));
@@ -203,16 +230,26 @@ TEST_F(LaunchBlockTest, TakesTheRecordAndLowersTheSeat)
     EXPECT_EQ(g_launchParams.nMode, 0x0A0B0C0D);
 }
 
-TEST_F(LaunchBlockTest, RefusesAShortBlockAndASeatBelowOne)
+TEST_F(LaunchBlockTest, RefusesAShortBlockAndSeatsOrPortsOutOfRange)
 {
     Make(kSize - 1, 3);
     g_launchParams = LaunchParams();
     EXPECT_FALSE(Parse());
     EXPECT_EQ(g_launchParams.nSeat, 0);
-    CloseHandle(m_hMap);
-    m_hMap = nullptr;
-    Make(kSize, 0);
-    EXPECT_FALSE(Parse());
+    struct Case {
+        int seat;
+        WORD port;
+        BOOL ok;
+    };
+    for (const Case& c : { Case { 0, 8000, FALSE }, Case { -1, 8000, FALSE }, Case { 0x7FFFFFFF, 8000, FALSE },
+             Case { 65537, 8000, FALSE }, Case { 65536, 8000, TRUE }, Case { 3, 0, FALSE } }) {
+        CloseHandle(m_hMap);
+        m_hMap = nullptr;
+        Make(kSize, c.seat, c.port);
+        g_launchParams = LaunchParams();
+        EXPECT_EQ(Parse(), c.ok) << c.seat << " " << c.port;
+        EXPECT_EQ(g_launchParams.nSeat, c.ok ? c.seat - 1 : 0) << c.seat;
+    }
 }
 
 } // namespace
