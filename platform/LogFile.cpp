@@ -2,6 +2,7 @@
 
 #include "host/base/hostlog.h"
 #include "host/base/time.h"
+#include "host/sys/file.h"
 #include "host/sys/process.h"
 
 #include <cstdarg>
@@ -11,6 +12,24 @@
 namespace {
 
 constexpr int kIndent = 35; // the header's width while both ids have four digits
+
+void FormatHeader(char (&header)[96])
+{
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    std::snprintf(header, sizeof(header), "[%04d-%02d-%02d %02d:%02d:%02d:%03d %04d:%04d]", st.wYear, st.wMonth,
+        st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, static_cast<int>(GetCurrentProcessId()),
+        static_cast<int>(GetCurrentThreadId()));
+}
+
+// The end of an open log: appends from every process that shares it land there.
+long long EndOf(FILE* f)
+{
+    if (std::fseek(f, 0, SEEK_END) != 0)
+        return 0;
+    const long pos = std::ftell(f);
+    return pos < 0 ? 0 : pos;
+}
 
 } // namespace
 
@@ -44,13 +63,41 @@ void CLogFile::SetFileName(const char* fileName)
 BOOL CLogFile::Write(const char* text)
 {
     CAutoCriticalSection guard(&m_lock);
+    if (!text)
+        text = "";
     if (!m_pFile) {
         m_pFile = WinFopen(m_szFileName, "a+");
         if (!m_pFile)
             return FALSE;
     }
-    std::fputs(text ? text : "", m_pFile);
+    const long long size = static_cast<long long>(std::strlen(text));
+    if (EndOf(m_pFile) + size > kMaxLogBytes && !StartAgain(size))
+        return FALSE;
+    std::fputs(text, m_pFile);
     std::fflush(m_pFile);
+    return TRUE;
+}
+
+BOOL CLogFile::StartAgain(long long size)
+{
+    std::fclose(m_pFile);
+    // Another client in the same folder may have started the file again already.
+    m_pFile = WinFopen(m_szFileName, "a+");
+    if (m_pFile && EndOf(m_pFile) + size <= kMaxLogBytes)
+        return TRUE;
+    if (m_pFile)
+        std::fclose(m_pFile);
+    char older[MAX_PATH + 2];
+    std::snprintf(older, sizeof older, "%s.1", m_szFileName);
+    const BOOL moved = MoveFileEx(m_szFileName, older, MOVEFILE_REPLACE_EXISTING);
+    // Bounded either way: a log that cannot be moved aside starts again in place.
+    m_pFile = WinFopen(m_szFileName, "w+");
+    if (!m_pFile)
+        return FALSE;
+    char header[96];
+    FormatHeader(header);
+    std::fprintf(m_pFile, "%s【CLogFile::Write】the log reached %lld bytes and starts again; %s%s\n", header,
+        kMaxLogBytes, moved ? "the lines before are in " : "the lines before could not be kept", moved ? older : "");
     return TRUE;
 }
 
@@ -64,12 +111,8 @@ BOOL CLogFile::Printf(const char* format, ...)
 
     CAutoCriticalSection guard(&m_lock);
     try {
-        SYSTEMTIME st;
-        GetLocalTime(&st);
         char header[96];
-        std::snprintf(header, sizeof(header), "[%04d-%02d-%02d %02d:%02d:%02d:%03d %04d:%04d]", st.wYear, st.wMonth,
-            st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, static_cast<int>(GetCurrentProcessId()),
-            static_cast<int>(GetCurrentThreadId()));
+        FormatHeader(header);
         // One entry is assembled whole and written once, so a line never reaches the file without its end.
         char entry[sizeof(text) * 2 + sizeof(header)];
         size_t len = std::strlen(header);
@@ -152,7 +195,7 @@ CLogFile& TheLogInstance()
 namespace {
 // Any program that links the log hears the host's notices from its start.
 const bool s_bHostHooked = (TheLogInstance(), true);
-}  // namespace
+} // namespace
 
 CLogList& TheLogListInstance()
 {

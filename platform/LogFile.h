@@ -1,4 +1,6 @@
-// The program's one text log, "Mahjong.log" in the current folder.
+// The program's one text log, "Mahjong.log" in the current folder. It keeps at most
+// kMaxLogBytes: a write that would pass the limit moves the file to "<name>.1" (replacing an
+// older one) and starts it again with a line saying so.
 #pragma once
 
 #include "host/base/types.h"
@@ -7,6 +9,8 @@
 
 class CLogFile {
 public:
+    static constexpr long long kMaxLogBytes = 16ll << 20;
+
     explicit CLogFile(const char* fileName = nullptr);
     CLogFile(const CLogFile&) = delete;
     CLogFile& operator=(const CLogFile&) = delete;
@@ -21,6 +25,9 @@ public:
 
 protected:
     ~CLogFile(); // not virtual: theLog is never destroyed
+
+    // The file is at the limit: moved aside and opened again empty. FALSE when it cannot be opened.
+    BOOL StartAgain(long long size);
 
     char m_szFileName[MAX_PATH];
     FILE* m_pFile = nullptr;

@@ -107,6 +107,44 @@ TEST_F(LogFileTest, UnopenableFileFailsQuietly)
     EXPECT_FALSE(theLog.Write("lost"));
 }
 
+TEST_F(LogFileTest, AtTheLimitTheLogMovesAsideAndStartsAgain)
+{
+    const std::string older = m_path + ".1";
+    std::remove(older.c_str());
+    const std::string text(3000, 'x');
+    auto fill = [&](long long bytes) {
+        for (long long n = 0; n < bytes; n += 3000 + 40)
+            theLog.Printf("%s", text.c_str());
+    };
+    auto sizeOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        return in ? static_cast<long long>(in.tellg()) : -1ll;
+    };
+    // Twice over the limit: the first start again is replaced by the second.
+    fill(CLogFile::kMaxLogBytes + 100000);
+    theLog.Printf("first after the limit");
+    const long long firstOlder = sizeOf(older);
+    EXPECT_GT(firstOlder, CLogFile::kMaxLogBytes - 4000);
+    EXPECT_LE(firstOlder, CLogFile::kMaxLogBytes);
+    std::vector<std::string> lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(
+        lines[0].find(
+            "【CLogFile::Write】the log reached 16777216 bytes and starts again; the lines before are in " + older),
+        std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines.back().substr(HeaderWidth(lines.back())), "first after the limit");
+
+    fill(CLogFile::kMaxLogBytes);
+    EXPECT_LE(sizeOf(m_path), CLogFile::kMaxLogBytes);
+    EXPECT_LE(sizeOf(older), CLogFile::kMaxLogBytes);
+    std::ifstream in(older);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_NE(first.find("starts again"), std::string::npos); // the older file is the second one now
+    std::remove(older.c_str());
+}
+
 TEST_F(LogFileTest, ListKeepsLinesInMemory)
 {
     int before = theLogList.GetCount();
