@@ -1,6 +1,7 @@
-// Handles: opaque pointer-typed values whose numbers fit in 32 bits, one table for all kinds.
-// A number carries its kind and is never issued twice in a run, so a stale, closed or
-// wrong-kind handle is simply not found and never reaches freed memory.
+// Handles: opaque pointer-typed values whose numbers fit in 32 bits, one table per kind.
+// A number carries its kind, its slot and the slot's generation: a freed slot is issued again
+// with the next generation, so a stale, closed or wrong-kind handle is not found and never
+// reaches freed memory, and a program that makes and frees handles forever never runs out.
 #pragma once
 
 #include "host/base/types.h"
@@ -46,7 +47,7 @@ public:
     virtual void OnClose() { }
 };
 
-// Issues a new handle of the kind for the object; null when the kind's numbers are spent.
+// Issues a new handle of the kind for the object; null while every slot of the kind is live.
 void* IssueHandle(HandleKind kind, std::shared_ptr<HandleObject> object);
 
 // The object of a live handle of that kind, else null.
@@ -64,6 +65,10 @@ HandleKind KindOfHandle(const void* handle);
 
 // How many handles of the kind are live (tests check that objects release what they made).
 size_t LiveHandleCount(HandleKind kind);
+
+// Tests: fewer slots and generations for a kind (0 keeps the default), and how many freed
+// slots wait before one is issued again. Live handles stay valid.
+void SetHandleLimitsForTest(HandleKind kind, uint32_t maxSlots, uint32_t generations, size_t reuseDelay);
 
 // The 32-bit number of a handle, for records that carry handles in 32 bits, and back.
 inline DWORD HandleNumber(const void* handle) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(handle)); }
