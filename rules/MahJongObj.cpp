@@ -23,7 +23,10 @@
 namespace {
 
 const char* const FAN_FILE = ".\\fans.dat";
-const char* const FAN_FILE_TEMP = ".\\fans.dat.tmp";
+// Temporary files beside it are unique to the process and the call: clients of several seats
+// share the program folder.
+const char* const FAN_FILE_FOLDER = ".";
+const char* const FAN_FILE_TEMP_PREFIX = "fan";
 const int FAN_TREE_TRIES = 10;
 const DWORD FAN_TREE_PAUSE_MS = 200;
 const int FAN_TREE_EXIT_CODE = 1;
@@ -1097,10 +1100,17 @@ CMahJongObj::PFN_FATAL_EXIT CMahJongObj::SetFatalExitHook(PFN_FATAL_EXIT pfn)
 // 1: stored and read; 0: a try that failed; -1: the tree as written holds no list.
 int CMahJongObj::WriteFanTreeOnce(const void* pData, int nLength)
 {
-    HANDLE h = CreateFile(FAN_FILE_TEMP, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        theLog.Printf("【CMahJongObj::SetFanTree】cannot create %s (error %u)", FAN_FILE_TEMP,
+    char temp[MAX_PATH];
+    if (!GetTempFileName(FAN_FILE_FOLDER, FAN_FILE_TEMP_PREFIX, 0, temp)) {
+        theLog.Printf("【CMahJongObj::SetFanTree】no temporary file beside %s (error %u)", FAN_FILE,
             static_cast<unsigned>(GetLastError()));
+        return 0;
+    }
+    HANDLE h = CreateFile(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        theLog.Printf(
+            "【CMahJongObj::SetFanTree】cannot create %s (error %u)", temp, static_cast<unsigned>(GetLastError()));
+        DeleteFile(temp);
         return 0;
     }
     DWORD written = 0;
@@ -1109,7 +1119,7 @@ int CMahJongObj::WriteFanTreeOnce(const void* pData, int nLength)
     DWORD err = GetLastError();
     CloseHandle(h);
     if (!ok) {
-        DeleteFile(FAN_FILE_TEMP);
+        DeleteFile(temp);
         theLog.Printf("【CMahJongObj::SetFanTree】wrote %u of %d bytes (error %u)", static_cast<unsigned>(written),
             nLength, static_cast<unsigned>(err));
         return 0;
@@ -1117,16 +1127,16 @@ int CMahJongObj::WriteFanTreeOnce(const void* pData, int nLength)
     {
         // Read back through the judge's own reader before it replaces the file in use.
         CMahJongJudge check(0);
-        if (!check.LoadFanTree(FAN_FILE_TEMP) || !JudgeHasList(check)) {
-            DeleteFile(FAN_FILE_TEMP);
+        if (!check.LoadFanTree(temp) || !JudgeHasList(check)) {
+            DeleteFile(temp);
             theLog.Printf("【CMahJongObj::SetFanTree】the tree gives no fan list, refused");
             return -1;
         }
     }
-    if (!MoveFileEx(FAN_FILE_TEMP, FAN_FILE, MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveFileEx(temp, FAN_FILE, MOVEFILE_REPLACE_EXISTING)) {
         theLog.Printf(
             "【CMahJongObj::SetFanTree】cannot replace %s (error %u)", FAN_FILE, static_cast<unsigned>(GetLastError()));
-        DeleteFile(FAN_FILE_TEMP);
+        DeleteFile(temp);
         return 0;
     }
     if (m_pJudge && !m_pJudge->LoadFanTree(FAN_FILE)) {

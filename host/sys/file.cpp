@@ -135,15 +135,7 @@ bool WriteAll(int fd, const void* data, size_t size)
 // A new temporary file beside target, created with the usual permissions (umask applies).
 int MakeTemporary(const std::string& target, std::string& tmpPath)
 {
-    std::string base = ParentOf(target) + "/." + NameOf(target) + ".tmp" + std::to_string(::getpid()) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tmpPath = base + std::to_string(s_tempSerial.fetch_add(1));
-        int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    return OpenTemporaryBeside(target, 0666, tmpPath);
 }
 
 void SyncFolder(const std::string& folder)
@@ -303,6 +295,19 @@ bool IsReadOnlyFile(const std::string& linuxPath)
 {
     struct stat st;
     return ::stat(linuxPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
+int OpenTemporaryBeside(const std::string& linuxTarget, unsigned mode, std::string& tmpPath)
+{
+    std::string base = ParentOf(linuxTarget) + "/." + NameOf(linuxTarget) + ".tmp" + std::to_string(::getpid()) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmpPath = base + std::to_string(s_tempSerial.fetch_add(1));
+        int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 bool WriteFileAtomicLinux(const std::string& linuxPath, const void* data, size_t size)
@@ -817,6 +822,50 @@ DWORD GetFullPathName(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LP
         *lpFilePart = lpBuffer[after] ? lpBuffer + after : nullptr;
     }
     return n;
+}
+
+UINT GetTempFileName(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName)
+{
+    if (!lpPathName || !lpTempFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string folder = lpPathName;
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    const std::string prefix = lpPrefixString ? std::string(lpPrefixString).substr(0, 3) : std::string();
+    char unique[32];
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        UINT number = uUnique;
+        if (uUnique) {
+            std::snprintf(unique, sizeof unique, "%X", uUnique & 0xFFFF);
+        } else {
+            number = s_tempSerial.fetch_add(1) + 1;
+            std::snprintf(unique, sizeof unique, "%X-%X", static_cast<unsigned>(::getpid()), number);
+        }
+        const std::string name = folder + "\\" + prefix + unique + ".tmp";
+        if (name.size() >= MAX_PATH) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return 0;
+        }
+        if (!uUnique) {
+            std::string path;
+            if (!ToLinuxPath(name.c_str(), path))
+                return 0;
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0) {
+                FailErrno(path);
+                return 0;
+            }
+            ::close(fd);
+        }
+        std::memcpy(lpTempFileName, name.c_str(), name.size() + 1);
+        return number;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return 0;
 }
 
 DWORD GetTempPath(DWORD nBufferLength, LPSTR lpBuffer)

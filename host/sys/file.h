@@ -109,6 +109,11 @@ BOOL SetCurrentDirectory(LPCSTR lpPathName);
 DWORD GetFullPathName(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart);
 // The temporary folder ($TMPDIR or /tmp) with a final backslash.
 DWORD GetTempPath(DWORD nBufferLength, LPSTR lpBuffer);
+// A temporary file name in the folder: "<folder>\<prefix, at most 3 bytes><unique>.tmp". With
+// uUnique 0 the file is made, empty, under a name unique to the process and the call (never
+// one that exists); else only the name is formed from uUnique. The buffer holds MAX_PATH
+// bytes. Returns the unique number, 0 on failure.
+UINT GetTempFileName(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName);
 
 namespace host {
 
@@ -117,6 +122,9 @@ namespace host {
 // the existing file that matches the name, else a new one with the name as written.
 bool WriteFileAtomic(const char* winPath, const void* data, size_t size);
 bool WriteFileAtomicLinux(const std::string& linuxPath, const void* data, size_t size);
+// A new file beside the target (a Linux path) for writing, under a name unique to the process
+// and the call, made with O_EXCL and the mode (umask applies): the descriptor, or -1 with errno.
+int OpenTemporaryBeside(const std::string& linuxTarget, unsigned mode, std::string& tmpPath);
 
 // The module registry (LoadLibrary) answers GetModuleFileName for the modules it issued.
 typedef bool (*ModuleNameResolver)(HMODULE hModule, std::string& winPath);

@@ -5,6 +5,7 @@
 
 #include "host/base/codepage.h"
 #include "host/base/error.h"
+#include "host/sys/file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -575,9 +576,9 @@ bool WriteAll(int fd, const std::string& text)
 LONG ReplaceFile(Store& s, int hive, HiveData&& data)
 {
     std::string path = HivePath(s, hive);
-    std::string tmp = path + ".tmp";
+    std::string tmp;
     std::string text = Serialise(data);
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = OpenTemporaryBeside(path, 0600, tmp);
     if (fd < 0)
         return ErrorFromErrno(errno);
     bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;

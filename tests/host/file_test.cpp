@@ -305,3 +305,31 @@ TEST_F(FileTest, ModuleFileNameFailsRatherThanCut)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileTest, TemporaryNamesAreUniqueFilesInTheFolderGiven)
+{
+    char a[MAX_PATH], b[MAX_PATH];
+    const UINT na = GetTempFileName(".", "fantree", 0, a);
+    const UINT nb = GetTempFileName(".\\", "fan", 0, b);
+    ASSERT_NE(na, 0u);
+    ASSERT_NE(nb, 0u);
+    EXPECT_STRNE(a, b);
+    EXPECT_EQ(std::string(a).rfind(".\\fan", 0), 0u) << a; // the prefix keeps three bytes
+    EXPECT_EQ(std::string(a).substr(std::strlen(a) - 4), ".tmp");
+    // Both exist and are empty; the names are the process's own.
+    EXPECT_EQ(Find("fan*.tmp").size(), 2u);
+    EXPECT_EQ(GetFileAttributes(a), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+    char pid[16];
+    std::snprintf(pid, sizeof pid, "%X-", static_cast<unsigned>(getpid()));
+    EXPECT_NE(std::string(a).find(pid), std::string::npos) << a;
+    // A given number only forms a name.
+    char c[MAX_PATH];
+    EXPECT_EQ(GetTempFileName("sub", "x", 0x1A2B, c), 0x1A2Bu);
+    EXPECT_STREQ(c, "sub\\x1A2B.tmp");
+    EXPECT_EQ(GetTempFileName("missing\\folder", "x", 0, c), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+} // namespace

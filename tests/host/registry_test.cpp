@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -347,7 +348,15 @@ TEST_F(RegistryTest, FilesArePrivateAndAtomic)
         ASSERT_EQ(0, stat((nested + file).c_str(), &st)) << file;
         EXPECT_EQ(0600u, st.st_mode & 0777) << file;
     }
-    EXPECT_NE(0, stat((nested + "/HKCU.reg.tmp").c_str(), &st)); // renamed over the hive
+    // The temporary files were renamed over the hives.
+    std::vector<std::string> left;
+    if (DIR* d = opendir(nested.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strstr(e->d_name, ".tmp"))
+                left.push_back(e->d_name);
+        closedir(d);
+    }
+    EXPECT_EQ(left, std::vector<std::string>());
 }
 
 struct FolderCase {

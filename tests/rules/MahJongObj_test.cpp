@@ -12,10 +12,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <ftw.h>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -76,6 +78,20 @@ public:
         return ::stat(name.c_str(), &st) == 0;
     }
     std::string Log() const { return ReadFile(m_path + "/Mahjong.log"); }
+    // The temporary files left in the folder.
+    static std::vector<std::string> TempFiles()
+    {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(".")) {
+            while (dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+                    names.push_back(name);
+            }
+            closedir(d);
+        }
+        return names;
+    }
 
 private:
     static int Remove(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
@@ -878,14 +894,11 @@ protected:
         EXPECT_EQ((std::vector<int> { 47, 61 }), m_obj.m_pJudge->GetFanList(0, 0));
         EXPECT_EQ(m_nVersion, m_obj.m_nFanTreeVersion);
         EXPECT_EQ(m_nSum, m_obj.m_nFanTreeSum);
-        if (!m_bTempFolder) {
-            EXPECT_FALSE(TempWorkDir::Exists("fans.dat.tmp"));
-        }
+        EXPECT_EQ(TempWorkDir::TempFiles(), std::vector<std::string>());
     }
     CMahJongObj::PFN_FATAL_EXIT m_old = nullptr;
     int m_nVersion = 0;
     int m_nSum = 0;
-    bool m_bTempFolder = false;
 };
 
 TEST_F(FanTreeTest, AGoodTreeReplacesTheFileAndIsReadAtOnce)
@@ -897,7 +910,7 @@ TEST_F(FanTreeTest, AGoodTreeReplacesTheFileAndIsReadAtOnce)
     EXPECT_TRUE(m_obj.m_pJudge->GetFanList(0, 0).empty());
     EXPECT_EQ(1234, m_obj.m_nFanTreeVersion);
     EXPECT_EQ(-55, m_obj.m_nFanTreeSum);
-    EXPECT_FALSE(TempWorkDir::Exists("fans.dat.tmp"));
+    EXPECT_EQ(TempWorkDir::TempFiles(), std::vector<std::string>());
     CMahJongJudge fresh(0);
     EXPECT_NE(0, fresh.LoadFanTree(".\\fans.dat"));
     EXPECT_EQ((std::vector<int> { 61, 63 }), fresh.GetFanList(4, 3));
@@ -946,9 +959,8 @@ TEST_F(FanTreeTest, TreesWithoutListsAreRefusedAtOnce)
 
 TEST_F(FanTreeTest, AFailedWriteKeepsTheOldFileAndEndsTheProcess)
 {
-    // A folder where the temporary file goes: no try can write it.
-    ASSERT_EQ(0, mkdir("fans.dat.tmp", 0755));
-    m_bTempFolder = true;
+    // A read-only file is never replaced: every try fails at the rename and leaves no temporary.
+    ASSERT_EQ(0, chmod("fans.dat", 0444));
     host::EnableTestClock(true, 1000);
     const std::string tree = "[mode1]\ncolor1=9\n";
     EXPECT_EQ(0, m_obj.SetFanTree(88, 3, tree.data(), static_cast<int>(tree.size())));
@@ -960,6 +972,56 @@ TEST_F(FanTreeTest, AFailedWriteKeepsTheOldFileAndEndsTheProcess)
     CMahJongJudge fresh(0);
     EXPECT_NE(0, fresh.LoadFanTree(".\\fans.dat"));
     EXPECT_NE(std::string::npos, m_dir.Log().find("not stored after 10 tries"));
+}
+
+TEST_F(FanTreeTest, TwoClientsStoringTreesNeverShowAReaderAPart)
+{
+    // Two trees of different sizes, large enough that a write takes a while.
+    auto tree = [](int mode, char pad, size_t size) {
+        std::string t = "[mode" + std::to_string(mode) + "]\ncolor0=47 61\n";
+        while (t.size() < size)
+            t += ";" + std::string(200, pad) + "\n";
+        return t;
+    };
+    const std::string trees[2] = { tree(0, 'a', 300000), tree(1, 'b', 120000) };
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            // Every store of a good tree succeeds, whatever the other client does.
+            int stored = 0, refused = 0;
+            const DWORD start = GetTickCount();
+            while (GetTickCount() - start < 1500) {
+                const int r = m_obj.SetFanTree(w, w, trees[w].data(), static_cast<int>(trees[w].size()));
+                stored += r == 1;
+                refused += r != 1;
+            }
+            _exit(stored > 0 && refused == 0 && g_nExitCalls == 0 ? 0 : 1);
+        }
+    }
+    int reads = 0, bad = 0;
+    std::string last;
+    for (int alive = 2; alive > 0;) {
+        const std::string text = TempWorkDir::ReadFile("fans.dat");
+        ++reads;
+        if (text != FANS_A && text != trees[0] && text != trees[1]) {
+            ++bad;
+            last = text.substr(0, 40) + "... (" + std::to_string(text.size()) + " bytes)";
+        }
+        alive = 0;
+        for (pid_t& pid : writers) {
+            int status = 0;
+            if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                pid = 0;
+            }
+            alive += pid > 0;
+        }
+    }
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads; the last: " << last;
+    EXPECT_GT(reads, 100);
+    EXPECT_EQ(TempWorkDir::TempFiles(), std::vector<std::string>());
 }
 
 TEST_F(ObjTest, FileSumCountsBytesAsSigned)
