@@ -154,6 +154,11 @@ void CAvatarWnd::OnPaint()
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_hWnd, &ps);
+    if (!dc) {
+        theLog.Printf("【CAvatarWnd::OnPaint】no device context: the drawing is skipped");
+        ::ValidateRect(m_hWnd, nullptr);
+        return;
+    }
     RECT rc;
     ::GetClientRect(m_hWnd, &rc);
     if (s_nBorder <= 0) {

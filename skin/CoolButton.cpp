@@ -173,9 +173,12 @@ void CCoolButton::DrawCell(HDC hdc, const RECT& rc, int cell)
         HWND parent = ::GetParent(m_hWnd);
         if (parent) {
             ::MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(&wr), 2);
-            HDC pdc = ::GetDC(parent);
-            ::BitBlt(hdc, rc.left, rc.top, w, h, pdc, wr.left, wr.top, SRCCOPY);
-            ::ReleaseDC(parent, pdc);
+            if (HDC pdc = ::GetDC(parent)) {
+                ::BitBlt(hdc, rc.left, rc.top, w, h, pdc, wr.left, wr.top, SRCCOPY);
+                ::ReleaseDC(parent, pdc);
+            } else {
+                SkipPaint(parent, "CCoolButton::DrawCell", false);
+            }
         }
         HDC cellDC = ::CreateCompatibleDC(hdc);
         HDC scratchDC = ::CreateCompatibleDC(hdc);
@@ -272,8 +275,10 @@ void CCoolButton::OnTimer(UINT_PTR)
     CRect client;
     GetClientRect(&client);
     HDC dc = ::GetDC(m_hWnd);
-    if (!dc)
+    if (!dc) {
+        SkipPaint(m_hWnd, "CCoolButton::OnTimer", false);
         return;
+    }
     DrawCell(dc, client, m_nBlink);
     ::ReleaseDC(m_hWnd, dc);
     m_nBlink = m_nBlink ? 0 : 1;

@@ -3,9 +3,11 @@
 #include "host/sys/module.h"
 #include "host/sys/profile.h"
 #include "host/user/icon.h"
+#include "host/user/sysinfo.h"
 #include "platform/LogFile.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinPaths.h"
+#include "skin/GdiHelpers.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,33 +47,88 @@ LPCSTR MsgBoxSystemIcon(UINT type)
     }
 }
 
+namespace {
+
+// One line of a box text: [begin, end), and where the next begins (null after the last). Lines
+// end at CR, LF (a pair of the two counts once) and backslash-n.
+struct BoxLine {
+    const char* begin;
+    const char* end;
+    const char* next;
+};
+
+BoxLine LineAt(const char* p)
+{
+    const char* e = p;
+    while (*e && *e != '\r' && *e != '\n' && !(e[0] == '\\' && e[1] == 'n'))
+        ++e;
+    const char* next = nullptr;
+    if (*e == '\\') {
+        next = e + 2;
+    } else if (*e) {
+        next = e + 1;
+        if ((*next == '\r' || *next == '\n') && *next != *e)
+            ++next;
+    }
+    return { p, e, next };
+}
+
+SIZE LineExtent(HDC hdc, const char* p, size_t n)
+{
+    SIZE sz { 0, 0 };
+    // An empty line is as high as a space.
+    if (n == 0)
+        ::GetTextExtentPoint32(hdc, " ", 1, &sz);
+    else
+        ::GetTextExtentPoint32(hdc, p, static_cast<int>(n), &sz);
+    return sz;
+}
+
+} // namespace
+
 SIZE MeasureMsgBoxText(HDC hdc, LPCSTR text)
 {
     SIZE total { 0, 0 };
-    const char* p = text ? text : "";
-    for (;;) {
-        const char* e = p;
-        while (*e && *e != '\r' && *e != '\n' && !(e[0] == '\\' && e[1] == 'n'))
-            ++e;
-        SIZE sz { 0, 0 };
-        if (e == p)
-            ::GetTextExtentPoint32(hdc, " ", 1, &sz);
-        else
-            ::GetTextExtentPoint32(hdc, p, static_cast<int>(e - p), &sz);
+    for (const char* p = text ? text : ""; p;) {
+        const BoxLine line = LineAt(p);
+        const SIZE sz = LineExtent(hdc, line.begin, static_cast<size_t>(line.end - line.begin));
         if (sz.cx > total.cx)
             total.cx = sz.cx;
         total.cy += sz.cy + 2;
-        if (!*e)
-            break;
-        if (e[0] == '\\') {
-            p = e + 2;
-        } else {
-            p = e + 1;
-            if ((*p == '\r' || *p == '\n') && *p != *e)
-                ++p;
-        }
+        p = line.next;
     }
     return total;
+}
+
+std::string FitMsgBoxText(HDC hdc, LPCSTR text, int maxWidth, int maxHeight)
+{
+    std::string out;
+    size_t lastLine = 0, lastLength = 0; // the last kept line in out
+    int height = 0;
+    bool changed = false;
+    for (const char* p = text ? text : ""; p;) {
+        const BoxLine line = LineAt(p);
+        const size_t n = static_cast<size_t>(line.end - line.begin);
+        const std::string piece = CutTextToWidth(hdc, line.begin, n, maxWidth);
+        changed = changed || piece.size() != n;
+        const int h = LineExtent(hdc, piece.data(), piece.size()).cy + 2;
+        if (height + h > maxHeight && height > 0) {
+            // The rest does not fit: the last line shown says so.
+            const std::string last = out.substr(lastLine, lastLength);
+            out.resize(lastLine);
+            out += CutTextToWidth(hdc, last.data(), last.size(), maxWidth, true);
+            return out;
+        }
+        lastLine = out.size();
+        lastLength = piece.size();
+        out += piece;
+        height += h;
+        // The line's own break, so the box draws what it measured.
+        if (line.next)
+            out.append(line.end, line.next);
+        p = line.next;
+    }
+    return changed ? out : std::string(text ? text : "");
 }
 
 namespace {
@@ -143,13 +200,6 @@ template <class Box> void PrepareBox(Box* box, const RECT* inner, BOOL iconShown
         box->SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(box->m_hWnd, kButtonIds[0])), TRUE);
     }
 
-    HDC hdc = ::GetDC(box->m_hWnd);
-    HGDIOBJ oldFont = box->m_pFont ? ::SelectObject(hdc, box->m_pFont->m_hObject) : nullptr;
-    SIZE text = MeasureMsgBoxText(hdc, box->m_strText);
-    if (oldFont)
-        ::SelectObject(hdc, oldFont);
-    ::ReleaseDC(box->m_hWnd, hdc);
-
     SIZE icon = ControlSize(box, IDC_MSGBOX_ICON);
     SIZE btn = ControlSize(box, IDC_MSGBOX_BTN1);
     SIZE count = ControlSize(box, IDC_MSGBOX_COUNTDOWN);
@@ -168,45 +218,79 @@ template <class Box> void PrepareBox(Box* box, const RECT* inner, BOOL iconShown
     }
     const int n = box->m_nButtons;
     const int extra = box->m_bAnswer ? btn.cy + 8 : 0;
-    int iconX = L + 8, iconY = T + 8;
-    int textL = skinned ? (iconShown ? 2 * L + icon.cx + 16 : L + 8) : icon.cx + 16;
-    int textT = T + 8;
-    int content;
-    if (icon.cy > text.cy + 2) {
-        textT = T + 8 + (icon.cy - text.cy - 2) / 2;
-        content = icon.cy + 16;
-    } else {
-        iconY = T + 8 + (text.cy + 2 - icon.cy) / 2;
-        content = text.cy + (skinned ? 18 : 26);
-    }
+    const DWORD style = static_cast<DWORD>(::GetWindowLong(box->m_hWnd, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(::GetWindowLong(box->m_hWnd, GWL_EXSTYLE));
     const int buttonsWidth = n * (btn.cx + 10) + 54;
-    int width = textL + text.cx + 8;
-    if (width < buttonsWidth)
-        width = buttonsWidth;
-    RECT win { 0, 0, skinned ? width + L + Ri : width,
-        skinned ? T + 8 + content + extra + btn.cy + Bi : content + extra + btn.cy + 8 };
+    struct Layout {
+        int iconY, textL, textT, content, width;
+        RECT win;
+    };
+    auto layout = [&](SIZE text) {
+        Layout o;
+        o.iconY = T + 8;
+        o.textL = skinned ? (iconShown ? 2 * L + icon.cx + 16 : L + 8) : icon.cx + 16;
+        o.textT = T + 8;
+        if (icon.cy > text.cy + 2) {
+            o.textT = T + 8 + (icon.cy - text.cy - 2) / 2;
+            o.content = icon.cy + 16;
+        } else {
+            o.iconY = T + 8 + (text.cy + 2 - icon.cy) / 2;
+            o.content = text.cy + (skinned ? 18 : 26);
+        }
+        o.width = o.textL + text.cx + 8;
+        if (o.width < buttonsWidth)
+            o.width = buttonsWidth;
+        o.win = { 0, 0, skinned ? o.width + L + Ri : o.width,
+            skinned ? T + 8 + o.content + extra + btn.cy + Bi : o.content + extra + btn.cy + 8 };
+        if (!skinned)
+            ::AdjustWindowRectEx(&o.win, style, FALSE, exStyle);
+        return o;
+    };
 
-    PlaceControl(box, IDC_MSGBOX_ICON, iconX, iconY, icon.cx, icon.cy);
-    PlaceControl(box, IDC_MSGBOX_TEXT, textL, textT, text.cx, text.cy + 2);
-    PlaceControl(box, IDC_MSGBOX_ANSWER1, textL, textT + text.cy + 2 + 4, text.cx, btn.cy);
-    PlaceControl(box, IDC_MSGBOX_ANSWER2, textL, textT + text.cy + 2 + 4, text.cx, btn.cy);
-    const int btnY = (skinned ? T : 0) + content + extra;
-    int x = (width - buttonsWidth) / 2 + 32;
+    // The box never outgrows the work area: the text keeps the lines and the width that fit.
+    RECT work { 0, 0, 0, 0 };
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const int probe = 100000;
+    const Layout big = layout(SIZE { probe, probe });
+    const int maxTextW = (work.right - work.left) - ((big.win.right - big.win.left) - probe);
+    const int maxTextH = (work.bottom - work.top) - ((big.win.bottom - big.win.top) - probe);
+
+    SIZE text { 0, 0 };
+    HDC hdc = ::GetDC(box->m_hWnd);
+    if (hdc) {
+        HGDIOBJ oldFont = box->m_pFont ? ::SelectObject(hdc, box->m_pFont->m_hObject) : nullptr;
+        const std::string fitted = FitMsgBoxText(hdc, box->m_strText, maxTextW, maxTextH);
+        if (fitted != static_cast<LPCSTR>(box->m_strText)) {
+            theLog.Printf("【%s::OnInitDialog】a text of %d bytes is cut to what the screen holds",
+                skinned ? "CDlgMsgBox" : "CDlgMsgBoxPlain", box->m_strText.GetLength());
+            box->m_strText = fitted.c_str();
+            ::SetDlgItemText(box->m_hWnd, IDC_MSGBOX_TEXT, box->m_strText);
+        }
+        text = MeasureMsgBoxText(hdc, box->m_strText);
+        if (oldFont)
+            ::SelectObject(hdc, oldFont);
+        ::ReleaseDC(box->m_hWnd, hdc);
+    } else {
+        SkipPaint(box->m_hWnd, skinned ? "CDlgMsgBox::OnInitDialog" : "CDlgMsgBoxPlain::OnInitDialog", false);
+    }
+
+    const Layout o = layout(text);
+    PlaceControl(box, IDC_MSGBOX_ICON, L + 8, o.iconY, icon.cx, icon.cy);
+    PlaceControl(box, IDC_MSGBOX_TEXT, o.textL, o.textT, text.cx, text.cy + 2);
+    PlaceControl(box, IDC_MSGBOX_ANSWER1, o.textL, o.textT + text.cy + 2 + 4, text.cx, btn.cy);
+    PlaceControl(box, IDC_MSGBOX_ANSWER2, o.textL, o.textT + text.cy + 2 + 4, text.cx, btn.cy);
+    const int btnY = (skinned ? T : 0) + o.content + extra;
+    int x = (o.width - buttonsWidth) / 2 + 32;
     int right = x;
     for (int i = 0; i < n; ++i) {
         PlaceControl(box, kButtonIds[i], x, btnY, btn.cx, btn.cy);
         right = x + btn.cx;
         x += btn.cx + 10;
     }
-    PlaceControl(box, IDC_MSGBOX_COUNTDOWN, right + (width - right - count.cx) / 2, btnY + (btn.cy - count.cy) / 2,
+    PlaceControl(box, IDC_MSGBOX_COUNTDOWN, right + (o.width - right - count.cx) / 2, btnY + (btn.cy - count.cy) / 2,
         count.cx, count.cy);
-
-    DWORD style = static_cast<DWORD>(::GetWindowLong(box->m_hWnd, GWL_STYLE));
-    DWORD exStyle = static_cast<DWORD>(::GetWindowLong(box->m_hWnd, GWL_EXSTYLE));
-    if (!skinned)
-        ::AdjustWindowRectEx(&win, style, FALSE, exStyle);
     ::SetWindowPos(
-        box->m_hWnd, nullptr, 0, 0, win.right - win.left, win.bottom - win.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        box->m_hWnd, nullptr, 0, 0, o.win.right - o.win.left, o.win.bottom - o.win.top, SWP_NOZORDER | SWP_NOACTIVATE);
 
     if (!box->m_bAnswer) {
         ShowControl(box, IDC_MSGBOX_ANSWER1, SW_HIDE);

@@ -9,6 +9,8 @@
 #include "skin/LinkStatic.h"
 #include "skin/SkinDialog.h"
 
+#include <string>
+
 #define IDD_MSGBOX_PLAIN 29810
 #define IDD_MSGBOX_SKIN 29733
 #define IDC_MSGBOX_TEXT 29811
@@ -33,6 +35,9 @@ LPCSTR MsgBoxSystemIcon(UINT type);
 // Text width and height for the box: lines cut at CR, LF (a pair counts once) and backslash-n,
 // an empty line measured as a space; height is the sum of line height + 2.
 SIZE MeasureMsgBoxText(HDC hdc, LPCSTR text);
+// The text as the box shows it within maxWidth x maxHeight: lines too wide cut with "…", and
+// where lines are left out, the last one shown ends in "…". A text that fits comes back whole.
+std::string FitMsgBoxText(HDC hdc, LPCSTR text, int maxWidth, int maxHeight);
 
 class CDlgMsgBoxPlain : public CDialog {
 public:

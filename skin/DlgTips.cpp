@@ -1,4 +1,5 @@
 #include "skin/DlgTips.h"
+#include "skin/GdiHelpers.h"
 
 #include "host/user/sysinfo.h"
 #include "platform/LogFile.h"
@@ -101,8 +102,10 @@ void CDlgTips::DrawFrame()
     if (!m_hWnd || !::IsWindow(m_hWnd))
         return;
     CDC* dc = GetWindowDC();
-    if (!dc)
+    if (!dc) {
+        SkipPaint(m_hWnd, "CDlgTips::DrawFrame", false);
         return;
+    }
     CFont* old = dc->SelectObject(&m_fontTitle);
     dc->SetTextColor(0);
     dc->SetBkMode(TRANSPARENT);

@@ -2,8 +2,10 @@
 
 #include "host/sys/profile.h"
 #include "host/user/icon.h"
+#include "host/user/sysinfo.h"
 #include "platform/LogFile.h"
 #include "platform/SkinPaths.h"
+#include "skin/GdiHelpers.h"
 
 #include <string>
 
@@ -19,12 +21,25 @@ RECT ChildRect(CWnd* dlg, CWnd& child)
     return rc;
 }
 
-// The text in one piece (no line breaks) with the dialog's font.
-SIZE MeasureLine(CWnd* dlg, CFont* font, const CString& text)
+// The text in one piece (no line breaks) with the dialog's font, cut with "…" to the width the
+// work area leaves it.
+SIZE FitLine(CWnd* dlg, CFont* font, CString& text, int overhead, const char* where)
 {
     SIZE sz { 0, 0 };
     HDC hdc = ::GetDC(dlg->m_hWnd);
+    if (!hdc) {
+        SkipPaint(dlg->m_hWnd, where, false);
+        return sz;
+    }
     HGDIOBJ old = font ? ::SelectObject(hdc, font->m_hObject) : nullptr;
+    RECT work { 0, 0, 0, 0 };
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const std::string fitted
+        = CutTextToWidth(hdc, text, static_cast<size_t>(text.GetLength()), (work.right - work.left) - overhead);
+    if (fitted != static_cast<LPCSTR>(text)) {
+        text = fitted.c_str();
+        ::SetDlgItemText(dlg->m_hWnd, IDC_WAIT_TEXT, text);
+    }
     ::GetTextExtentPoint32(hdc, text, text.GetLength(), &sz);
     if (old)
         ::SelectObject(hdc, old);
@@ -124,8 +139,8 @@ void CDlgWaitPlain::Show(LPCSTR text, int canCancel)
     m_strText = text ? text : "";
     UpdateData(FALSE);
 
-    const SIZE text1 = MeasureLine(this, m_pFont, m_strText);
     RECT rcText = ChildRect(this, m_stcText);
+    const SIZE text1 = FitLine(this, m_pFont, m_strText, rcText.left + 32, "CDlgWaitPlain::Show");
     m_stcText.MoveWindow(rcText.left, rcText.top, text1.cx, text1.cy + 2, FALSE);
     const int width = rcText.left + text1.cx + 32;
 
@@ -275,7 +290,7 @@ void CDlgWait::Show(LPCSTR text, int canCancel, int caption)
     if (v < 0)
         v = 0;
 
-    const SIZE t = MeasureLine(this, m_pFont, m_strText);
+    const SIZE t = FitLine(this, m_pFont, m_strText, 56 + 2 * s, "CDlgWait::Show");
     RECT rcBtn = ChildRect(this, m_btnCancel);
     const int bw = rcBtn.right - rcBtn.left, bh = rcBtn.bottom - rcBtn.top;
     int innerWidth = t.cx + 56;

@@ -187,8 +187,10 @@ void CFrameBmpDialog::DrawFrame()
     GetWindowRect(&wr);
     const int W = wr.right - wr.left, H = wr.bottom - wr.top;
     CDC* dc = GetWindowDC();
-    if (!dc)
+    if (!dc) {
+        SkipPaint(m_hWnd, "CFrameBmpDialog::DrawFrame", false);
         return;
+    }
     const HDC hdc = dc->m_hDC;
     auto corner = [&](HBITMAP bmp, const SIZE& sz, int x, int y) {
         if (bmp)
@@ -265,7 +267,10 @@ BOOL CFrameBmpDialog::OnEraseBkgnd(CDC* pDC)
 void CFrameBmpDialog::OnPaint()
 {
     PAINTSTRUCT ps;
-    ::BeginPaint(m_hWnd, &ps);
+    if (!::BeginPaint(m_hWnd, &ps)) {
+        SkipPaint(m_hWnd, "CFrameBmpDialog::OnPaint", true);
+        return;
+    }
     ::EndPaint(m_hWnd, &ps);
 }
 

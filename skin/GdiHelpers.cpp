@@ -2,7 +2,10 @@
 
 #include "skin/Dib16.h"
 
+#include "host/base/codepage.h"
 #include "host/user/clipboard.h"
+#include "host/user/paint.h"
+#include "platform/LogFile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -542,4 +545,48 @@ HRGN BitmapToRegion(HBITMAP bitmap, COLORREF key)
     HRGN rgn = RegionFromSection(pixels, cx, cy, (2 * cx + 3) & ~3, CDib16::ToRGB565(key));
     DeleteObject(section);
     return rgn;
+}
+
+std::string CutTextToWidth(HDC hdc, const char* text, size_t length, int maxWidth, bool ellipsis)
+{
+    static const char kEllipsis[] = "…";
+    if (!text)
+        return std::string();
+    if (maxWidth < 1)
+        maxWidth = 1;
+    // No glyph is narrower than a pixel here: past this many bytes the line is cut anyway.
+    const size_t cap = static_cast<size_t>(maxWidth) * 2 + 8;
+    auto width = [&](const std::string& s) {
+        SIZE sz { 0, 0 };
+        ::GetTextExtentPoint32(hdc, s.c_str(), static_cast<int>(s.size()), &sz);
+        return sz.cx;
+    };
+    // Character boundaries of the part worth measuring.
+    std::vector<size_t> ends;
+    size_t at = 0;
+    while (at < length && at <= cap) {
+        const bool pair = host::IsGbkLead(static_cast<unsigned char>(text[at])) && at + 1 < length;
+        at += pair ? 2 : 1;
+        ends.push_back(at);
+    }
+    const std::string whole(text, at);
+    if (!ellipsis && at == length && width(whole) <= maxWidth)
+        return whole;
+    // The longest prefix that leaves room for the ellipsis.
+    size_t lo = 0, hi = ends.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (width(std::string(text, ends[mid - 1]) + kEllipsis) <= maxWidth)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return std::string(text, lo ? ends[lo - 1] : 0) + kEllipsis;
+}
+
+void SkipPaint(HWND hWnd, const char* where, bool painting)
+{
+    theLog.Printf("【%s】no device context: the drawing is skipped", where);
+    if (painting && hWnd)
+        ::ValidateRect(hWnd, nullptr);
 }

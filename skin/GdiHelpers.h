@@ -6,6 +6,7 @@
 #include "host/gdi/dc.h"
 #include "host/sys/global.h"
 
+#include <string>
 #include <vector>
 
 HBITMAP CreateDibSection(int cx, int cy, int bpp, void** bits);
@@ -31,3 +32,11 @@ BOOL DrawTransparentBitmap(HBITMAP bitmap, COLORREF key, int mode, HDC hdc, int 
 HRGN BitmapToRegionAt(HBITMAP bitmap, int x, int y);
 HRGN BitmapToRegionAt2(HBITMAP bitmap, int x, int y);
 HRGN BitmapToRegion(HBITMAP bitmap, COLORREF key);
+
+// The text cut to at most maxWidth pixels in the DC's font, ending in "…" where it was cut (or
+// always, with ellipsis); never splits a double-byte character. Lines far wider than any
+// screen are cut before they are measured.
+std::string CutTextToWidth(HDC hdc, const char* text, size_t length, int maxWidth, bool ellipsis = false);
+// A paint handler or DC user that got no device context: logs where and, for a paint, marks
+// the window painted so that it is not asked again at once.
+void SkipPaint(HWND hWnd, const char* where, bool painting);

@@ -6,6 +6,7 @@
 #include "host/user/input.h"
 #include "host/user/paint.h"
 #include "platform/LogFile.h"
+#include "skin/GdiHelpers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -167,8 +168,10 @@ void CLinkStatic::OnPaint()
 {
     PAINTSTRUCT ps;
     HDC hdc = ::BeginPaint(m_hWnd, &ps);
-    if (!hdc)
+    if (!hdc) {
+        SkipPaint(m_hWnd, "CLinkStatic::OnPaint", true);
         return;
+    }
     HWND hFontWnd = ::GetParent(m_hWnd) ? ::GetParent(m_hWnd) : m_hWnd;
     HFONT hFont = reinterpret_cast<HFONT>(::SendMessage(hFontWnd, WM_GETFONT, 0, 0));
     m_pFont = hFont ? CFont::FromHandle(hFont) : nullptr;

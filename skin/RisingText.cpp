@@ -117,6 +117,12 @@ BOOL CRisingText::Start(LPCSTR text, CWnd* pParent, int endPercent, int startPer
     m_pen.CreatePen(PS_SOLID, 1, m_crOutline);
     m_brush.CreateSolidBrush(m_crOutline);
     CDC* parentDC = pParent->GetDC();
+    if (!parentDC) {
+        SkipPaint(pParent->m_hWnd, "CRisingText::Start", false);
+        Release();
+        m_bDone = 1;
+        return FALSE;
+    }
     m_dcMem.CreateCompatibleDC(parentDC);
     if (m_font.m_hObject) {
         m_pOldFont = m_dcMem.SelectObject(&m_font);

@@ -502,6 +502,10 @@ void CSkinDialog::OnPaint()
     }
     PAINTSTRUCT ps;
     HDC hdc = ::BeginPaint(m_hWnd, &ps);
+    if (!hdc) {
+        SkipPaint(m_hWnd, "CSkinDialog::OnPaint", true);
+        return;
+    }
     CDC* dc = CDC::FromHandle(hdc);
     OnPaintBack(dc);
     m_SysButtons.BeginPaint(dc);

@@ -2,6 +2,7 @@
 
 #include "host/gdi/draw.h"
 #include "host/gdi/text.h"
+#include "skin/GdiHelpers.h"
 
 #include <algorithm>
 
@@ -199,6 +200,8 @@ SIZE CToolTipObj::Measure(const ToolTipEntry& tool)
             if (old)
                 ::SelectObject(dc, old);
             ::ReleaseDC(m_hWnd, dc);
+        } else {
+            SkipPaint(m_hWnd, "CToolTipObj::Measure", false);
         }
     }
     BITMAP bm {};
@@ -302,8 +305,10 @@ void CToolTipObj::Paint(HWND hWnd)
 {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(hWnd, &ps);
-    if (!dc)
+    if (!dc) {
+        SkipPaint(hWnd, "CToolTipObj::Paint", true);
         return;
+    }
     ::SetBkMode(dc, TRANSPARENT);
     HGDIOBJ oldFont = m_hFont ? ::SelectObject(dc, m_hFont) : nullptr;
     ::SetTextColor(dc, m_crText);

@@ -4,6 +4,7 @@
 #include "host/sys/module.h"
 #include "host/user/sysinfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -557,6 +558,13 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
     int w = me.right - me.left, h = me.bottom - me.top;
     int x = area.left + (area.right - area.left - w) / 2;
     int y = area.top + (area.bottom - area.top - h) / 2;
+    if (!child) {
+        // A window centred over a small owner near the edge stays on the screen.
+        RECT work;
+        ::SystemParametersInfo(0x0030, 0, &work, 0);
+        x = std::max(std::min(x, static_cast<int>(work.right) - w), static_cast<int>(work.left));
+        y = std::max(std::min(y, static_cast<int>(work.bottom) - h), static_cast<int>(work.top));
+    }
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -433,8 +433,14 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT ps)
             return nullptr;
     }
     HDC dc = MakeDC(*w, false);
-    if (!dc)
+    if (!dc) {
+        // Painted or not, the area is no longer due: a window that cannot get a DC is not
+        // asked again and again.
+        pixman_region32_clear(&w->update);
+        w->bErase = false;
+        w->bInternalPaint = false;
         return nullptr;
+    }
     pixman_region32_t area;
     pixman_region32_init(&area);
     pixman_region32_copy(&area, &w->update);

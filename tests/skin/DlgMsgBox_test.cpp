@@ -239,6 +239,49 @@ TEST_F(DlgMsgBoxTest, AnswerFieldAndItsVariant)
     EXPECT_STREQ(late.m_strAnswer1, "");
 }
 
+TEST_F(DlgMsgBoxTest, TextsAreFittedToTheRoomTheScreenLeaves)
+{
+    HDC dc = ::GetDC(nullptr);
+    const SIZE one = MeasureMsgBoxText(dc, "a");
+    const int w = MeasureMsgBoxText(dc, "WWWWWWWWWW").cx; // ten W
+    const std::string dots = "…";
+    struct Case {
+        const char* name;
+        std::string text;
+        int maxLines;
+        std::string want; // empty: the text as it is
+    };
+    const Case cases[] = {
+        { "fits", "one\ntwo\r\nthree", 3, "" },
+        { "a line too wide", std::string(40, 'W'), 3, "" },
+        { "lines left out", "a\nb\nc\nd\ne", 3, "a\nb\nc…" },
+        { "empty lines left out", "a" + std::string(1000, '\n'), 4, "a\n\n\n…" },
+        { "backslash-n breaks kept", "a\\nb\\nc", 2, "a\\nb…" },
+        { "a double-byte character stays whole", std::string(60, '\xB0') + "", 2, "" },
+    };
+    for (const Case& c : cases) {
+        const std::string fitted = FitMsgBoxText(dc, c.text.c_str(), w, c.maxLines * (one.cy + 2));
+        const SIZE sz = MeasureMsgBoxText(dc, fitted.c_str());
+        EXPECT_LE(sz.cx, w) << c.name;
+        EXPECT_LE(sz.cy, c.maxLines * (one.cy + 2)) << c.name;
+        if (!c.want.empty()) {
+            EXPECT_EQ(fitted, c.want) << c.name;
+        } else if (c.text.find('W') != std::string::npos) {
+            ASSERT_GT(fitted.size(), dots.size()) << c.name;
+            EXPECT_EQ(fitted.substr(fitted.size() - dots.size()), dots) << c.name;
+            EXPECT_EQ(fitted.find_first_not_of('W'), fitted.size() - dots.size()) << c.name;
+        } else if (c.text[0] == '\xB0') {
+            // Cut at a whole character: an even count of bytes before the ellipsis.
+            ASSERT_GT(fitted.size(), dots.size()) << c.name;
+            EXPECT_EQ(fitted.substr(fitted.size() - dots.size()), dots) << c.name;
+            EXPECT_EQ((fitted.size() - dots.size()) % 2, 0u) << c.name;
+        } else {
+            EXPECT_EQ(fitted, c.text) << c.name;
+        }
+    }
+    ::ReleaseDC(nullptr, dc);
+}
+
 TEST_F(DlgMsgBoxTest, TextLinesAndWidth)
 {
     HDC dc = ::GetDC(nullptr);

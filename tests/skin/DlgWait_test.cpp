@@ -6,6 +6,7 @@
 #include "skin_res_fixture.h"
 
 #include "host/user/input.h"
+#include "host/user/sysinfo.h"
 
 #include <string>
 #include <vector>
@@ -121,6 +122,28 @@ TEST_F(DlgWaitTest, PlainSizesWithAndWithoutCancel)
             RECT btn = InDialog(&dlg, IDC_WAIT_CANCEL);
             EXPECT_EQ(btn.left, ((wr.right - wr.left) - (btn.right - btn.left)) / 2);
         }
+    }
+}
+
+TEST_F(DlgWaitTest, ATextWiderThanTheScreenIsCutToIt)
+{
+    const std::string text(3000, 'W');
+    RECT work;
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    CDlgWait skinned;
+    skinned.Show(text.c_str(), 1, 0);
+    CDlgWaitPlain plain;
+    plain.Show(text.c_str(), 1);
+    for (CDialog* dlg : { static_cast<CDialog*>(&skinned), static_cast<CDialog*>(&plain) }) {
+        ASSERT_TRUE(::IsWindow(dlg->m_hWnd));
+        RECT wr = WindowRect(dlg->m_hWnd);
+        EXPECT_LE(wr.right - wr.left, work.right - work.left);
+        EXPECT_GE(wr.left, work.left);
+        EXPECT_LE(wr.right, work.right);
+        char shown[4096] = {};
+        ::GetDlgItemText(dlg->m_hWnd, IDC_WAIT_TEXT, shown, sizeof shown);
+        EXPECT_LT(std::strlen(shown), text.size());
+        EXPECT_EQ(std::string(shown).substr(std::strlen(shown) - std::strlen("…")), "…");
     }
 }
 

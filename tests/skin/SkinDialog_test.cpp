@@ -4,18 +4,21 @@
 
 #include "skin/CoolButton.h"
 
+#include "host/base/handle.h"
 #include "host/base/time.h"
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
 #include "host/sys/module.h"
 #include "host/user/controls.h"
 #include "host/user/sysinfo.h"
+#include "platform/LogFile.h"
 #include "platform/SkinPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -387,6 +390,35 @@ TEST_F(SkinDialogTest, MissingCloseButtonOrBackgroundFailsCreation)
     CSkinDialog modal(29733);
     modal.SetSkinName("Test");
     EXPECT_EQ(modal.DoModal(), -1);
+}
+
+TEST_F(SkinDialogTest, WithoutADeviceContextThePaintIsSkippedWithALogLine)
+{
+    auto dlg = Open("Test");
+    ASSERT_NE(dlg, nullptr);
+    const std::string oldLog = theLog.GetFileName();
+    const std::string log = m_dir + "/Mahjong.log";
+    theLog.SetFileName(log.c_str());
+    // Every device context taken: the next paint gets none.
+    host::SetHandleLimitsForTest(host::HandleKind::DC, 1, 0, 1);
+    std::vector<HDC> held;
+    for (HDC dc; (dc = ::CreateCompatibleDC(nullptr)) != nullptr && held.size() < 100000;)
+        held.push_back(dc);
+    dlg->Invalidate();
+    dlg->UpdateWindow();
+    host::display::PumpUntilIdle(); // returns: the window is not asked to paint again and again
+    for (HDC dc : held)
+        ::DeleteDC(dc);
+    host::SetHandleLimitsForTest(host::HandleKind::DC, 0, 0, 0);
+    theLog.SetFileName(oldLog.c_str());
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("【CSkinDialog::OnPaint】no device context: the drawing is skipped"), std::string::npos)
+        << text;
+    // With contexts again it paints as before.
+    dlg->Invalidate();
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(Near(At(*dlg, dlg->m_SysButtons.m_Buttons[0].rc.left + 3, 4)), Near(kCells[0]));
 }
 
 TEST_F(SkinDialogTest, DefaultSkinPicture)
