@@ -252,7 +252,7 @@ BOOL CZKSocket::Request(MsgHeader* msg, MsgHeader** reply, UINT replyId)
             const int err = WSAGetLastError();
             const int partial = GetSentBeforeError();
             LeaveCriticalSection(&m_csSend);
-            theLog.Printf("【CZKSocket::Request】send of message %08X failed (%d, %d of %llu bytes left)", msg->id, err,
+            theLog.Printf("【CZKSocket::Request】send of message %08X failed (%d, %d of %llu bytes sent)", msg->id, err,
                 partial, size);
             // Part of the frame left: a retry would corrupt the stream, so the connection ends.
             if (partial > 0)

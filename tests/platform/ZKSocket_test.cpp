@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -376,11 +378,26 @@ TEST_F(ZKSocketTest, PartlySentFrameClosesTheConnection)
         conn.ResetServer();
     });
     HeapFrame big(Frame(0x400, Pattern(65536 - 8, 8)));
+    char logPath[] = "/tmp/tavk_partial_log_XXXXXX";
+    const int fd = mkstemp(logPath);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string oldLog = theLog.GetFileName();
+    theLog.SetFileName(logPath);
     EXPECT_FALSE(sock.Request(big.p, nullptr, 0));
+    theLog.SetFileName(oldLog.c_str());
     server.join();
     ASSERT_EQ(sock.closes.size(), 1u);
     EXPECT_EQ(sock.closes[0], WSAECONNRESET);
     EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
+    // The line says how much left before the failure.
+    std::ifstream in(logPath);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(logPath);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(failed \(10054, (\d+) of 65536 bytes sent\))"))) << text;
+    EXPECT_GT(std::stoi(m[1]), 0);
+    EXPECT_LT(std::stoi(m[1]), 65536);
 }
 
 // ---- Dispatch flow ------------------------------------------------------------------------------
