@@ -213,6 +213,8 @@ void Activate(HWND hwnd, int how);
 
 // Timers.
 bool NextTimerMessage(Queue& q, HWND filter, UINT min, UINT max, bool remove, MSG* out);
+// Whether a live timer of the queue has this window, id and procedure.
+bool IsTimerProc(Queue& q, HWND hwnd, UINT_PTR id, TIMERPROC proc);
 uint64_t NextTimerDue(Queue& q);
 void RemoveWindowTimers(HWND hwnd);
 

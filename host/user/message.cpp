@@ -636,13 +636,21 @@ BOOL TranslateMessage(const MSG* lpMsg)
 
 LRESULT DispatchMessage(const MSG* lpMsg)
 {
-    if (!lpMsg || !lpMsg->hwnd)
+    if (!lpMsg)
         return 0;
     if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
+        // Thread timers have no window: their procedure is the only receiver. Only a procedure
+        // a live timer holds is called, never whatever a posted message carries.
         auto proc = reinterpret_cast<TIMERPROC>(lpMsg->lParam);
-        proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
-        return 0;
+        if (IsTimerProc(*CurrentQueue(), lpMsg->hwnd, lpMsg->wParam, proc)) {
+            proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
+            return 0;
+        }
+        if (!lpMsg->hwnd)
+            return 0;
     }
+    if (!lpMsg->hwnd)
+        return 0;
     if (!WinQuiet(lpMsg->hwnd))
         return 0;
     LRESULT r = CallProc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);

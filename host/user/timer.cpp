@@ -85,6 +85,13 @@ bool NextTimerMessage(Queue& q, HWND filter, UINT min, UINT max, bool remove, MS
     return true;
 }
 
+bool IsTimerProc(Queue& q, HWND hwnd, UINT_PTR id, TIMERPROC proc)
+{
+    std::lock_guard<std::mutex> g(q.m);
+    return std::any_of(q.timers.begin(), q.timers.end(),
+        [&](const Timer& t) { return t.hwnd == hwnd && t.id == id && t.proc == proc; });
+}
+
 uint64_t NextTimerDue(Queue& q)
 {
     std::lock_guard<std::mutex> g(q.m);

@@ -1,6 +1,7 @@
 #include "user_fixture.h"
 
 #include "host/sys/event.h"
+#include "host/sys/process.h"
 #include "host/sys/wait.h"
 #include "host/user/message.h"
 
@@ -115,6 +116,28 @@ TEST_F(UserMessage, TimersFireInOrderUnderTheTestClock)
     host::display::AdvanceClock(100);
     EXPECT_EQ(s_fired, (std::vector<std::pair<UINT_PTR, DWORD>> { { 1, start + 200 } }));
     EXPECT_FALSE(KillTimer(h, 2));
+}
+
+TEST_F(UserMessage, ThreadTimersCallTheirProcedureAndForgedOnesNothing)
+{
+    static std::vector<std::pair<HWND, UINT_PTR>> s_calls;
+    s_calls.clear();
+    const TIMERPROC proc = [](HWND h, UINT, UINT_PTR id, DWORD) { s_calls.push_back({ h, id }); };
+    const UINT_PTR id = SetTimer(nullptr, 0, 50, proc);
+    ASSERT_NE(id, 0u);
+    host::display::AdvanceClock(120);
+    EXPECT_EQ(s_calls, (std::vector<std::pair<HWND, UINT_PTR>> { { nullptr, id }, { nullptr, id } }));
+    EXPECT_TRUE(KillTimer(nullptr, id));
+    s_calls.clear();
+    host::display::AdvanceClock(100);
+    EXPECT_TRUE(s_calls.empty());
+
+    // A WM_TIMER posted with a procedure no timer holds calls nothing.
+    HWND h = Make(WS_POPUP, 0, 0, 10, 10);
+    PostMessage(h, WM_TIMER, 5, reinterpret_cast<LPARAM>(proc));
+    PostThreadMessage(GetCurrentThreadId(), WM_TIMER, 6, reinterpret_cast<LPARAM>(proc));
+    host::display::PumpUntilIdle();
+    EXPECT_TRUE(s_calls.empty());
 }
 
 TEST_F(UserMessage, QuitEndsGetMessageAndSourcesWakeThePump)
