@@ -2,6 +2,7 @@
 
 #include "host/base/hostlog.h"
 #include "host/base/time.h"
+#include "host/sys/file.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -286,7 +287,7 @@ void WorkerLoop()
 
 bool ReadWhole(const std::string& path, std::vector<BYTE>& bytes)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = host::OpenDataStream(path, "rb", "PlaySound");
     if (!f)
         return false;
     BYTE buf[65536];

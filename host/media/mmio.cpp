@@ -2,6 +2,7 @@
 
 #include "host/base/error.h"
 #include "host/base/handle.h"
+#include "host/sys/file.h"
 #include "host/sys/path.h"
 
 #include <cstdio>
@@ -41,7 +42,7 @@ HMMIO mmioOpen(LPSTR pszFileName, LPMMIOINFO pmmioinfo, DWORD fdwOpen)
     std::string path;
     if (!pszFileName || (fdwOpen & 0x3) != MMIO_READ || !host::ToLinuxPath(pszFileName, path))
         return nullptr;
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = host::OpenDataStream(path, "rb", "mmioOpen");
     if (!f)
         return nullptr;
     auto file = std::make_shared<MmioFile>();

@@ -40,7 +40,7 @@ FILE* WinFopen(const char* path, const char* mode)
         errno = EACCES;
         return nullptr;
     }
-    FILE* f = std::fopen(linuxPath.c_str(), m.c_str());
+    FILE* f = host::OpenDataStream(linuxPath, m.c_str(), "fopen");
     if (f && writes)
         host::DropProfileCache(linuxPath);
     return f;
@@ -171,7 +171,7 @@ int _open(const char* filename, int oflag, int pmode)
     if (oflag & _O_CREAT)
         flags |= O_CREAT;
     const mode_t mode = (pmode & _S_IWRITE) ? 0666 : 0444;
-    const int fd = ::open(path.c_str(), flags, mode);
+    const int fd = host::OpenDataFile(path, flags, mode, "_open");
     if (fd >= 0 && writes)
         host::DropProfileCache(path);
     return fd;

@@ -2,6 +2,7 @@
 
 #include "host/base/codepage.h"
 #include "host/base/error.h"
+#include "host/base/hostlog.h"
 #include "host/sys/path.h"
 #include "host/sys/profile.h"
 
@@ -166,7 +167,7 @@ bool CommitTemporary(const std::string& tmpPath, const std::string& target, bool
 // Copies src into a temporary beside dst (keeping src's permissions), then commits it.
 bool CopyWhole(const std::string& src, const std::string& dst, bool noReplace)
 {
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = OpenDataFile(src, O_RDONLY | O_CLOEXEC, 0, "CopyFile");
     if (in < 0)
         return false;
     struct stat st;
@@ -297,6 +298,66 @@ bool IsReadOnlyFile(const std::string& linuxPath)
     return ::stat(linuxPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
 }
 
+int OpenDataFile(const std::string& linuxPath, int flags, unsigned mode, const char* who)
+{
+    int fd = ::open(linuxPath.c_str(), flags | O_NONBLOCK, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        // A FIFO without a reader refuses a non-blocking writer.
+        if (errno == ENXIO) {
+            HostLog("【%s】%s is not a regular file (a FIFO): refused", who, linuxPath.c_str());
+            errno = EACCES;
+        }
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        const char* kind = S_ISDIR(st.st_mode)           ? "a folder"
+            : S_ISFIFO(st.st_mode)                       ? "a FIFO"
+            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                         : "not a file";
+        HostLog("【%s】%s is not a regular file (%s): refused", who, linuxPath.c_str(), kind);
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+FILE* OpenDataStream(const std::string& linuxPath, const char* mode, const char* who)
+{
+    if (!mode)
+        return nullptr;
+    const std::string m = mode;
+    const bool plus = m.find('+') != std::string::npos;
+    int flags = O_CLOEXEC;
+    switch (m.empty() ? 'r' : m[0]) {
+    case 'w':
+        flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        break;
+    default:
+        flags |= plus ? O_RDWR : O_RDONLY;
+        break;
+    }
+    const int fd = OpenDataFile(linuxPath, flags, 0666, who);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = ::fdopen(fd, mode);
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
 int OpenTemporaryBeside(const std::string& linuxTarget, unsigned mode, std::string& tmpPath)
 {
     std::string base = ParentOf(linuxTarget) + "/." + NameOf(linuxTarget) + ".tmp" + std::to_string(::getpid()) + ".";
@@ -403,7 +464,7 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*
         return INVALID_HANDLE_VALUE;
     }
     mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    int fd = ::open(path.c_str(), flags, mode);
+    int fd = OpenDataFile(path, flags, mode, "CreateFile");
     if (fd < 0) {
         SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : PathError(errno, path));
         return INVALID_HANDLE_VALUE;

@@ -2,6 +2,8 @@
 // Paths handed back (module file name, current folder, full paths, listings) are Windows form.
 #pragma once
 
+#include <cstdio>
+
 #include "host/base/handle.h"
 #include "host/base/types.h"
 
@@ -122,6 +124,12 @@ namespace host {
 // the existing file that matches the name, else a new one with the name as written.
 bool WriteFileAtomic(const char* winPath, const void* data, size_t size);
 bool WriteFileAtomicLinux(const std::string& linuxPath, const void* data, size_t size);
+// Opens a file the program reads or writes as data: never waits in open() (O_NONBLOCK, cleared
+// once open) and refuses what is not a regular file (a FIFO, a device, a folder) with a log
+// line naming who asked. The descriptor, or -1 with errno (EACCES for a file of another kind).
+int OpenDataFile(const std::string& linuxPath, int flags, unsigned mode, const char* who);
+// The same for the C library's streams; mode as fopen's.
+FILE* OpenDataStream(const std::string& linuxPath, const char* mode, const char* who);
 // A new file beside the target (a Linux path) for writing, under a name unique to the process
 // and the call, made with O_EXCL and the mode (umask applies): the descriptor, or -1 with errno.
 int OpenTemporaryBeside(const std::string& linuxTarget, unsigned mode, std::string& tmpPath);

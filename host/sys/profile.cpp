@@ -203,7 +203,7 @@ std::shared_ptr<const Document> Load(LPCSTR lpFileName)
         if (it != s_cache.end() && SameFile(it->second, st))
             return it->second.doc;
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenDataFile(path, O_RDONLY | O_CLOEXEC, 0, "GetPrivateProfileString");
     if (fd < 0)
         return nullptr;
     std::string text;
@@ -271,7 +271,7 @@ struct Lines {
 
 bool ReadLines(const std::string& path, Lines& lines)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenDataFile(path, O_RDONLY | O_CLOEXEC, 0, "WritePrivateProfileString");
     if (fd < 0) {
         if (errno == ENOENT)
             return true;

@@ -5,6 +5,7 @@
 
 #include "host/base/codepage.h"
 #include "host/base/error.h"
+#include "host/base/hostlog.h"
 #include "host/sys/file.h"
 
 #include <algorithm>
@@ -17,10 +18,12 @@
 #include <map>
 #include <mutex>
 #include <pwd.h>
+#include <set>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace host {
@@ -54,6 +57,9 @@ struct Key {
     std::string name; // last component as first written
     std::string parent; // folded path of the parent key
     std::vector<Value> values;
+    // Lines of the file after this key's header (for the root: before any header) that the
+    // store cannot read, comments and doubled values: written back as they were (UTF-8).
+    std::vector<std::string> kept;
 };
 
 // Keys by folded full path; the root "" is always present.
@@ -138,12 +144,15 @@ bool HasControl(std::string_view s)
 // Names must convert to UTF-8 for the file.
 bool SplitKeyPath(std::string_view path, std::vector<std::string>& parts)
 {
+    // Parts end at whole characters: when the path converts, each part does.
+    std::string utf8;
+    if (!GbkToUtf8(path, utf8, false))
+        return false;
     std::string part;
     auto flush = [&]() {
         if (part.empty())
             return true;
-        std::string utf8;
-        if (part.size() > kMaxKeyName || HasControl(part) || !GbkToUtf8(part, utf8, false))
+        if (part.size() > kMaxKeyName || HasControl(part))
             return false;
         parts.push_back(std::move(part));
         part.clear();
@@ -170,30 +179,52 @@ bool ValidValueName(std::string_view name)
     return name.size() <= kMaxValueName && !HasControl(name) && GbkToUtf8(name, utf8, false);
 }
 
-std::string JoinFolded(const std::string& base, const std::string& foldedPart)
+// The folded path of the parts below base, and where each part's own path ends in it. Built by
+// appending, so a key's depth costs linear time.
+std::string FoldedSubPath(const std::string& base, const std::vector<std::string>& parts, std::vector<size_t>* ends)
 {
-    return base.empty() ? foldedPart : base + "\\" + foldedPart;
+    std::string folded = base;
+    for (const std::string& part : parts) {
+        if (!folded.empty())
+            folded += '\\';
+        folded += Fold(part);
+        if (ends)
+            ends->push_back(folded.size());
+    }
+    return folded;
 }
 
-// Adds the key and any missing keys above it; true when something was added.
+// Adds the key and any missing keys above it; true when something was added. Only the deepest
+// existing key above is looked up, so a long path is not searched once per level.
 bool AddKeyPath(HiveData& data, const std::string& baseFolded, const std::vector<std::string>& parts)
 {
-    bool added = false;
-    std::string folded = baseFolded;
-    for (const std::string& part : parts) {
-        std::string parent = folded;
-        folded = JoinFolded(folded, Fold(part));
-        if (data.count(folded))
-            continue;
-        Key key;
-        const std::string& parentPath = data.at(parent).path;
-        key.path = parentPath.empty() ? part : parentPath + "\\" + part;
-        key.name = part;
-        key.parent = parent;
-        data.emplace(folded, std::move(key));
-        added = true;
+    std::vector<size_t> ends;
+    const std::string folded = FoldedSubPath(baseFolded, parts, &ends);
+    // Every key's parents exist, so the keys that exist are a leading run of the parts: the
+    // length of that run is found by halving.
+    size_t have = 0, missing = parts.size() + 1; // parts [0, have) exist; [0, missing) do not all
+    while (missing - have > 1) {
+        const size_t mid = (have + missing) / 2;
+        if (data.count(folded.substr(0, ends[mid - 1])))
+            have = mid;
+        else
+            missing = mid;
     }
-    return added;
+    if (have == parts.size())
+        return false;
+    std::string parent = have ? folded.substr(0, ends[have - 1]) : baseFolded;
+    std::string parentPath = data.at(parent).path;
+    for (size_t i = have; i < parts.size(); ++i) {
+        std::string own = folded.substr(0, ends[i]);
+        Key key;
+        key.path = parentPath.empty() ? parts[i] : parentPath + "\\" + parts[i];
+        key.name = parts[i];
+        key.parent = std::move(parent);
+        parentPath = key.path;
+        parent = own;
+        data.emplace(std::move(own), std::move(key));
+    }
+    return true;
 }
 
 HiveData EmptyHive()
@@ -296,8 +327,16 @@ void AppendValue(std::string& out, const Value& v)
 std::string Serialise(const HiveData& data)
 {
     std::string out;
+    for (const std::string& line : data.at(std::string()).kept)
+        out += line + '\n';
+    // A key with neither values nor kept lines is written only when no key below it is: the
+    // keys below bring it back, and a deep key's parents are not written out once per level.
+    std::unordered_set<std::string_view> parents;
+    for (const auto& [folded, key] : data)
+        if (!folded.empty())
+            parents.insert(key.parent);
     for (const auto& [folded, key] : data) {
-        if (folded.empty() && key.values.empty())
+        if (key.values.empty() && key.kept.empty() && (folded.empty() || parents.count(folded)))
             continue;
         std::string utf8;
         GbkToUtf8(key.path, utf8);
@@ -306,6 +345,9 @@ std::string Serialise(const HiveData& data)
         out += "]\n";
         for (const Value& v : key.values)
             AppendValue(out, v);
+        if (!folded.empty())
+            for (const std::string& line : key.kept)
+                out += line + '\n';
         out += '\n';
     }
     return out;
@@ -447,35 +489,58 @@ bool ParseValueLine(std::string_view line, Value& v)
     return false;
 }
 
-HiveData Parse(std::string_view text)
+// Lines it cannot read are kept where they stand; each is reported once by line and length
+// (never by content: the user hive holds passwords).
+HiveData Parse(std::string_view text, const char* hiveName)
 {
+    static std::mutex s_reportedLock;
+    static std::set<std::string> s_reported;
     HiveData data = EmptyHive();
-    Key* current = nullptr;
+    Key* current = nullptr; // the key whose values follow; null in a section it cannot read
+    Key* keep = &data.at(std::string()); // where lines it cannot read go
+    int lineNo = 0;
+    auto keepLine = [&](std::string_view line, bool report) {
+        keep->kept.emplace_back(line);
+        if (!report)
+            return;
+        std::lock_guard<std::mutex> g(s_reportedLock);
+        if (s_reported.insert(std::string(hiveName) + '\n' + std::string(line)).second)
+            HostLog("【Registry】%s.reg line %d (%zu bytes) cannot be read: it is kept as it is", hiveName, lineNo,
+                line.size());
+    };
     while (!text.empty()) {
         size_t eol = text.find('\n');
         std::string_view line = TrimBlanks(text.substr(0, eol));
         text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-        if (line.empty() || line.front() == ';')
+        ++lineNo;
+        if (line.empty())
             continue;
-        if (line.front() == '[') {
-            current = nullptr;
-            if (line.back() != ']')
-                continue;
-            std::string gbk;
-            std::vector<std::string> parts;
-            if (!Utf8ToGbk(line.substr(1, line.size() - 2), gbk, false) || !SplitKeyPath(gbk, parts))
-                continue;
-            AddKeyPath(data, std::string(), parts);
-            std::string folded;
-            for (const std::string& part : parts)
-                folded = JoinFolded(folded, Fold(part));
-            current = &data.at(folded);
+        if (line.front() == ';') {
+            keepLine(line, false);
             continue;
         }
-        if (!current || (line.front() != '"' && line.front() != '@'))
+        if (line.front() == '[') {
+            current = nullptr;
+            std::string gbk;
+            std::vector<std::string> parts;
+            if (line.back() != ']' || !Utf8ToGbk(line.substr(1, line.size() - 2), gbk, false)
+                || !SplitKeyPath(gbk, parts)) {
+                keepLine(line, true);
+                continue;
+            }
+            AddKeyPath(data, std::string(), parts);
+            current = &data.at(FoldedSubPath(std::string(), parts, nullptr));
+            keep = current;
             continue;
+        }
         Value v;
-        if (ParseValueLine(line, v) && !FindValue(*current, v.name))
+        if (!current || (line.front() != '"' && line.front() != '@') || !ParseValueLine(line, v)) {
+            keepLine(line, true);
+            continue;
+        }
+        if (FindValue(*current, v.name))
+            keepLine(line, false); // the first of doubled values wins
+        else
             current->values.push_back(std::move(v));
     }
     return data;
@@ -524,7 +589,7 @@ LONG Refresh(Store& s, int hive)
     if (h.loaded && h.stamp == StampOf(st))
         return ERROR_SUCCESS;
 
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenDataFile(path, O_RDONLY | O_CLOEXEC, 0, "Registry");
     if (fd < 0)
         return errno == ENOENT ? Refresh(s, hive) : ErrorFromErrno(errno);
     LONG result = ERROR_SUCCESS;
@@ -553,7 +618,7 @@ LONG Refresh(Store& s, int hive)
     close(fd);
     if (result != ERROR_SUCCESS)
         return result;
-    h.data = Parse(text);
+    h.data = Parse(text, kHiveNames[hive]);
     h.stamp = StampOf(st);
     h.loaded = true;
     return ERROR_SUCCESS;
@@ -798,14 +863,6 @@ bool GrantAccess(const Store& s, int hive, REGSAM sam, REGSAM& granted)
     return true;
 }
 
-std::string FoldedSubPath(const std::string& base, const std::vector<std::string>& parts)
-{
-    std::string folded = base;
-    for (const std::string& part : parts)
-        folded = JoinFolded(folded, Fold(part));
-    return folded;
-}
-
 // Copies a name into a caller's buffer of *pcch bytes (NUL included).
 LONG ReturnName(const std::string& name, LPSTR buf, LPDWORD pcch)
 {
@@ -943,7 +1000,7 @@ LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired
     const HiveData& data = s->hives[ref.hive].data;
     if (!data.count(ref.path))
         return ERROR_KEY_DELETED;
-    std::string folded = host::FoldedSubPath(ref.path, parts);
+    std::string folded = host::FoldedSubPath(ref.path, parts, nullptr);
     if (!data.count(folded))
         return ERROR_FILE_NOT_FOUND;
     return host::IssueKey(ref.hive, std::move(folded), granted, phkResult);
@@ -975,7 +1032,7 @@ LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, D
     REGSAM granted;
     if (!host::GrantAccess(*s, ref.hive, samDesired, granted))
         return ERROR_ACCESS_DENIED;
-    std::string folded = host::FoldedSubPath(ref.path, parts);
+    std::string folded = host::FoldedSubPath(ref.path, parts, nullptr);
     LONG result = host::Refresh(*s, ref.hive);
     if (result != ERROR_SUCCESS)
         return result;
@@ -1086,7 +1143,7 @@ LONG RegDeleteKey(HKEY hKey, LPCSTR lpSubKey)
     std::vector<std::string> parts;
     if (!host::SplitKeyPath(lpSubKey ? lpSubKey : "", parts))
         return ERROR_FILE_NOT_FOUND;
-    std::string folded = host::FoldedSubPath(ref.path, parts);
+    std::string folded = host::FoldedSubPath(ref.path, parts, nullptr);
     if (folded.empty())
         return ERROR_ACCESS_DENIED; // a hive's root stays
     Store* s;

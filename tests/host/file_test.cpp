@@ -1,13 +1,22 @@
 #include "host/sys/file.h"
 
 #include "host/base/error.h"
+#include "host/sys/crt.h"
+#include "host/sys/module.h"
 #include "host/sys/path.h"
+#include "host/sys/profile.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using testing_host::TempFolder;
@@ -330,6 +339,77 @@ TEST_F(FileTest, TemporaryNamesAreUniqueFilesInTheFolderGiven)
     EXPECT_STREQ(c, "sub\\x1A2B.tmp");
     EXPECT_EQ(GetTempFileName("missing\\folder", "x", 0, c), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+} // namespace
+
+namespace {
+
+// Every way the program opens a file as data refuses a FIFO, a device and a folder at once
+// instead of waiting in open() for a writer that never comes.
+TEST_F(FileTest, DataFilesMustBeRegularFilesAndNeverWait)
+{
+    ASSERT_EQ(mkfifo("pipe.dll", 0600), 0);
+    ASSERT_EQ(mkdir("folder.dll", 0700), 0);
+    struct Opener {
+        const char* name;
+        std::function<bool(const char*)> opens; // true when the file was opened
+    };
+    const std::vector<Opener> openers = {
+        { "CreateFile to read",
+            [](const char* p) {
+                HANDLE h = CreateFile(p, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+            } },
+        { "CreateFile to write",
+            [](const char* p) {
+                HANDLE h = CreateFile(p, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+            } },
+        { "fopen",
+            [](const char* p) {
+                FILE* f = WinFopen(p, "rb");
+                return f && std::fclose(f) == 0;
+            } },
+        { "_open",
+            [](const char* p) {
+                const int fd = _open(p, _O_RDONLY, 0);
+                return fd >= 0 && _close(fd) == 0;
+            } },
+        { "LoadLibrary",
+            [](const char* p) {
+                HMODULE m = LoadLibrary(p);
+                return m && FreeLibrary(m);
+            } },
+        { "GetPrivateProfileString",
+            [](const char* p) {
+                char buf[16];
+                GetPrivateProfileString("a", "b", "", buf, sizeof buf, p);
+                return false; // it must return at all
+            } },
+    };
+    for (const char* file : { "pipe.dll", "/dev/null", "folder.dll" }) {
+        for (const Opener& o : openers) {
+            std::atomic<bool> finished { false }, opened { false };
+            std::thread t([&] {
+                opened = o.opens(file);
+                finished = true;
+            });
+            for (int i = 0; i < 200 && !finished; ++i)
+                usleep(10000);
+            if (!finished) {
+                ADD_FAILURE() << o.name << " waits on " << file;
+                // A writer lets the waiting open go.
+                const int fd = ::open("pipe.dll", O_WRONLY | O_NONBLOCK);
+                t.join();
+                if (fd >= 0)
+                    ::close(fd);
+                continue;
+            }
+            t.join();
+            EXPECT_FALSE(opened) << o.name << " opened " << file;
+        }
+    }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "host/sys/registry.h"
 
 #include "host/base/error.h"
+#include "host/base/hostlog.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -522,6 +524,10 @@ TEST_F(RegistryTest, MalformedLinesAreSkipped)
                        "  \"M\" = hex: 0a , 0b \n"
         + std::string("\"N\"=sz:\"nul\0inside\"\n", 20) + "\"" + std::string(100000, 'x') + "\n" + "\"O\"=sz:\"last\"";
     WriteFile("HKCU.reg", text);
+    static std::vector<std::string> s_log;
+    s_log.clear();
+    const host::LogHook oldHook = host::GetLogHook();
+    host::SetLogHook([](const char* line) { s_log.push_back(line); });
 
     HKEY h = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Good", 0, KEY_READ, &h));
@@ -535,12 +541,75 @@ TEST_F(RegistryTest, MalformedLinesAreSkipped)
     RegCloseKey(h);
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Unclosed", 0, KEY_READ, &h));
 
-    // A write after a damaged file keeps what was read.
+    // A write after a damaged file keeps what was read, and the lines it could not read as
+    // they were; each is reported once, by number and length only.
     h = Create(HKEY_CURRENT_USER, "Software\\Good");
     ASSERT_EQ(ERROR_SUCCESS, SetDword(h, "P", 1));
+    ASSERT_EQ(ERROR_SUCCESS, SetDword(h, "Q", 2)); // the file read again: no second report
     RegCloseKey(h);
+    host::SetLogHook(oldHook);
     host::ResetRegistryForTest();
     EXPECT_EQ(Bytes(&ten, 4), GetPath(HKEY_CURRENT_USER, "Software\\Good", "A"));
+    const std::string after = FileText("HKCU.reg");
+    for (const char* line : { "\"Orphan\"=dword:00000001\n", "; a comment\n", "\"B\"=dword:xyz\n",
+             "\"F\"=sz:\"unterminated\n", "garbage without quotes\n", "\"A\"=dword:00000063\n",
+             "\"K\"=sz:\"ok\" trailing\n", "[Software\\Unclosed\n", "\"L\"=dword:00000001\n" })
+        EXPECT_NE(after.find(line), std::string::npos) << line;
+    EXPECT_NE(after.find("\"" + std::string(100000, 'x') + "\n"), std::string::npos);
+    EXPECT_EQ("<error 2>", GetPath(HKEY_CURRENT_USER, "Software\\Good", "B"));
+    // Orphan, B to J, the garbage, K, the broken header and L under it, and the long line.
+    size_t reports = 0;
+    for (const std::string& line : s_log)
+        if (line.find("【Registry】HKCU.reg line ") == 0) {
+            ++reports;
+            EXPECT_EQ(line.find("dword"), std::string::npos) << line; // no content
+        }
+    EXPECT_EQ(reports, 15u);
+}
+
+TEST_F(RegistryTest, AHiveThatIsNoFileIsRefusedAtOnce)
+{
+    ASSERT_EQ(0, mkfifo((m_dir + "/HKCU.reg").c_str(), 0600));
+    std::atomic<bool> finished { false };
+    LONG opened = ERROR_SUCCESS, created = ERROR_SUCCESS;
+    std::thread t([&] {
+        HKEY h = nullptr;
+        opened = RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &h);
+        created = RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+        finished = true;
+    });
+    for (int i = 0; i < 200 && !finished; ++i)
+        usleep(10000);
+    if (!finished) {
+        ADD_FAILURE() << "the store waits on a FIFO";
+        const int fd = open((m_dir + "/HKCU.reg").c_str(), O_WRONLY | O_NONBLOCK);
+        t.join();
+        close(fd);
+        return;
+    }
+    t.join();
+    EXPECT_NE(opened, ERROR_SUCCESS);
+    EXPECT_NE(created, ERROR_SUCCESS);
+    struct stat st;
+    ASSERT_EQ(0, stat((m_dir + "/HKCU.reg").c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)); // never replaced
+}
+
+TEST_F(RegistryTest, AKeyThreeThousandDeepRoundTrips)
+{
+    std::string path = "Software";
+    for (int i = 0; i < 3000; ++i)
+        path += "\\k" + std::to_string(i % 10);
+    HKEY h = Create(HKEY_CURRENT_USER, path.c_str());
+    ASSERT_EQ(ERROR_SUCCESS, SetDword(h, "Deep", 7));
+    RegCloseKey(h);
+    host::ResetRegistryForTest();
+    DWORD seven = 7;
+    EXPECT_EQ(Bytes(&seven, 4), GetPath(HKEY_CURRENT_USER, path.c_str(), "Deep"));
+    // The keys above it are there too.
+    HKEY mid = nullptr;
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\k0\\k1\\k2", 0, KEY_READ, &mid));
+    RegCloseKey(mid);
 }
 
 TEST_F(RegistryTest, MachineHiveIsMadeAtStartAndReadOnly)
