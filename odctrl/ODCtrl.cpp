@@ -1,5 +1,8 @@
 #include "odctrl/ODCtrl.h"
 
+#include "host/gdi/brush.h"
+#include "host/sys/module.h"
+#include "host/user/afxwin.h"
 #include "host/user/message.h"
 #include "odctrl/ODThemeMgr.h"
 #include "platform/LogFile.h"
@@ -145,4 +148,22 @@ void ODSetWindowProps(HWND hWnd, const char* section, UINT value)
     SetProp(hWnd, "ODCtrl", reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(ODPROP_CTRL)));
     if (section)
         SetProp(hWnd, section, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(value)));
+}
+
+void ODRegisterWndClass(const char* name, UINT style)
+{
+    HINSTANCE instance = AfxGetInstanceHandle();
+    WNDCLASS wc {};
+    if (GetClassInfo(instance, name, &wc))
+        return;
+    wc.style = style;
+    wc.lpfnWndProc = ::DefWindowProc;
+    wc.hInstance = instance;
+    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = name;
+    if (!RegisterClass(&wc)) {
+        theLog.Printf("【ODRegisterWndClass】the window class %s could not be registered", name);
+        AfxThrowResourceException();
+    }
 }

@@ -32,6 +32,11 @@ int SplitString(char separator, const char* text, int maxFields, ...);
 // The registered "ChangeThemeMsg": every library window reloads its skin values when it arrives.
 UINT ODGetThemeMessage();
 
+// Registers a window class of the default window procedure with the arrow cursor and the
+// button-face brush, once per process (nothing when a class of that name exists); a failed
+// registration throws the class library's resource exception.
+void ODRegisterWndClass(const char* name, UINT style);
+
 // Every library window carries "ODCtrl" and a property named after its skin section.
 constexpr UINT ODPROP_CTRL = 0x1000;
 constexpr UINT ODPROP_EDIT = 0x1001;

@@ -23,6 +23,16 @@ protected:
     BOOL m_bBuffered;
 };
 
+// A double buffer over a paint context: the clip box (in the context's logical coordinates)
+// buffered and copied back at the end.
+class CODBufferDC : public CODMemDC {
+public:
+    explicit CODBufferDC(CDC* paintDC)
+        : CODMemDC(paintDC, nullptr, FALSE)
+    {
+    }
+};
+
 // A buffer of the rectangle's size with its origin at the rectangle's top-left: callers convert
 // with ToLocal. End copies it to the target when asked; the destructor ends with copying.
 class CODLazyMemDC : public CDC {

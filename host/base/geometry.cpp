@@ -122,3 +122,18 @@ BOOL EqualRect(const RECT* a, const RECT* b)
         return ea && eb;
     return a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }
+
+int MulDiv(int nNumber, int nNumerator, int nDenominator)
+{
+    if (nDenominator == 0)
+        return -1;
+    const long long product = static_cast<long long>(nNumber) * nNumerator;
+    long long q = product / nDenominator;
+    const long long r = product % nDenominator;
+    // away from zero at a half or more
+    if (r != 0 && 2 * (r < 0 ? -r : r) >= (nDenominator < 0 ? -static_cast<long long>(nDenominator) : nDenominator))
+        q += (product < 0) != (nDenominator < 0) ? -1 : 1;
+    if (q > 0x7FFFFFFFLL || q < -0x7FFFFFFFLL - 1)
+        return -1;
+    return static_cast<int>(q);
+}

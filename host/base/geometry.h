@@ -28,6 +28,9 @@ typedef struct tagPOINTS {
 } POINTS;
 
 BOOL SetRect(LPRECT rc, int left, int top, int right, int bottom);
+// number * numerator / denominator in 64 bits, rounded half away from zero; -1 for a denominator
+// of 0 or a result outside the int range.
+int MulDiv(int nNumber, int nNumerator, int nDenominator);
 BOOL SetRectEmpty(LPRECT rc);
 BOOL CopyRect(LPRECT dst, const RECT* src);
 BOOL IsRectEmpty(const RECT* rc);

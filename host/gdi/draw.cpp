@@ -511,3 +511,82 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags)
         *rc = r;
     return TRUE;
 }
+
+BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state)
+{
+    if (!LookupDC(hdc) || !rc || type != DFC_SCROLL)
+        return FALSE;
+    const UINT kind = state & 0xFF;
+    RECT r = *rc;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
+        return TRUE;
+    if (kind == DFCS_SCROLLSIZEGRIP || kind == DFCS_SCROLLSIZEGRIPRIGHT) {
+        // three ridges of a highlight and two shadow lines toward the corner
+        FillRect(hdc, &r, GetSysColorBrush(COLOR_3DFACE));
+        const bool mirrored = kind == DFCS_SCROLLSIZEGRIPRIGHT;
+        const COLORREF ridge[3]
+            = { GetSysColor(COLOR_3DHIGHLIGHT), GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DSHADOW) };
+        // anti-diagonals x + y = s + 1 + 4k + line of the corner square
+        const int s = std::min(w, h);
+        for (int k = 0; k < 3; ++k)
+            for (int line = 0; line < 3; ++line)
+                for (int x = 0; x < s - 1; ++x) {
+                    const int y = s + 1 + 4 * k + line - x;
+                    if (y < 0 || y >= s - 1)
+                        continue;
+                    const int px = mirrored ? r.left + (s - 1 - x) : r.right - s + x;
+                    SetPixelV(hdc, px, r.bottom - s + y, ridge[line]);
+                }
+        return TRUE;
+    }
+    if (kind > DFCS_SCROLLRIGHT)
+        return FALSE;
+    const bool pushed = (state & DFCS_PUSHED) != 0;
+    if (pushed) {
+        FillRect(hdc, &r, GetSysColorBrush(COLOR_3DFACE));
+        HBRUSH shadow = GetSysColorBrush(COLOR_3DSHADOW);
+        FrameRect(hdc, &r, shadow);
+    } else {
+        DrawEdge(hdc, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+    }
+    // a solid triangle, a pixel down and right when pushed, greyed with a highlight when inactive
+    const int s = std::min(w, h);
+    const int height = std::max(2, (s + 1) / 4);
+    const int cx = r.left + w / 2 + (pushed ? 1 : 0) - (kind == DFCS_SCROLLLEFT ? 1 : 0);
+    const int cy = r.top + h / 2 + (pushed ? 1 : 0) - (kind == DFCS_SCROLLUP ? 1 : 0);
+    auto triangle = [&](int ox, int oy, COLORREF c) {
+        for (int i = 0; i < height; ++i) {
+            // row i from the tip: 2i + 1 pixels across
+            for (int j = -i; j <= i; ++j) {
+                int x = 0, y = 0;
+                switch (kind) {
+                case DFCS_SCROLLUP:
+                    x = cx + j;
+                    y = cy - height / 2 + i;
+                    break;
+                case DFCS_SCROLLDOWN:
+                    x = cx + j;
+                    y = cy + height / 2 - i;
+                    break;
+                case DFCS_SCROLLLEFT:
+                    x = cx - height / 2 + i;
+                    y = cy + j;
+                    break;
+                default:
+                    x = cx + height / 2 - i;
+                    y = cy + j;
+                    break;
+                }
+                SetPixelV(hdc, x + ox, y + oy, c);
+            }
+        }
+    };
+    if (state & DFCS_INACTIVE) {
+        triangle(1, 1, GetSysColor(COLOR_3DHIGHLIGHT));
+        triangle(0, 0, GetSysColor(COLOR_3DSHADOW));
+    } else {
+        triangle(0, 0, GetSysColor(COLOR_BTNTEXT));
+    }
+    return TRUE;
+}

@@ -71,3 +71,16 @@ int GetROP2(HDC hdc);
 int SetPolyFillMode(HDC hdc, int mode);
 
 BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags);
+
+// Frame controls in the classic look: the scroll bars' arrow buttons and size grips.
+#define DFC_SCROLL 3
+#define DFCS_SCROLLUP 0x0000
+#define DFCS_SCROLLDOWN 0x0001
+#define DFCS_SCROLLLEFT 0x0002
+#define DFCS_SCROLLRIGHT 0x0003
+#define DFCS_SCROLLSIZEGRIP 0x0008
+#define DFCS_SCROLLSIZEGRIPRIGHT 0x0010
+#define DFCS_INACTIVE 0x0100
+#define DFCS_PUSHED 0x0200
+// FALSE for kinds other than DFC_SCROLL's arrows and grips.
+BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state);

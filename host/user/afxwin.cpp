@@ -440,6 +440,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     case AfxSig_vb:
         (this->*Cast<void (CWnd::*)(BOOL)>(e->pfn))(static_cast<BOOL>(wParam));
         break;
+    case AfxSig_vwwS:
+        (this->*Cast<void (CWnd::*)(UINT, UINT, CScrollBar*)>(e->pfn))(LOWORD(wParam), HIWORD(wParam),
+            dynamic_cast<CScrollBar*>(FromHandlePermanent(reinterpret_cast<HWND>(lParam))));
+        break;
+    case AfxSig_wv:
+        r = static_cast<LRESULT>((this->*Cast<UINT (CWnd::*)()>(e->pfn))());
+        break;
     case AfxSig_lwl:
         r = (this->*Cast<LRESULT (CWnd::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
         break;
@@ -748,4 +755,73 @@ LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgrou
     if (!RegisterClass(&wc) && !GetClassInfo(wc.hInstance, name, &existing))
         return nullptr;
     return s_names.insert(name).first->c_str();
+}
+
+void AfxThrowMemoryException() { throw CMemoryException(); }
+
+void AfxThrowResourceException() { throw CResourceException(); }
+
+BEGIN_MESSAGE_MAP(CView, CWnd)
+ON_WM_PAINT()
+ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
+END_MESSAGE_MAP()
+
+BOOL CView::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!cs.lpszClass) {
+        DefaultClass();
+        cs.lpszClass = "AfxFrameOrView";
+    }
+    cs.style |= WS_CHILD;
+    return TRUE;
+}
+
+namespace {
+// The view that deleted itself last on this thread, so that a failed creation is not deleted twice.
+thread_local const CView* t_pDeletedView = nullptr;
+} // namespace
+
+void CView::PostNcDestroy()
+{
+    t_pDeletedView = this;
+    delete this;
+}
+
+void CView::OnPaint()
+{
+    PAINTSTRUCT ps;
+    HDC hdc = ::BeginPaint(m_hWnd, &ps);
+    OnDraw(CDC::FromHandle(hdc));
+    ::EndPaint(m_hWnd, &ps);
+}
+
+LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM)
+{
+    OnInitialUpdate();
+    return 0;
+}
+
+CView* CFrameWnd::CreateView(CView* (*pfnCreateObject)(), UINT nID, DWORD dwStyle)
+{
+    if (!pfnCreateObject || !m_hWnd)
+        return nullptr;
+    CView* view = pfnCreateObject();
+    if (!view)
+        return nullptr;
+    RECT rc;
+    GetClientRect(&rc);
+    t_pDeletedView = nullptr;
+    if (!view->Create(nullptr, nullptr, dwStyle, rc, this, nID)) {
+        if (t_pDeletedView != view)
+            delete view;
+        return nullptr;
+    }
+    return view;
+}
+
+void CFrameWnd::InitialUpdateFrame()
+{
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (dynamic_cast<CView*>(FromHandlePermanent(child)))
+            ::SendMessage(child, WM_INITIALUPDATE, 0, 0);
 }

@@ -56,6 +56,7 @@ public:
 
 class CCmdTarget;
 class CWnd;
+class CScrollBar;
 typedef void (CCmdTarget::*AFX_PMSG)();
 
 enum AfxSig : UINT_PTR {
@@ -91,6 +92,8 @@ enum AfxSig : UINT_PTR {
     AfxSig_vNMHDRpl, // void (NMHDR*, LRESULT*)
     AfxSig_vDRAW, // void (LPDRAWITEMSTRUCT): reflected owner drawing
     AfxSig_hDw, // HBRUSH (CDC*, UINT): reflected colours
+    AfxSig_vwwS, // void (UINT, UINT, CScrollBar*)
+    AfxSig_wv, // UINT ()
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -208,6 +211,11 @@ private:
 #define ON_WM_MOUSEACTIVATE()                                                                                          \
     AFX_ENTRY(WM_MOUSEACTIVATE, 0, 0, 0, AfxSig_iWww, int (CWnd::*)(CWnd*, UINT, UINT), &ThisClass::OnMouseActivate)
 #define ON_WM_ENABLE() AFX_ENTRY(WM_ENABLE, 0, 0, 0, AfxSig_vb, void (CWnd::*)(BOOL), &ThisClass::OnEnable)
+#define ON_WM_HSCROLL()                                                                                                \
+    AFX_ENTRY(WM_HSCROLL, 0, 0, 0, AfxSig_vwwS, void (CWnd::*)(UINT, UINT, CScrollBar*), &ThisClass::OnHScroll)
+#define ON_WM_VSCROLL()                                                                                                \
+    AFX_ENTRY(WM_VSCROLL, 0, 0, 0, AfxSig_vwwS, void (CWnd::*)(UINT, UINT, CScrollBar*), &ThisClass::OnVScroll)
+#define ON_WM_GETDLGCODE() AFX_ENTRY(WM_GETDLGCODE, 0, 0, 0, AfxSig_wv, UINT (CWnd::*)(), &ThisClass::OnGetDlgCode)
 #define ON_MESSAGE(msg, fn) AFX_ENTRY(msg, 0, 0, 0, AfxSig_lwl, LRESULT (CWnd::*)(WPARAM, LPARAM), &ThisClass::fn)
 #define ON_COMMAND(id, fn)                                                                                             \
     AFX_ENTRY(WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, void (CWnd::*)(), &ThisClass::fn)
@@ -431,6 +439,36 @@ public:
 
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 
+// The class library's scroll-bar control, as the scroll handlers name their sender.
+class CScrollBar : public CWnd { };
+
+// The class library's exceptions that its callers catch (by reference here).
+class CException {
+public:
+    virtual ~CException() = default;
+};
+class CMemoryException : public CException { };
+class CResourceException : public CException { };
+[[noreturn]] void AfxThrowMemoryException();
+[[noreturn]] void AfxThrowResourceException();
+
+// A view: a child window of a frame that draws its document in OnDraw and is set up by
+// OnInitialUpdate when the frame sends WM_INITIALUPDATE. Views live on the heap and go with
+// their window.
+#define WM_INITIALUPDATE 0x0364
+#define AFX_IDW_PANE_FIRST 0xE900
+#define AFX_WS_DEFAULT_VIEW (WS_CHILD | WS_VISIBLE | WS_BORDER)
+class CView : public CWnd {
+    DECLARE_MESSAGE_MAP()
+public:
+    virtual void OnInitialUpdate() { }
+    virtual void OnDraw(CDC*) { }
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void PostNcDestroy() override;
+    afx_msg void OnPaint();
+    afx_msg LRESULT OnInitialUpdateMessage(WPARAM, LPARAM);
+};
+
 class CFrameWnd : public CWnd {
     DECLARE_MESSAGE_MAP()
 public:
@@ -442,6 +480,10 @@ public:
     void PostNcDestroy() override { delete this; }
     static const RECT rectDefault;
     afx_msg void OnClose();
+    // A view made by the factory (a class's CreateObject) over the whole client area; null when
+    // its window cannot be made. InitialUpdateFrame sends WM_INITIALUPDATE to every child view.
+    CView* CreateView(CView* (*pfnCreateObject)(), UINT nID = AFX_IDW_PANE_FIRST, DWORD dwStyle = AFX_WS_DEFAULT_VIEW);
+    void InitialUpdateFrame();
 };
 
 class CWinApp : public CCmdTarget, public CWinThread {
@@ -467,6 +509,7 @@ CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 // A window class of the default window procedure with these attributes, registered once and
 // named after them; the name stays valid for the rest of the run.
-LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr, HICON hIcon = nullptr);
+LPCSTR AfxRegisterWndClass(
+    UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr, HICON hIcon = nullptr);
 // The class library's main routine: InitInstance, then Run, or ExitInstance when it fails.
 int AfxWinMain();

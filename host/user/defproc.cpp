@@ -162,6 +162,10 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_NCCALCSIZE: {
         RECT ins = NonClientInsets(w->style, w->exStyle);
+        const RECT bars = ScrollBarInsets(w->style, w->exStyle);
+        ins.left += bars.left;
+        ins.right += bars.right;
+        ins.bottom += bars.bottom;
         RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
         if (r) {
             r->left += ins.left;

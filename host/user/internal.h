@@ -82,6 +82,13 @@ struct Window : HandleObject {
     DWORD threadId = 0;
     std::shared_ptr<Queue> queue;
     void* object = nullptr;
+    // The models of the window's own bars, SB_HORZ and SB_VERT.
+    struct ScrollModel {
+        int nMin = 0;
+        int nMax = 100;
+        UINT nPage = 0;
+        int nPos = 0;
+    } scroll[2];
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
     int Width() const { return rc.right - rc.left; }
@@ -203,6 +210,10 @@ bool NeedsPaint(const Window& w);
 // The first window of the thread that waits for WM_PAINT, in z-order, parents before children.
 HWND FindPaintWindow(DWORD threadId);
 void PaintNonClient(HWND hwnd);
+// The strips WS_HSCROLL and WS_VSCROLL take from the client area, and their drawing in window
+// coordinates on the frame's DC.
+RECT ScrollBarInsets(DWORD style, DWORD exStyle);
+void PaintScrollBars(const Window& w, HDC dc);
 
 // Input, from the raw events of the display.
 bool TranslateInput(Queue& q, const InputEvent& e, MSG* out);

@@ -556,7 +556,7 @@ void host::user::PaintNonClient(HWND hwnd)
     if (!w)
         return;
     RECT ins = NonClientInsets(w->style, w->exStyle);
-    if (ins.left == 0 && ins.top == 0 && ins.right == 0 && ins.bottom == 0)
+    if (ins.left == 0 && ins.top == 0 && ins.right == 0 && ins.bottom == 0 && !(w->style & (WS_HSCROLL | WS_VSCROLL)))
         return;
     HDC dc = MakeDC(*w, true);
     if (!dc)
@@ -592,6 +592,7 @@ void host::user::PaintNonClient(HWND hwnd)
     }
     if (w->exStyle & WS_EX_CLIENTEDGE)
         DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+    PaintScrollBars(*w, dc);
     {
         std::lock_guard<std::mutex> g(DcLock());
         Dcs().erase(dc);
