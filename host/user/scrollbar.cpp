@@ -68,9 +68,9 @@ void PaintBar(HDC dc, const RECT& r, const Window::ScrollModel& m, bool vertical
         = m.nPage ? static_cast<int>(static_cast<long long>(length) * m.nPage / range) : GetSystemMetrics(SM_CXHTHUMB);
     thumb = std::min(length, std::max(thumb, 8));
     const int high = HighestPos(m);
-    const int start = high > m.nMin
-        ? static_cast<int>(static_cast<long long>(m.nPos - m.nMin) * (length - thumb) / (high - m.nMin))
-        : 0;
+    const int start = high > m.nMin ? static_cast<int>((static_cast<long long>(m.nPos) - m.nMin) * (length - thumb)
+                          / (static_cast<long long>(high) - m.nMin))
+                                    : 0;
     RECT t = channel;
     if (vertical) {
         t.top += start;
