@@ -1,0 +1,593 @@
+#include "table/MahjongClientTile.h"
+
+#include "host/gdi/bitmap.h"
+#include "host/gdi/blit.h"
+#include "host/gdi/dc.h"
+#include "host/user/message.h"
+#include "table/GameView.h"
+#include "table/TableFrame.h"
+#include "table/ThemeManager.h"
+
+#include <cstdlib>
+
+namespace {
+
+CAnimationMgr* AnimTable()
+{
+    ITableFrame* pFrame = GetTableFrame();
+    CGameView* pView = pFrame ? pFrame->GetGameView() : nullptr;
+    return pView ? pView->GetAnimationTable() : nullptr;
+}
+
+CThemeManager* Theme()
+{
+    ITableFrame* pFrame = GetTableFrame();
+    return pFrame ? pFrame->GetTheme() : nullptr;
+}
+
+void AddFrameLayers(DWORD dwLayers)
+{
+    ITableFrame* pFrame = GetTableFrame();
+    if (CGameView* pView = pFrame ? pFrame->GetGameView() : nullptr)
+        pView->AddFrameLayers(dwLayers);
+}
+
+// Listeners run inside the table's lock on the render thread: tell the frame by posting.
+void PostToFrame(UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    ITableFrame* pFrame = GetTableFrame();
+    if (HWND hWnd = pFrame ? pFrame->GetFrameHwnd() : nullptr)
+        PostMessage(hWnd, nMsg, wParam, lParam);
+}
+
+// v moved by step toward to, stopping on it.
+int Toward(int v, int to, int step)
+{
+    if (v < to)
+        return v + step < to ? v + step : to;
+    if (v > to)
+        return v - step > to ? v - step : to;
+    return v;
+}
+
+// from + (to - from) * num / den, the destination itself when the divisor is not positive.
+int Lerp(int from, int to, int num, int den)
+{
+    if (den <= 0)
+        return to;
+    return from + static_cast<int>(static_cast<long long>(to - from) * num / den);
+}
+
+} // namespace
+
+CMahjongClientTile::CMahjongClientTile(CMahJongObj* pOwner)
+    : CMahJongTile(pOwner)
+{
+    ClearClientFields();
+}
+
+CMahjongClientTile::~CMahjongClientTile() = default;
+
+void CMahjongClientTile::ClearClientFields()
+{
+    m_nX = m_nY = m_nCx = m_nCy = m_nRow = 0;
+    m_nFromX = m_nFromY = m_nFromRow = 0;
+    m_nToX = m_nToY = m_nToRow = 0;
+    m_nMoveId = 0;
+    m_nMoveKind = 0;
+    m_bSelectable = 1;
+    m_nArrow = -1;
+    m_bBlankFace = 0;
+    m_nMark = 0;
+}
+
+void CMahjongClientTile::Reset()
+{
+    CMahJongTile::Reset();
+    CAnimLock lock(AnimTable());
+    ClearClientFields();
+}
+
+BOOL CMahjongClientTile::GetFaceCell(int nType, int nRank, int* pColumn, int* pLine)
+{
+    if (!IsValidTileKind(nType, nRank))
+        return FALSE;
+    int column = nRank;
+    int line = nType;
+    switch (nType) {
+    case TILE_TYPE_WIND:
+        line = 3;
+        break;
+    case TILE_TYPE_DRAGON:
+        column = nRank + 4;
+        line = 3;
+        break;
+    case TILE_TYPE_FLOWER:
+        line = 4;
+        break;
+    case TILE_TYPE_SEASON:
+        column = nRank + 4;
+        line = 4;
+        break;
+    default:
+        break;
+    }
+    if (pColumn)
+        *pColumn = column;
+    if (pLine)
+        *pLine = line;
+    return TRUE;
+}
+
+BOOL CMahjongClientTile::GetFaceCell(int* pColumn, int* pLine) const
+{
+    if (m_nCode == 0 || m_bBlankFace) {
+        if (pColumn)
+            *pColumn = TILE_FACE_COLUMNS - 1;
+        if (pLine)
+            *pLine = TILE_FACE_LINES - 1;
+        return TRUE;
+    }
+    return GetFaceCell(m_nType, m_nRank, pColumn, pLine);
+}
+
+void CMahjongClientTile::SetRowNoLock(int nRow)
+{
+    m_nRow = nRow;
+    CThemeManager* pTheme = Theme();
+    if (pTheme && nRow >= 0 && nRow < TILE_ROWS) {
+        const TileMetrics& m = pTheme->GetTileMetrics(nRow);
+        m_nCx = m.nBodyWidth;
+        m_nCy = m.nBodyHeight;
+    }
+}
+
+void CMahjongClientTile::SetImageRow(int nRow)
+{
+    CAnimLock lock(AnimTable());
+    SetRowNoLock(nRow);
+}
+
+void CMahjongClientTile::SetPos(int x, int y)
+{
+    CAnimLock lock(AnimTable());
+    m_nX = x;
+    m_nY = y;
+}
+
+void CMahjongClientTile::GetPos(int* px, int* py) const
+{
+    CAnimLock lock(AnimTable());
+    if (px)
+        *px = m_nX;
+    if (py)
+        *py = m_nY;
+}
+
+void CMahjongClientTile::MoveBy(int dx, int dy)
+{
+    CAnimLock lock(AnimTable());
+    m_nX += dx;
+    m_nY += dy;
+}
+
+int CMahjongClientTile::HitTest(const POINT* pt) const
+{
+    if (!pt || IsWild())
+        return 0;
+    CAnimLock lock(AnimTable());
+    if (pt->x < m_nX || pt->x > m_nX + m_nCx)
+        return 0;
+    if (m_nMoveId)
+        return m_nMoveKind == ANIMKIND_TILE_LIFT;
+    if (m_nMoveKind == ANIMKIND_TILE_LIFT && m_nToY < m_nFromY)
+        return 1; // a raised tile stays hit while the cursor is below it
+    return pt->y >= m_nY && pt->y <= m_nY + m_nCy;
+}
+
+// ---------------------------------------------------------------------------------- motions
+
+int CMahjongClientTile::StartMove(UINT nPeriod, UINT* pFrames, int nKind, int nUser, int nFromX, int nFromY,
+    int nFromRow, int nToX, int nToY, int nToRow)
+{
+    ITableFrame* pFrame = GetTableFrame();
+    CAnimLock lock(AnimTable());
+    CancelMove();
+    m_nFromX = nFromX;
+    m_nFromY = nFromY;
+    m_nFromRow = nFromRow;
+    m_nToX = nToX;
+    m_nToY = nToY;
+    m_nToRow = nToRow;
+    AnimParam p;
+    p.x = nToX - nFromX;
+    p.y = nToY - nFromY;
+    p.z = 100;
+    p.nPeriod = nPeriod;
+    p.nFrames = pFrames ? *pFrames : 1;
+    p.nMode = ANIMMODE_REMOVE;
+    p.nKind = nKind;
+    p.nUser = nUser;
+    p.dwEventMask = ANIMEVT_REMOVE | ANIMEVT_STEP;
+    p.pListener = this;
+    const int nId = pFrame ? pFrame->AddAnimation(&p) : 0;
+    if (pFrames)
+        *pFrames = p.nFrames;
+    m_nMoveId = nId;
+    m_nMoveKind = nKind;
+    // a full table gives id 0, which Start refuses: the tile stays where it is
+    return pFrame ? pFrame->StartAnimation(nId) : 0;
+}
+
+int CMahjongClientTile::CancelMove()
+{
+    CAnimationMgr* pTable = AnimTable();
+    CAnimLock lock(pTable);
+    if (!m_nMoveId)
+        return 0;
+    const int nId = m_nMoveId;
+    m_nMoveId = 0; // the removal's end event then runs the kind's effects without the snap
+    if (pTable)
+        pTable->Remove(nId);
+    return m_nMoveKind;
+}
+
+int CMahjongClientTile::StartTimed(int nCartoon, int nExtraFrames, int nKind, int nUser, int nToX, int nToY, int nToRow)
+{
+    CThemeManager* pTheme = Theme();
+    CartoonTiming t = pTheme ? pTheme->GetTiming(nCartoon) : CThemeManager::DefaultTiming(nCartoon, TRUE);
+    UINT nPeriod = t.nInterval > 0 ? t.nInterval : 1;
+    const int nWanted = t.nLoops + nExtraFrames;
+    UINT nFrames = nWanted > 0 ? nWanted : 1;
+    StartMove(nPeriod, &nFrames, nKind, nUser, m_nX, m_nY, m_nRow, nToX, nToY, nToRow);
+    return static_cast<int>(nPeriod * nFrames);
+}
+
+int CMahjongClientTile::Lift(BOOL bRaise)
+{
+    CAnimLock lock(AnimTable());
+    if (m_nRow != TILE_ROW_LAST_DISCARD || (m_nMoveId && m_nMoveKind != ANIMKIND_TILE_LIFT))
+        return 0;
+    CThemeManager* pTheme = Theme();
+    const int nBase = pTheme ? pTheme->Point("MainWnd", "ptHandFirstTile3").y : m_nY;
+    return StartTimed(CARTOON_UP, 0, ANIMKIND_TILE_LIFT, 0, m_nX, bRaise ? nBase - TILE_LIFT_HEIGHT : nBase, m_nRow);
+}
+
+int CMahjongClientTile::SortTo(int x, int y)
+{
+    CAnimLock lock(AnimTable());
+    if (m_nX == x && m_nY == y)
+        return 0;
+    return StartTimed(CARTOON_SORT, 0, ANIMKIND_TILE_SORT, 0, x, y, m_nRow);
+}
+
+int CMahjongClientTile::SlideTo(int x, int y, int nExtraFrames)
+{
+    CAnimLock lock(AnimTable());
+    if (m_nX == x && m_nY == y)
+        return 0;
+    return StartTimed(CARTOON_MOVE, nExtraFrames, ANIMKIND_TILE_MOVE, nExtraFrames, x, y, m_nRow);
+}
+
+int CMahjongClientTile::MoveToMeld(int x, int y, int nChainedId)
+{
+    CAnimLock lock(AnimTable());
+    if (m_nRow >= 0 && m_nRow < TILE_ROW_MELD)
+        SetRowNoLock(m_nRow + TILE_ROW_MELD);
+    return StartTimed(CARTOON_MOVE, 0, ANIMKIND_TILE_MELD, nChainedId, x, y, m_nRow);
+}
+
+int CMahjongClientTile::DiscardTo(int x, int y, int nRow, int nChainedId)
+{
+    CAnimLock lock(AnimTable());
+    return StartTimed(CARTOON_DISCARD, 0, ANIMKIND_TILE_DISCARD, nChainedId, x, y, nRow);
+}
+
+int CMahjongClientTile::DrawTo(int x, int y, int nRow, int bFaceUp)
+{
+    CAnimLock lock(AnimTable());
+    return StartTimed(CARTOON_DRAWTILE, 0, ANIMKIND_TILE_DRAW, bFaceUp, x, y, nRow);
+}
+
+int CMahjongClientTile::ShowTo(int x, int y, int nRow)
+{
+    CAnimLock lock(AnimTable());
+    const int bStraight = m_nRow >= TILE_ROW_DISCARD && m_nRow <= TILE_ROW_SPARE;
+    return StartTimed(CARTOON_SHOWTILE, 0, ANIMKIND_TILE_SHOW, bStraight, x, y, nRow);
+}
+
+int CMahjongClientTile::ShowWild()
+{
+    CAnimLock lock(AnimTable());
+    CThemeManager* pTheme = Theme();
+    const POINT pt = pTheme ? pTheme->Point("MainWnd", "ptDecideHunTile") : POINT { m_nX, m_nY };
+    return StartTimed(CARTOON_HUNTILE, 0, ANIMKIND_TILE_WILD, 0, pt.x, pt.y, TILE_ROW_SPARE);
+}
+
+// ---------------------------------------------------------------------------- animation events
+
+void CMahjongClientTile::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
+{
+    if (!pEntry)
+        return;
+    if (dwEvent == ANIMEVT_STEP) {
+        if (pEntry->nId == m_nMoveId)
+            Step(pEntry);
+    } else if (dwEvent == ANIMEVT_REMOVE) {
+        EndMove(pEntry);
+    }
+}
+
+void CMahjongClientTile::Step(const AnimEntry* pEntry)
+{
+    const int f = static_cast<int>(pEntry->nFrame);
+    const int n = static_cast<int>(pEntry->nFrames);
+    if (f == 1)
+        AddFrameLayers(LAYER_OVERLAY); // the resting place is drawn again without the tile
+    const int w = m_nCx;
+    const int h = m_nCy;
+    switch (pEntry->nKind) {
+    case ANIMKIND_TILE_LIFT:
+        m_nY = Toward(m_nY, m_nToY, 4);
+        break;
+    case ANIMKIND_TILE_SORT:
+        if (f <= 3) {
+            m_nX = m_nFromX;
+            m_nY -= h / 3 + 2;
+        } else if (f > n - 3) {
+            m_nX = m_nToX;
+            m_nY = Toward(m_nY, m_nToY, h / 3 + 2);
+        } else {
+            m_nX = Lerp(m_nFromX, m_nToX, f - 3, n - 6);
+            m_nY = m_nFromY - h - 6;
+        }
+        break;
+    case ANIMKIND_TILE_MOVE:
+        if (f >= pEntry->nUser)
+            m_nX = Lerp(m_nFromX, m_nToX, f - pEntry->nUser, n - pEntry->nUser);
+        break;
+    case ANIMKIND_TILE_MELD: {
+        int dx = 0, dy = 0;
+        switch (m_nRow) {
+        case TILE_ROW_MELD + 0:
+            dx = 1;
+            break;
+        case TILE_ROW_MELD + 1:
+            dy = 1;
+            break;
+        case TILE_ROW_MELD + 2:
+            dx = -1;
+            break;
+        case TILE_ROW_MELD + 3:
+            dy = -1;
+            break;
+        default:
+            break;
+        }
+        if (f <= 3) {
+            m_nX += dx * (w / 3);
+            m_nY += dy * (h / 3);
+        } else {
+            const int sx = m_nFromX + dx * w;
+            const int sy = m_nFromY + dy * h;
+            m_nX = Lerp(sx, m_nToX, f - 3, n - 3);
+            m_nY = Lerp(sy, m_nToY, f - 3, n - 3);
+        }
+        break;
+    }
+    case ANIMKIND_TILE_DISCARD:
+        if (f <= 3) {
+            m_nX = m_nFromX;
+            m_nY -= h / 3;
+        } else {
+            SetRowNoLock(m_nToRow);
+            const int h2 = m_nCy;
+            m_nX = Lerp(m_nFromX, m_nToX, f - 3, n - 3);
+            m_nY = Lerp(m_nFromY, m_nToY + h2, f - 3, n - 3) - h2;
+        }
+        break;
+    case ANIMKIND_TILE_DRAW:
+    case ANIMKIND_TILE_WILD:
+        if (f <= 3) {
+            m_nX = m_nFromX;
+            m_nY -= 4;
+        } else {
+            int nRow = m_nToRow;
+            // a draw that is not shown flies face down, in the wall's row of the same seat
+            if (pEntry->nKind == ANIMKIND_TILE_DRAW && pEntry->nUser != 1 && nRow + TILE_ROW_WALL < TILE_ROWS)
+                nRow += TILE_ROW_WALL;
+            SetRowNoLock(nRow);
+            m_nX = Lerp(m_nFromX, m_nToX, f - 3, n - 3);
+            m_nY = Lerp(m_nFromY - 12, m_nToY, f - 3, n - 3);
+        }
+        break;
+    case ANIMKIND_TILE_SHOW: {
+        const int r = m_nFromRow;
+        if (pEntry->nUser == 1 || r < 0 || r > 3) {
+            if (f > 3)
+                SetRowNoLock(m_nToRow);
+            m_nX = Lerp(m_nFromX, m_nToX, f, n);
+            m_nY = Lerp(m_nFromY, m_nToY, f, n);
+            break;
+        }
+        CThemeManager* pTheme = Theme();
+        const int d = pTheme ? pTheme->GetTileMetrics(r).nBodyHeight : h;
+        const int e = r == 1 ? 6 : (d + 6) / 3;
+        if (f <= 3) {
+            switch (r) {
+            case 0:
+                m_nX += e;
+                break;
+            case 1:
+                m_nY += e;
+                break;
+            case 2:
+                m_nX -= e;
+                break;
+            default:
+                m_nY -= e;
+                break;
+            }
+            break;
+        }
+        SetRowNoLock(m_nToRow);
+        const BOOL bSide = r == 0 || r == 2; // side seats slide across in x and travel in y
+        if (f <= n - 3) {
+            if (bSide) {
+                m_nX = r == 0 ? m_nFromX + d + 6 : m_nFromX - d - 6;
+                m_nY = Lerp(m_nFromY, m_nToY, f - 3, n - 6);
+            } else {
+                m_nY = r == 1 ? m_nFromY + 18 : m_nFromY - d - 6;
+                m_nX = Lerp(m_nFromX, m_nToX, f - 3, n - 6);
+            }
+        } else if (bSide) {
+            m_nY = m_nToY;
+            m_nX = Toward(m_nX, m_nToX, e);
+        } else {
+            m_nX = m_nToX;
+            m_nY = Toward(m_nY, m_nToY, e);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CMahjongClientTile::EndMove(const AnimEntry* pEntry)
+{
+    if (m_nMoveId && pEntry->nId == m_nMoveId) {
+        SetRowNoLock(m_nToRow);
+        m_nX = m_nToX;
+        m_nY = m_nToY;
+        m_nMoveId = 0;
+        AddFrameLayers(LAYER_OVERLAY);
+    }
+    switch (pEntry->nKind) {
+    case ANIMKIND_TILE_MELD:
+    case ANIMKIND_TILE_DISCARD:
+        if (pEntry->nUser) {
+            if (CAnimationMgr* pTable = AnimTable())
+                pTable->Start(pEntry->nUser);
+        }
+        if (pEntry->nKind == ANIMKIND_TILE_DISCARD)
+            PostToFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DISCARD);
+        break;
+    case ANIMKIND_TILE_DRAW:
+        PostToFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
+        PostToFrame(WM_MESSAGE_FLOW, 1, 0);
+        break;
+    case ANIMKIND_TILE_WILD:
+        AddFrameLayers(LAYER_BACKGROUND); // the indicator belongs to the table drawing
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------- painting
+
+void CMahjongClientTile::Draw(HDC hdc, AnimEntry*) { Paint(hdc); }
+
+void CMahjongClientTile::Paint(HDC hdc)
+{
+    CThemeManager* pTheme = Theme();
+    if (!hdc || !pTheme)
+        return;
+    CAnimLock lock(AnimTable());
+    try {
+        PaintNoLock(hdc, pTheme);
+    } catch (...) {
+        // a tile that cannot be painted is left out of this frame
+    }
+}
+
+void CMahjongClientTile::PaintNoLock(HDC hdc, CThemeManager* pTheme)
+{
+    if (m_nRow < 0 || m_nRow >= TILE_ROWS)
+        return;
+    HDC hdcScratch = pTheme->GetScratchDC();
+    HBITMAP hbmBody = pTheme->GetTileBody(m_nRow);
+    if (!hdcScratch || !hbmBody)
+        return;
+    const TileMetrics& m = pTheme->GetTileMetrics(m_nRow);
+    const int w = m.nBodyWidth;
+    const int h = m.nBodyHeight;
+    if (w <= 0 || h <= 0 || w > CThemeManager::kScratchWidth || h > CThemeManager::kScratchHeight)
+        return;
+    pTheme->DrawBitmap(hdcScratch, 0, 0, w, h, hbmBody, 0, 0, SRCCOPY);
+
+    if (m_nMark) {
+        if (HBITMAP hbmMark = pTheme->GetBitmap("ItemChangeMark.bmp")) {
+            BITMAP bm {};
+            if (GetObject(hbmMark, sizeof bm, &bm)) {
+                const int half = bm.bmWidth / 2;
+                pTheme->DrawBitmap(hdcScratch, (m.nFaceWidth - half) / 2 + 3, 0, half, bm.bmHeight, hbmMark,
+                    m_nMark == 1 ? half : 0, 0, SRCCOPY);
+            }
+        }
+    }
+
+    if (HBITMAP hbmFace = pTheme->GetTileFace(m_nRow)) {
+        int column = 0, line = 0;
+        if (!GetFaceCell(&column, &line))
+            return; // a tile without a face cell draws nothing at all
+        const int fw = m.nFaceWidth;
+        const int fh = m.nFaceHeight;
+        const int fy = 2 + pTheme->GetFaceOffset(m_nRow);
+        pTheme->DrawBitmap(hdcScratch, 2, fy, fw, fh, hbmFace, column * (fw + 1), line * (fh + 1), SRCCOPY);
+        if (m_nArrow >= 0 && m_nArrow < 4) {
+            const BOOL bLarge = m_nRow % 4 == 3;
+            HBITMAP hbmArrow = pTheme->GetBitmap(bLarge ? "tile\\gaintilemarkl.bmp" : "tile\\gaintilemarkm.bmp");
+            BITMAP bm {};
+            if (hbmArrow && GetObject(hbmArrow, sizeof bm, &bm)) {
+                const int cw = bm.bmWidth / 4;
+                const int hh = bm.bmHeight / 2;
+                const int ax = (fw - cw) / 2 + 2;
+                const int ay = fy + (fh - hh) / 2 + 2;
+                pTheme->DrawBitmap(hdcScratch, ax, ay, cw, hh, hbmArrow, m_nArrow * cw, hh, SRCAND);
+                pTheme->DrawBitmap(hdcScratch, ax, ay, cw, hh, hbmArrow, m_nArrow * cw, 0, SRCPAINT);
+            }
+        }
+    }
+
+    if (IsWild())
+        Shade(hdcScratch, hdc, pTheme, hbmBody, 2, 60);
+    else if (!m_bSelectable)
+        Shade(hdcScratch, hdc, pTheme, hbmBody, 3, 70);
+
+    pTheme->DrawBitmap(hdc, m_nX, m_nY, w, h, hbmBody, w, 0, SRCAND);
+    BitBlt(hdc, m_nX, m_nY, w, h, hdcScratch, 0, 0, SRCPAINT);
+}
+
+// Blends a body cell over the composed tile with a constant alpha.
+void CMahjongClientTile::Shade(
+    HDC hdcScratch, HDC hdcTarget, CThemeManager* pTheme, HBITMAP hbmBody, int nCell, BYTE nAlpha)
+{
+    const TileMetrics& m = pTheme->GetTileMetrics(m_nRow);
+    const int w = m.nBodyWidth;
+    const int h = m.nBodyHeight;
+    const BLENDFUNCTION bf { AC_SRC_OVER, 0, nAlpha, 0 };
+    if (pTheme->IsWin9x()) {
+        // the older systems blend only from a bitmap of the target's own kind
+        HDC hdcTemp = CreateCompatibleDC(hdcTarget);
+        HBITMAP hbmTemp = CreateCompatibleBitmap(hdcTarget, w, h);
+        if (hdcTemp && hbmTemp) {
+            HGDIOBJ old = SelectObject(hdcTemp, hbmTemp);
+            pTheme->DrawBitmap(hdcTemp, 0, 0, w, h, hbmBody, nCell * w, 0, SRCCOPY);
+            AlphaBlend(hdcScratch, 0, 0, w, h, hdcTemp, 0, 0, w, h, bf);
+            SelectObject(hdcTemp, old);
+        }
+        if (hbmTemp)
+            DeleteObject(hbmTemp);
+        if (hdcTemp)
+            DeleteDC(hdcTemp);
+        return;
+    }
+    HDC hdcMem = pTheme->GetMemDC();
+    if (!hdcMem)
+        return;
+    HGDIOBJ old = SelectObject(hdcMem, hbmBody);
+    AlphaBlend(hdcScratch, 0, 0, w, h, hdcMem, nCell * w, 0, w, h, bf);
+    SelectObject(hdcMem, old);
+}

@@ -1,0 +1,76 @@
+// What the table's game object, players and tiles ask of the table window. The main frame
+// implements it and installs itself when it is created (SetTableFrame); until then, and in
+// tests, whoever installs one answers. Names are the frame's own.
+#pragma once
+
+#include "host/base/types.h"
+#include "host/user/message.h"
+#include "table/AnimationMgr.h"
+
+class CGameView;
+class CThemeManager;
+class CAvatarWnd;
+struct MsgHeader;
+
+// Messages the render thread and the deal worker send or post to the frame.
+#define WM_MESSAGE_FLOW (WM_USER + 1000) // wParam: 1 resume the server's messages, 0 suspend
+#define WM_PLAY_SOUND_FX (WM_USER + 1001) // wParam: sound kind, lParam: id
+
+// Sound kinds of a sound request.
+enum {
+    SOUNDKIND_PHRASE = 1,
+    SOUNDKIND_TILE = 2,
+    SOUNDKIND_ACTION = 4,
+    SOUNDKIND_SYSTEM = 5,
+    SOUNDKIND_UI = 6,
+};
+
+// System sounds the table plays.
+enum {
+    SYSSOUND_SHUFFLE = 12,
+    SYSSOUND_DRAW = 14,
+    SYSSOUND_DISCARD = 15,
+    SYSSOUND_WALL_BUILT = 19,
+};
+
+class ITableFrame {
+public:
+    // The game view whose table holds every animation of the table, and the theme.
+    virtual CGameView* GetGameView() = 0;
+    virtual CThemeManager* GetTheme() = 0;
+    // The window the render thread posts to.
+    virtual HWND GetFrameHwnd() = 0;
+
+    // Adds an entry to the game view's table; short discard and draw moves take half their
+    // frames and every animation one frame while animations are off. The id, or 0.
+    virtual int AddAnimation(AnimParam* pParam) = 0;
+    // The table's Start result.
+    virtual int StartAnimation(int nId) = 0;
+    virtual void RedrawTable(DWORD dwLayers) = 0;
+
+    // Flow of the server's messages: a pause of ms (restarting any running one), and the switch
+    // itself (a sent message: safe from any thread but the render thread).
+    virtual void PauseMessages(int nMs) = 0;
+    virtual void SetMessageFlow(int bResume) = 0;
+    virtual int PlaySoundFx(int nKind, int nId, int nVariant, int nVoiceSet, int bLoop) = 0;
+
+    // Bounce effects kept back during the shuffle, and their replay.
+    virtual BOOL IsDeferBounce() = 0;
+    virtual void ReplayDeferred() = 0;
+
+    // The own seat (launch seat modulo 4), the onlooker's and the special mode's flags.
+    virtual int GetOwnSeat() = 0;
+    virtual BOOL IsOnlooker() = 0;
+    virtual BOOL IsSpecialMode() = 0;
+    // The avatar window of a seat, or null.
+    virtual CAvatarWnd* GetAvatarWnd(int nSeat) = 0;
+    // The items the item service shows at a screen position; the number written.
+    virtual int GetSeatItems(int nScreenPos, int* pItems, int nMax) = 0;
+
+protected:
+    ~ITableFrame() = default;
+};
+
+// The installed frame, or null.
+ITableFrame* GetTableFrame();
+ITableFrame* SetTableFrame(ITableFrame* pFrame);
