@@ -17,6 +17,7 @@
 #define PLATMSG_LEAVE 514
 #define PLATMSG_READY 520
 #define PLATMSG_QUIT 538
+#define PLATMSG_AUTOPLAY_REQUEST 539 // {int mode: 1 on, 0 off, 2 on because the time ran out; char[20] user name}
 #define PLATMSG_RESULT_ACTION 372
 // Handled by the socket.
 #define PLATMSG_ENTER_CONFIRM 417
