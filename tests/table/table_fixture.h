@@ -3,6 +3,7 @@
 // by hand, and a window that records what the render thread posts to the frame.
 #pragma once
 
+#include "TempWorkDir.h"
 #include "host/display/headless.h"
 #include "host/user/message.h"
 #include "host/user/window.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <vector>
 
 namespace table_test {
@@ -58,7 +60,17 @@ public:
     int StartAnimation(int nId) override { return m_view.m_animMgr.Start(nId); }
     void RedrawTable(DWORD dwLayers) override { m_dwRedraw |= dwLayers; }
     void PauseMessages(int nMs) override { m_vPauses.push_back(nMs); }
-    void SetMessageFlow(int bResume) override { m_vFlow.push_back(bResume); }
+    // The deal worker calls this one from its own thread.
+    void SetMessageFlow(int bResume) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vFlow.push_back(bResume);
+    }
+    std::vector<int> Flow()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_vFlow;
+    }
     int PlaySoundFx(int nKind, int nId, int, int, int) override
     {
         m_vSounds.push_back({ static_cast<UINT>(nKind), static_cast<WPARAM>(nId), 0 });
@@ -85,6 +97,7 @@ public:
     std::vector<int> m_vPauses;
     std::vector<int> m_vFlow;
     std::vector<Posted> m_vSounds;
+    std::mutex m_mutex;
 };
 
 class TableTest : public theme_test::ThemeFolderTest {
@@ -109,6 +122,7 @@ protected:
         m_pFrame->m_hWnd
             = CreateWindowEx(0, "TableTestFrame", "table", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(m_pFrame->m_hWnd, nullptr);
+        TempWorkDir::WriteFile("fans.dat", TempWorkDir::ReadFile(theme_test::BinFolder() + "/fans.dat"));
         BeforeTheme();
         const SIZE size = WindowSize();
         ASSERT_TRUE(m_pFrame->m_theme.Init(&m_pFrame->m_view, size.cx, size.cy));

@@ -1,0 +1,1110 @@
+#include "table/MahjongClientObj.h"
+
+#include "host/gdi/bitmap.h"
+#include "host/gdi/blit.h"
+#include "host/gdi/dc.h"
+#include "host/sys/event.h"
+#include "host/sys/thread.h"
+#include "host/user/message.h"
+#include "platform/LogFile.h"
+#include "platform/MsgHeader.h"
+#include "skin/GifAnimSet.h"
+#include "table/GameView.h"
+#include "table/MahjongClientPlayer.h"
+#include "table/MahjongClientTile.h"
+#include "table/TableFrame.h"
+#include "table/ThemeManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A record's payload with bounds-checked reads.
+class CRecord {
+public:
+    explicit CRecord(const MsgHeader* p)
+        : m_pPayload(p ? MsgPayload(p) : nullptr)
+        , m_nLen(p ? p->len : 0)
+        , m_dwStatus(p && (p->id & MSG_REPLY_FLAG) ? p->status : 0)
+    {
+    }
+    bool Has(size_t nBytes) const { return m_pPayload && m_nLen >= nBytes; }
+    int Int(size_t nOffset) const { return nOffset + 4 <= m_nLen ? GetInt32(m_pPayload + nOffset) : 0; }
+    const BYTE* Bytes() const { return m_pPayload; }
+    size_t Len() const { return m_nLen; }
+    DWORD Status() const { return m_dwStatus; }
+
+private:
+    const BYTE* m_pPayload;
+    size_t m_nLen;
+    DWORD m_dwStatus;
+};
+
+CMahjongClientTile* Client(CMahJongTile* p) { return static_cast<CMahjongClientTile*>(p); }
+
+BOOL IsTileCode(int nCode)
+{
+    int type = 0, rank = 0;
+    return CMahJongTile::DecodeCode(nCode, &type, &rank);
+}
+
+void PostToFrame(UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    ITableFrame* pFrame = GetTableFrame();
+    if (HWND hWnd = pFrame ? pFrame->GetFrameHwnd() : nullptr)
+        PostMessage(hWnd, nMsg, wParam, lParam);
+}
+
+void AddFrameLayers(DWORD dwLayers)
+{
+    ITableFrame* pFrame = GetTableFrame();
+    if (CGameView* pView = pFrame ? pFrame->GetGameView() : nullptr)
+        pView->AddFrameLayers(dwLayers);
+}
+
+CartoonTiming Timing(int nCartoon)
+{
+    CThemeManager* pTheme = TableTheme();
+    return pTheme ? pTheme->GetTiming(nCartoon) : CThemeManager::DefaultTiming(nCartoon, TRUE);
+}
+
+// Resumes the server's messages when it goes out of scope, however the deal ends.
+class CFlowResumer {
+public:
+    ~CFlowResumer()
+    {
+        if (ITableFrame* pFrame = GetTableFrame())
+            pFrame->SetMessageFlow(1);
+    }
+};
+
+} // namespace
+
+CMahjongClientObj::CMahjongClientObj()
+    : m_abConfig()
+    , m_nClientVersion(0)
+    , m_nHandNumber(0)
+    , m_nRoundWind(0)
+    , m_nRoundValue(0)
+    , m_nRoundIndex(0)
+    , m_nRequestId(0)
+    , m_nRequestFlags(0)
+    , m_anDealCodes()
+    , m_pLastDiscardTile(nullptr)
+    , m_nLastDiscardPos(LAST_DISCARD_NONE)
+    , m_nWinResult(2)
+    , m_evaluation()
+    , m_nReadyResult(2)
+    , m_nClaimCount(0)
+    , m_aClaims()
+    , m_anOwnKinds()
+    , m_bOwnHandVisible(0)
+    , m_nFullHand(14)
+    , m_nLargestStacks(0)
+    , m_nDealCount(0)
+    , m_pWildIndicator(nullptr)
+    , m_apWallDisplay()
+    , m_hDealThread(nullptr)
+    , m_bDealing(0)
+    , m_pSender(nullptr)
+{
+}
+
+CMahjongClientObj::~CMahjongClientObj()
+{
+    JoinDealWorker();
+    // Motions of this object's tiles and walls end with it.
+    if (CAnimationMgr* pTable = TableAnimations()) {
+        CAnimLock lock(pTable);
+        for (int i = pTable->GetCount() - 1; i >= 0; --i) {
+            AnimEntry* e = pTable->GetAt(i);
+            if (!e || !e->pListener)
+                continue;
+            bool bMine = e->pListener == this || e->pListener == static_cast<IAnimListener*>(m_pLastDiscardTile);
+            for (CMahJongTile* t : m_apTile)
+                bMine = bMine || (t && e->pListener == static_cast<IAnimListener*>(Client(t)));
+            for (CMahJongPlayer* p : m_apPlayer)
+                bMine = bMine
+                    || (p && e->pListener == static_cast<IAnimListener*>(static_cast<CMahjongClientPlayer*>(p)));
+            if (bMine) {
+                e->pListener = nullptr;
+                pTable->Remove(e->nId);
+            }
+        }
+    }
+    delete m_pLastDiscardTile;
+    m_pLastDiscardTile = nullptr;
+}
+
+int CMahjongClientObj::GetPlayerCount() const
+{
+    const int n = m_InitParam.nPlayerCount;
+    return n >= 1 && n <= OBJ_MAX_PLAYERS ? n : OBJ_MAX_PLAYERS;
+}
+
+CMahjongClientPlayer* CMahjongClientObj::GetClientPlayer(int nSeat)
+{
+    if (nSeat < 0 || nSeat >= GetPlayerCount())
+        return nullptr;
+    return static_cast<CMahjongClientPlayer*>(m_apPlayer[nSeat]);
+}
+
+int CMahjongClientObj::GetOwnSeat() const
+{
+    ITableFrame* pFrame = GetTableFrame();
+    return pFrame ? pFrame->GetOwnSeat() & 3 : 0;
+}
+
+CMahjongClientPlayer* CMahjongClientObj::GetOwnPlayer() { return GetClientPlayer(GetOwnSeat()); }
+
+int CMahjongClientObj::ConfigInt(int nPayloadOffset) const
+{
+    const int at = nPayloadOffset + 8;
+    return at >= 0 && at + 4 <= GAME_CONFIG_BYTES ? GetInt32(m_abConfig + at) : 0;
+}
+
+// ------------------------------------------------------------------------------ virtuals
+
+void CMahjongClientObj::Reset()
+{
+    {
+        CAnimLock lock(TableAnimations());
+        CMahJongObj::Reset();
+        std::fill(std::begin(m_apWallDisplay), std::end(m_apWallDisplay), nullptr);
+        m_pWildIndicator = nullptr;
+    }
+    m_nRequestId = 0;
+    m_nRequestFlags = 0;
+    m_nLastDiscardPos = LAST_DISCARD_NONE;
+    std::fill(std::begin(m_anDealCodes), std::end(m_anDealCodes), 0);
+    std::fill(std::begin(m_anOwnKinds), std::end(m_anOwnKinds), 0);
+    ResetActionState();
+}
+
+void CMahjongClientObj::ResetActionState()
+{
+    m_nRequestId = 0;
+    m_nRequestFlags = 0;
+    m_nReadyResult = 2;
+    m_nWinResult = 2;
+    m_vReadyInfo.clear();
+    m_nClaimCount = 0;
+    std::memset(m_aClaims, 0, sizeof m_aClaims);
+}
+
+int CMahjongClientObj::OnInitInstance(MahJongInitParam* pParam)
+{
+    if (!CMahJongObj::OnInitInstance(pParam)) {
+        theLog.Printf("【CMahJongClient::OnInitInstance】call CMahJong::OnInitInstance() failed!");
+        return 0;
+    }
+    const long long nFull = 2LL * m_InitParam.nStacksPerGrab * m_InitParam.nGrabPasses + 2;
+    if (m_InitParam.nStacksPerGrab < 0 || m_InitParam.nGrabPasses < 0 || nFull > PLAYER_MAX_HAND) {
+        theLog.Printf("【CMahjongClientObj::OnInitInstance】a full hand of %lld tiles (%d stacks a grab, %d passes)",
+            nFull, m_InitParam.nStacksPerGrab, m_InitParam.nGrabPasses);
+        return 0;
+    }
+    m_nFullHand = static_cast<int>(nFull);
+    m_nClientVersion = CLIENT_VERSION;
+    m_pSender = m_InitParam.pMsgSender;
+    if (!m_pLastDiscardTile) {
+        m_pLastDiscardTile = new CMahjongClientTile(this);
+        m_pLastDiscardTile->SetImageRow(TILE_ROW_LAST_DISCARD);
+    }
+    ITableFrame* pFrame = GetTableFrame();
+    if (pFrame && (pFrame->IsOnlooker() || pFrame->IsSpecialMode()))
+        m_bOwnHandVisible = 1;
+    for (int i = 0; i < OBJ_MAX_PLAYERS; ++i)
+        if (CMahjongClientPlayer* p = static_cast<CMahjongClientPlayer*>(m_apPlayer[i]))
+            p->Reset();
+    return 1;
+}
+
+int CMahjongClientObj::OnExitInstance() { return 1; }
+
+CMahJongTile* CMahjongClientObj::CreateTile(int) { return new CMahjongClientTile(this); }
+
+CMahJongPlayer* CMahjongClientObj::CreatePlayer(int nSeat, int nPlayerCount)
+{
+    CMahjongClientPlayer* p = new (std::nothrow) CMahjongClientPlayer(nSeat, nPlayerCount);
+    if (!p) {
+        theLog.Printf("【CMahjongClientObj::CreatePlayer】malloc failed");
+        return nullptr;
+    }
+    p->SetGame(this);
+    p->m_bHandKnown = nSeat == GetOwnSeat() ? 1 : 0;
+    return p;
+}
+
+// -------------------------------------------------------------------------- configuration
+
+BOOL CMahjongClientObj::SetGameConfig(const MsgHeader* pRecord)
+{
+    const CRecord r(pRecord);
+    if (!r.Has(152)) {
+        theLog.Printf("【CMahjongClientObj::SetGameConfig】a configuration of %u bytes", unsigned(r.Len()));
+        return FALSE;
+    }
+    std::memset(m_abConfig, 0, sizeof m_abConfig);
+    const size_t nFrame = MsgHeaderSize(pRecord->id) + r.Len();
+    std::memcpy(m_abConfig, pRecord, std::min(nFrame, static_cast<size_t>(GAME_CONFIG_BYTES)));
+    if (MsgHeaderSize(pRecord->id) != 8) {
+        // a payload always lies 8 bytes into the copy
+        std::memset(m_abConfig, 0, sizeof m_abConfig);
+        std::memcpy(m_abConfig, pRecord, 8);
+        std::memcpy(m_abConfig + 8, r.Bytes(), std::min(r.Len(), static_cast<size_t>(GAME_CONFIG_BYTES - 8)));
+    }
+    const DWORD dwOptions = GetOptions();
+    m_nConfigWord = 0;
+    m_bConfigFlag = (dwOptions & GAMEOPT_FLAG) ? 1 : 0;
+    m_nConfigValue = ConfigInt(132);
+    m_nAllowancePerHand = ConfigInt(144);
+    m_nMinFans = ConfigInt(148);
+    if (m_InitParam.nGameType == 2 || m_InitParam.nGameType == 5) {
+        m_InitParam.nJudgeParam = (dwOptions & GAMEOPT_JUDGE_PARAM) ? 1 : 0;
+        if (m_pJudge)
+            m_pJudge->SetParams(1, m_InitParam.nJudgeParam);
+    }
+    return TRUE;
+}
+
+void CMahjongClientObj::ClearWallDisplayOf(CMahjongClientPlayer* pPlayer)
+{
+    if (!pPlayer)
+        return;
+    CAnimLock lock(TableAnimations());
+    const int nStart = GetWallStart(pPlayer);
+    for (int i = 0; i < 2 * pPlayer->m_nWallStacks; ++i)
+        if (nStart + i >= 0 && nStart + i < OBJ_MAX_TILES)
+            m_apWallDisplay[nStart + i] = nullptr;
+}
+
+BOOL CMahjongClientObj::OnSeatReady(const MsgHeader* pRecord)
+{
+    const CRecord r(pRecord);
+    const int nSeat = r.Int(0);
+    const int nBanker = r.Int(16);
+    if (!r.Has(40) || nSeat < 0 || nSeat >= GetPlayerCount() || nBanker < 0 || nBanker >= GetPlayerCount()) {
+        theLog.Printf("【CMahjongClientObj::OnSeatReady】a ready reply of %u bytes for seat %d, banker %d",
+            unsigned(r.Len()), nSeat, nBanker);
+        return FALSE;
+    }
+    const int nOwn = GetOwnSeat();
+    CMahjongClientPlayer* pSeat = GetClientPlayer(nSeat);
+    ClearWallDisplayOf(pSeat);
+    if (nSeat == nOwn) {
+        Reset();
+        for (int i = 0; i < GetPlayerCount(); ++i) {
+            CMahjongClientPlayer* p = GetClientPlayer(i);
+            if (p->m_nStateBits & PLAYER_STATE_READY_MARK)
+                p->SetPanelAlpha(FALSE, 0);
+            p->m_nBankerCount = i == nBanker ? r.Int(36) : 0;
+        }
+    }
+    pSeat->SetPanelAlpha(FALSE, 0);
+    pSeat->SetState(PLAYER_STATE_READY_MARK, 0, r.Bytes(), r.Len());
+    m_nBanker = nBanker;
+    m_nCurSeat = nBanker;
+    ITableFrame* pFrame = GetTableFrame();
+    const BOOL bOnlooker = pFrame && pFrame->IsOnlooker();
+    if (nSeat == nOwn) {
+        {
+            CAnimLock lock(TableAnimations());
+            m_pWildIndicator = nullptr;
+        }
+        m_nHandNumber = r.Int(20);
+        m_nRoundWind = r.Int(24);
+        m_nRoundValue = r.Int(28);
+        m_nRoundIndex = r.Int(32);
+        m_bOwnHandVisible = 1;
+    }
+    pSeat->m_bHandKnown = nSeat == nOwn ? (bOnlooker ? r.Int(8) : 1) : 0;
+    return TRUE;
+}
+
+BOOL CMahjongClientObj::SetSeatOrder(const MsgHeader* pRecord)
+{
+    const CRecord r(pRecord);
+    const int nCount = GetPlayerCount();
+    const int nBanker = r.Int(16);
+    BOOL bOk = r.Has(24) && nBanker >= 0 && nBanker < nCount;
+    int seen = 0;
+    for (int i = 0; bOk && i < nCount; ++i) {
+        const int nOrder = r.Int(4 * i);
+        bOk = nOrder >= 0 && nOrder < nCount && !(seen & (1 << nOrder));
+        seen |= 1 << (nOrder & 31);
+    }
+    if (!bOk) {
+        theLog.Printf(
+            "【CMahjongClientObj::SetSeatOrder】not a turn order of %d seats (%u bytes)", nCount, unsigned(r.Len()));
+        return FALSE;
+    }
+    for (int i = 0; i < nCount; ++i)
+        GetClientPlayer(i)->m_nOrder = r.Int(4 * i);
+    m_nBanker = nBanker;
+    CMahjongClientPlayer* pOwn = GetOwnPlayer();
+    if (pOwn)
+        pOwn->m_dwClaimPermission = static_cast<DWORD>(r.Int(20));
+    const int nOwnOrder = pOwn ? pOwn->m_nOrder : 0;
+    for (int i = 0; i < nCount; ++i)
+        GetClientPlayer(i)->SetScreenPos(nOwnOrder);
+    return TRUE;
+}
+
+BOOL CMahjongClientObj::ApplyWind(const MsgHeader* pRecord)
+{
+    const CRecord r(pRecord);
+    const int nWind = r.Int(0);
+    if (!r.Has(4) || nWind < 0 || nWind > 3) {
+        theLog.Printf("【CMahjongClientObj::ApplyWind】wind %d (%u bytes)", nWind, unsigned(r.Len()));
+        return FALSE;
+    }
+    SetWind(nWind);
+    for (int i = 0; i < GetPlayerCount(); ++i)
+        GetClientPlayer(i)->ClearState(PLAYER_STATE_READY_MARK);
+    return TRUE;
+}
+
+BOOL CMahjongClientObj::SetSeatHand(const MsgHeader* pRecord)
+{
+    const CRecord r(pRecord);
+    const int nSeat = r.Int(0);
+    const int n = r.Int(8);
+    CMahjongClientPlayer* p = GetClientPlayer(nSeat);
+    if (!p || !r.Has(12) || n < 0 || n > PLAYER_MAX_HAND || r.Len() < 12 + 4 * static_cast<size_t>(n)) {
+        theLog.Printf("【CMahjongClientObj::SetSeatHand】seat %d, %d codes in %u bytes", nSeat, n, unsigned(r.Len()));
+        return FALSE;
+    }
+    int anCodes[PLAYER_MAX_HAND] = {};
+    for (int i = 0; i < n; ++i)
+        anCodes[i] = n % 3 == 2 ? r.Int(12 + 4 * ((i + 1) % n)) : r.Int(12 + 4 * i); // drawn tile last
+    p->m_bHandShown = r.Int(4);
+    p->m_bHandKnown = r.Int(4) ? 1 : 0;
+    {
+        CPlayerListLock lock(p);
+        p->SetHand(anCodes, n, n % 3 == 2 ? r.Int(12) : 0);
+    }
+    p->LayOutHand(FALSE, FALSE);
+    return TRUE;
+}
+
+BOOL CMahjongClientObj::ApplyHandResult(const MsgHeader* pRecord)
+{
+    const BYTE* pFrame = reinterpret_cast<const BYTE*>(pRecord);
+    const size_t nSize = pRecord ? static_cast<size_t>(MsgFrameSize(pRecord)) : 0;
+    HandResultFields fields {};
+    if (!pRecord || !DecodeHandResult(pFrame, nSize, &fields)) {
+        theLog.Printf("【CMahjongClientObj::ApplyHandResult】a result of %u bytes", unsigned(nSize));
+        return FALSE;
+    }
+    m_nLastDiscardPos = LAST_DISCARD_NONE;
+    for (int i = 0; i < GetPlayerCount(); ++i) {
+        CMahjongClientPlayer* p = GetClientPlayer(i);
+        p->AddGameResult(&fields);
+        p->OpenHandForResult(pFrame, nSize);
+    }
+    return TRUE;
+}
+
+// ------------------------------------------------------------------------ shuffle and walls
+
+void CMahjongClientObj::LayWall()
+{
+    CAnimLock lock(TableAnimations());
+    const int n = std::min(m_nWallLength, static_cast<int>(OBJ_MAX_TILES));
+    for (int i = 0; i < OBJ_MAX_TILES; ++i)
+        m_apWall[i] = i < n ? m_apTile[i] : nullptr;
+}
+
+BOOL CMahjongClientObj::StartShuffle(const MsgHeader* pRecord)
+{
+    const CRecord r(pRecord);
+    const int nCount = GetPlayerCount();
+    long long nSum = 0;
+    BOOL bOk = r.Has(8 + 4 * static_cast<size_t>(nCount));
+    for (int i = 0; bOk && i < nCount; ++i) {
+        const int n = r.Int(8 + 4 * i);
+        bOk = n >= 0;
+        nSum += n;
+    }
+    if (!bOk || 2 * nSum > m_nWallLength) {
+        theLog.Printf("【CMahjongClientObj::StartShuffle】wall stacks of %lld tiles for a wall of %d (%u bytes)",
+            2 * nSum, m_nWallLength, unsigned(r.Len()));
+        return FALSE;
+    }
+    LayWall();
+    m_nLargestStacks = 0;
+    {
+        CAnimLock lock(TableAnimations());
+        std::fill(std::begin(m_apWallDisplay), std::end(m_apWallDisplay), nullptr);
+        for (int i = 0; i < nCount; ++i) {
+            CMahjongClientPlayer* p = GetClientPlayer(i);
+            p->m_nWallStacks = r.Int(8 + 4 * i);
+            p->SetPanelAlpha(TRUE, 0);
+            m_nLargestStacks = std::max(m_nLargestStacks, p->m_nWallStacks);
+        }
+    }
+    ITableFrame* pFrame = GetTableFrame();
+    if (!pFrame)
+        return TRUE;
+    const CartoonTiming push = Timing(CARTOON_PUSHTILE);
+    const CartoonTiming shuffle = Timing(CARTOON_SHUFFLE);
+    AnimParam build;
+    build.z = 10;
+    build.nMode = ANIMMODE_REMOVE;
+    build.dwEventMask = ANIMEVT_REMOVE | ANIMEVT_STEP;
+    build.pListener = this;
+    build.nKind = ANIMKIND_WALL_BUILD;
+    build.nUser = m_nLargestStacks;
+    build.nPeriod = push.nInterval;
+    build.nFrames = push.nLoops;
+    AnimParam shuf = build;
+    shuf.nKind = ANIMKIND_SHUFFLE;
+    shuf.nUser = 0;
+    shuf.nPeriod = shuffle.nInterval;
+    shuf.nFrames = shuffle.nLoops;
+    const int nBuild = pFrame->AddAnimation(&build);
+    shuf.x = nBuild;
+    const int nShuffle = pFrame->AddAnimation(&shuf);
+    pFrame->StartAnimation(nShuffle);
+    if (!(pFrame->IsDeferBounce() && !pFrame->IsOnlooker()))
+        pFrame->PauseMessages(static_cast<int>(build.nFrames * build.nPeriod + shuf.nFrames * shuf.nPeriod));
+    return TRUE;
+}
+
+void CMahjongClientObj::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
+{
+    if (!pEntry)
+        return;
+    const int f = static_cast<int>(pEntry->nFrame);
+    if (dwEvent == ANIMEVT_STEP) {
+        if (pEntry->nKind == ANIMKIND_SHUFFLE) {
+            for (int i = 0; i < GetPlayerCount(); ++i)
+                GetClientPlayer(i)->StepShuffleStacks(f, static_cast<int>(pEntry->nFrames));
+            if (f % 2)
+                PostToFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_SHUFFLE);
+            AddFrameLayers(LAYER_OVERLAY);
+        } else if (pEntry->nKind == ANIMKIND_WALL_BUILD) {
+            for (int i = 0; i < GetPlayerCount(); ++i)
+                GetClientPlayer(i)->SlideWall(f);
+            AddFrameLayers(LAYER_OVERLAY);
+        }
+        return;
+    }
+    if (dwEvent != ANIMEVT_REMOVE)
+        return;
+    switch (pEntry->nKind) {
+    case ANIMKIND_SHUFFLE:
+        if (CAnimationMgr* pTable = TableAnimations())
+            pTable->Start(pEntry->x);
+        PostToFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_WALL_BUILT);
+        break;
+    case ANIMKIND_WALL_BUILD: {
+        for (int i = 0; i < GetPlayerCount(); ++i)
+            GetClientPlayer(i)->PlaceAllStacks();
+        AddFrameLayers(LAYER_OVERLAY);
+        ITableFrame* pFrame = GetTableFrame();
+        if (pFrame && pFrame->IsDeferBounce() && !pFrame->IsOnlooker())
+            pFrame->ReplayDeferred();
+        break;
+    }
+    case ANIMKIND_SHOW_TILES: {
+        CMahjongClientPlayer* p = GetClientPlayer(pEntry->nUser);
+        if (!p)
+            break;
+        p->LayOutHand(FALSE, FALSE);
+        if (!p->m_bHandKnown)
+            p->SetHand(nullptr, 0, 0);
+        AddFrameLayers(LAYER_OVERLAY);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CMahjongClientObj::Draw(HDC hdc, AnimEntry* pEntry)
+{
+    if (!hdc || !pEntry)
+        return;
+    try {
+        if (pEntry->nKind == ANIMKIND_SHUFFLE || pEntry->nKind == ANIMKIND_WALL_BUILD) {
+            DrawWalls(hdc);
+        } else if (pEntry->nKind == ANIMKIND_SHOW_TILES) {
+            CThemeManager* pTheme = TableTheme();
+            CMahjongClientPlayer* p = GetClientPlayer(pEntry->nUser);
+            if (!pTheme || !p)
+                return;
+            const POINT pt = p->ThemePoint("ptWinCartoon");
+            const int nFrame = std::max(0, static_cast<int>(pEntry->nFrame) - 1);
+            pTheme->DrawSpriteFrame(
+                hdc, pTheme->GetGifSet("state7.gif"), pTheme->GetGifSet("state7_a.gif"), nFrame, pt.x, pt.y);
+        }
+    } catch (...) {
+    }
+}
+
+// ------------------------------------------------------------------------------- the deal
+
+BOOL CMahjongClientObj::IsDealing() const
+{
+    return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_bDealing), 0, 0) != 0;
+}
+
+BOOL CMahjongClientObj::StartDeal(const MsgHeader* pRecord)
+{
+    const CRecord r(pRecord);
+    const int nBanker = r.Int(0);
+    const int nDice = r.Int(4);
+    const int n = r.Int(8);
+    if (!r.Has(12) || nBanker < 0 || nBanker >= GetPlayerCount() || nDice < 0 || n < 0 || n > DEAL_MAX_CODES
+        || r.Len() < 12 + 4 * static_cast<size_t>(n)) {
+        theLog.Printf("【CMahjongClientObj::StartDeal】banker %d, dice %d, %d codes in %u bytes", nBanker, nDice, n,
+            unsigned(r.Len()));
+        return FALSE;
+    }
+    if (IsDealing()) {
+        theLog.Printf("【CMahjongClientObj::StartDeal】a deal while the last one runs");
+        return FALSE;
+    }
+    JoinDealWorker();
+    SetWallBreak(nBanker, nDice);
+    std::fill(std::begin(m_anDealCodes), std::end(m_anDealCodes), 0);
+    for (int i = 0; i < n; ++i)
+        m_anDealCodes[i] = r.Int(12 + 4 * i);
+    m_nDealCount = 0;
+    ITableFrame* pFrame = GetTableFrame();
+    if (pFrame)
+        pFrame->SetMessageFlow(0);
+    InterlockedExchange(&m_bDealing, 1);
+    m_hDealThread = CreateThread(nullptr, 0, DealThreadProc, this, 0, nullptr);
+    if (!m_hDealThread) {
+        InterlockedExchange(&m_bDealing, 0);
+        theLog.Printf("【CMahjongClientObj::StartDeal】the deal worker could not start");
+        if (pFrame)
+            pFrame->SetMessageFlow(1);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD WINAPI CMahjongClientObj::DealThreadProc(LPVOID pParam)
+{
+    CMahjongClientObj* pThis = static_cast<CMahjongClientObj*>(pParam);
+    {
+        CFlowResumer resume;
+        try {
+            pThis->RunDeal();
+        } catch (...) {
+            theLog.Printf("【CMahjongClientObj::DealThreadProc】the deal ended early");
+        }
+    }
+    InterlockedExchange(&pThis->m_bDealing, 0);
+    return 0;
+}
+
+CMahJongTile* CMahjongClientObj::TakeShownWallTile(int bFromFront, int nSkip)
+{
+    CAnimLock lock(TableAnimations());
+    CMahJongTile* pTile = TakeWallTile(bFromFront, nSkip);
+    ForgetWallTile(pTile);
+    return pTile;
+}
+
+void CMahjongClientObj::ForgetWallTile(CMahJongTile* pTile)
+{
+    if (!pTile)
+        return;
+    CAnimLock lock(TableAnimations());
+    for (CMahJongTile*& p : m_apWallDisplay)
+        if (p == pTile)
+            p = nullptr;
+}
+
+void CMahjongClientObj::DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL bBankerExtra)
+{
+    CMahJongTile* apTiles[8] = {};
+    int n = 0;
+    const BOOL bOwn = pPlayer->m_nSeat == GetOwnSeat();
+    for (int i = 0; i < nTiles + (bBankerExtra ? 1 : 0) && n < 8; ++i) {
+        const BOOL bExtra = bBankerExtra && i == nTiles;
+        CMahJongTile* pTile = TakeShownWallTile(1, bExtra ? m_InitParam.nBankerSkip : 0);
+        if (!pTile)
+            continue;
+        if (bOwn) {
+            const int nCode = m_nDealCount < DEAL_MAX_CODES ? m_anDealCodes[m_nDealCount] : 0;
+            ++m_nDealCount;
+            pTile->SetCode(nCode);
+        }
+        apTiles[n++] = pTile;
+    }
+    pPlayer->AddDealtTiles(apTiles, n);
+    PostToFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
+    if (ITableFrame* pFrame = GetTableFrame())
+        if (CGameView* pView = pFrame->GetGameView())
+            pView->Invalidate(LAYER_OVERLAY);
+    Sleep(DEAL_PAUSE_MS);
+}
+
+void CMahjongClientObj::RunDeal()
+{
+    const int nCount = GetPlayerCount();
+    const int nGrab = 2 * std::max(0, m_InitParam.nStacksPerGrab);
+    const int nBanker = m_nCurSeat >= 0 && m_nCurSeat < nCount ? m_nCurSeat : 0;
+    for (int pass = 0; pass < m_InitParam.nGrabPasses; ++pass) {
+        int nSeat = nBanker;
+        for (int i = 0; i < nCount; ++i, nSeat = GetNextSeat(nSeat))
+            DealTo(GetClientPlayer(nSeat), std::min(nGrab, 8), FALSE);
+    }
+    BYTE payload[4];
+    PutInt32(payload, GetOwnSeat());
+    if (MsgHeader* pReply = NewMsgFrame(GAMEMSG_DEAL_REPLY, payload, sizeof payload, 1)) {
+        SendMsg(pReply);
+        free(pReply);
+    }
+    int nSeat = nBanker;
+    for (int i = 0; i < nCount; ++i, nSeat = GetNextSeat(nSeat))
+        DealTo(GetClientPlayer(nSeat), 1, i == 0);
+}
+
+void CMahjongClientObj::JoinDealWorker()
+{
+    if (!m_hDealThread)
+        return;
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjects(1, &m_hDealThread, FALSE, INFINITE, QS_SENDMESSAGE);
+        if (r != WAIT_OBJECT_0 + 1)
+            break;
+    }
+    CloseHandle(m_hDealThread);
+    m_hDealThread = nullptr;
+}
+
+// --------------------------------------------------------------------------- the wild tile
+
+void CMahjongClientObj::PlaceWildIndicator()
+{
+    CThemeManager* pTheme = TableTheme();
+    if (!m_pWildIndicator)
+        return;
+    const POINT pt = pTheme ? pTheme->Point("MainWnd", "ptDecideHunTile") : POINT { 0, 0 };
+    m_pWildIndicator->CancelMove();
+    m_pWildIndicator->SetImageRow(TILE_ROW_SPARE);
+    m_pWildIndicator->SetPos(pt.x, pt.y);
+}
+
+void CMahjongClientObj::TakeWildIndicator(int bFromFront, int nSkip, int nIndicator, int nWild, BOOL bAnimate)
+{
+    CMahjongClientTile* pTile = Client(TakeShownWallTile(bFromFront, nSkip));
+    if (!pTile) {
+        theLog.Printf("【CMahjongClientObj::TakeWildIndicator】no wall tile for the indicator");
+        return;
+    }
+    pTile->SetCode(nIndicator);
+    pTile->SetImageRow(TILE_ROW_SPARE);
+    {
+        CAnimLock lock(TableAnimations());
+        m_pWildIndicator = pTile;
+    }
+    ITableFrame* pFrame = GetTableFrame();
+    if (bAnimate) {
+        const int nMs = pTile->ShowWild();
+        if (pFrame)
+            pFrame->PauseMessages(nMs);
+    } else {
+        PlaceWildIndicator();
+    }
+    m_nWildCode = nWild;
+    if (m_pJudge)
+        m_pJudge->SetWildTile(nWild, 0);
+    AddShownTiles(nIndicator, 1);
+}
+
+BOOL CMahjongClientObj::ShowWildTile(const MsgHeader* pRecord)
+{
+    const CRecord r(pRecord);
+    if (!r.Has(20) || !IsTileCode(r.Int(8)) || !IsTileCode(r.Int(16)) || r.Int(4) < 0) {
+        theLog.Printf("【CMahjongClientObj::ShowWildTile】indicator 0x%X, wild 0x%X in %u bytes", unsigned(r.Int(8)),
+            unsigned(r.Int(16)), unsigned(r.Len()));
+        return FALSE;
+    }
+    TakeWildIndicator(r.Int(0), r.Int(4), r.Int(8), r.Int(16), TRUE);
+    return TRUE;
+}
+
+// ------------------------------------------------------------------------------- snapshot
+
+BOOL CMahjongClientObj::ApplySnapshot(const MsgHeader* pRecord)
+{
+    const CRecord r(pRecord);
+    const int nCount = GetPlayerCount();
+    const int nPhase = r.Int(0);
+    const BOOL bWall = nPhase > 0 || (nPhase == 0 && r.Int(4) > 0);
+    BOOL bOk = r.Has(SNAPSHOT_BYTES);
+    long long nStacks = 0;
+    for (int i = 0; bOk && i < nCount; ++i) {
+        bOk = CMahjongClientPlayer::CheckSnapshotSeat(r.Bytes(), r.Len(), i) && r.Int(60 + 4 * i) >= 0;
+        nStacks += r.Int(60 + 4 * i);
+    }
+    if (bOk && bWall)
+        bOk = 2 * nStacks <= m_nWallLength && r.Int(52) >= 0 && r.Int(52) < nCount && r.Int(56) >= 0
+            && (r.Int(76) == 0 || (IsTileCode(r.Int(76)) && IsTileCode(r.Int(80))));
+    if (bOk && nPhase == 4)
+        bOk = r.Int(28) >= 0 && r.Int(28) < nCount && r.Int(36) >= -1 && r.Int(36) < nCount;
+    if (!bOk) {
+        theLog.Printf(
+            "【CMahjongClientObj::ApplySnapshot】a snapshot of %u bytes, phase %d, refused", unsigned(r.Len()), nPhase);
+        return FALSE;
+    }
+    Reset();
+    m_nHandNumber = r.Int(4);
+    m_nRoundWind = r.Int(8);
+    m_nRoundValue = r.Int(12);
+    m_nRoundIndex = r.Int(16);
+    m_anClientWords[0] = r.Int(20);
+    m_anClientWords[1] = r.Int(24);
+    for (int i = 0; i < nCount; ++i)
+        m_abFirstTurn[i] = r.Int(116 + 4 * i);
+    const int nOwn = GetOwnSeat();
+    if (bWall) {
+        for (int i = 0; i < nCount; ++i)
+            GetClientPlayer(i)->m_nWallStacks = r.Int(60 + 4 * i);
+        LayWall();
+        SetWallBreak(r.Int(52), r.Int(56));
+        for (int i = 0; i < nCount; ++i)
+            GetClientPlayer(i)->PlaceAllStacks();
+        if (r.Int(76))
+            TakeWildIndicator(1, 0, r.Int(76), r.Int(80), FALSE);
+    }
+    for (int i = 0; i < nCount; ++i) {
+        CMahjongClientPlayer* p = GetClientPlayer(i);
+        p->RestoreFromSnapshot(r.Bytes(), r.Len(), nOwn);
+        if (p->m_nStateBits & PLAYER_STATE_READY_MARK)
+            ClearWallDisplayOf(p);
+    }
+    ITableFrame* pFrame = GetTableFrame();
+    CMahjongClientPlayer* pOwn = GetOwnPlayer();
+    if (nPhase == 0 && pOwn && (pOwn->m_nStateBits & PLAYER_STATE_READY_MARK)) {
+        {
+            CAnimLock lock(TableAnimations());
+            m_pWildIndicator = nullptr;
+        }
+        for (int i = 0; i < nCount; ++i) {
+            CMahjongClientPlayer* p = GetClientPlayer(i);
+            if (i == nOwn)
+                continue;
+            ClearWallDisplayOf(p);
+            p->Reset();
+            if (p->m_nStateBits & PLAYER_STATE_READY_MARK)
+                p->SetPanelAlpha(FALSE, 0);
+        }
+    } else if (nPhase == 1) {
+        if (pFrame && !pFrame->IsOnlooker()) {
+            BYTE payload[4];
+            PutInt32(payload, nOwn);
+            if (MsgHeader* pReply = NewMsgFrame(GAMEMSG_DEAL_REPLY, payload, sizeof payload, 1)) {
+                SendMsg(pReply);
+                free(pReply);
+            }
+        }
+    } else if (nPhase == 4) {
+        m_nCurSeat = r.Int(28);
+        if (CMahJongTile* pDiscard = FindDiscard(r.Int(32))) {
+            for (int i = 0; i < nCount; ++i) {
+                CMahjongClientPlayer* p = GetClientPlayer(i);
+                if (p->m_nDiscardCount > 0 && p->m_apDiscard[p->m_nDiscardCount - 1] == pDiscard) {
+                    m_nLastDiscarder = i;
+                    m_pLastDiscard = pDiscard;
+                    ShowLastDiscard(i, pDiscard->m_nCode, 0);
+                }
+            }
+        }
+        m_nKongSeat = r.Int(36);
+        m_pKongTile = r.Int(40) ? FindMeldTile(r.Int(40)) : nullptr;
+    }
+    return TRUE;
+}
+
+// ------------------------------------------------------------------------------- win reply
+
+BOOL CMahjongClientObj::ApplyWinReply(const MsgHeader* pRecord)
+{
+    const CRecord r(pRecord);
+    const int nClaimer = r.Int(0);
+    const int nSource = r.Int(4);
+    const int nCode = r.Int(8);
+    const int n = r.Int(16);
+    CMahjongClientPlayer* pClaimer = GetClientPlayer(nClaimer);
+    CMahjongClientPlayer* pSource = GetClientPlayer(nSource);
+    if (!r.Has(24) || !pClaimer || !pSource || n < 0 || n > PLAYER_MAX_HAND
+        || r.Len() < 24 + 4 * static_cast<size_t>(n)) {
+        theLog.Printf("【CMahjongClientObj::ApplyWinReply】claimer %d, source %d, %d codes in %u bytes", nClaimer,
+            nSource, n, unsigned(r.Len()));
+        return FALSE;
+    }
+    ITableFrame* pFrame = GetTableFrame();
+    if (r.Status() != 0) {
+        if (nClaimer == nSource)
+            return TRUE; // a self-drawn win moves nothing
+        CMahJongTile* pTile = nullptr;
+        if (IsKongTile(nCode)) {
+            CPlayerListLock lock(pSource);
+            for (int m = 0; m < pSource->m_nMeldCount && !pTile; ++m) {
+                CMahJongTile* pFourth = pSource->m_apMeld[m][3];
+                if (pFourth && pFourth->IsCode(nCode) && pSource->m_anMeldType[m] == MELD_EXPOSED_KONG) {
+                    pTile = pFourth;
+                    pSource->m_apMeld[m][3] = nullptr;
+                    pSource->m_anMeldType[m] = MELD_PUNG;
+                }
+            }
+            if (pTile)
+                m_nLastDiscardPos = LAST_DISCARD_NONE;
+        } else if (m_pLastDiscard && m_nLastDiscarder == nSource) {
+            pTile = pSource->PopLastDiscard();
+        }
+        if (!pTile) {
+            theLog.Printf(
+                "【CMahjongClientObj::ApplyWinReply】seat %d has no tile 0x%X to give", nSource, unsigned(nCode));
+            return TRUE;
+        }
+        pClaimer->AddToHand(pTile);
+        pClaimer->LayOutHand(FALSE, FALSE);
+        return TRUE;
+    }
+    int anCodes[PLAYER_MAX_HAND] = {};
+    for (int i = 0; i < n; ++i)
+        anCodes[i] = r.Int(24 + 4 * i);
+    pClaimer->m_nReadyState = 3;
+    {
+        CPlayerListLock lock(pClaimer);
+        pClaimer->SetHand(anCodes, n, nClaimer == nSource ? nCode : 0);
+    }
+    pClaimer->LayOutHand(FALSE, FALSE);
+    pClaimer->LayHandOpen(FALSE, TRUE);
+    const int nShowMs = std::max(0, r.Int(20));
+    if (pFrame) {
+        AnimParam p;
+        p.z = 10;
+        p.nMode = ANIMMODE_REMOVE;
+        p.dwEventMask = ANIMEVT_REMOVE;
+        p.pListener = this;
+        p.nKind = ANIMKIND_SHOW_TILES;
+        p.nPeriod = 200;
+        p.nFrames = std::max(1, nShowMs / 200);
+        p.nUser = nClaimer;
+        pFrame->StartAnimation(pFrame->AddAnimation(&p));
+        pFrame->PauseMessages(nShowMs);
+        pFrame->RedrawTable(LAYER_OVERLAY);
+    }
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------- last discard
+
+void CMahjongClientObj::ShowLastDiscard(int nSeat, int nCode, int nMark)
+{
+    CMahjongClientPlayer* p = GetClientPlayer(nSeat);
+    if (!m_pLastDiscardTile || !p)
+        return;
+    CAnimLock lock(TableAnimations());
+    m_pLastDiscardTile->SetCode(nCode);
+    m_pLastDiscardTile->SetImageRow(TILE_ROW_LAST_DISCARD);
+    m_pLastDiscardTile->m_nMark = nMark;
+    m_nLastDiscardPos = p->m_nScreenPos;
+}
+
+void CMahjongClientObj::CountSeenTile(CMahJongTile* pTile)
+{
+    if (!pTile || !pTile->m_nCode)
+        return;
+    if (TileKindRow* pRow = GetTileKind(pTile->m_nType, pTile->m_nRank))
+        pRow->nUsed++;
+}
+
+void CMahjongClientObj::GetFanTreeInfo(FanTreeInfo* pOut) const
+{
+    if (!pOut)
+        return;
+    pOut->nVersion = m_nFanTreeVersion;
+    pOut->nByteSum = m_nFanTreeSum;
+    pOut->nClientVersion = m_nClientVersion;
+}
+
+int CMahjongClientObj::GetWinResult(EvalResult* pOut) const
+{
+    if (pOut)
+        *pOut = m_evaluation;
+    return m_nWinResult;
+}
+
+int CMahjongClientObj::GetReadyResult(std::vector<ReadyInfo>* pOut) const
+{
+    if (pOut)
+        *pOut = m_vReadyInfo;
+    return m_nReadyResult;
+}
+
+int CMahjongClientObj::GetRemainingCount(int nCode) const
+{
+    const int k = GetKindIndex(nCode);
+    if (k < 0 || k >= OBJ_SHOWN_KINDS)
+        return 0;
+    return std::max(0, 4 - m_anOwnKinds[k] - m_anShown[k]);
+}
+
+void CMahjongClientObj::CountOwnHandKinds()
+{
+    std::fill(std::begin(m_anOwnKinds), std::end(m_anOwnKinds), 0);
+    if (CMahjongClientPlayer* p = GetOwnPlayer())
+        p->CountHandKinds(m_anOwnKinds);
+}
+
+void CMahjongClientObj::GetFanRecords(const EvalResult* pResult, std::vector<FanRecord>* pList)
+{
+    if (m_pJudge && pResult && pList)
+        m_pJudge->GetFanRecords(pResult, pList);
+}
+
+int CMahjongClientObj::SendMsg(MsgHeader* pRecord) { return m_pSender && pRecord ? m_pSender->SendMsg(pRecord, 0) : 0; }
+
+// ------------------------------------------------------------------------------ the theme
+
+void CMahjongClientObj::RelayoutAfterTheme()
+{
+    {
+        CAnimLock lock(TableAnimations());
+        for (int i = 0; i < GetPlayerCount(); ++i) {
+            CMahjongClientPlayer* p = GetClientPlayer(i);
+            const int nStart = GetWallStart(p);
+            for (int j = 0; j < 2 * p->m_nWallStacks; ++j) {
+                const int nSlot = nStart + j;
+                if (nSlot < 0 || nSlot >= OBJ_MAX_TILES || !m_apWallDisplay[nSlot])
+                    continue;
+                POINT pt;
+                if (p->GetWallSlotPos(j / 2, j % 2 == 0, &pt)) {
+                    CMahjongClientTile* pTile = Client(m_apWallDisplay[nSlot]);
+                    pTile->SetImageRow(p->m_nScreenPos + TILE_ROW_WALL);
+                    pTile->SetPos(pt.x, pt.y);
+                }
+            }
+        }
+    }
+    for (int i = 0; i < GetPlayerCount(); ++i)
+        GetClientPlayer(i)->RelayoutAfterTheme();
+    PlaceWildIndicator();
+    if (m_pLastDiscardTile)
+        m_pLastDiscardTile->SetImageRow(TILE_ROW_LAST_DISCARD);
+}
+
+// -------------------------------------------------------------------------------- drawing
+
+void CMahjongClientObj::DrawWalls(HDC hdc)
+{
+    CAnimLock lock(TableAnimations());
+    for (int i = 0; i < GetPlayerCount(); ++i) {
+        CMahjongClientPlayer* p = GetClientPlayer(i);
+        const int nStart = GetWallStart(p);
+        const int n = p->m_nWallStacks;
+        for (int upper = 0; upper <= 1; ++upper) {
+            for (int k = 0; k < n; ++k) {
+                const int j = p->m_nScreenPos == SCREEN_LEFT ? n - 1 - k : k;
+                const int nSlot = nStart + 2 * j + (upper ? 0 : 1);
+                if (nSlot < 0 || nSlot >= OBJ_MAX_TILES)
+                    continue;
+                CMahjongClientTile* pTile = Client(m_apWallDisplay[nSlot]);
+                if (pTile && !pTile->IsMoving())
+                    pTile->Paint(hdc);
+            }
+        }
+    }
+}
+
+void CMahjongClientObj::DrawLastDiscard(HDC hdc)
+{
+    CThemeManager* pTheme = TableTheme();
+    if (!pTheme || !m_pLastDiscardTile || m_nLastDiscardPos > 3)
+        return;
+    char key[32];
+    std::snprintf(key, sizeof key, "rcDiscardTileShadow%d", m_nLastDiscardPos);
+    const RECT rc = pTheme->Rect("MainWnd", key);
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (HBITMAP hbmShadow = pTheme->GetBitmap("discardtileshadow.bmp")) {
+        HDC hdcSrc = CreateCompatibleDC(hdc);
+        HGDIOBJ old = SelectObject(hdcSrc, hbmShadow);
+        pTheme->DrawAlpha(hdc, rc.left, rc.top, w, h, hdcSrc, 200, FALSE);
+        SelectObject(hdcSrc, old);
+        DeleteDC(hdcSrc);
+    }
+    m_pLastDiscardTile->SetPos(
+        rc.left + (w - m_pLastDiscardTile->m_nCx) / 2, rc.top + (h - m_pLastDiscardTile->m_nCy) / 2);
+    m_pLastDiscardTile->Paint(hdc);
+}
+
+void CMahjongClientObj::DrawPlayers(HDC hdc)
+{
+    if (!hdc)
+        return;
+    try {
+        for (int i = 0; i < GetPlayerCount(); ++i)
+            GetClientPlayer(i)->DrawTiles(hdc);
+        DrawWalls(hdc);
+        DrawLastDiscard(hdc);
+    } catch (...) {
+    }
+}
+
+void CMahjongClientObj::DrawRoundPictures(HDC hdc)
+{
+    CThemeManager* pTheme = TableTheme();
+    HBITMAP hbm = pTheme ? pTheme->GetBitmap("RoundWind.bmp") : nullptr;
+    if (!hbm)
+        return;
+    const int anFrame[2] = { ((m_nRoundWind % 4) + 4) % 4, m_nRoundIndex + 4 };
+    for (int i = 0; i < 2; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "rcRoundWind%d", i);
+        const RECT rc = pTheme->Rect("MainWnd", key);
+        const int w = rc.right - rc.left;
+        if (anFrame[i] < 0 || anFrame[i] > 7 || w <= 0)
+            continue;
+        pTheme->DrawTransparent(hdc, rc.left, rc.top, w, rc.bottom - rc.top, hbm, anFrame[i] * w, 0, RGB(255, 0, 255));
+    }
+}
+
+void CMahjongClientObj::DrawTable(HDC hdc)
+{
+    if (!hdc)
+        return;
+    try {
+        for (int i = 0; i < GetPlayerCount(); ++i)
+            GetClientPlayer(i)->DrawPanel(hdc);
+        CAnimLock lock(TableAnimations());
+        if (m_pWildIndicator && !m_pWildIndicator->IsMoving()) {
+            // The indicator lies in the table: painted into a copy of what is under it and blended.
+            CMahjongClientTile* t = m_pWildIndicator;
+            const int w = t->m_nCx, h = t->m_nCy;
+            HDC hdcTemp = CreateCompatibleDC(hdc);
+            HBITMAP hbmTemp = CreateCompatibleBitmap(hdc, w, h);
+            if (hdcTemp && hbmTemp && w > 0 && h > 0) {
+                HGDIOBJ old = SelectObject(hdcTemp, hbmTemp);
+                BitBlt(hdcTemp, 0, 0, w, h, hdc, t->m_nX, t->m_nY, SRCCOPY);
+                const int x = t->m_nX, y = t->m_nY;
+                t->m_nX = t->m_nY = 0;
+                t->Paint(hdcTemp);
+                t->m_nX = x;
+                t->m_nY = y;
+                const BLENDFUNCTION bf { AC_SRC_OVER, 0, 150, 0 };
+                AlphaBlend(hdc, x, y, w, h, hdcTemp, 0, 0, w, h, bf);
+                SelectObject(hdcTemp, old);
+            }
+            if (hbmTemp)
+                DeleteObject(hbmTemp);
+            if (hdcTemp)
+                DeleteDC(hdcTemp);
+        }
+        DrawRoundPictures(hdc);
+    } catch (...) {
+    }
+}

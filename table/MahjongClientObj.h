@@ -1,0 +1,171 @@
+// The table's game object: the rules game object with what a table on screen needs: the game
+// configuration, the hand and round values shown, the pending action request and the own claim
+// and ready results, the wall's display table, the large last discard, the deal worker, and the
+// drawing of walls and table with the animations of the walls and of a revealed hand.
+//
+// Records are whole frames as the socket hands them (header, then the payload); each operation
+// reads its fields with bounds checks and changes nothing when a field is missing or out of range.
+#pragma once
+
+#include "host/base/types.h"
+#include "rules/MahJongJudge.h"
+#include "rules/MahJongObj.h"
+#include "table/AnimationMgr.h"
+
+#include <vector>
+
+class CMahjongClientTile;
+class CMahjongClientPlayer;
+struct MsgHeader;
+
+// Game messages the game object reads or sends.
+enum {
+    GAMEMSG_CONFIG = 0xB002,
+    GAMEMSG_SEAT_READY_REPLY = 0x8000B003,
+    GAMEMSG_SEAT_ORDER = 0xB005,
+    GAMEMSG_SET_WIND = 0xB006,
+    GAMEMSG_SEAT_HAND_REPLY = 0x8000B007,
+    GAMEMSG_HAND_RESULT = 0xB008,
+    GAMEMSG_SHUFFLE = 0xB010,
+    GAMEMSG_DEAL = 0xB012,
+    GAMEMSG_DEAL_REPLY = 0x8000B012,
+    GAMEMSG_WILD_TILE = 0xB013,
+    GAMEMSG_SNAPSHOT = 0xB01D,
+    GAMEMSG_WIN_REPLY = 0x8000B01C,
+};
+
+// Option bits of the game configuration (payload +128).
+enum {
+    GAMEOPT_FLAG = 0x001,
+    GAMEOPT_READY_JUDGE = 0x002,
+    GAMEOPT_AUTO_WIN = 0x004,
+    GAMEOPT_JUDGE_PARAM = 0x008,
+    GAMEOPT_CHAT_COLUMN = 0x020,
+    GAMEOPT_AUTO_READY = 0x040,
+    GAMEOPT_MULTIPLIER = 0x080,
+    GAMEOPT_DEFER_BOUNCE = 0x200,
+};
+
+enum {
+    CLIENT_VERSION = 1001,
+    GAME_CONFIG_BYTES = 172, // the first bytes of the 0xB002 frame, header included
+    DEAL_MAX_CODES = 20,
+    SNAPSHOT_BYTES = 2300,
+    LAST_DISCARD_NONE = 255,
+    MAX_CLAIMS = 5,
+    DEAL_PAUSE_MS = 125,
+};
+
+// What the ready message carries of the fan tree and the client.
+struct FanTreeInfo {
+    int nVersion;
+    int nByteSum;
+    int nClientVersion;
+};
+
+class CMahjongClientObj : public CMahJongObj, public IAnimListener {
+public:
+    CMahjongClientObj();
+    ~CMahjongClientObj() override;
+
+    void Reset() override;
+    int OnInitInstance(MahJongInitParam* pParam) override;
+    int OnExitInstance() override;
+    CMahJongTile* CreateTile(int nIndex) override;
+    CMahJongPlayer* CreatePlayer(int nSeat, int nPlayerCount) override;
+
+    void OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry) override;
+    void Draw(HDC hdc, AnimEntry* pEntry) override;
+
+    // Handlers' operations; each returns FALSE and logs when the record is malformed.
+    BOOL SetGameConfig(const MsgHeader* pRecord);
+    BOOL OnSeatReady(const MsgHeader* pRecord);
+    BOOL SetSeatOrder(const MsgHeader* pRecord);
+    BOOL ApplyWind(const MsgHeader* pRecord);
+    BOOL SetSeatHand(const MsgHeader* pRecord);
+    BOOL ApplyHandResult(const MsgHeader* pRecord);
+    BOOL StartShuffle(const MsgHeader* pRecord);
+    BOOL StartDeal(const MsgHeader* pRecord);
+    BOOL ShowWildTile(const MsgHeader* pRecord);
+    BOOL ApplySnapshot(const MsgHeader* pRecord);
+    BOOL ApplyWinReply(const MsgHeader* pRecord);
+    void ShowLastDiscard(int nSeat, int nCode, int nMark);
+    void CountSeenTile(CMahJongTile* pTile);
+    void GetFanTreeInfo(FanTreeInfo* pOut) const;
+    void ResetActionState();
+
+    int GetWinResult(EvalResult* pOut) const;
+    int GetReadyResult(std::vector<ReadyInfo>* pOut) const;
+    int GetRemainingCount(int nCode) const;
+    int GetRoundWind() const { return m_nPrevailingWind; }
+    CMahjongClientTile* GetLastDiscardTile() const { return m_pLastDiscardTile; }
+    void CountOwnHandKinds();
+    void GetFanRecords(const EvalResult* pResult, std::vector<FanRecord>* pList);
+    int SendMsg(MsgHeader* pRecord);
+
+    void RelayoutAfterTheme();
+    void DrawPlayers(HDC hdc);
+    void DrawTable(HDC hdc);
+    void DrawWalls(HDC hdc);
+
+    // The game configuration (header included); payload offsets lie 8 bytes further.
+    int ConfigInt(int nPayloadOffset) const;
+    DWORD GetOptions() const { return static_cast<DWORD>(ConfigInt(128)); }
+    int GetGameType() const { return m_InitParam.nGameType; }
+    int GetFullHand() const { return m_nFullHand; }
+    int GetPlayerCount() const;
+    CMahjongClientPlayer* GetClientPlayer(int nSeat);
+    CMahjongClientPlayer* GetOwnPlayer();
+    int GetOwnSeat() const;
+    // The wall display table: per player two slots a stack from its wall start.
+    CMahJongTile** GetWallDisplay() { return m_apWallDisplay; }
+    CMahjongClientTile* GetWildIndicator() const { return m_pWildIndicator; }
+    // The deal worker runs: resumes of the server's messages wait until it ends.
+    BOOL IsDealing() const;
+    // Waits for the deal worker (serving sent messages meanwhile).
+    void JoinDealWorker();
+    // Lays the tile objects into the wall's positions 0 .. wall length - 1.
+    void LayWall();
+    // A wall tile taken as TakeWallTile takes it, and gone from the wall's display.
+    CMahJongTile* TakeShownWallTile(int bFromFront, int nSkip);
+    void ForgetWallTile(CMahJongTile* pTile);
+
+    BYTE m_abConfig[GAME_CONFIG_BYTES];
+    int m_nClientVersion;
+    int m_nHandNumber;
+    int m_nRoundWind;
+    int m_nRoundValue;
+    int m_nRoundIndex;
+    int m_nRequestId;
+    int m_nRequestFlags;
+    int m_anDealCodes[DEAL_MAX_CODES];
+    CMahjongClientTile* m_pLastDiscardTile;
+    int m_nLastDiscardPos;
+    int m_nWinResult;
+    EvalResult m_evaluation;
+    int m_nReadyResult;
+    std::vector<ReadyInfo> m_vReadyInfo;
+    int m_nClaimCount;
+    MeldInfo m_aClaims[MAX_CLAIMS];
+    int m_anOwnKinds[OBJ_SHOWN_KINDS];
+    int m_bOwnHandVisible;
+    int m_nFullHand;
+    int m_nLargestStacks;
+    int m_nDealCount;
+    CMahjongClientTile* m_pWildIndicator;
+    CMahJongTile* m_apWallDisplay[OBJ_MAX_TILES];
+
+protected:
+    static DWORD WINAPI DealThreadProc(LPVOID pParam);
+    void RunDeal();
+    void DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL bBankerExtra);
+    void ClearWallDisplayOf(CMahjongClientPlayer* pPlayer);
+    void TakeWildIndicator(int bFromFront, int nSkip, int nIndicator, int nWild, BOOL bAnimate);
+    void PlaceWildIndicator();
+    void DrawLastDiscard(HDC hdc);
+    void DrawRoundPictures(HDC hdc);
+
+    HANDLE m_hDealThread;
+    volatile LONG m_bDealing;
+    IMsgSender* m_pSender;
+};
