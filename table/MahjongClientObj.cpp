@@ -932,6 +932,12 @@ void CMahjongClientObj::GetFanTreeInfo(FanTreeInfo* pOut) const
     pOut->nClientVersion = m_nClientVersion;
 }
 
+void CMahjongClientObj::OnPlayerRelayout(int nSeat)
+{
+    if (CMahjongClientPlayer* p = GetClientPlayer(nSeat))
+        p->LayOutHand(TRUE, TRUE);
+}
+
 int CMahjongClientObj::GetWinResult(EvalResult* pOut) const
 {
     if (pOut)

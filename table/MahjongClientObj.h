@@ -93,6 +93,8 @@ public:
     void CountSeenTile(CMahJongTile* pTile);
     void GetFanTreeInfo(FanTreeInfo* pOut) const;
     void ResetActionState();
+    // WM_PLAYER_RELAYOUT: a seat's tiles are done flying; its hand is laid out again with motion.
+    void OnPlayerRelayout(int nSeat);
 
     int GetWinResult(EvalResult* pOut) const;
     int GetReadyResult(std::vector<ReadyInfo>* pOut) const;

@@ -9,6 +9,7 @@
 #include "platform/AvatarWnd.h"
 #include "platform/LogFile.h"
 #include "rules/MahJongTile.h"
+#include "skin/GifAnimSet.h"
 #include "table/GameView.h"
 #include "table/MahjongClientObj.h"
 #include "table/MahjongClientTile.h"
@@ -1032,30 +1033,344 @@ void CMahjongClientPlayer::DrawRotatedText(
         DeleteObject(hFont);
 }
 
-// ------------------------------------------------------------------------ moves (base for now)
+// ------------------------------------------------------------------ hit tests and selection
 
-CMahJongTile* CMahjongClientPlayer::ChooseDiscard() { return CMahJongPlayer::ChooseDiscard(); }
-void CMahjongClientPlayer::AddFlower(CMahJongTile* pTile) { CMahJongPlayer::AddFlower(pTile); }
-void CMahjongClientPlayer::DrawTile(CMahJongTile* pTile, int nDrawKind) { CMahJongPlayer::DrawTile(pTile, nDrawKind); }
-void CMahjongClientPlayer::Discard(CMahJongTile* pTile, int nFlag) { CMahJongPlayer::Discard(pTile, nFlag); }
+CMahjongClientTile* CMahjongClientPlayer::HitTestHand(const POINT* pt)
+{
+    if (!pt)
+        return nullptr;
+    const POINT p0 = ThemePoint("ptHandFirstTile");
+    const TileMetrics& m = Metrics(HandRow());
+    // The 16 pixels above the row catch a raised tile.
+    if (pt->x < p0.x || pt->x > p0.x + FullHand() * m.nBodyWidth + 5 || pt->y < p0.y - 16
+        || pt->y > p0.y + m.nBodyHeight)
+        return nullptr;
+    CPlayerListLock lock(this);
+    for (int i = 0; i < m_nHandCount && i < PLAYER_MAX_HAND; ++i) {
+        CMahjongClientTile* pTile = Client(m_apHand[i]);
+        if (pTile && pTile->m_nRow == HandRow() && pTile->HitTest(pt))
+            return pTile;
+    }
+    return nullptr;
+}
+
+BOOL CMahjongClientPlayer::SelectByCodes(const int* pCodes, int n)
+{
+    CPlayerListLock lock(this);
+    int nFound = 0;
+    for (int i = 0; i < m_nHandCount && i < PLAYER_MAX_HAND; ++i) {
+        CMahjongClientTile* pTile = Client(m_apHand[i]);
+        if (!pTile)
+            continue;
+        BOOL bIn = !pCodes;
+        for (int k = 0; pCodes && k < n && !bIn; ++k)
+            bIn = pTile->IsCode(pCodes[k]);
+        pTile->m_bSelectable = bIn ? 1 : 0;
+        nFound += pCodes && bIn;
+    }
+    return !pCodes || nFound == n;
+}
+
+CMahjongClientTile* CMahjongClientPlayer::SetTileMark(int nCode, int nValue)
+{
+    CPlayerListLock lock(this);
+    for (int i = 0; i < m_nHandCount && i < PLAYER_MAX_HAND; ++i) {
+        CMahjongClientTile* pTile = Client(m_apHand[i]);
+        if (pTile && pTile->IsCode(nCode)) {
+            pTile->m_nMark = nValue;
+            m_bMarksSet = 1;
+            return pTile;
+        }
+    }
+    return nullptr;
+}
+
+void CMahjongClientPlayer::ClearTileMarks()
+{
+    CPlayerListLock lock(this);
+    if (!m_bMarksSet)
+        return;
+    for (int i = 0; i < m_nHandCount && i < PLAYER_MAX_HAND; ++i)
+        if (CMahjongClientTile* pTile = Client(m_apHand[i]))
+            pTile->m_nMark = 0;
+    m_bMarksSet = 0;
+}
+
+void CMahjongClientPlayer::CountHandKinds(int* pCounts)
+{
+    if (!pCounts)
+        return;
+    CPlayerListLock lock(this);
+    for (int i = 0; i < m_nHandCount && i < PLAYER_MAX_HAND; ++i) {
+        if (!m_apHand[i] || !m_apHand[i]->m_nCode)
+            continue;
+        const int k = CMahJongObj::GetKindIndex(m_apHand[i]->m_nCode);
+        if (k >= 0 && k < OBJ_SHOWN_KINDS)
+            pCounts[k]++;
+    }
+}
+
+CMahJongTile* CMahjongClientPlayer::ChooseDiscard()
+{
+    CPlayerListLock lock(this);
+    if (!m_bHandKnown || m_nHandCount % 3 != 2)
+        return nullptr;
+    return ChooseDiscardTile(m_apHand, m_nHandCount, m_pCurTile);
+}
+
+// ------------------------------------------------------------------------------------ moves
+
+namespace {
+
+void Pause(int nMs)
+{
+    if (ITableFrame* pFrame = GetTableFrame())
+        pFrame->PauseMessages(nMs);
+}
+
+} // namespace
+
+// A kind-41 entry of the player: added (and started when asked); its id, or 0.
+void CMahjongClientPlayer::FollowUp(int nPeriod, int nFrames, BOOL bStart, int* pId)
+{
+    ITableFrame* pFrame = GetTableFrame();
+    *pId = 0;
+    if (!pFrame)
+        return;
+    AnimParam p;
+    p.z = 10;
+    p.nMode = ANIMMODE_REMOVE;
+    p.dwEventMask = ANIMEVT_REMOVE;
+    p.pListener = this;
+    p.nKind = ANIMKIND_PLAYER_WAIT;
+    p.nPeriod = nPeriod > 0 ? nPeriod : 1;
+    p.nFrames = nFrames > 0 ? nFrames : 1;
+    *pId = pFrame->AddAnimation(&p);
+    if (bStart && *pId)
+        pFrame->StartAnimation(*pId);
+}
+
+void CMahjongClientPlayer::AddFlower(CMahJongTile* pTile)
+{
+    CMahJongPlayer::AddFlower(pTile);
+    CMahjongClientTile* pClient = Client(pTile);
+    if (!pClient)
+        return;
+    int nFollow = 0;
+    if (m_bHandKnown)
+        FollowUp(31, 1, FALSE, &nFollow);
+    const RECT rc = ThemeRect("rcDoorWind");
+    int nMs = pClient->DiscardTo(rc.left, rc.top, m_nScreenPos + TILE_ROW_DISCARD, nFollow);
+    if (m_bHandKnown) {
+        CThemeManager* pTheme = TableTheme();
+        const CartoonTiming sort = pTheme ? pTheme->GetTiming(CARTOON_SORT) : CartoonTiming { 1, 1 };
+        nMs += sort.nInterval * sort.nLoops;
+    }
+    Pause(nMs);
+}
+
+void CMahjongClientPlayer::DrawTile(CMahJongTile* pTile, int nDrawKind)
+{
+    CMahJongPlayer::DrawTile(pTile, nDrawKind);
+    CMahjongClientTile* pDrawn = Client(pTile);
+    if (!pDrawn)
+        return;
+    if (m_pGame)
+        m_pGame->ForgetWallTile(pDrawn);
+    const int H = FullHand();
+    int nSlot = 0;
+    int nCount = 0;
+    {
+        CPlayerListLock lock(this);
+        nCount = m_nHandCount;
+        if (nCount != H && m_bHandKnown) {
+            CThemeManager* pTheme = TableTheme();
+            const CartoonTiming draw = pTheme ? pTheme->GetTiming(CARTOON_DRAWTILE) : CartoonTiming { 1, 1 };
+            const CartoonTiming move = pTheme ? pTheme->GetTiming(CARTOON_MOVE) : CartoonTiming { 1, 1 };
+            const int nDelay = draw.nLoops > 8 ? 5 * draw.nInterval : 0;
+            const int nExtra = move.nInterval > 0 ? nDelay / move.nInterval : 0;
+            SortRange(TRUE);
+            m_pCurTile = pTile;
+            for (int i = nCount - 1, slot = 0; i >= 0; --i, ++slot) {
+                CMahjongClientTile* t = Client(m_apHand[i]);
+                POINT pt;
+                if (t == pDrawn) {
+                    nSlot = slot;
+                    continue;
+                }
+                if (t && GetHandSlotPos(slot, &pt)) {
+                    t->SetImageRow(HandRow());
+                    t->SlideTo(pt.x, pt.y, nExtra);
+                }
+            }
+        }
+        // A hidden hand keeps its order: the drawn tile takes the drawn slot.
+    }
+    POINT pt;
+    if (GetHandSlotPos(nSlot, &pt))
+        pDrawn->DrawTo(pt.x, pt.y, HandRow(), nCount != H ? 1 : 0);
+    // The landing tile lets the messages go on; one that never flies must not hold them.
+    ITableFrame* pFrame = GetTableFrame();
+    if (pFrame && pDrawn->IsMoving())
+        pFrame->SetMessageFlow(0);
+}
+
+void CMahjongClientPlayer::Discard(CMahJongTile* pTile, int nFlag)
+{
+    const BOOL bDrawn = pTile && pTile == m_pCurTile;
+    CMahJongPlayer::Discard(pTile, nFlag);
+    CMahjongClientTile* pClient = Client(pTile);
+    if (!pClient)
+        return;
+    int nFollow = 0;
+    if (!nFlag && m_bHandKnown && !bDrawn)
+        FollowUp(31, 1, FALSE, &nFollow);
+    pClient->m_nMark = nFlag;
+    POINT pt;
+    if (!GetDiscardSlotPos(m_nDiscardCount - 1, &pt))
+        return;
+    Pause(pClient->DiscardTo(pt.x, pt.y, m_nScreenPos + TILE_ROW_DISCARD, nFollow));
+}
+
 void CMahjongClientPlayer::Chow(CMahJongTile* pClaimed, CMahJongTile** ppTiles, int nFromSeat)
 {
     CMahJongPlayer::Chow(pClaimed, ppTiles, nFromSeat);
+    if (!ppTiles)
+        return;
+    CMahjongClientPlayer* pSource = m_pGame ? m_pGame->GetClientPlayer(nFromSeat) : nullptr;
+    int nMs = 0;
+    for (int i = 0; i < 3; ++i) {
+        CMahjongClientTile* t = Client(ppTiles[i]);
+        POINT pt;
+        if (!t || !GetMeldSlotPos(i, -1, &pt))
+            continue;
+        t->SetImageRow(m_nScreenPos);
+        nMs = t->MoveToMeld(pt.x, pt.y, 0);
+        if (t == pClaimed && pSource)
+            t->m_nArrow = pSource->m_nScreenPos;
+    }
+    CThemeManager* pTheme = TableTheme();
+    int nFollow = 0;
+    FollowUp(3 * (pTheme ? pTheme->GetTiming(CARTOON_SHOWTILE).nInterval : 1), 2, TRUE, &nFollow);
+    Pause(nMs);
 }
+
 void CMahjongClientPlayer::Pung(CMahJongTile* pClaimed, CMahJongTile** ppTiles, int nFromSeat)
 {
     CMahJongPlayer::Pung(pClaimed, ppTiles, nFromSeat);
+    if (!ppTiles)
+        return;
+    CMahjongClientPlayer* pSource = m_pGame ? m_pGame->GetClientPlayer(nFromSeat) : nullptr;
+    int nMs = 0;
+    for (int i = 0; i < 3; ++i) {
+        CMahjongClientTile* t = Client(ppTiles[i]);
+        POINT pt;
+        if (!t || !GetMeldSlotPos(i, -1, &pt))
+            continue;
+        t->SetImageRow(m_nScreenPos);
+        nMs = t->MoveToMeld(pt.x, pt.y, 0);
+        if (i == 1 && pSource)
+            t->m_nArrow = pSource->m_nScreenPos;
+    }
+    CThemeManager* pTheme = TableTheme();
+    int nFollow = 0;
+    FollowUp(3 * (pTheme ? pTheme->GetTiming(CARTOON_SHOWTILE).nInterval : 1), 2, TRUE, &nFollow);
+    Pause(nMs);
 }
+
 void CMahjongClientPlayer::Kong(CMahJongTile* pClaimed, CMahJongTile** ppTiles, int nCount, int nFromSeat)
 {
     CMahJongPlayer::Kong(pClaimed, ppTiles, nCount, nFromSeat);
+    if (!ppTiles || nCount < 1)
+        return;
+    CMahjongClientPlayer* pSource = m_pGame ? m_pGame->GetClientPlayer(nFromSeat) : nullptr;
+    int nMeld = -1;
+    {
+        CPlayerListLock lock(this);
+        for (int m = 0; m < m_nMeldCount && nMeld < 0; ++m)
+            for (int i = 0; i < 4; ++i)
+                if (m_apMeld[m][i] == ppTiles[nCount == 1 ? 0 : 3] && ppTiles[nCount == 1 ? 0 : 3])
+                    nMeld = m;
+    }
+    if (nMeld < 0)
+        return;
+    int nMs = 0;
+    if (nCount == 1) {
+        CMahjongClientTile* t = Client(ppTiles[0]);
+        POINT pt;
+        if (t && GetMeldSlotPos(3, nMeld, &pt)) {
+            t->SetImageRow(m_nScreenPos);
+            nMs = t->MoveToMeld(pt.x, pt.y, 0);
+        }
+    } else {
+        for (int i = 0; i < 4 && i < nCount; ++i) {
+            CMahjongClientTile* t = Client(ppTiles[i]);
+            POINT pt;
+            if (!t || !GetMeldSlotPos(i, nMeld, &pt))
+                continue;
+            const BOOL bFaceUp = t == pClaimed || pClaimed || t->IsWild() || (i == 3 && m_bHandKnown);
+            t->SetImageRow(bFaceUp ? m_nScreenPos : m_nScreenPos + TILE_ROW_BACK);
+            nMs = t->MoveToMeld(pt.x, pt.y, 0);
+        }
+    }
+    if (GetMeldType(nMeld) == MELD_EXPOSED_KONG) {
+        CMahjongClientTile* pMiddle = GetMeldTile(nMeld, 1);
+        CMahjongClientTile* pFourth = GetMeldTile(nMeld, 3);
+        if (pFourth) {
+            if (pMiddle && pMiddle->m_nArrow >= 0) {
+                pFourth->m_nArrow = pMiddle->m_nArrow;
+                pMiddle->m_nArrow = -1;
+            } else if (pSource) {
+                pFourth->m_nArrow = pSource->m_nScreenPos;
+            }
+        }
+    }
+    CThemeManager* pTheme = TableTheme();
+    int nFollow = 0;
+    FollowUp(3 * (pTheme ? pTheme->GetTiming(CARTOON_SHOWTILE).nInterval : 1), 2, TRUE, &nFollow);
+    Pause(nMs);
 }
-void CMahjongClientPlayer::OnAnimEvent(DWORD, AnimEntry*) { }
-void CMahjongClientPlayer::Draw(HDC, AnimEntry*) { }
-CMahjongClientTile* CMahjongClientPlayer::HitTestHand(const POINT*) { return nullptr; }
-BOOL CMahjongClientPlayer::SelectByCodes(const int*, int) { return FALSE; }
-CMahjongClientTile* CMahjongClientPlayer::SetTileMark(int, int) { return nullptr; }
-void CMahjongClientPlayer::ClearTileMarks() { }
-void CMahjongClientPlayer::CountHandKinds(int*) { }
-void CMahjongClientPlayer::PlayAwardSparkle() { }
-void CMahjongClientPlayer::FollowUp(int, int, BOOL, int*) { }
+
+void CMahjongClientPlayer::PlayAwardSparkle()
+{
+    ITableFrame* pFrame = GetTableFrame();
+    CThemeManager* pTheme = TableTheme();
+    CGifAnimSet* pSet = pTheme ? pTheme->GetGifSet("award2.gif") : nullptr;
+    if (!pFrame)
+        return;
+    AnimParam p;
+    p.z = 10;
+    p.nPeriod = 200;
+    p.nFrames = 3 * std::max(1, pSet ? pSet->GetFrameCount(0) : 1);
+    p.nMode = ANIMMODE_REMOVE;
+    p.dwEventMask = ANIMEVT_REMOVE;
+    p.pListener = this;
+    p.nKind = ANIMKIND_PLAYER_AWARD;
+    pFrame->StartAnimation(pFrame->AddAnimation(&p));
+}
+
+void CMahjongClientPlayer::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
+{
+    // Hands change on the user-interface thread only: the re-layout is posted there.
+    if (dwEvent == ANIMEVT_REMOVE && pEntry && pEntry->nKind == ANIMKIND_PLAYER_WAIT) {
+        ITableFrame* pFrame = GetTableFrame();
+        if (HWND hWnd = pFrame ? pFrame->GetFrameHwnd() : nullptr)
+            PostMessage(hWnd, WM_PLAYER_RELAYOUT, static_cast<WPARAM>(m_nSeat), 0);
+    }
+}
+
+void CMahjongClientPlayer::Draw(HDC hdc, AnimEntry* pEntry)
+{
+    if (!hdc || !pEntry || pEntry->nKind != ANIMKIND_PLAYER_AWARD)
+        return;
+    CThemeManager* pTheme = TableTheme();
+    CGifAnimSet* pSet = pTheme ? pTheme->GetGifSet("award2.gif") : nullptr;
+    if (!pSet)
+        return;
+    const int nFrames = std::max(1, pSet->GetFrameCount(0));
+    const int nFrame = std::max(0, static_cast<int>(pEntry->nFrame) - 1) % nFrames;
+    CMahjongClientTile* pMiddle = GetMeldTile(m_nMeldCount - 1, 1);
+    const int x = pMiddle ? pMiddle->m_nX : 0;
+    const int y = pMiddle ? pMiddle->m_nY : 0;
+    pTheme->DrawSpriteFrame(hdc, pSet, pTheme->GetGifSet("award2_a.gif"), nFrame, x, y);
+}

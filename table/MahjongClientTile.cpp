@@ -347,18 +347,19 @@ void CMahjongClientTile::Step(const AnimEntry* pEntry)
             m_nX = Lerp(m_nFromX, m_nToX, f - pEntry->nUser, n - pEntry->nUser);
         break;
     case ANIMKIND_TILE_MELD: {
+        // Face-up and face-down meld rows step out the same way.
         int dx = 0, dy = 0;
-        switch (m_nRow) {
-        case TILE_ROW_MELD + 0:
+        switch (m_nRow >= TILE_ROW_MELD && m_nRow < TILE_ROW_WALL ? m_nRow % 4 : -1) {
+        case 0:
             dx = 1;
             break;
-        case TILE_ROW_MELD + 1:
+        case 1:
             dy = 1;
             break;
-        case TILE_ROW_MELD + 2:
+        case 2:
             dx = -1;
             break;
-        case TILE_ROW_MELD + 3:
+        case 3:
             dy = -1;
             break;
         default:

@@ -15,6 +15,8 @@ struct MsgHeader;
 // Messages the render thread and the deal worker send or post to the frame.
 #define WM_MESSAGE_FLOW (WM_USER + 1000) // wParam: 1 resume the server's messages, 0 suspend
 #define WM_PLAY_SOUND_FX (WM_USER + 1001) // wParam: sound kind, lParam: id
+// wParam: the seat whose hand is laid out again with motion (CMahjongClientObj::OnPlayerRelayout)
+#define WM_PLAYER_RELAYOUT (WM_USER + 1002)
 
 // Sound kinds of a sound request.
 enum {

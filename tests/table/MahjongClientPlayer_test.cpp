@@ -5,6 +5,7 @@
 #include "host/gdi/brush.h"
 #include "host/gdi/dc.h"
 #include "host/user/paint.h"
+#include "skin/GifAnimSet.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,342 @@ TEST_F(MahjongClientPlayerTest, ShuffleStepsGrowEachWallFromItsMiddle)
     EXPECT_EQ(static_cast<CMahjongClientTile*>(display[start + 16])->m_nY, pt.y + 65);
     own->SlideWall(9); // frames past the eighth add nothing
     EXPECT_EQ(static_cast<CMahjongClientTile*>(display[start + 16])->m_nY, pt.y + 65);
+}
+
+} // namespace
+
+namespace {
+
+// Move frames of the rules object, payload offsets (the frame offsets less the 8-byte header).
+Bytes DiscardFrame(int seat, int code, int flag = 0)
+{
+    return Frame(MSG_MOVE_DISCARD, { { 0, seat }, { 4, 7 }, { 8, code }, { 12, flag } });
+}
+Bytes DrawFrame(int seat, int code)
+{
+    return Frame(MSG_MOVE_DRAW, { { 0, seat }, { 4, 0 }, { 8, 1 }, { 12, 0 }, { 16, code } });
+}
+Bytes ClaimFrame(DWORD id, int seat, int claimed, int a, int b, int c)
+{
+    return Frame(id, { { 0, seat }, { 8, claimed }, { 12, a }, { 16, b }, { 20, c } });
+}
+Bytes KongFrame(int seat, int code, int flags, int a, int b, int c, int d)
+{
+    return Frame(
+        MSG_MOVE_KONG, { { 0, seat }, { 8, code }, { 12, flags }, { 16, a }, { 20, b }, { 24, c }, { 28, d } });
+}
+typedef CMahJongTile* (CMahJongObj::*ApplyFn)(const void*, size_t);
+CMahJongTile* Apply(CMahjongClientObj* g, ApplyFn f, const Bytes& b) { return (g->*f)(b.data(), b.size()); }
+
+class MahjongClientPlayerMoves : public MahjongClientPlayerTest {
+protected:
+    void SetUp() override
+    {
+        MahjongClientPlayerTest::SetUp();
+        Shuffle();
+        Deal(0, 5, OwnCodes());
+        Player(0)->LayOutHand(FALSE, TRUE);
+        m_pFrame->m_vPauses.clear();
+        TakePosted();
+    }
+    // Plays every motion out, doing the re-layouts the render thread posts.
+    void PlayOut()
+    {
+        for (int round = 0; round < 10; ++round) {
+            RunOut(31);
+            bool bAny = false;
+            for (const Posted& p : TakePosted()) {
+                if (p.nMsg == WM_PLAYER_RELAYOUT) {
+                    m_pGame->OnPlayerRelayout(static_cast<int>(p.wParam));
+                    bAny = true;
+                }
+            }
+            if (!bAny && Table().GetCount() == 0)
+                return;
+        }
+    }
+    CMahjongClientTile* Own(int i) { return Player(0)->GetHandTile(i); }
+};
+
+TEST_F(MahjongClientPlayerMoves, HitTestBandsOfTheOwnHand)
+{
+    CMahjongClientPlayer* own = Player(0);
+    const POINT p0 = Pt("ptHandFirstTile", SCREEN_OWN);
+    const TileMetrics& m = Theme().GetTileMetrics(SCREEN_OWN);
+    CMahjongClientTile* t = Own(2);
+    ASSERT_GT(t->Lift(TRUE), 0);
+    RunOut(31);
+    POINT pt { t->m_nX + 3, p0.y - 16 };
+    EXPECT_EQ(own->HitTestHand(&pt), t);
+    pt.y = p0.y - 17;
+    EXPECT_EQ(own->HitTestHand(&pt), nullptr);
+    // The drawn tile: its right edge counts, a pixel beyond it does not.
+    CMahjongClientTile* drawn = Own(13);
+    pt = { p0.x + 14 * m.nBodyWidth + 5, p0.y + 5 };
+    EXPECT_EQ(drawn->m_nX + drawn->m_nCx, pt.x);
+    EXPECT_EQ(own->HitTestHand(&pt), drawn);
+    pt.x += 1;
+    EXPECT_EQ(own->HitTestHand(&pt), nullptr);
+    // A tile that left the hand row is not hit.
+    pt = { Own(5)->m_nX + 3, p0.y + 5 };
+    EXPECT_EQ(own->HitTestHand(&pt), Own(5));
+    Own(5)->SetImageRow(SCREEN_OWN + TILE_ROW_MELD);
+    EXPECT_EQ(own->HitTestHand(&pt), nullptr);
+}
+
+TEST_F(MahjongClientPlayerMoves, SelectionMarksAndKinds)
+{
+    CMahjongClientPlayer* own = Player(0);
+    const int codes[] = { 0x011, 0x411, 0x999 };
+    EXPECT_FALSE(own->SelectByCodes(codes, 3)); // one code is in no tile
+    EXPECT_TRUE(own->SelectByCodes(codes, 2));
+    int selectable = 0;
+    for (int i = 0; i < 14; ++i)
+        selectable += Own(i)->m_bSelectable;
+    EXPECT_EQ(selectable, 2);
+    EXPECT_TRUE(own->SelectByCodes(nullptr, 0));
+    for (int i = 0; i < 14; ++i)
+        EXPECT_TRUE(Own(i)->m_bSelectable);
+
+    CMahjongClientTile* marked = own->SetTileMark(0x121, 2);
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->m_nCode, 0x121);
+    EXPECT_EQ(marked->m_nMark, 2);
+    own->ClearTileMarks();
+    EXPECT_EQ(marked->m_nMark, 0);
+
+    int counts[34] = {};
+    own->CountHandKinds(counts);
+    EXPECT_EQ(counts[m_pGame->GetKindIndex(0x001)], 1);
+    EXPECT_EQ(counts[m_pGame->GetKindIndex(0x411)], 1);
+    int total = 0;
+    for (int c : counts)
+        total += c;
+    EXPECT_EQ(total, 14);
+    m_pGame->CountOwnHandKinds();
+    EXPECT_EQ(m_pGame->GetRemainingCount(0x001), 3);
+}
+
+// The automatic discard: the rules' score over the sorted hand, the later tile on a tie.
+TEST_F(MahjongClientPlayerMoves, AutomaticDiscardScoresTheSortedHand)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> hand; // the last is the drawn tile
+        int wild;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        { "lone honour",
+            { 0x001, 0x011, 0x021, 0x101, 0x111, 0x121, 0x201, 0x211, 0x221, 0x031, 0x041, 0x051, 0x061, 0x301 }, 0,
+            0x301 },
+        { "two lone honours: the later",
+            { 0x001, 0x011, 0x021, 0x101, 0x111, 0x121, 0x201, 0x211, 0x221, 0x031, 0x041, 0x051, 0x401, 0x301 }, 0,
+            0x401 },
+        { "the far suit tile",
+            { 0x001, 0x011, 0x021, 0x031, 0x041, 0x051, 0x061, 0x071, 0x081, 0x002, 0x012, 0x022, 0x032, 0x281 }, 0,
+            0x281 },
+        // The lone honour is wild: kept, and of the two ends at 510 the later goes.
+        { "a wild is kept",
+            { 0x001, 0x011, 0x021, 0x101, 0x111, 0x121, 0x201, 0x211, 0x221, 0x031, 0x041, 0x051, 0x061, 0x301 }, 0x300,
+            0x221 },
+    };
+    CMahjongClientPlayer* own = Player(0);
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.hand.size(), 14u);
+        m_pGame->m_nWildCode = c.wild;
+        {
+            CPlayerListLock lock(own);
+            own->SetHand(c.hand.data(), 14, c.hand.back());
+        }
+        CMahJongTile* t = own->ChooseDiscard();
+        ASSERT_NE(t, nullptr) << c.what;
+        EXPECT_EQ(t->m_nCode, c.expected) << c.what;
+        std::vector<CMahJongTile*> tiles(own->m_apHand, own->m_apHand + 14);
+        EXPECT_EQ(t, ChooseDiscardTile(tiles.data(), 14, own->m_pCurTile)) << c.what;
+    }
+    // Only a known hand of 3n + 2 tiles has an automatic discard.
+    own->m_bHandKnown = 0;
+    EXPECT_EQ(own->ChooseDiscard(), nullptr);
+    EXPECT_EQ(Player(1)->ChooseDiscard(), nullptr);
+    m_pGame->m_nWildCode = 0;
+}
+
+TEST_F(MahjongClientPlayerMoves, DiscardFliesToItsSlotThenTheHandCloses)
+{
+    CMahjongClientPlayer* own = Player(0);
+    CMahjongClientTile* t = Own(4);
+    const int code = t->m_nCode;
+    ASSERT_EQ(Apply(m_pGame, &CMahJongObj::ApplyDiscard, DiscardFrame(0, code)), t);
+    EXPECT_TRUE(t->IsMoving());
+    ASSERT_EQ(m_pFrame->m_vPauses.size(), 1u);
+    const CartoonTiming discard = Theme().GetTiming(CARTOON_DISCARD);
+    EXPECT_EQ(m_pFrame->m_vPauses[0] % discard.nInterval, 0);
+    PlayOut();
+    POINT slot;
+    ASSERT_TRUE(own->GetDiscardSlotPos(0, &slot));
+    EXPECT_EQ(t->m_nX, slot.x);
+    EXPECT_EQ(t->m_nY, slot.y);
+    EXPECT_EQ(t->m_nRow, SCREEN_OWN + TILE_ROW_DISCARD);
+    // The 13 left close up from the theme point on.
+    const POINT p0 = Pt("ptHandFirstTile", SCREEN_OWN);
+    const int w = Theme().GetTileMetrics(SCREEN_OWN).nBodyWidth;
+    ASSERT_EQ(own->GetHandCount(), 13);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(Own(i)->m_nX, p0.x + i * w) << i;
+}
+
+TEST_F(MahjongClientPlayerMoves, DrawLandsInTheDrawnSlotAndHoldsTheMessagesTillThen)
+{
+    CMahjongClientPlayer* own = Player(0);
+    ASSERT_NE(Apply(m_pGame, &CMahJongObj::ApplyDiscard, DiscardFrame(0, Own(13)->m_nCode)), nullptr);
+    PlayOut();
+    m_pFrame->m_vFlow.clear();
+    CMahJongTile* drawn = Apply(m_pGame, &CMahJongObj::ApplyDraw, DrawFrame(0, 0x431));
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(m_pFrame->Flow(), (std::vector<int> { 0 }));
+    for (CMahJongTile* shown : m_pGame->m_apWallDisplay)
+        EXPECT_NE(shown, drawn); // gone from the wall at once
+    RunOut(31);
+    EXPECT_EQ(TakePosted(),
+        (std::vector<Posted> { { WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW }, { WM_MESSAGE_FLOW, 1, 0 } }));
+    POINT slot0;
+    own->GetHandSlotPos(0, &slot0);
+    auto* t = static_cast<CMahjongClientTile*>(drawn);
+    EXPECT_EQ(t->m_nX, slot0.x);
+    EXPECT_EQ(t->m_nRow, SCREEN_OWN);
+}
+
+TEST_F(MahjongClientPlayerMoves, PungByAnotherSeatMarksTheSourceAndLaysTheMeld)
+{
+    // The own seat discards 0x111; seat 2 pungs it with two of its (hidden) tiles.
+    CMahjongClientTile* t = nullptr;
+    for (int i = 0; i < 14; ++i)
+        if (Own(i)->m_nCode == 0x111)
+            t = Own(i);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(Apply(m_pGame, &CMahJongObj::ApplyDiscard, DiscardFrame(0, 0x111)), nullptr);
+    PlayOut();
+    m_pFrame->m_vPauses.clear();
+    CMahjongClientPlayer* top = Player(2);
+    ASSERT_EQ(Apply(m_pGame, &CMahJongObj::ApplyPung, ClaimFrame(MSG_MOVE_PUNG, 2, 0x111, 0x112, 0x111, 0x113)), t);
+    ASSERT_EQ(top->GetMeldCount(), 1);
+    EXPECT_EQ(top->GetMeldTile(0, 1)->m_nArrow, SCREEN_OWN);
+    EXPECT_EQ(top->GetMeldTile(0, 0)->m_nArrow, -1);
+    EXPECT_EQ(m_pFrame->m_vPauses.size(), 1u);
+    PlayOut();
+    for (int i = 0; i < 3; ++i) {
+        POINT pt;
+        ASSERT_TRUE(top->GetMeldSlotPos(i, 0, &pt));
+        EXPECT_EQ(top->GetMeldTile(0, i)->m_nX, pt.x) << i;
+        EXPECT_EQ(top->GetMeldTile(0, i)->m_nY, pt.y) << i;
+        EXPECT_EQ(top->GetMeldTile(0, i)->m_nRow, SCREEN_TOP + TILE_ROW_MELD) << i;
+    }
+    EXPECT_EQ(top->GetHandCount(), 11);
+}
+
+TEST_F(MahjongClientPlayerMoves, AddedKongTakesTheArrowOfThePungsMiddle)
+{
+    ASSERT_NE(Apply(m_pGame, &CMahJongObj::ApplyDiscard, DiscardFrame(0, 0x111)), nullptr);
+    PlayOut();
+    CMahjongClientPlayer* top = Player(2);
+    ASSERT_NE(
+        Apply(m_pGame, &CMahJongObj::ApplyPung, ClaimFrame(MSG_MOVE_PUNG, 2, 0x111, 0x112, 0x111, 0x113)), nullptr);
+    PlayOut();
+    m_pGame->ClearKongState();
+    Apply(m_pGame, &CMahJongObj::ApplyKong, KongFrame(2, 0x114, KONG_FLAG_ADDED, 0x114, 0, 0, 0));
+    ASSERT_NE(m_pGame->m_pKongTile, nullptr);
+    EXPECT_EQ(top->GetMeldType(0), MELD_EXPOSED_KONG);
+    EXPECT_EQ(top->GetMeldTile(0, 3)->m_nArrow, SCREEN_OWN);
+    EXPECT_EQ(top->GetMeldTile(0, 1)->m_nArrow, -1);
+    PlayOut();
+    POINT pt;
+    top->GetMeldSlotPos(3, 0, &pt);
+    EXPECT_EQ(top->GetMeldTile(0, 3)->m_nX, pt.x);
+    EXPECT_EQ(top->GetMeldTile(0, 3)->m_nY, pt.y);
+}
+
+TEST_F(MahjongClientPlayerMoves, ConcealedKongOfAnotherSeatShowsBacksUnlessWild)
+{
+    CMahjongClientPlayer* left = Player(1);
+    auto kong = [&](int base) {
+        m_pGame->ClearKongState();
+        Apply(m_pGame, &CMahJongObj::ApplyKong,
+            KongFrame(1, base + 1, KONG_FLAG_CONCEALED, base + 1, base + 2, base + 3, base + 4));
+        PlayOut();
+        return left->GetMeldCount() - 1;
+    };
+    const int plain = kong(0x230);
+    ASSERT_EQ(plain, 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(left->GetMeldTile(plain, i)->m_nRow, SCREEN_LEFT + TILE_ROW_BACK) << i;
+    m_pGame->m_nWildCode = 0x240;
+    const int wild = kong(0x240);
+    ASSERT_EQ(wild, 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(left->GetMeldTile(wild, i)->m_nRow, SCREEN_LEFT + TILE_ROW_MELD) << i;
+    m_pGame->m_nWildCode = 0;
+}
+
+TEST_F(MahjongClientPlayerMoves, OwnConcealedKongShowsItsFourthTile)
+{
+    CMahjongClientPlayer* own = Player(0);
+    const std::vector<int> hand
+        = { 0x001, 0x002, 0x003, 0x004, 0x111, 0x121, 0x201, 0x211, 0x221, 0x301, 0x311, 0x321, 0x401, 0x411 };
+    {
+        CPlayerListLock lock(own);
+        own->SetHand(hand.data(), 14, 0x411);
+    }
+    Apply(m_pGame, &CMahJongObj::ApplyKong, KongFrame(0, 0x001, KONG_FLAG_CONCEALED, 0x001, 0x002, 0x003, 0x004));
+    PlayOut();
+    ASSERT_EQ(own->GetMeldCount(), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(own->GetMeldTile(0, i)->m_nRow, SCREEN_OWN + TILE_ROW_BACK) << i;
+    EXPECT_EQ(own->GetMeldTile(0, 3)->m_nRow, SCREEN_OWN + TILE_ROW_MELD);
+}
+
+TEST_F(MahjongClientPlayerMoves, ChowMarksTheClaimedTile)
+{
+    // Seat 1 (before the own seat in turn) discards; the own seat chows.
+    CMahJongTile* d = Apply(m_pGame, &CMahJongObj::ApplyDiscard, DiscardFrame(1, 0));
+    ASSERT_NE(d, nullptr); // a hidden hand's tile takes the code
+    PlayOut();
+    d->SetCode(0x031);
+    ASSERT_EQ(Apply(m_pGame, &CMahJongObj::ApplyChow, ClaimFrame(MSG_MOVE_CHOW, 0, 0x031, 0x011, 0x021, 0x031)), d);
+    CMahjongClientPlayer* own = Player(0);
+    ASSERT_EQ(own->GetMeldCount(), 1);
+    EXPECT_EQ(static_cast<CMahjongClientTile*>(d)->m_nArrow, SCREEN_LEFT);
+    EXPECT_EQ(own->GetMeldTile(0, 0)->m_nArrow, -1);
+    PlayOut();
+    EXPECT_EQ(static_cast<CMahjongClientTile*>(d)->m_nRow, SCREEN_OWN + TILE_ROW_MELD);
+}
+
+TEST_F(MahjongClientPlayerMoves, FlowerFliesToTheWindMarker)
+{
+    CMahjongClientPlayer* own = Player(0);
+    CMahJongTile* f = own->m_apHand[3];
+    f->SetCode(0x501);
+    ASSERT_EQ(Apply(m_pGame, &CMahJongObj::ApplyFlower, Frame(MSG_MOVE_FLOWER, { { 0, 0 }, { 8, 0x501 } })), f);
+    EXPECT_EQ(own->GetFlowerCount(), 1);
+    ASSERT_EQ(m_pFrame->m_vPauses.size(), 1u);
+    const CartoonTiming sort = Theme().GetTiming(CARTOON_SORT);
+    EXPECT_GT(m_pFrame->m_vPauses[0], sort.nInterval * sort.nLoops);
+    PlayOut();
+    const RECT rc = Rc("rcDoorWind", SCREEN_OWN);
+    EXPECT_EQ(static_cast<CMahjongClientTile*>(f)->m_nX, rc.left);
+    EXPECT_EQ(own->GetHandCount(), 13);
+}
+
+TEST_F(MahjongClientPlayerMoves, AwardSparkleRunsThreeTimesTheSetsFrames)
+{
+    Player(0)->PlayAwardSparkle();
+    CAnimLock lock(&Table());
+    ASSERT_EQ(Table().GetCount(), 1);
+    const AnimEntry* e = Table().GetAt(0);
+    EXPECT_EQ(e->nKind, ANIMKIND_PLAYER_AWARD);
+    EXPECT_EQ(e->nPeriod, 200u);
+    EXPECT_EQ(e->nFrames, static_cast<UINT>(3 * Theme().GetGifSet("award2.gif")->GetFrameCount(0)));
+    EXPECT_EQ(e->nState, ANIMSTATE_RUNNING);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ inline std::vector<Posted>& PostedMessages()
 
 inline LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
-    if (m == WM_MESSAGE_FLOW || m == WM_PLAY_SOUND_FX) {
+    if (m == WM_MESSAGE_FLOW || m == WM_PLAY_SOUND_FX || m == WM_PLAYER_RELAYOUT) {
         PostedMessages().push_back({ m, w, l });
         return 0;
     }
