@@ -50,20 +50,6 @@ BOOL IsTileCode(int nCode)
     return CMahJongTile::DecodeCode(nCode, &type, &rank);
 }
 
-void PostToFrame(UINT nMsg, WPARAM wParam, LPARAM lParam)
-{
-    ITableFrame* pFrame = GetTableFrame();
-    if (HWND hWnd = pFrame ? pFrame->GetFrameHwnd() : nullptr)
-        PostMessage(hWnd, nMsg, wParam, lParam);
-}
-
-void AddFrameLayers(DWORD dwLayers)
-{
-    ITableFrame* pFrame = GetTableFrame();
-    if (CGameView* pView = pFrame ? pFrame->GetGameView() : nullptr)
-        pView->AddFrameLayers(dwLayers);
-}
-
 CartoonTiming Timing(int nCartoon)
 {
     CThemeManager* pTheme = TableTheme();
@@ -484,12 +470,12 @@ void CMahjongClientObj::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
             for (int i = 0; i < GetPlayerCount(); ++i)
                 GetClientPlayer(i)->StepShuffleStacks(f, static_cast<int>(pEntry->nFrames));
             if (f % 2)
-                PostToFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_SHUFFLE);
-            AddFrameLayers(LAYER_OVERLAY);
+                PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_SHUFFLE);
+            AddTableFrameLayers(LAYER_OVERLAY);
         } else if (pEntry->nKind == ANIMKIND_WALL_BUILD) {
             for (int i = 0; i < GetPlayerCount(); ++i)
                 GetClientPlayer(i)->SlideWall(f);
-            AddFrameLayers(LAYER_OVERLAY);
+            AddTableFrameLayers(LAYER_OVERLAY);
         }
         return;
     }
@@ -499,12 +485,12 @@ void CMahjongClientObj::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
     case ANIMKIND_SHUFFLE:
         if (CAnimationMgr* pTable = TableAnimations())
             pTable->Start(pEntry->x);
-        PostToFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_WALL_BUILT);
+        PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_WALL_BUILT);
         break;
     case ANIMKIND_WALL_BUILD: {
         for (int i = 0; i < GetPlayerCount(); ++i)
             GetClientPlayer(i)->PlaceAllStacks();
-        AddFrameLayers(LAYER_OVERLAY);
+        AddTableFrameLayers(LAYER_OVERLAY);
         ITableFrame* pFrame = GetTableFrame();
         if (pFrame && pFrame->IsDeferBounce() && !pFrame->IsOnlooker())
             pFrame->ReplayDeferred();
@@ -517,7 +503,7 @@ void CMahjongClientObj::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
         p->LayOutHand(FALSE, FALSE);
         if (!p->m_bHandKnown)
             p->SetHand(nullptr, 0, 0);
-        AddFrameLayers(LAYER_OVERLAY);
+        AddTableFrameLayers(LAYER_OVERLAY);
         break;
     }
     default:
@@ -641,7 +627,7 @@ void CMahjongClientObj::DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL b
         apTiles[n++] = pTile;
     }
     pPlayer->AddDealtTiles(apTiles, n);
-    PostToFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
+    PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
     if (ITableFrame* pFrame = GetTableFrame())
         if (CGameView* pView = pFrame->GetGameView())
             pView->Invalidate(LAYER_OVERLAY);

@@ -21,19 +21,6 @@
 #include <cstdio>
 #include <cstring>
 
-CAnimationMgr* TableAnimations()
-{
-    ITableFrame* pFrame = GetTableFrame();
-    CGameView* pView = pFrame ? pFrame->GetGameView() : nullptr;
-    return pView ? pView->GetAnimationTable() : nullptr;
-}
-
-CThemeManager* TableTheme()
-{
-    ITableFrame* pFrame = GetTableFrame();
-    return pFrame ? pFrame->GetTheme() : nullptr;
-}
-
 CPlayerListLock::CPlayerListLock(CMahJongPlayer* pPlayer)
     : m_pTable(TableAnimations())
     , m_pPlayer(pPlayer)

@@ -10,6 +10,7 @@
 #include "host/base/geometry.h"
 #include "rules/MahJongPlayer.h"
 #include "table/AnimationMgr.h"
+#include "table/TableFrame.h"
 
 // Panel strings: the banker count and its face, the multiplier and its faces.
 #define IDS_PANEL_BANKER 13228
@@ -147,7 +148,3 @@ private:
     CAnimationMgr* m_pTable;
     CMahJongPlayer* m_pPlayer;
 };
-
-// The game view's animation table, or null while no frame is installed.
-CAnimationMgr* TableAnimations();
-CThemeManager* TableTheme();

@@ -12,34 +12,6 @@
 
 namespace {
 
-CAnimationMgr* AnimTable()
-{
-    ITableFrame* pFrame = GetTableFrame();
-    CGameView* pView = pFrame ? pFrame->GetGameView() : nullptr;
-    return pView ? pView->GetAnimationTable() : nullptr;
-}
-
-CThemeManager* Theme()
-{
-    ITableFrame* pFrame = GetTableFrame();
-    return pFrame ? pFrame->GetTheme() : nullptr;
-}
-
-void AddFrameLayers(DWORD dwLayers)
-{
-    ITableFrame* pFrame = GetTableFrame();
-    if (CGameView* pView = pFrame ? pFrame->GetGameView() : nullptr)
-        pView->AddFrameLayers(dwLayers);
-}
-
-// Listeners run inside the table's lock on the render thread: tell the frame by posting.
-void PostToFrame(UINT nMsg, WPARAM wParam, LPARAM lParam)
-{
-    ITableFrame* pFrame = GetTableFrame();
-    if (HWND hWnd = pFrame ? pFrame->GetFrameHwnd() : nullptr)
-        PostMessage(hWnd, nMsg, wParam, lParam);
-}
-
 // v moved by step toward to, stopping on it.
 int Toward(int v, int to, int step)
 {
@@ -84,7 +56,7 @@ void CMahjongClientTile::ClearClientFields()
 void CMahjongClientTile::Reset()
 {
     CMahJongTile::Reset();
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     ClearClientFields();
 }
 
@@ -134,7 +106,7 @@ BOOL CMahjongClientTile::GetFaceCell(int* pColumn, int* pLine) const
 void CMahjongClientTile::SetRowNoLock(int nRow)
 {
     m_nRow = nRow;
-    CThemeManager* pTheme = Theme();
+    CThemeManager* pTheme = TableTheme();
     if (pTheme && nRow >= 0 && nRow < TILE_ROWS) {
         const TileMetrics& m = pTheme->GetTileMetrics(nRow);
         m_nCx = m.nBodyWidth;
@@ -144,20 +116,20 @@ void CMahjongClientTile::SetRowNoLock(int nRow)
 
 void CMahjongClientTile::SetImageRow(int nRow)
 {
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     SetRowNoLock(nRow);
 }
 
 void CMahjongClientTile::SetPos(int x, int y)
 {
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     m_nX = x;
     m_nY = y;
 }
 
 void CMahjongClientTile::GetPos(int* px, int* py) const
 {
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     if (px)
         *px = m_nX;
     if (py)
@@ -166,7 +138,7 @@ void CMahjongClientTile::GetPos(int* px, int* py) const
 
 void CMahjongClientTile::MoveBy(int dx, int dy)
 {
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     m_nX += dx;
     m_nY += dy;
 }
@@ -175,7 +147,7 @@ int CMahjongClientTile::HitTest(const POINT* pt) const
 {
     if (!pt || IsWild())
         return 0;
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     if (pt->x < m_nX || pt->x > m_nX + m_nCx)
         return 0;
     if (m_nMoveId)
@@ -191,7 +163,7 @@ int CMahjongClientTile::StartMove(UINT nPeriod, UINT* pFrames, int nKind, int nU
     int nFromRow, int nToX, int nToY, int nToRow)
 {
     ITableFrame* pFrame = GetTableFrame();
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     CancelMove();
     m_nFromX = nFromX;
     m_nFromY = nFromY;
@@ -221,7 +193,7 @@ int CMahjongClientTile::StartMove(UINT nPeriod, UINT* pFrames, int nKind, int nU
 
 int CMahjongClientTile::CancelMove()
 {
-    CAnimationMgr* pTable = AnimTable();
+    CAnimationMgr* pTable = TableAnimations();
     CAnimLock lock(pTable);
     if (!m_nMoveId)
         return 0;
@@ -234,7 +206,7 @@ int CMahjongClientTile::CancelMove()
 
 int CMahjongClientTile::StartTimed(int nCartoon, int nExtraFrames, int nKind, int nUser, int nToX, int nToY, int nToRow)
 {
-    CThemeManager* pTheme = Theme();
+    CThemeManager* pTheme = TableTheme();
     CartoonTiming t = pTheme ? pTheme->GetTiming(nCartoon) : CThemeManager::DefaultTiming(nCartoon, TRUE);
     UINT nPeriod = t.nInterval > 0 ? t.nInterval : 1;
     const int nWanted = t.nLoops + nExtraFrames;
@@ -245,17 +217,17 @@ int CMahjongClientTile::StartTimed(int nCartoon, int nExtraFrames, int nKind, in
 
 int CMahjongClientTile::Lift(BOOL bRaise)
 {
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     if (m_nRow != TILE_ROW_LAST_DISCARD || (m_nMoveId && m_nMoveKind != ANIMKIND_TILE_LIFT))
         return 0;
-    CThemeManager* pTheme = Theme();
+    CThemeManager* pTheme = TableTheme();
     const int nBase = pTheme ? pTheme->Point("MainWnd", "ptHandFirstTile3").y : m_nY;
     return StartTimed(CARTOON_UP, 0, ANIMKIND_TILE_LIFT, 0, m_nX, bRaise ? nBase - TILE_LIFT_HEIGHT : nBase, m_nRow);
 }
 
 int CMahjongClientTile::SortTo(int x, int y)
 {
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     if (m_nX == x && m_nY == y)
         return 0;
     return StartTimed(CARTOON_SORT, 0, ANIMKIND_TILE_SORT, 0, x, y, m_nRow);
@@ -263,7 +235,7 @@ int CMahjongClientTile::SortTo(int x, int y)
 
 int CMahjongClientTile::SlideTo(int x, int y, int nExtraFrames)
 {
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     if (m_nX == x && m_nY == y)
         return 0;
     return StartTimed(CARTOON_MOVE, nExtraFrames, ANIMKIND_TILE_MOVE, nExtraFrames, x, y, m_nRow);
@@ -271,7 +243,7 @@ int CMahjongClientTile::SlideTo(int x, int y, int nExtraFrames)
 
 int CMahjongClientTile::MoveToMeld(int x, int y, int nChainedId)
 {
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     if (m_nRow >= 0 && m_nRow < TILE_ROW_MELD)
         SetRowNoLock(m_nRow + TILE_ROW_MELD);
     return StartTimed(CARTOON_MOVE, 0, ANIMKIND_TILE_MELD, nChainedId, x, y, m_nRow);
@@ -279,27 +251,27 @@ int CMahjongClientTile::MoveToMeld(int x, int y, int nChainedId)
 
 int CMahjongClientTile::DiscardTo(int x, int y, int nRow, int nChainedId)
 {
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     return StartTimed(CARTOON_DISCARD, 0, ANIMKIND_TILE_DISCARD, nChainedId, x, y, nRow);
 }
 
 int CMahjongClientTile::DrawTo(int x, int y, int nRow, int bFaceUp)
 {
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     return StartTimed(CARTOON_DRAWTILE, 0, ANIMKIND_TILE_DRAW, bFaceUp, x, y, nRow);
 }
 
 int CMahjongClientTile::ShowTo(int x, int y, int nRow)
 {
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     const int bStraight = m_nRow >= TILE_ROW_DISCARD && m_nRow <= TILE_ROW_SPARE;
     return StartTimed(CARTOON_SHOWTILE, 0, ANIMKIND_TILE_SHOW, bStraight, x, y, nRow);
 }
 
 int CMahjongClientTile::ShowWild()
 {
-    CAnimLock lock(AnimTable());
-    CThemeManager* pTheme = Theme();
+    CAnimLock lock(TableAnimations());
+    CThemeManager* pTheme = TableTheme();
     const POINT pt = pTheme ? pTheme->Point("MainWnd", "ptDecideHunTile") : POINT { m_nX, m_nY };
     return StartTimed(CARTOON_HUNTILE, 0, ANIMKIND_TILE_WILD, 0, pt.x, pt.y, TILE_ROW_SPARE);
 }
@@ -323,7 +295,7 @@ void CMahjongClientTile::Step(const AnimEntry* pEntry)
     const int f = static_cast<int>(pEntry->nFrame);
     const int n = static_cast<int>(pEntry->nFrames);
     if (f == 1)
-        AddFrameLayers(LAYER_OVERLAY); // the resting place is drawn again without the tile
+        AddTableFrameLayers(LAYER_OVERLAY); // the resting place is drawn again without the tile
     const int w = m_nCx;
     const int h = m_nCy;
     switch (pEntry->nKind) {
@@ -411,7 +383,7 @@ void CMahjongClientTile::Step(const AnimEntry* pEntry)
             m_nY = Lerp(m_nFromY, m_nToY, f, n);
             break;
         }
-        CThemeManager* pTheme = Theme();
+        CThemeManager* pTheme = TableTheme();
         const int d = pTheme ? pTheme->GetTileMetrics(r).nBodyHeight : h;
         const int e = r == 1 ? 6 : (d + 6) / 3;
         if (f <= 3) {
@@ -462,24 +434,24 @@ void CMahjongClientTile::EndMove(const AnimEntry* pEntry)
         m_nX = m_nToX;
         m_nY = m_nToY;
         m_nMoveId = 0;
-        AddFrameLayers(LAYER_OVERLAY);
+        AddTableFrameLayers(LAYER_OVERLAY);
     }
     switch (pEntry->nKind) {
     case ANIMKIND_TILE_MELD:
     case ANIMKIND_TILE_DISCARD:
         if (pEntry->nUser) {
-            if (CAnimationMgr* pTable = AnimTable())
+            if (CAnimationMgr* pTable = TableAnimations())
                 pTable->Start(pEntry->nUser);
         }
         if (pEntry->nKind == ANIMKIND_TILE_DISCARD)
-            PostToFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DISCARD);
+            PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DISCARD);
         break;
     case ANIMKIND_TILE_DRAW:
-        PostToFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
-        PostToFrame(WM_MESSAGE_FLOW, 1, 0);
+        PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
+        PostToTableFrame(WM_MESSAGE_FLOW, 1, 0);
         break;
     case ANIMKIND_TILE_WILD:
-        AddFrameLayers(LAYER_BACKGROUND); // the indicator belongs to the table drawing
+        AddTableFrameLayers(LAYER_BACKGROUND); // the indicator belongs to the table drawing
         break;
     default:
         break;
@@ -492,10 +464,10 @@ void CMahjongClientTile::Draw(HDC hdc, AnimEntry*) { Paint(hdc); }
 
 void CMahjongClientTile::Paint(HDC hdc)
 {
-    CThemeManager* pTheme = Theme();
+    CThemeManager* pTheme = TableTheme();
     if (!hdc || !pTheme)
         return;
-    CAnimLock lock(AnimTable());
+    CAnimLock lock(TableAnimations());
     try {
         PaintNoLock(hdc, pTheme);
     } catch (...) {

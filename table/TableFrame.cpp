@@ -1,5 +1,7 @@
 #include "table/TableFrame.h"
 
+#include "table/GameView.h"
+
 namespace {
 ITableFrame* g_pTableFrame = nullptr;
 }
@@ -11,4 +13,24 @@ ITableFrame* SetTableFrame(ITableFrame* pFrame)
     ITableFrame* pOld = g_pTableFrame;
     g_pTableFrame = pFrame;
     return pOld;
+}
+
+CAnimationMgr* TableAnimations()
+{
+    CGameView* pView = g_pTableFrame ? g_pTableFrame->GetGameView() : nullptr;
+    return pView ? pView->GetAnimationTable() : nullptr;
+}
+
+CThemeManager* TableTheme() { return g_pTableFrame ? g_pTableFrame->GetTheme() : nullptr; }
+
+void PostToTableFrame(UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (HWND hWnd = g_pTableFrame ? g_pTableFrame->GetFrameHwnd() : nullptr)
+        PostMessage(hWnd, nMsg, wParam, lParam);
+}
+
+void AddTableFrameLayers(DWORD dwLayers)
+{
+    if (CGameView* pView = g_pTableFrame ? g_pTableFrame->GetGameView() : nullptr)
+        pView->AddFrameLayers(dwLayers);
 }

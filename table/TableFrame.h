@@ -76,3 +76,11 @@ protected:
 // The installed frame, or null.
 ITableFrame* GetTableFrame();
 ITableFrame* SetTableFrame(ITableFrame* pFrame);
+
+// Through the installed frame; null or nothing while none is installed.
+CAnimationMgr* TableAnimations();
+CThemeManager* TableTheme();
+// Listeners run inside the table's lock on the render thread: they tell the frame by posting.
+void PostToTableFrame(UINT nMsg, WPARAM wParam, LPARAM lParam);
+// The game view's layers for this frame (render thread) or the next.
+void AddTableFrameLayers(DWORD dwLayers);
