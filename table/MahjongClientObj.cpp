@@ -50,6 +50,12 @@ BOOL IsTileCode(int nCode)
     return CMahJongTile::DecodeCode(nCode, &type, &rank);
 }
 
+// The wild tile is named by its kind: any copy, 0 or 0xF among them.
+BOOL IsKindCode(int nCode)
+{
+    return nCode > 0 && nCode <= 0xFFF && IsValidTileKind(TileCodeType(nCode), TileCodeRank(nCode));
+}
+
 CartoonTiming Timing(int nCartoon)
 {
     CThemeManager* pTheme = TableTheme();
@@ -94,12 +100,14 @@ CMahjongClientObj::CMahjongClientObj()
     , m_apWallDisplay()
     , m_hDealThread(nullptr)
     , m_bDealing(0)
+    , m_bStopDeal(0)
     , m_pSender(nullptr)
 {
 }
 
 CMahjongClientObj::~CMahjongClientObj()
 {
+    InterlockedExchange(&m_bStopDeal, 1);
     JoinDealWorker();
     // Motions of this object's tiles and walls end with it.
     if (CAnimationMgr* pTable = TableAnimations()) {
@@ -611,6 +619,8 @@ void CMahjongClientObj::ForgetWallTile(CMahJongTile* pTile)
 
 void CMahjongClientObj::DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL bBankerExtra)
 {
+    if (InterlockedCompareExchange(&m_bStopDeal, 0, 0))
+        return;
     CMahJongTile* apTiles[8] = {};
     int n = 0;
     const BOOL bOwn = pPlayer->m_nSeat == GetOwnSeat();
@@ -711,7 +721,7 @@ void CMahjongClientObj::TakeWildIndicator(int bFromFront, int nSkip, int nIndica
 BOOL CMahjongClientObj::ShowWildTile(const MsgHeader* pRecord)
 {
     const CRecord r(pRecord);
-    if (!r.Has(20) || !IsTileCode(r.Int(8)) || !IsTileCode(r.Int(16)) || r.Int(4) < 0) {
+    if (!r.Has(20) || !IsTileCode(r.Int(8)) || !IsKindCode(r.Int(16)) || r.Int(4) < 0) {
         theLog.Printf("【CMahjongClientObj::ShowWildTile】indicator 0x%X, wild 0x%X in %u bytes", unsigned(r.Int(8)),
             unsigned(r.Int(16)), unsigned(r.Len()));
         return FALSE;
@@ -736,7 +746,7 @@ BOOL CMahjongClientObj::ApplySnapshot(const MsgHeader* pRecord)
     }
     if (bOk && bWall)
         bOk = 2 * nStacks <= m_nWallLength && r.Int(52) >= 0 && r.Int(52) < nCount && r.Int(56) >= 0
-            && (r.Int(76) == 0 || (IsTileCode(r.Int(76)) && IsTileCode(r.Int(80))));
+            && (r.Int(76) == 0 || (IsTileCode(r.Int(76)) && IsKindCode(r.Int(80))));
     if (bOk && nPhase == 4)
         bOk = r.Int(28) >= 0 && r.Int(28) < nCount && r.Int(36) >= -1 && r.Int(36) < nCount;
     if (!bOk) {

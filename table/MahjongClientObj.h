@@ -169,5 +169,6 @@ protected:
 
     HANDLE m_hDealThread;
     volatile LONG m_bDealing;
+    volatile LONG m_bStopDeal; // the object goes: the worker ends at its next step
     IMsgSender* m_pSender;
 };

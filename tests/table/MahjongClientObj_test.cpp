@@ -6,7 +6,9 @@
 #include "host/gdi/blit.h"
 #include "host/gdi/brush.h"
 #include "host/gdi/dc.h"
+#include "host/sys/module.h"
 #include "host/user/paint.h"
+#include "platform/AvatarWnd.h"
 
 #include <gtest/gtest.h>
 
@@ -446,13 +448,48 @@ protected:
 
 TEST_P(DealtTableScreen, FourSeatsWallsAndTheOwnHand)
 {
-    Shuffle();
-    Deal(0, 5, OwnCodes());
-    Player(0)->LayOutHand(FALSE, TRUE);
     const SIZE size = GetParam();
     HWND wnd = CreateWindowEx(0, "TableTestFrame", "dealt", WS_POPUP | WS_VISIBLE, 0, 0, size.cx, size.cy, nullptr,
         nullptr, nullptr, nullptr);
     ASSERT_NE(wnd, nullptr);
+    CWnd parent;
+    parent.Attach(wnd);
+    // The panel's texts come from the resource library beside the program.
+    static HMODULE s_lib = LoadLibrary((theme_test::BinFolder() + "/TAVK_Res.dll").c_str());
+    ASSERT_NE(s_lib, nullptr);
+    const HINSTANCE hSaved = AfxGetResourceHandle();
+    AfxSetResourceHandle(s_lib);
+    CAvatarWnd avatars[4];
+    const char* names[4][2] = { { "me", "Own" }, { "west", "Left" }, { "north", "Top" }, { "east", "Right" } };
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(avatars[i].Create("seat", 1234, &parent, static_cast<UINT>(i), 0));
+        avatars[i].ShowWindow(SW_HIDE);
+        m_pFrame->m_apAvatar[i] = &avatars[i];
+        SeatRecord rec {};
+        std::snprintf(rec.szUserName, sizeof rec.szUserName, "%s", names[i][0]);
+        std::snprintf(rec.szNickName, sizeof rec.szNickName, "%s", names[i][1]);
+        Player(i)->SetUserInfo(&rec);
+        Player(i)->SetPanelAlpha(FALSE, 0);
+    }
+    ASSERT_TRUE(m_pGame->ApplyWind(Msg(Frame(GAMEMSG_SET_WIND, { { 0, 0 } }))));
+    Player(0)->m_nBankerCount = 2;
+    Shuffle();
+    Deal(0, 5, OwnCodes());
+    Player(0)->LayOutHand(FALSE, TRUE);
+    // A few moves so that discards, a meld, a flower and the badges show.
+    Player(3)->m_nStateBits |= PLAYER_STATE_AUTOPLAY;
+    Player(2)->m_nReadyState = 1;
+    ASSERT_TRUE(
+        m_pGame->ShowWildTile(Msg(Frame(GAMEMSG_WILD_TILE, { { 0, 0 }, { 4, 0 }, { 8, 0x231 }, { 16, 0x240 } }))));
+    RunOut(31);
+    for (int seat : { 3, 2, 1 }) {
+        const Bytes d = Frame(MSG_MOVE_DISCARD, { { 0, seat }, { 4, 1 }, { 8, 0x301 + 0x10 * (seat - 1) }, { 12, 0 } });
+        ASSERT_NE(m_pGame->ApplyDiscard(d.data(), d.size()), nullptr);
+        m_pGame->ShowLastDiscard(seat, 0x301 + 0x10 * (seat - 1), 0);
+        RunOut(31);
+    }
+    Player(1)->AddFlowerTile(m_pGame->TakeShownWallTile(0, 0));
+    Player(1)->GetFlowerTile(0)->SetCode(0x501);
     host::display::PumpUntilIdle();
     HDC dc = GetDC(wnd);
     HBITMAP back = Theme().GetBitmap("mainback.bmp");
@@ -463,10 +500,27 @@ TEST_P(DealtTableScreen, FourSeatsWallsAndTheOwnHand)
         m_pGame->DrawTable(dc);
         m_pGame->DrawPlayers(dc);
     }
+    // The panel is the avatar blended over the table.
+    const RECT rc = Theme().Rect("MainWnd", "rcAvatar3");
+    int differ = 0;
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, back);
+    for (int y = rc.top; y < rc.bottom; y += 3)
+        for (int x = rc.left; x < rc.right; x += 3)
+            differ += GetPixel(dc, x, y) != GetPixel(mem, x, y);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    EXPECT_GT(differ, 0);
     ReleaseDC(wnd, dc);
     host::display::PumpUntilIdle();
     const std::string out = theme_test::OutputFolder() + "/client_dealt_table_" + (size.cx > 800 ? "L" : "M") + ".png";
     EXPECT_TRUE(host::display::SaveScreenPng(out.c_str()));
+    AfxSetResourceHandle(hSaved);
+    for (auto*& a : m_pFrame->m_apAvatar)
+        a = nullptr;
+    for (CAvatarWnd& a : avatars)
+        a.DestroyWindow();
+    parent.Detach();
     DestroyWindow(wnd);
     host::display::PumpUntilIdle();
     TakePosted();

@@ -81,13 +81,14 @@ public:
     int GetOwnSeat() override { return m_nOwnSeat; }
     BOOL IsOnlooker() override { return m_bOnlooker; }
     BOOL IsSpecialMode() override { return FALSE; }
-    CAvatarWnd* GetAvatarWnd(int) override { return nullptr; }
+    CAvatarWnd* GetAvatarWnd(int nSeat) override { return nSeat >= 0 && nSeat < 4 ? m_apAvatar[nSeat] : nullptr; }
     int GetSeatItems(int, int*, int) override { return 0; }
 
     CGameView m_view;
     CThemeManager m_theme;
     CThemeManager* m_pThemeOverride = nullptr;
     HWND m_hWnd = nullptr;
+    CAvatarWnd* m_apAvatar[4] = {};
     BOOL m_bAnimate = TRUE;
     BOOL m_bDeferBounce = FALSE;
     BOOL m_bOnlooker = FALSE;
