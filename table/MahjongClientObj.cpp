@@ -21,26 +21,13 @@
 
 namespace {
 
-// A record's payload with bounds-checked reads.
-class CRecord {
-public:
-    explicit CRecord(const MsgHeader* p)
-        : m_pPayload(p ? MsgPayload(p) : nullptr)
-        , m_nLen(p ? p->len : 0)
-        , m_dwStatus(p && (p->id & MSG_REPLY_FLAG) ? p->status : 0)
-    {
-    }
-    bool Has(size_t nBytes) const { return m_pPayload && m_nLen >= nBytes; }
-    int Int(size_t nOffset) const { return nOffset + 4 <= m_nLen ? GetInt32(m_pPayload + nOffset) : 0; }
-    const BYTE* Bytes() const { return m_pPayload; }
-    size_t Len() const { return m_nLen; }
-    DWORD Status() const { return m_dwStatus; }
-
-private:
-    const BYTE* m_pPayload;
-    size_t m_nLen;
-    DWORD m_dwStatus;
-};
+// A payload field, 0 when it lies outside the payload (the callers checked the size first).
+int Int(const CGameRecord& r, size_t nOffset)
+{
+    int v = 0;
+    r.ReadInt(nOffset, &v);
+    return v;
+}
 
 CMahjongClientTile* Client(CMahJongTile* p) { return static_cast<CMahjongClientTile*>(p); }
 
@@ -156,7 +143,7 @@ CMahjongClientPlayer* CMahjongClientObj::GetOwnPlayer() { return GetClientPlayer
 int CMahjongClientObj::ConfigInt(int nPayloadOffset) const
 {
     const int at = nPayloadOffset + 8;
-    return at >= 0 && at + 4 <= GAME_CONFIG_BYTES ? GetInt32(m_abConfig + at) : 0;
+    return at >= 0 && at + 4 <= GAME_CONFIG_KEPT ? GetInt32(m_abConfig + at) : 0;
 }
 
 // ------------------------------------------------------------------------------ virtuals
@@ -236,28 +223,23 @@ CMahJongPlayer* CMahjongClientObj::CreatePlayer(int nSeat, int nPlayerCount)
 
 BOOL CMahjongClientObj::SetGameConfig(const MsgHeader* pRecord)
 {
-    const CRecord r(pRecord);
-    if (!r.Has(152)) {
-        theLog.Printf("【CMahjongClientObj::SetGameConfig】a configuration of %u bytes", unsigned(r.Len()));
+    const CGameRecord r(pRecord);
+    GameConfigRecord cfg {};
+    if (!DecodeGameConfig(r, &cfg)) {
+        theLog.Printf("【CMahjongClientObj::SetGameConfig】a configuration of %u bytes", unsigned(r.GetLength()));
         return FALSE;
     }
+    // The kept copy: the 8-byte header, then the payload, whatever header the frame came with.
     std::memset(m_abConfig, 0, sizeof m_abConfig);
-    const size_t nFrame = MsgHeaderSize(pRecord->id) + r.Len();
-    std::memcpy(m_abConfig, pRecord, std::min(nFrame, static_cast<size_t>(GAME_CONFIG_BYTES)));
-    if (MsgHeaderSize(pRecord->id) != 8) {
-        // a payload always lies 8 bytes into the copy
-        std::memset(m_abConfig, 0, sizeof m_abConfig);
-        std::memcpy(m_abConfig, pRecord, 8);
-        std::memcpy(m_abConfig + 8, r.Bytes(), std::min(r.Len(), static_cast<size_t>(GAME_CONFIG_BYTES - 8)));
-    }
-    const DWORD dwOptions = GetOptions();
+    std::memcpy(m_abConfig, pRecord, 8);
+    std::memcpy(m_abConfig + 8, r.GetPayload(), std::min(r.GetLength(), static_cast<size_t>(GAME_CONFIG_KEPT - 8)));
     m_nConfigWord = 0;
-    m_bConfigFlag = (dwOptions & GAMEOPT_FLAG) ? 1 : 0;
-    m_nConfigValue = ConfigInt(132);
-    m_nAllowancePerHand = ConfigInt(144);
-    m_nMinFans = ConfigInt(148);
+    m_bConfigFlag = (cfg.nOptions & GAMEOPT_FLAG) ? 1 : 0;
+    m_nConfigValue = cfg.nValue;
+    m_nAllowancePerHand = cfg.nMoreTimeRequests;
+    m_nMinFans = cfg.nMinFans;
     if (m_InitParam.nGameType == 2 || m_InitParam.nGameType == 5) {
-        m_InitParam.nJudgeParam = (dwOptions & GAMEOPT_JUDGE_PARAM) ? 1 : 0;
+        m_InitParam.nJudgeParam = (cfg.nOptions & GAMEOPT_JUDGE_PARAM) ? 1 : 0;
         if (m_pJudge)
             m_pJudge->SetParams(1, m_InitParam.nJudgeParam);
     }
@@ -277,14 +259,15 @@ void CMahjongClientObj::ClearWallDisplayOf(CMahjongClientPlayer* pPlayer)
 
 BOOL CMahjongClientObj::OnSeatReady(const MsgHeader* pRecord)
 {
-    const CRecord r(pRecord);
-    const int nSeat = r.Int(0);
-    const int nBanker = r.Int(16);
-    if (!r.Has(40) || nSeat < 0 || nSeat >= GetPlayerCount() || nBanker < 0 || nBanker >= GetPlayerCount()) {
+    const CGameRecord r(pRecord);
+    ReadyReplyRecord rec {};
+    const BOOL bOk = DecodeReadyReply(r, &rec);
+    if (!bOk || rec.nSeat < 0 || rec.nSeat >= GetPlayerCount() || rec.nBanker < 0 || rec.nBanker >= GetPlayerCount()) {
         theLog.Printf("【CMahjongClientObj::OnSeatReady】a ready reply of %u bytes for seat %d, banker %d",
-            unsigned(r.Len()), nSeat, nBanker);
+            unsigned(r.GetLength()), rec.nSeat, rec.nBanker);
         return FALSE;
     }
+    const int nSeat = rec.nSeat;
     const int nOwn = GetOwnSeat();
     CMahjongClientPlayer* pSeat = GetClientPlayer(nSeat);
     ClearWallDisplayOf(pSeat);
@@ -294,13 +277,13 @@ BOOL CMahjongClientObj::OnSeatReady(const MsgHeader* pRecord)
             CMahjongClientPlayer* p = GetClientPlayer(i);
             if (p->m_nStateBits & PLAYER_STATE_READY_MARK)
                 p->SetPanelAlpha(FALSE, 0);
-            p->m_nBankerCount = i == nBanker ? r.Int(36) : 0;
+            p->m_nBankerCount = i == rec.nBanker ? rec.nBankerRun : 0;
         }
     }
     pSeat->SetPanelAlpha(FALSE, 0);
-    pSeat->SetState(PLAYER_STATE_READY_MARK, 0, r.Bytes(), r.Len());
-    m_nBanker = nBanker;
-    m_nCurSeat = nBanker;
+    pSeat->SetState(PLAYER_STATE_READY_MARK, 0, r.GetPayload(), r.GetLength());
+    m_nBanker = rec.nBanker;
+    m_nCurSeat = rec.nBanker;
     ITableFrame* pFrame = GetTableFrame();
     const BOOL bOnlooker = pFrame && pFrame->IsOnlooker();
     if (nSeat == nOwn) {
@@ -308,39 +291,39 @@ BOOL CMahjongClientObj::OnSeatReady(const MsgHeader* pRecord)
             CAnimLock lock(TableAnimations());
             m_pWildIndicator = nullptr;
         }
-        m_nHandNumber = r.Int(20);
-        m_nRoundWind = r.Int(24);
-        m_nRoundValue = r.Int(28);
-        m_nRoundIndex = r.Int(32);
+        m_nHandNumber = rec.nHandNumber;
+        m_nRoundWind = rec.nRoundWind;
+        m_nRoundValue = rec.nRoundValue;
+        m_nRoundIndex = rec.nRoundIndex;
         m_bOwnHandVisible = 1;
     }
-    pSeat->m_bHandKnown = nSeat == nOwn ? (bOnlooker ? r.Int(8) : 1) : 0;
+    pSeat->m_bHandKnown = nSeat == nOwn ? (bOnlooker ? rec.bHandShown : 1) : 0;
     return TRUE;
 }
 
 BOOL CMahjongClientObj::SetSeatOrder(const MsgHeader* pRecord)
 {
-    const CRecord r(pRecord);
+    const CGameRecord r(pRecord);
     const int nCount = GetPlayerCount();
-    const int nBanker = r.Int(16);
-    BOOL bOk = r.Has(24) && nBanker >= 0 && nBanker < nCount;
+    SeatOrderRecord rec {};
+    BOOL bOk = DecodeSeatOrder(r, &rec) && rec.nBanker >= 0 && rec.nBanker < nCount;
     int seen = 0;
     for (int i = 0; bOk && i < nCount; ++i) {
-        const int nOrder = r.Int(4 * i);
+        const int nOrder = rec.anOrder[i];
         bOk = nOrder >= 0 && nOrder < nCount && !(seen & (1 << nOrder));
         seen |= 1 << (nOrder & 31);
     }
     if (!bOk) {
-        theLog.Printf(
-            "【CMahjongClientObj::SetSeatOrder】not a turn order of %d seats (%u bytes)", nCount, unsigned(r.Len()));
+        theLog.Printf("【CMahjongClientObj::SetSeatOrder】not a turn order of %d seats (%u bytes)", nCount,
+            unsigned(r.GetLength()));
         return FALSE;
     }
     for (int i = 0; i < nCount; ++i)
-        GetClientPlayer(i)->m_nOrder = r.Int(4 * i);
-    m_nBanker = nBanker;
+        GetClientPlayer(i)->m_nOrder = rec.anOrder[i];
+    m_nBanker = rec.nBanker;
     CMahjongClientPlayer* pOwn = GetOwnPlayer();
     if (pOwn)
-        pOwn->m_dwClaimPermission = static_cast<DWORD>(r.Int(20));
+        pOwn->m_dwClaimPermission = rec.dwPermission;
     const int nOwnOrder = pOwn ? pOwn->m_nOrder : 0;
     for (int i = 0; i < nCount; ++i)
         GetClientPlayer(i)->SetScreenPos(nOwnOrder);
@@ -349,10 +332,10 @@ BOOL CMahjongClientObj::SetSeatOrder(const MsgHeader* pRecord)
 
 BOOL CMahjongClientObj::ApplyWind(const MsgHeader* pRecord)
 {
-    const CRecord r(pRecord);
-    const int nWind = r.Int(0);
-    if (!r.Has(4) || nWind < 0 || nWind > 3) {
-        theLog.Printf("【CMahjongClientObj::ApplyWind】wind %d (%u bytes)", nWind, unsigned(r.Len()));
+    const CGameRecord r(pRecord);
+    int nWind = -1;
+    if (!DecodeFirstValue(r, &nWind) || nWind < 0 || nWind > 3) {
+        theLog.Printf("【CMahjongClientObj::ApplyWind】wind %d (%u bytes)", nWind, unsigned(r.GetLength()));
         return FALSE;
     }
     SetWind(nWind);
@@ -363,22 +346,23 @@ BOOL CMahjongClientObj::ApplyWind(const MsgHeader* pRecord)
 
 BOOL CMahjongClientObj::SetSeatHand(const MsgHeader* pRecord)
 {
-    const CRecord r(pRecord);
-    const int nSeat = r.Int(0);
-    const int n = r.Int(8);
-    CMahjongClientPlayer* p = GetClientPlayer(nSeat);
-    if (!p || !r.Has(12) || n < 0 || n > PLAYER_MAX_HAND || r.Len() < 12 + 4 * static_cast<size_t>(n)) {
-        theLog.Printf("【CMahjongClientObj::SetSeatHand】seat %d, %d codes in %u bytes", nSeat, n, unsigned(r.Len()));
+    const CGameRecord r(pRecord);
+    HandReplyRecord rec {};
+    CMahjongClientPlayer* p = DecodeHandReply(r, &rec) ? GetClientPlayer(rec.nSeat) : nullptr;
+    if (!p) {
+        theLog.Printf("【CMahjongClientObj::SetSeatHand】seat %d, %d codes in %u bytes", rec.nSeat, rec.hand.nCount,
+            unsigned(r.GetLength()));
         return FALSE;
     }
+    const int n = rec.hand.nCount;
     int anCodes[PLAYER_MAX_HAND] = {};
     for (int i = 0; i < n; ++i)
-        anCodes[i] = n % 3 == 2 ? r.Int(12 + 4 * ((i + 1) % n)) : r.Int(12 + 4 * i); // drawn tile last
-    p->m_bHandShown = r.Int(4);
-    p->m_bHandKnown = r.Int(4) ? 1 : 0;
+        anCodes[i] = n % 3 == 2 ? rec.hand.anCode[(i + 1) % n] : rec.hand.anCode[i]; // drawn tile last
+    p->m_bHandShown = rec.bShown;
+    p->m_bHandKnown = rec.bShown ? 1 : 0;
     {
         CPlayerListLock lock(p);
-        p->SetHand(anCodes, n, n % 3 == 2 ? r.Int(12) : 0);
+        p->SetHand(anCodes, n, n % 3 == 2 ? rec.hand.anCode[0] : 0);
     }
     p->LayOutHand(FALSE, FALSE);
     return TRUE;
@@ -386,18 +370,19 @@ BOOL CMahjongClientObj::SetSeatHand(const MsgHeader* pRecord)
 
 BOOL CMahjongClientObj::ApplyHandResult(const MsgHeader* pRecord)
 {
-    const BYTE* pFrame = reinterpret_cast<const BYTE*>(pRecord);
-    const size_t nSize = pRecord ? static_cast<size_t>(MsgFrameSize(pRecord)) : 0;
+    const CGameRecord r(pRecord);
+    ResultRecord rec {};
     HandResultFields fields {};
-    if (!pRecord || !DecodeHandResult(pFrame, nSize, &fields)) {
-        theLog.Printf("【CMahjongClientObj::ApplyHandResult】a result of %u bytes", unsigned(nSize));
+    if (!DecodeResultRecord(r, &rec)
+        || !DecodeHandResult(reinterpret_cast<const BYTE*>(pRecord), r.GetFrameSize(), &fields)) {
+        theLog.Printf("【CMahjongClientObj::ApplyHandResult】a result of %u bytes", unsigned(r.GetLength()));
         return FALSE;
     }
     m_nLastDiscardPos = LAST_DISCARD_NONE;
     for (int i = 0; i < GetPlayerCount(); ++i) {
         CMahjongClientPlayer* p = GetClientPlayer(i);
         p->AddGameResult(&fields);
-        p->OpenHandForResult(pFrame, nSize);
+        p->OpenHandForResult(rec);
     }
     return TRUE;
 }
@@ -414,18 +399,18 @@ void CMahjongClientObj::LayWall()
 
 BOOL CMahjongClientObj::StartShuffle(const MsgHeader* pRecord)
 {
-    const CRecord r(pRecord);
+    const CGameRecord r(pRecord);
     const int nCount = GetPlayerCount();
+    ShuffleRecord rec {};
+    BOOL bOk = DecodeShuffle(r, &rec);
     long long nSum = 0;
-    BOOL bOk = r.Has(8 + 4 * static_cast<size_t>(nCount));
     for (int i = 0; bOk && i < nCount; ++i) {
-        const int n = r.Int(8 + 4 * i);
-        bOk = n >= 0;
-        nSum += n;
+        bOk = rec.anStacks[i] >= 0;
+        nSum += rec.anStacks[i];
     }
     if (!bOk || 2 * nSum > m_nWallLength) {
         theLog.Printf("【CMahjongClientObj::StartShuffle】wall stacks of %lld tiles for a wall of %d (%u bytes)",
-            2 * nSum, m_nWallLength, unsigned(r.Len()));
+            2 * nSum, m_nWallLength, unsigned(r.GetLength()));
         return FALSE;
     }
     LayWall();
@@ -435,7 +420,7 @@ BOOL CMahjongClientObj::StartShuffle(const MsgHeader* pRecord)
         std::fill(std::begin(m_apWallDisplay), std::end(m_apWallDisplay), nullptr);
         for (int i = 0; i < nCount; ++i) {
             CMahjongClientPlayer* p = GetClientPlayer(i);
-            p->m_nWallStacks = r.Int(8 + 4 * i);
+            p->m_nWallStacks = rec.anStacks[i];
             p->SetPanelAlpha(TRUE, 0);
             m_nLargestStacks = std::max(m_nLargestStacks, p->m_nWallStacks);
         }
@@ -549,14 +534,11 @@ BOOL CMahjongClientObj::IsDealing() const
 
 BOOL CMahjongClientObj::StartDeal(const MsgHeader* pRecord)
 {
-    const CRecord r(pRecord);
-    const int nBanker = r.Int(0);
-    const int nDice = r.Int(4);
-    const int n = r.Int(8);
-    if (!r.Has(12) || nBanker < 0 || nBanker >= GetPlayerCount() || nDice < 0 || n < 0 || n > DEAL_MAX_CODES
-        || r.Len() < 12 + 4 * static_cast<size_t>(n)) {
-        theLog.Printf("【CMahjongClientObj::StartDeal】banker %d, dice %d, %d codes in %u bytes", nBanker, nDice, n,
-            unsigned(r.Len()));
+    const CGameRecord r(pRecord);
+    DealRecord rec {};
+    if (!DecodeDeal(r, &rec) || rec.nBanker < 0 || rec.nBanker >= GetPlayerCount() || rec.nDice < 0) {
+        theLog.Printf("【CMahjongClientObj::StartDeal】banker %d, dice %d, %d codes in %u bytes", rec.nBanker,
+            rec.nDice, rec.nCount, unsigned(r.GetLength()));
         return FALSE;
     }
     if (IsDealing()) {
@@ -564,10 +546,10 @@ BOOL CMahjongClientObj::StartDeal(const MsgHeader* pRecord)
         return FALSE;
     }
     JoinDealWorker();
-    SetWallBreak(nBanker, nDice);
+    SetWallBreak(rec.nBanker, rec.nDice);
     std::fill(std::begin(m_anDealCodes), std::end(m_anDealCodes), 0);
-    for (int i = 0; i < n; ++i)
-        m_anDealCodes[i] = r.Int(12 + 4 * i);
+    for (int i = 0; i < rec.nCount; ++i)
+        m_anDealCodes[i] = rec.anCode[i];
     m_nDealCount = 0;
     ITableFrame* pFrame = GetTableFrame();
     if (pFrame)
@@ -654,12 +636,8 @@ void CMahjongClientObj::RunDeal()
         for (int i = 0; i < nCount; ++i, nSeat = GetNextSeat(nSeat))
             DealTo(GetClientPlayer(nSeat), std::min(nGrab, 8), FALSE);
     }
-    BYTE payload[4];
-    PutInt32(payload, GetOwnSeat());
-    if (MsgHeader* pReply = NewMsgFrame(GAMEMSG_DEAL_REPLY, payload, sizeof payload, 1)) {
-        SendMsg(pReply);
-        free(pReply);
-    }
+    CGameFrame ack = EncodeDealAck(GetOwnSeat());
+    SendMsg(ack.GetFrame());
     int nSeat = nBanker;
     for (int i = 0; i < nCount; ++i, nSeat = GetNextSeat(nSeat))
         DealTo(GetClientPlayer(nSeat), 1, i == 0);
@@ -720,13 +698,14 @@ void CMahjongClientObj::TakeWildIndicator(int bFromFront, int nSkip, int nIndica
 
 BOOL CMahjongClientObj::ShowWildTile(const MsgHeader* pRecord)
 {
-    const CRecord r(pRecord);
-    if (!r.Has(20) || !IsTileCode(r.Int(8)) || !IsKindCode(r.Int(16)) || r.Int(4) < 0) {
-        theLog.Printf("【CMahjongClientObj::ShowWildTile】indicator 0x%X, wild 0x%X in %u bytes", unsigned(r.Int(8)),
-            unsigned(r.Int(16)), unsigned(r.Len()));
+    const CGameRecord r(pRecord);
+    WildTileRecord rec {};
+    if (!DecodeWildTile(r, &rec) || !IsTileCode(rec.nIndicatorCode) || !IsKindCode(rec.nWildCode) || rec.nSkip < 0) {
+        theLog.Printf("【CMahjongClientObj::ShowWildTile】indicator 0x%X, wild 0x%X in %u bytes",
+            unsigned(rec.nIndicatorCode), unsigned(rec.nWildCode), unsigned(r.GetLength()));
         return FALSE;
     }
-    TakeWildIndicator(r.Int(0), r.Int(4), r.Int(8), r.Int(16), TRUE);
+    TakeWildIndicator(rec.bFromFront, rec.nSkip, rec.nIndicatorCode, rec.nWildCode, TRUE);
     return TRUE;
 }
 
@@ -734,49 +713,49 @@ BOOL CMahjongClientObj::ShowWildTile(const MsgHeader* pRecord)
 
 BOOL CMahjongClientObj::ApplySnapshot(const MsgHeader* pRecord)
 {
-    const CRecord r(pRecord);
+    const CGameRecord r(pRecord);
     const int nCount = GetPlayerCount();
-    const int nPhase = r.Int(0);
-    const BOOL bWall = nPhase > 0 || (nPhase == 0 && r.Int(4) > 0);
-    BOOL bOk = r.Has(SNAPSHOT_BYTES);
+    const int nPhase = Int(r, 0);
+    const BOOL bWall = nPhase > 0 || (nPhase == 0 && Int(r, 4) > 0);
+    BOOL bOk = r.Has(0, SNAPSHOT_BYTES);
     long long nStacks = 0;
     for (int i = 0; bOk && i < nCount; ++i) {
-        bOk = CMahjongClientPlayer::CheckSnapshotSeat(r.Bytes(), r.Len(), i) && r.Int(60 + 4 * i) >= 0;
-        nStacks += r.Int(60 + 4 * i);
+        bOk = CMahjongClientPlayer::CheckSnapshotSeat(r.GetPayload(), r.GetLength(), i) && Int(r, 60 + 4 * i) >= 0;
+        nStacks += Int(r, 60 + 4 * i);
     }
     if (bOk && bWall)
-        bOk = 2 * nStacks <= m_nWallLength && r.Int(52) >= 0 && r.Int(52) < nCount && r.Int(56) >= 0
-            && (r.Int(76) == 0 || (IsTileCode(r.Int(76)) && IsKindCode(r.Int(80))));
+        bOk = 2 * nStacks <= m_nWallLength && Int(r, 52) >= 0 && Int(r, 52) < nCount && Int(r, 56) >= 0
+            && (Int(r, 76) == 0 || (IsTileCode(Int(r, 76)) && IsKindCode(Int(r, 80))));
     if (bOk && nPhase == 4)
-        bOk = r.Int(28) >= 0 && r.Int(28) < nCount && r.Int(36) >= -1 && r.Int(36) < nCount;
+        bOk = Int(r, 28) >= 0 && Int(r, 28) < nCount && Int(r, 36) >= -1 && Int(r, 36) < nCount;
     if (!bOk) {
-        theLog.Printf(
-            "【CMahjongClientObj::ApplySnapshot】a snapshot of %u bytes, phase %d, refused", unsigned(r.Len()), nPhase);
+        theLog.Printf("【CMahjongClientObj::ApplySnapshot】a snapshot of %u bytes, phase %d, refused",
+            unsigned(r.GetLength()), nPhase);
         return FALSE;
     }
     Reset();
-    m_nHandNumber = r.Int(4);
-    m_nRoundWind = r.Int(8);
-    m_nRoundValue = r.Int(12);
-    m_nRoundIndex = r.Int(16);
-    m_anClientWords[0] = r.Int(20);
-    m_anClientWords[1] = r.Int(24);
+    m_nHandNumber = Int(r, 4);
+    m_nRoundWind = Int(r, 8);
+    m_nRoundValue = Int(r, 12);
+    m_nRoundIndex = Int(r, 16);
+    m_anClientWords[0] = Int(r, 20);
+    m_anClientWords[1] = Int(r, 24);
     for (int i = 0; i < nCount; ++i)
-        m_abFirstTurn[i] = r.Int(116 + 4 * i);
+        m_abFirstTurn[i] = Int(r, 116 + 4 * i);
     const int nOwn = GetOwnSeat();
     if (bWall) {
         for (int i = 0; i < nCount; ++i)
-            GetClientPlayer(i)->m_nWallStacks = r.Int(60 + 4 * i);
+            GetClientPlayer(i)->m_nWallStacks = Int(r, 60 + 4 * i);
         LayWall();
-        SetWallBreak(r.Int(52), r.Int(56));
+        SetWallBreak(Int(r, 52), Int(r, 56));
         for (int i = 0; i < nCount; ++i)
             GetClientPlayer(i)->PlaceAllStacks();
-        if (r.Int(76))
-            TakeWildIndicator(1, 0, r.Int(76), r.Int(80), FALSE);
+        if (Int(r, 76))
+            TakeWildIndicator(1, 0, Int(r, 76), Int(r, 80), FALSE);
     }
     for (int i = 0; i < nCount; ++i) {
         CMahjongClientPlayer* p = GetClientPlayer(i);
-        p->RestoreFromSnapshot(r.Bytes(), r.Len(), nOwn);
+        p->RestoreFromSnapshot(r.GetPayload(), r.GetLength(), nOwn);
         if (p->m_nStateBits & PLAYER_STATE_READY_MARK)
             ClearWallDisplayOf(p);
     }
@@ -798,16 +777,12 @@ BOOL CMahjongClientObj::ApplySnapshot(const MsgHeader* pRecord)
         }
     } else if (nPhase == 1) {
         if (pFrame && !pFrame->IsOnlooker()) {
-            BYTE payload[4];
-            PutInt32(payload, nOwn);
-            if (MsgHeader* pReply = NewMsgFrame(GAMEMSG_DEAL_REPLY, payload, sizeof payload, 1)) {
-                SendMsg(pReply);
-                free(pReply);
-            }
+            CGameFrame ack = EncodeDealAck(nOwn);
+            SendMsg(ack.GetFrame());
         }
     } else if (nPhase == 4) {
-        m_nCurSeat = r.Int(28);
-        if (CMahJongTile* pDiscard = FindDiscard(r.Int(32))) {
+        m_nCurSeat = Int(r, 28);
+        if (CMahJongTile* pDiscard = FindDiscard(Int(r, 32))) {
             for (int i = 0; i < nCount; ++i) {
                 CMahjongClientPlayer* p = GetClientPlayer(i);
                 if (p->m_nDiscardCount > 0 && p->m_apDiscard[p->m_nDiscardCount - 1] == pDiscard) {
@@ -817,8 +792,8 @@ BOOL CMahjongClientObj::ApplySnapshot(const MsgHeader* pRecord)
                 }
             }
         }
-        m_nKongSeat = r.Int(36);
-        m_pKongTile = r.Int(40) ? FindMeldTile(r.Int(40)) : nullptr;
+        m_nKongSeat = Int(r, 36);
+        m_pKongTile = Int(r, 40) ? FindMeldTile(Int(r, 40)) : nullptr;
     }
     return TRUE;
 }
@@ -827,21 +802,22 @@ BOOL CMahjongClientObj::ApplySnapshot(const MsgHeader* pRecord)
 
 BOOL CMahjongClientObj::ApplyWinReply(const MsgHeader* pRecord)
 {
-    const CRecord r(pRecord);
-    const int nClaimer = r.Int(0);
-    const int nSource = r.Int(4);
-    const int nCode = r.Int(8);
-    const int n = r.Int(16);
-    CMahjongClientPlayer* pClaimer = GetClientPlayer(nClaimer);
-    CMahjongClientPlayer* pSource = GetClientPlayer(nSource);
-    if (!r.Has(24) || !pClaimer || !pSource || n < 0 || n > PLAYER_MAX_HAND
-        || r.Len() < 24 + 4 * static_cast<size_t>(n)) {
+    const CGameRecord r(pRecord);
+    WinReplyRecord rec {};
+    const BOOL bOk = DecodeWinReply(r, &rec);
+    const int nClaimer = rec.nClaimer;
+    const int nSource = rec.nSource;
+    const int nCode = rec.nTileCode;
+    const int n = rec.hand.nCount;
+    CMahjongClientPlayer* pClaimer = bOk ? GetClientPlayer(nClaimer) : nullptr;
+    CMahjongClientPlayer* pSource = bOk ? GetClientPlayer(nSource) : nullptr;
+    if (!pClaimer || !pSource) {
         theLog.Printf("【CMahjongClientObj::ApplyWinReply】claimer %d, source %d, %d codes in %u bytes", nClaimer,
-            nSource, n, unsigned(r.Len()));
+            nSource, n, unsigned(r.GetLength()));
         return FALSE;
     }
     ITableFrame* pFrame = GetTableFrame();
-    if (r.Status() != 0) {
+    if (rec.dwStatus != 0) {
         if (nClaimer == nSource)
             return TRUE; // a self-drawn win moves nothing
         CMahJongTile* pTile = nullptr;
@@ -869,9 +845,7 @@ BOOL CMahjongClientObj::ApplyWinReply(const MsgHeader* pRecord)
         pClaimer->LayOutHand(FALSE, FALSE);
         return TRUE;
     }
-    int anCodes[PLAYER_MAX_HAND] = {};
-    for (int i = 0; i < n; ++i)
-        anCodes[i] = r.Int(24 + 4 * i);
+    const int* anCodes = rec.hand.anCode;
     pClaimer->m_nReadyState = 3;
     {
         CPlayerListLock lock(pClaimer);
@@ -879,7 +853,7 @@ BOOL CMahjongClientObj::ApplyWinReply(const MsgHeader* pRecord)
     }
     pClaimer->LayOutHand(FALSE, FALSE);
     pClaimer->LayHandOpen(FALSE, TRUE);
-    const int nShowMs = std::max(0, r.Int(20));
+    const int nShowMs = std::max(0, rec.nShowMs);
     if (pFrame) {
         AnimParam p;
         p.z = 10;

@@ -11,6 +11,7 @@
 #include "rules/MahJongJudge.h"
 #include "rules/MahJongObj.h"
 #include "table/AnimationMgr.h"
+#include "table/GameMsgRecords.h"
 
 #include <vector>
 
@@ -18,39 +19,8 @@ class CMahjongClientTile;
 class CMahjongClientPlayer;
 struct MsgHeader;
 
-// Game messages the game object reads or sends.
-enum {
-    GAMEMSG_CONFIG = 0xB002,
-    GAMEMSG_SEAT_READY_REPLY = 0x8000B003,
-    GAMEMSG_SEAT_ORDER = 0xB005,
-    GAMEMSG_SET_WIND = 0xB006,
-    GAMEMSG_SEAT_HAND_REPLY = 0x8000B007,
-    GAMEMSG_HAND_RESULT = 0xB008,
-    GAMEMSG_SHUFFLE = 0xB010,
-    GAMEMSG_DEAL = 0xB012,
-    GAMEMSG_DEAL_REPLY = 0x8000B012,
-    GAMEMSG_WILD_TILE = 0xB013,
-    GAMEMSG_SNAPSHOT = 0xB01D,
-    GAMEMSG_WIN_REPLY = 0x8000B01C,
-};
-
-// Option bits of the game configuration (payload +128).
-enum {
-    GAMEOPT_FLAG = 0x001,
-    GAMEOPT_READY_JUDGE = 0x002,
-    GAMEOPT_AUTO_WIN = 0x004,
-    GAMEOPT_JUDGE_PARAM = 0x008,
-    GAMEOPT_CHAT_COLUMN = 0x020,
-    GAMEOPT_AUTO_READY = 0x040,
-    GAMEOPT_MULTIPLIER = 0x080,
-    GAMEOPT_DEFER_BOUNCE = 0x200,
-};
-
 enum {
     CLIENT_VERSION = 1001,
-    GAME_CONFIG_BYTES = 172, // the first bytes of the 0xB002 frame, header included
-    DEAL_MAX_CODES = 20,
-    SNAPSHOT_BYTES = 2300,
     LAST_DISCARD_NONE = 255,
     MAX_CLAIMS = 5,
     DEAL_PAUSE_MS = 125,
@@ -132,7 +102,7 @@ public:
     CMahJongTile* TakeShownWallTile(int bFromFront, int nSkip);
     void ForgetWallTile(CMahJongTile* pTile);
 
-    BYTE m_abConfig[GAME_CONFIG_BYTES];
+    BYTE m_abConfig[GAME_CONFIG_KEPT];
     int m_nClientVersion;
     int m_nHandNumber;
     int m_nRoundWind;

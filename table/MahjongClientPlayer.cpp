@@ -10,6 +10,7 @@
 #include "platform/LogFile.h"
 #include "rules/MahJongTile.h"
 #include "skin/GifAnimSet.h"
+#include "table/GameMsgRecords.h"
 #include "table/GameView.h"
 #include "table/MahjongClientObj.h"
 #include "table/MahjongClientTile.h"
@@ -464,26 +465,20 @@ void CMahjongClientPlayer::RelayoutAfterTheme()
     LayOutHand(FALSE, FALSE);
 }
 
-void CMahjongClientPlayer::OpenHandForResult(const BYTE* pFrame, size_t nSize)
+void CMahjongClientPlayer::OpenHandForResult(const ResultRecord& result)
 {
-    // drawn flag 8, winner 12, discarder 16, winning tile 20, counts 56, codes 72 (20 a seat)
-    if (!pFrame || nSize < 72 + 4 * 20 * 4 || m_nSeat < 0 || m_nSeat > 3)
+    if (m_nSeat < 0 || m_nSeat >= GAME_MAX_SEATS)
         return;
-    const int nWinner = GetInt32(pFrame + 12);
-    const int nWinTile = GetInt32(pFrame + 20);
-    const int n = std::min(GetInt32(pFrame + 56 + 4 * m_nSeat), 20);
-    int anCodes[20] = {};
-    for (int i = 0; i < n; ++i)
-        anCodes[i] = GetInt32(pFrame + 72 + 80 * m_nSeat + 4 * i);
+    const int n = std::min(result.anHandCount[m_nSeat], static_cast<int>(PLAYER_MAX_HAND));
+    const BOOL bWinner = result.nWinner == m_nSeat && !result.bDrawn;
     m_bHandKnown = 1;
     {
         CPlayerListLock lock(this);
-        if (n >= 0)
-            SetHand(anCodes, std::min(n, m_nHandCount), nWinner == m_nSeat ? nWinTile : 0);
+        SetHand(result.anHand[m_nSeat], std::min(n, m_nHandCount), bWinner ? result.nWinTile : 0);
     }
     LayOutHand(FALSE, TRUE);
-    if (nWinner == m_nSeat && nWinTile)
-        MoveToDrawnSlot(nWinTile);
+    if (bWinner && result.nWinTile)
+        MoveToDrawnSlot(result.nWinTile);
     LayHandOpen(FALSE, TRUE);
 }
 

@@ -22,6 +22,7 @@
 class CMahjongClientObj;
 class CMahjongClientTile;
 class CThemeManager;
+struct ResultRecord;
 
 // Screen positions.
 constexpr int SCREEN_LEFT = 0;
@@ -76,8 +77,7 @@ public:
     void AddDealtTiles(CMahJongTile** ppTiles, int n);
     int ResetHandSlots();
     void RelayoutAfterTheme();
-    // The hand-result record (the whole 0xB008 frame).
-    void OpenHandForResult(const BYTE* pFrame, size_t nSize);
+    void OpenHandForResult(const ResultRecord& result);
     // The snapshot's payload; FALSE when a count or seat of this seat is out of its room.
     BOOL RestoreFromSnapshot(const BYTE* pPayload, size_t nLen, int nOwnSeat);
     static BOOL CheckSnapshotSeat(const BYTE* pPayload, size_t nLen, int nSeat);

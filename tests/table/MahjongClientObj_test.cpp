@@ -47,7 +47,7 @@ protected:
     }
     static Bytes Snapshot(int phase)
     {
-        Bytes f = Frame(GAMEMSG_SNAPSHOT, { { 0, phase } }, SNAPSHOT_BYTES);
+        Bytes f = Frame(GAMEMSG_TABLE_SNAPSHOT, { { 0, phase } }, SNAPSHOT_BYTES);
         Put(f, 4, 3); // hand number
         Put(f, 52, 0); // wall break at seat 0
         Put(f, 56, 5);
@@ -82,7 +82,7 @@ TEST_F(MahjongClientObjTest, InitialisedLikeTheBaseInformationSaysAndRefusesAHan
 
 TEST_F(MahjongClientObjTest, ConfigurationIsKeptAndCopiedIntoTheBase)
 {
-    Bytes cfg = Frame(GAMEMSG_CONFIG, { { 128, 0x281 }, { 132, 7 }, { 144, 2 }, { 148, 8 }, { 160, 99 } }, 164);
+    Bytes cfg = Frame(GAMEMSG_GAME_CONFIG, { { 128, 0x281 }, { 132, 7 }, { 144, 2 }, { 148, 8 }, { 160, 99 } }, 164);
     ASSERT_TRUE(m_pGame->SetGameConfig(Msg(cfg)));
     EXPECT_EQ(m_pGame->GetOptions(), 0x281u);
     EXPECT_EQ(m_pGame->m_bConfigFlag, 1);
@@ -91,7 +91,7 @@ TEST_F(MahjongClientObjTest, ConfigurationIsKeptAndCopiedIntoTheBase)
     EXPECT_EQ(m_pGame->m_nMinFans, 8);
     EXPECT_EQ(m_pGame->ConfigInt(160), 99);
     EXPECT_EQ(std::memcmp(m_pGame->m_abConfig, cfg.data(), 172), 0);
-    EXPECT_FALSE(m_pGame->SetGameConfig(Msg(Frame(GAMEMSG_CONFIG, {}, 100))));
+    EXPECT_FALSE(m_pGame->SetGameConfig(Msg(Frame(GAMEMSG_GAME_CONFIG, {}, 100))));
     EXPECT_EQ(m_pGame->GetOptions(), 0x281u);
 }
 
@@ -146,7 +146,7 @@ TEST_F(MahjongClientObjTest, DealRepliesAfterTheGrabsAndBeforeTheLastTilesThenRe
     EXPECT_EQ(countsAtSend, (std::vector<int> { 12, 12, 12, 12 }));
     const auto sent = m_sender.Sent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(static_cast<DWORD>(GetInt32(sent[0].data())), static_cast<DWORD>(GAMEMSG_DEAL_REPLY));
+    EXPECT_EQ(static_cast<DWORD>(GetInt32(sent[0].data())), static_cast<DWORD>(GameMsgReply(GAMEMSG_DEAL)));
     EXPECT_EQ(GetInt32(sent[0].data() + 4), 4);
     EXPECT_EQ(GetInt32(sent[0].data() + 12), 0);
     EXPECT_EQ(m_pFrame->Flow(), (std::vector<int> { 0, 1 }));
@@ -207,7 +207,7 @@ TEST_F(MahjongClientObjTest, SnapshotOfTheDealAcknowledgesForAPlayerOnly)
     ASSERT_TRUE(m_pGame->ApplySnapshot(Msg(Snapshot(1))));
     const auto sent = m_sender.Sent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(static_cast<DWORD>(GetInt32(sent[0].data())), static_cast<DWORD>(GAMEMSG_DEAL_REPLY));
+    EXPECT_EQ(static_cast<DWORD>(GetInt32(sent[0].data())), static_cast<DWORD>(GameMsgReply(GAMEMSG_DEAL)));
     EXPECT_EQ(Player(0)->GetHandCount(), 13);
     EXPECT_EQ(Player(0)->GetHandTile(0)->m_nCode, OwnCodes()[0]);
     EXPECT_EQ(m_pGame->m_nHandNumber, 3);
@@ -268,11 +268,11 @@ TEST_F(MahjongClientObjTest, SelfDrawnWinReplyMovesNoTileAndADiscardWinTakesTheT
     Shuffle();
     Deal(0, 5, OwnCodes());
     const Fingerprint before = Take();
-    const Bytes self = Frame(GAMEMSG_WIN_REPLY, { { 0, 0 }, { 4, 0 }, { 8, OwnCodes()[13] }, { 16, 0 } }, 24);
+    const Bytes self = Frame(GameMsgReply(GAMEMSG_WIN), { { 0, 0 }, { 4, 0 }, { 8, OwnCodes()[13] }, { 16, 0 } }, 24);
     ASSERT_TRUE(m_pGame->ApplyWinReply(Msg(self)));
     EXPECT_EQ(Take(), before);
     // A win on a discard nobody made changes nothing either.
-    const Bytes none = Frame(GAMEMSG_WIN_REPLY, { { 0, 0 }, { 4, 1 }, { 8, 0x281 }, { 16, 0 } }, 24);
+    const Bytes none = Frame(GameMsgReply(GAMEMSG_WIN), { { 0, 0 }, { 4, 1 }, { 8, 0x281 }, { 16, 0 } }, 24);
     ASSERT_TRUE(m_pGame->ApplyWinReply(Msg(none)));
     EXPECT_EQ(Take(), before);
     TakePosted();
@@ -282,7 +282,8 @@ TEST_F(MahjongClientObjTest, RefusedWinShowsTheClaimersHandForAWhile)
 {
     Shuffle();
     Deal(0, 5, OwnCodes());
-    Bytes f = Frame(GAMEMSG_WIN_REPLY, { { 0, 1 }, { 4, 0 }, { 8, 0x281 }, { 16, 13 }, { 20, 1000 } }, 24 + 52, 0);
+    Bytes f
+        = Frame(GameMsgReply(GAMEMSG_WIN), { { 0, 1 }, { 4, 0 }, { 8, 0x281 }, { 16, 13 }, { 20, 1000 } }, 24 + 52, 0);
     for (int i = 0; i < 13; ++i)
         Put(f, 24 + 4 * i, 0x101 + 0x10 * (i % 9));
     ASSERT_TRUE(m_pGame->ApplyWinReply(Msg(f)));
@@ -380,12 +381,12 @@ TEST_F(MahjongClientObjTest, MalformedRecordsChangeNothing)
         { "deal of 21", deal, Frame(GAMEMSG_DEAL, { { 0, 0 }, { 4, 5 }, { 8, 21 } }, 12 + 84) },
         { "deal codes missing", deal, Frame(GAMEMSG_DEAL, { { 0, 0 }, { 4, 5 }, { 8, 3 }, { 12, 1 } }) },
         { "deal banker 4", deal, Frame(GAMEMSG_DEAL, { { 0, 4 }, { 4, 5 }, { 8, 0 } }) },
-        { "ready seat 4", ready, Frame(GAMEMSG_SEAT_READY_REPLY, { { 0, 4 }, { 16, 0 } }, 40) },
-        { "ready short", ready, Frame(GAMEMSG_SEAT_READY_REPLY, { { 0, 1 }, { 16, 0 } }, 36) },
-        { "win codes missing", win, Frame(GAMEMSG_WIN_REPLY, { { 0, 1 }, { 4, 0 }, { 16, 5 } }, 24, 0) },
-        { "win of 18", win, Frame(GAMEMSG_WIN_REPLY, { { 0, 1 }, { 4, 0 }, { 16, 18 } }, 24 + 72, 0) },
-        { "win seat 7", win, Frame(GAMEMSG_WIN_REPLY, { { 0, 7 }, { 4, 0 }, { 16, 0 } }, 24, 0) },
-        { "hand codes missing", hand, Frame(GAMEMSG_SEAT_HAND_REPLY, { { 0, 1 }, { 4, 1 }, { 8, 4 } }, 12) },
+        { "ready seat 4", ready, Frame(GameMsgReply(GAMEMSG_READY), { { 0, 4 }, { 16, 0 } }, 40) },
+        { "ready short", ready, Frame(GameMsgReply(GAMEMSG_READY), { { 0, 1 }, { 16, 0 } }, 36) },
+        { "win codes missing", win, Frame(GameMsgReply(GAMEMSG_WIN), { { 0, 1 }, { 4, 0 }, { 16, 5 } }, 24, 0) },
+        { "win of 18", win, Frame(GameMsgReply(GAMEMSG_WIN), { { 0, 1 }, { 4, 0 }, { 16, 18 } }, 24 + 72, 0) },
+        { "win seat 7", win, Frame(GameMsgReply(GAMEMSG_WIN), { { 0, 7 }, { 4, 0 }, { 16, 0 } }, 24, 0) },
+        { "hand codes missing", hand, Frame(GameMsgReply(GAMEMSG_WATCHABLE), { { 0, 1 }, { 4, 1 }, { 8, 4 } }, 12) },
         { "wind 4", wind, Frame(GAMEMSG_SET_WIND, { { 0, 4 } }) },
         { "wild code 0", wild, Frame(GAMEMSG_WILD_TILE, { { 8, 0x111 }, { 16, 0 } }) },
     };
