@@ -586,14 +586,26 @@ LRESULT CDlgMsgBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 namespace {
 
+// A box that cannot be made (no usable dialog skin, no template): the host's own box, which
+// needs neither, still shows the text.
+int HostBox(LPCSTR text, UINT type, bool skinned)
+{
+    theLog.Printf("【%s::DoModal】the box cannot be made: the system's box shows the text",
+        skinned ? "CDlgMsgBox" : "CDlgMsgBoxPlain");
+    return AfxMessageBox(text ? text : "", type & (MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK));
+}
+
 int SkinMessageBox(LPCSTR text, UINT, UINT type, int timeout)
 {
+    INT_PTR r;
     if (g_skinPaths.bSkinnedDialogs) {
         CDlgMsgBox box(text, type, timeout);
-        return static_cast<int>(box.DoModal());
+        r = box.DoModal();
+    } else {
+        CDlgMsgBoxPlain box(text, type, timeout);
+        r = box.DoModal();
     }
-    CDlgMsgBoxPlain box(text, type, timeout);
-    return static_cast<int>(box.DoModal());
+    return r == -1 ? HostBox(text, type, g_skinPaths.bSkinnedDialogs) : static_cast<int>(r);
 }
 
 template <class Box> int RunQuestion(Box& box, int type, char** answerText)
@@ -618,12 +630,16 @@ int SkinQuestionBox(LPCSTR text, int type, int countdown, char** answerText)
 {
     int answer = answerText ? 1 : 0;
     UINT flags = static_cast<UINT>(type);
+    int r;
     if (g_skinPaths.bSkinnedDialogs) {
         CDlgMsgBox box(answer, text, flags, countdown);
-        return RunQuestion(box, type, answerText);
+        r = RunQuestion(box, type, answerText);
+    } else {
+        CDlgMsgBoxPlain box(answer, text, flags, countdown);
+        r = RunQuestion(box, type, answerText);
     }
-    CDlgMsgBoxPlain box(answer, text, flags, countdown);
-    return RunQuestion(box, type, answerText);
+    // Without an answer field: the system's box has none.
+    return r == -1 ? HostBox(text, flags & 0x7FFFFFFF, g_skinPaths.bSkinnedDialogs) : r;
 }
 
 const MessageBoxHooks kHooks = { SkinMessageBox, SkinQuestionBox };

@@ -10,12 +10,15 @@
 #include "host/display/headless.h"
 #include "host/sys/module.h"
 #include "host/user/input.h"
+#include "host/user/msgbox.h"
 #include "platform/MessageBox.h"
 #include "platform/SkinPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -280,6 +283,28 @@ TEST_F(DlgMsgBoxTest, TextsAreFittedToTheRoomTheScreenLeaves)
         }
     }
     ::ReleaseDC(nullptr, dc);
+}
+
+TEST_F(DlgMsgBoxTest, WithoutAUsableSkinTheSystemBoxShowsTheText)
+{
+    InstallSkinMessageBoxes();
+    std::snprintf(g_skinPaths.szSkinIni, sizeof g_skinPaths.szSkinIni, "/nonexistent/TAVK.thm");
+    std::snprintf(g_skinPaths.szSkinFolder, sizeof g_skinPaths.szSkinFolder, "/nonexistent/Theme/");
+    static std::vector<std::string> s_shown;
+    s_shown.clear();
+    host::SetMessageBoxShownHook([](HWND box) {
+        for (HWND c = ::GetWindow(box, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            char text[256] = "";
+            ::GetWindowText(c, text, sizeof text);
+            if (std::strstr(text, "skin"))
+                s_shown.push_back(text);
+        }
+        ::PostMessage(box, WM_COMMAND, IDNO, 0);
+    });
+    EXPECT_EQ(DoMessageBox("the skin is broken", MB_YESNO | MB_ICONHAND, 0), IDNO);
+    EXPECT_EQ(DoQuestionBox("still broken skin?", MB_YESNO, 0, nullptr), IDNO);
+    host::SetMessageBoxShownHook(nullptr);
+    EXPECT_EQ(s_shown, std::vector<std::string>({ "the skin is broken", "still broken skin?" }));
 }
 
 TEST_F(DlgMsgBoxTest, TextLinesAndWidth)
