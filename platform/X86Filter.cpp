@@ -1382,3 +1382,26 @@ int CX86Filter::FormatFault(char* pszBuf, size_t nSize, const BYTE* pCode, UINT 
     }
     return static_cast<size_t>(n) < nSize ? n : static_cast<int>(nSize - 1);
 }
+
+BOOL CX86Spending::Add(UINT nBytes, ULONGLONG nSteps)
+{
+    // A call over nothing still counts as a byte: it cannot be free.
+    const ULONGLONG bytes = nBytes ? nBytes : 1;
+    m_calls.push_back({ bytes, nSteps });
+    m_nBytes += bytes;
+    m_nSteps += nSteps;
+    // The oldest calls go while the rest still cover the window.
+    while (m_calls.size() > 1 && m_nBytes - m_calls.front().nBytes >= WINDOW) {
+        m_nBytes -= m_calls.front().nBytes;
+        m_nSteps -= m_calls.front().nSteps;
+        m_calls.pop_front();
+    }
+    return m_nSteps <= PER_BYTE * m_nBytes;
+}
+
+void CX86Spending::Reset()
+{
+    m_calls.clear();
+    m_nBytes = 0;
+    m_nSteps = 0;
+}

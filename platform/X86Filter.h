@@ -28,6 +28,8 @@
 
 #include "host/base/types.h"
 
+#include <deque>
+
 enum X86Fault {
     X86_OK = 0,
     X86_BAD_CALL, // empty routine, one above 64 KiB, or a negative length
@@ -78,4 +80,29 @@ public:
     // routine 96 bytes, CRC-32 0x1C291CA3". The caller puts its own 【Class::Method】 in front.
     // Returns the length written (the text is always terminated and cut to fit).
     static int FormatFault(char* pszBuf, size_t nSize, const BYTE* pCode, UINT nCodeLen, const X86Result& result);
+};
+
+// What one direction's filter spent on the last MiB it filtered: beyond each call's budget, at
+// most PER_BYTE instructions a byte over that window (about a hundred times what a byte-wise
+// cipher needs), so that a routine spending its whole budget on each of many tiny calls cannot
+// keep the client busy for minutes.
+class CX86Spending {
+public:
+    static constexpr ULONGLONG WINDOW = 1ull << 20;
+    static constexpr ULONGLONG PER_BYTE = 4096;
+
+    // Adds one call; FALSE when the window's instructions pass PER_BYTE a byte.
+    BOOL Add(UINT nBytes, ULONGLONG nSteps);
+    void Reset();
+    ULONGLONG Bytes() const { return m_nBytes; }
+    ULONGLONG Steps() const { return m_nSteps; }
+
+private:
+    struct Call {
+        ULONGLONG nBytes;
+        ULONGLONG nSteps;
+    };
+    std::deque<Call> m_calls;
+    ULONGLONG m_nBytes = 0;
+    ULONGLONG m_nSteps = 0;
 };

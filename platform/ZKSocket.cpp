@@ -65,6 +65,8 @@ void CZKSocket::ResetState()
     m_nSendFilterLen = 0;
     m_nRecvFilterLen = 0;
     m_bFilterFault = FALSE;
+    m_sendSpending.Reset();
+    m_recvSpending.Reset();
     LeaveCriticalSection(&m_csSend);
 }
 

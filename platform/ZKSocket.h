@@ -16,6 +16,7 @@
 #include "platform/MsgHeader.h"
 #include "platform/PlatformMsg.h"
 #include "platform/ProxySettings.h"
+#include "platform/X86Filter.h"
 
 class CZKChatEx;
 class CWnd;
@@ -176,6 +177,9 @@ public:
     BYTE* m_pRecvFilter = nullptr;
     UINT m_nSendFilterLen = 0;
     UINT m_nRecvFilterLen = 0;
+    // What each filter spent lately (the send side under the send lock).
+    CX86Spending m_sendSpending;
+    CX86Spending m_recvSpending;
     // A filter faulted: nothing passes either way until the reset, filtered or not.
     std::atomic<BOOL> m_bFilterFault { FALSE };
     // 16. Read by the main frame.

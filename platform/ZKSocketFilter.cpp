@@ -19,6 +19,19 @@ void LogFault(const char* where, const BYTE* code, UINT len, const X86Result& r)
 
 bool RoutineSizeOk(DWORD n) { return n > 0 && n <= CX86Filter::MAX_ROUTINE; }
 
+// A call that stayed in its own budget, counted against the running one; false past it.
+bool WithinSpending(
+    CX86Spending& spending, const char* where, const BYTE* code, UINT codeLen, int len, const X86Result& r)
+{
+    if (spending.Add(static_cast<UINT>(len), r.nSteps))
+        return true;
+    theLog.Printf("【%s】filter fault: %llu instructions on the last %llu bytes filtered, more than %llu a byte; "
+                  "routine %u bytes, CRC-32 0x%08X",
+        where, static_cast<unsigned long long>(spending.Steps()), static_cast<unsigned long long>(spending.Bytes()),
+        static_cast<unsigned long long>(CX86Spending::PER_BYTE), codeLen, CX86Filter::Crc32(code, codeLen));
+    return false;
+}
+
 } // namespace
 
 void CZKSocket::OnSetFilters(MsgHeader* frame)
@@ -71,6 +84,8 @@ void CZKSocket::OnSetFilters(MsgHeader* frame)
     m_nRecvState = recvState;
     m_bSendFilterOn = TRUE;
     m_bRecvFilterOn = TRUE;
+    m_sendSpending.Reset();
+    m_recvSpending.Reset();
     LeaveCriticalSection(&m_csSend);
     theLog.Printf("【CZKSocket::OnSetFilters】filters of %u bytes (CRC-32 0x%08X) and %u bytes (CRC-32 0x%08X)",
         sendLen, CX86Filter::Crc32(sendCode, sendLen), recvLen, CX86Filter::Crc32(recvCode, recvLen));
@@ -81,10 +96,13 @@ BOOL CZKSocket::FilterOutgoing(BYTE* data, int len)
     if (m_bFilterFault)
         return FALSE;
     const X86Result r = CX86Filter::Run(m_pSendFilter, m_nSendFilterLen, data, len, &m_nSendState);
-    if (r.fault == X86_OK)
-        return TRUE;
+    if (r.fault == X86_OK) {
+        if (WithinSpending(m_sendSpending, "CZKSocket::FilterOutgoing", m_pSendFilter, m_nSendFilterLen, len, r))
+            return TRUE;
+    } else {
+        LogFault("CZKSocket::FilterOutgoing", m_pSendFilter, m_nSendFilterLen, r);
+    }
     m_bFilterFault = TRUE;
-    LogFault("CZKSocket::FilterOutgoing", m_pSendFilter, m_nSendFilterLen, r);
     return FALSE;
 }
 
@@ -94,10 +112,13 @@ BOOL CZKSocket::FilterIncoming(BYTE* data, int len)
     // is shared with senders.
     if (!m_bFilterFault) {
         const X86Result r = CX86Filter::Run(m_pRecvFilter, m_nRecvFilterLen, data, len, &m_nRecvState);
-        if (r.fault == X86_OK)
-            return TRUE;
+        if (r.fault == X86_OK) {
+            if (WithinSpending(m_recvSpending, "CZKSocket::FilterIncoming", m_pRecvFilter, m_nRecvFilterLen, len, r))
+                return TRUE;
+        } else {
+            LogFault("CZKSocket::FilterIncoming", m_pRecvFilter, m_nRecvFilterLen, r);
+        }
         m_bFilterFault = TRUE;
-        LogFault("CZKSocket::FilterIncoming", m_pRecvFilter, m_nRecvFilterLen, r);
     }
     // Whatever the routine left half done is not handed on.
     std::memset(data, 0, static_cast<size_t>(len));

@@ -857,3 +857,36 @@ TEST(X86Filter, RandomCodeAlwaysEndsWithinBudget)
 }
 
 } // namespace
+
+TEST(X86Spending, ManyTinyCallsCannotSpendTheirWholeBudgetEachTime)
+{
+    struct Call {
+        UINT bytes;
+        ULONGLONG steps;
+        int times;
+        bool ok; // after the last of them
+    };
+    struct Case {
+        const char* name;
+        std::vector<Call> calls;
+    };
+    const Case cases[] = {
+        { "a byte-wise cipher over three MiB", { { 100, 40 * 100 + 30, 30000, true } } },
+        { "the whole budget on an 8-byte frame", { { 8, 600001, 1, false } } },
+        { "heavy, but below the rate", { { 1024, 4000000, 2, true } } },
+        { "heavy a third time", { { 1024, 4000000, 2, true }, { 1024, 5000000, 1, false } } },
+        // A burst is forgotten once a MiB of light traffic follows it.
+        { "a burst, then a MiB of light calls",
+            { { 1024, 4000000, 2, true }, { 1024, 10 * 1024, 1024, true }, { 1024, 4000000, 1, true } } },
+        { "empty calls are not free", { { 0, 5000, 1, false } } },
+    };
+    for (const Case& c : cases) {
+        CX86Spending spending;
+        BOOL ok = TRUE;
+        for (const Call& call : c.calls)
+            for (int i = 0; i < call.times; ++i)
+                ok = spending.Add(call.bytes, call.steps);
+        EXPECT_EQ(ok != FALSE, c.calls.back().ok) << c.name;
+        EXPECT_LE(spending.Bytes(), CX86Spending::WINDOW + 1024) << c.name;
+    }
+}

@@ -187,6 +187,25 @@ TEST_F(ZKSocketFilterTest, FaultingReceiveFilterClosesAndDispatchesNothing)
     }
 }
 
+TEST_F(ZKSocketFilterTest, AFilterSpendingItsBudgetOnEveryTinyFrameCloses)
+{
+    // Each call stays inside its own budget; the rate over what was filtered does not.
+    Connection conn(sock);
+    ASSERT_TRUE(conn.ok);
+    const std::string spend = Code(k_x86_spend_budget);
+    ASSERT_TRUE(conn.Write(SetFilters(0, 0, Code(k_x86_xor_key), spend)));
+    ASSERT_TRUE(PumpUntil([&] { return sock.m_bRecvFilterOn; }));
+    ASSERT_TRUE(conn.Write(Frame(0x301, "")));
+    ExpectClosedWithOwnError();
+    EXPECT_EQ(sock.seen.size(), 1u); // only the 352
+    const std::string log = ReadFile(kLog);
+    EXPECT_NE(log.find("【CZKSocket::FilterIncoming】filter fault: 600002 instructions on the last 8 bytes filtered, "
+                       "more than 4096 a byte; routine "
+                  + std::to_string(spend.size()) + " bytes"),
+        std::string::npos)
+        << log;
+}
+
 TEST_F(ZKSocketFilterTest, FaultingSendFilterSendsNothingAndCloses)
 {
     Connection conn(sock);
