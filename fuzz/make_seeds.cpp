@@ -1,9 +1,12 @@
 // Writes the seed pictures of each format into <folder>/<format>/, the platform-message seeds
-// into <folder>/platmsg/ and the skin stores' into <folder>/inistore/ and <folder>/packfile/, for
-// the fuzzers' corpora.
+// into <folder>/platmsg/, the skin stores' into <folder>/inistore/ and <folder>/packfile/, the
+// filter routines into <folder>/x86/ and the launch arguments into <folder>/launch/, for the
+// fuzzers' corpora.
 #include "fuzz/ImageSeeds.h"
+#include "fuzz/LaunchFuzz.h"
 #include "fuzz/OdctrlFuzz.h"
 #include "fuzz/PlatMsgFuzz.h"
+#include "fuzz/X86Seeds.h"
 
 #include <cstdio>
 #include <string>
@@ -32,8 +35,11 @@ int main(int argc, char** argv)
             return 1;
         std::fclose(f);
     }
-    const std::pair<const char*, std::vector<std::vector<BYTE>>> stores[]
-        = { { "inistore", odctrl_fuzz::IniSeeds() }, { "packfile", odctrl_fuzz::PackSeeds() } };
+    std::vector<std::vector<BYTE>> launch;
+    for (const std::string& seed : launch_fuzz::Seeds())
+        launch.emplace_back(seed.begin(), seed.end());
+    const std::pair<const char*, std::vector<std::vector<BYTE>>> stores[] = { { "inistore", odctrl_fuzz::IniSeeds() },
+        { "packfile", odctrl_fuzz::PackSeeds() }, { "x86", x86_fuzz::Seeds() }, { "launch", launch } };
     for (const auto& [name, seeds] : stores) {
         i = 0;
         for (const auto& seed : seeds) {
