@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<BYTE> code(data + 2, data + 2 + codeLen);
     std::vector<BYTE> buffer(data + 2 + codeLen, data + size);
     int state = 0x12345678;
+    // A loop the mutations make endless ends at a budget far below the call's own, so that the
+    // fuzzer tries many routines a second; the budget's own fault path is still reached.
     CX86Filter::Run(
-        code.data(), static_cast<UINT>(code.size()), buffer.data(), static_cast<int>(buffer.size()), &state);
+        code.data(), static_cast<UINT>(code.size()), buffer.data(), static_cast<int>(buffer.size()), &state, 20000);
     return 0;
 }

@@ -180,7 +180,16 @@ int CLogList::GetCount()
     return m_nCount;
 }
 
-void HostNoticeToLog(const char* line) { theLog.Printf("%s", line); }
+void HostNoticeToLog(const char* line)
+{
+    // The log's own file may be what the host reports on: that notice is not written again.
+    static thread_local bool t_bWriting = false;
+    if (t_bWriting)
+        return;
+    t_bWriting = true;
+    theLog.Printf("%s", line);
+    t_bWriting = false;
+}
 
 CLogFile& TheLogInstance()
 {

@@ -51,7 +51,8 @@ struct Operand {
 // One call's machine: registers, the private regions and the decoder's cursor.
 class CX86Machine {
 public:
-    X86Result Run(BYTE* pCopy, const BYTE* pCode, UINT nCodeLen, BYTE* pData, DWORD nLen, DWORD& dwState);
+    X86Result Run(
+        BYTE* pCopy, const BYTE* pCode, UINT nCodeLen, BYTE* pData, DWORD nLen, DWORD& dwState, ULONGLONG budget);
 
 private:
     // Faults are sticky: the first one wins, later memory writes are dropped and the run stops
@@ -1251,7 +1252,8 @@ void CX86Machine::StepTwoByte()
     }
 }
 
-X86Result CX86Machine::Run(BYTE* pCopy, const BYTE* pCode, UINT nCodeLen, BYTE* pData, DWORD nLen, DWORD& dwState)
+X86Result CX86Machine::Run(
+    BYTE* pCopy, const BYTE* pCode, UINT nCodeLen, BYTE* pData, DWORD nLen, DWORD& dwState, ULONGLONG budget)
 {
     m_code = pCopy;
     memcpy(m_code, pCode, nCodeLen);
@@ -1270,7 +1272,6 @@ X86Result CX86Machine::Run(BYTE* pCopy, const BYTE* pCode, UINT nCodeLen, BYTE* 
     m_dwEip = CX86Filter::CODE_BASE;
     m_dwFlags = 0;
 
-    const ULONGLONG budget = CX86Filter::Budget(nLen);
     while (!m_bDone) {
         if (m_result.nSteps >= budget) {
             m_dwInsn = m_dwEip;
@@ -1289,7 +1290,7 @@ X86Result CX86Machine::Run(BYTE* pCopy, const BYTE* pCode, UINT nCodeLen, BYTE* 
 
 } // namespace
 
-X86Result CX86Filter::Run(const BYTE* pCode, UINT nCodeLen, BYTE* pData, int nLen, int* pState)
+X86Result CX86Filter::Run(const BYTE* pCode, UINT nCodeLen, BYTE* pData, int nLen, int* pState, ULONGLONG nBudget)
 {
     X86Result result;
     if (!pCode || nCodeLen == 0 || nCodeLen > MAX_ROUTINE || nLen < 0 || (nLen > 0 && !pData) || !pState) {
@@ -1305,7 +1306,9 @@ X86Result CX86Filter::Run(const BYTE* pCode, UINT nCodeLen, BYTE* pData, int nLe
         return result;
     }
     DWORD dwState = static_cast<DWORD>(*pState);
-    result = pMachine->Run(pCopy, pCode, nCodeLen, pData, static_cast<DWORD>(nLen), dwState);
+    const ULONGLONG budget = Budget(static_cast<UINT>(nLen));
+    result = pMachine->Run(pCopy, pCode, nCodeLen, pData, static_cast<DWORD>(nLen), dwState,
+        nBudget && nBudget < budget ? nBudget : budget);
     delete pMachine;
     delete[] pCopy;
     if (result.fault == X86_OK)

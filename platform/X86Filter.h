@@ -65,7 +65,8 @@ public:
     // Runs the routine over nLen bytes at pData in place, with *pState as its state word, as the
     // client calls a filter (data, length, &state; the caller cleans the arguments). The state word
     // is written back only when the call succeeds. Safe on any thread; nothing is kept between calls.
-    static X86Result Run(const BYTE* pCode, UINT nCodeLen, BYTE* pData, int nLen, int* pState);
+    // A budget (0: the call's own) can only lower the call's own; the fuzzer uses it to stay fast.
+    static X86Result Run(const BYTE* pCode, UINT nCodeLen, BYTE* pData, int nLen, int* pState, ULONGLONG nBudget = 0);
 
     // The most instructions one call over nLen bytes may run.
     static ULONGLONG Budget(UINT nLen) { return 1000000ull + 256ull * nLen; }

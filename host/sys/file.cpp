@@ -316,7 +316,11 @@ int OpenDataFile(const std::string& linuxPath, int flags, unsigned mode, const c
         errno = err;
         return -1;
     }
-    if (!S_ISREG(st.st_mode)) {
+    // A device is refused to a reader (it may never end or never answer); /dev/null takes
+    // what a writer throws away.
+    const bool reads = (flags & O_ACCMODE) != O_WRONLY;
+    const bool device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+    if (!S_ISREG(st.st_mode) && (reads || !device)) {
         const char* kind = S_ISDIR(st.st_mode)           ? "a folder"
             : S_ISFIFO(st.st_mode)                       ? "a FIFO"
             : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"

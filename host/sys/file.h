@@ -125,8 +125,9 @@ namespace host {
 bool WriteFileAtomic(const char* winPath, const void* data, size_t size);
 bool WriteFileAtomicLinux(const std::string& linuxPath, const void* data, size_t size);
 // Opens a file the program reads or writes as data: never waits in open() (O_NONBLOCK, cleared
-// once open) and refuses what is not a regular file (a FIFO, a device, a folder) with a log
-// line naming who asked. The descriptor, or -1 with errno (EACCES for a file of another kind).
+// once open) and refuses what is not a regular file (a FIFO, a folder, and a device unless it
+// is only written to) with a log line naming who asked. The descriptor, or -1 with errno
+// (EACCES for a file of another kind).
 int OpenDataFile(const std::string& linuxPath, int flags, unsigned mode, const char* who);
 // The same for the C library's streams; mode as fopen's.
 FILE* OpenDataStream(const std::string& linuxPath, const char* mode, const char* who);

@@ -354,6 +354,7 @@ TEST_F(FileTest, DataFilesMustBeRegularFilesAndNeverWait)
     struct Opener {
         const char* name;
         std::function<bool(const char*)> opens; // true when the file was opened
+        bool writes = false; // a device only written to is allowed
     };
     const std::vector<Opener> openers = {
         { "CreateFile to read",
@@ -365,7 +366,8 @@ TEST_F(FileTest, DataFilesMustBeRegularFilesAndNeverWait)
             [](const char* p) {
                 HANDLE h = CreateFile(p, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
                 return h != INVALID_HANDLE_VALUE && CloseHandle(h);
-            } },
+            },
+            true },
         { "fopen",
             [](const char* p) {
                 FILE* f = WinFopen(p, "rb");
@@ -390,6 +392,8 @@ TEST_F(FileTest, DataFilesMustBeRegularFilesAndNeverWait)
     };
     for (const char* file : { "pipe.dll", "/dev/null", "folder.dll" }) {
         for (const Opener& o : openers) {
+            if (o.writes && std::string(file) == "/dev/null")
+                continue;
             std::atomic<bool> finished { false }, opened { false };
             std::thread t([&] {
                 opened = o.opens(file);

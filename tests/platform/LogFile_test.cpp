@@ -145,6 +145,18 @@ TEST_F(LogFileTest, AtTheLimitTheLogMovesAsideAndStartsAgain)
     std::remove(older.c_str());
 }
 
+TEST_F(LogFileTest, ALogOnAFileOfAnotherKindDropsItsLinesWithoutReportingOnItself)
+{
+    // The host's notice that it refuses the file would go to the same log, over and over.
+    for (const char* name : { "/dev/null", "/tmp" }) {
+        theLog.SetFileName(name);
+        EXPECT_TRUE(theLog.Printf("dropped"));
+    }
+    theLog.SetFileName(m_path.c_str());
+    EXPECT_TRUE(theLog.Printf("kept"));
+    EXPECT_EQ(Lines().size(), 1u);
+}
+
 TEST_F(LogFileTest, ListKeepsLinesInMemory)
 {
     int before = theLogList.GetCount();
