@@ -94,6 +94,7 @@ enum AfxSig : UINT_PTR {
     AfxSig_hDw, // HBRUSH (CDC*, UINT): reflected colours
     AfxSig_vwwS, // void (UINT, UINT, CScrollBar*)
     AfxSig_wv, // UINT ()
+    AfxSig_vWp, // void (CWnd*, CPoint)
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -216,6 +217,8 @@ private:
 #define ON_WM_VSCROLL()                                                                                                \
     AFX_ENTRY(WM_VSCROLL, 0, 0, 0, AfxSig_vwwS, void (CWnd::*)(UINT, UINT, CScrollBar*), &ThisClass::OnVScroll)
 #define ON_WM_GETDLGCODE() AFX_ENTRY(WM_GETDLGCODE, 0, 0, 0, AfxSig_wv, UINT (CWnd::*)(), &ThisClass::OnGetDlgCode)
+#define ON_WM_CONTEXTMENU()                                                                                            \
+    AFX_ENTRY(WM_CONTEXTMENU, 0, 0, 0, AfxSig_vWp, void (CWnd::*)(CWnd*, CPoint), &ThisClass::OnContextMenu)
 #define ON_MESSAGE(msg, fn) AFX_ENTRY(msg, 0, 0, 0, AfxSig_lwl, LRESULT (CWnd::*)(WPARAM, LPARAM), &ThisClass::fn)
 #define ON_COMMAND(id, fn)                                                                                             \
     AFX_ENTRY(WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, void (CWnd::*)(), &ThisClass::fn)
@@ -432,6 +435,8 @@ public:
     afx_msg BOOL OnCopyData(CWnd*, COPYDATASTRUCT*) { return static_cast<BOOL>(Default()); }
     afx_msg int OnMouseActivate(CWnd*, UINT, UINT) { return static_cast<int>(Default()); }
     afx_msg void OnEnable(BOOL) { Default(); }
+    // The window under the click and the screen point; (-1, -1) from the keyboard.
+    afx_msg void OnContextMenu(CWnd*, CPoint) { Default(); }
 
     // The procedure the window had before the object took it: its default handling.
     WNDPROC m_pfnSuper = nullptr;

@@ -287,7 +287,22 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             HWND top = TopLevelOf(hWnd);
             w.reset();
             PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else if (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)) {
+            // Shift+F10 asks for the context menu from the keyboard: no point.
+            w.reset();
+            SendMessage(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), -1);
         }
+        return 0;
+    case WM_RBUTTONUP: {
+        POINT pt { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+        w.reset();
+        ClientToScreen(hWnd, &pt);
+        SendMessage(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(pt.x, pt.y));
+        return 0;
+    }
+    case WM_NCRBUTTONUP:
+        w.reset();
+        SendMessage(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), lParam);
         return 0;
     case WM_SETCURSOR: {
         if (w->IsChild() && w->parent) {

@@ -2,7 +2,9 @@
 
 #include "host/base/error.h"
 #include "host/gdi/dc.h"
+#include "host/gdi/font.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -132,6 +134,17 @@ BOOL SystemParametersInfo(UINT uiAction, UINT, LPVOID pvParam, UINT)
             return FALSE;
         *static_cast<UINT*>(pvParam) = 3;
         return TRUE;
+    case SPI_GETICONTITLELOGFONT: {
+        if (!pvParam)
+            return FALSE;
+        LOGFONT lf {};
+        lf.lfHeight = -12;
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = GB2312_CHARSET;
+        std::strcpy(lf.lfFaceName, "宋体");
+        *static_cast<LOGFONT*>(pvParam) = lf;
+        return TRUE;
+    }
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -170,3 +170,47 @@ TEST_F(UserInput, MouseLeaveAndCursors)
     EXPECT_TRUE(DestroyCursor(c));
     EXPECT_FALSE(DestroyCursor(c));
 }
+
+// The context menu is asked for by a right-button release (the screen point) and by Shift+F10
+// (no point), first of the window itself and, unhandled, of its parent.
+TEST_F(UserInput, RightReleaseAndShiftF10AskForTheContextMenu)
+{
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 20, 50, 50, top);
+    host::display::PumpUntilIdle();
+    SetFocus(child);
+    ClearLog();
+    host::display::InjectMouseButton(1, true, 130, 140);
+    host::display::InjectMouseButton(1, false, 130, 140);
+    host::display::PumpUntilIdle();
+    auto menus = Of(WM_CONTEXTMENU);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0].hwnd, child);
+    EXPECT_EQ(menus[1].hwnd, top);
+    for (const auto& m : menus) {
+        EXPECT_EQ(reinterpret_cast<HWND>(m.wp), child);
+        EXPECT_EQ(GET_X_LPARAM(m.lp), 130);
+        EXPECT_EQ(GET_Y_LPARAM(m.lp), 140);
+    }
+
+    ClearLog();
+    host::display::InjectKey(VK_SHIFT, true);
+    host::display::InjectKey(VK_F10, true);
+    host::display::InjectKey(VK_F10, false);
+    host::display::PumpUntilIdle();
+    host::display::InjectKey(VK_SHIFT, false);
+    host::display::PumpUntilIdle();
+    menus = Of(WM_CONTEXTMENU);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0].hwnd, child);
+    EXPECT_EQ(menus[0].lp, -1);
+
+    // F10 alone and a left click ask for nothing.
+    ClearLog();
+    host::display::InjectKey(VK_F10, true);
+    host::display::InjectKey(VK_F10, false);
+    host::display::InjectMouseButton(0, true, 130, 140);
+    host::display::InjectMouseButton(0, false, 130, 140);
+    host::display::PumpUntilIdle();
+    EXPECT_TRUE(Of(WM_CONTEXTMENU).empty());
+}
