@@ -277,6 +277,30 @@ void CursorChanged(HCURSOR c)
         D().backend->SetCursor(c);
 }
 
+// What a copy from a window DC reads: the window with its visible children, as it is shown,
+// not the frame surface alone.
+std::shared_ptr<gdi::Bitmap> WindowAsShown(HDC hdc)
+{
+    HWND hwnd = user::WholeWindowOfDC(hdc);
+    if (!hwnd)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> g(user::S().lock);
+    auto w = user::WinQuiet(hwnd);
+    if (!w || w->Width() <= 0 || w->Height() <= 0)
+        return nullptr;
+    std::shared_ptr<gdi::Bitmap> view = gdi::CreateSurface(w->Width(), w->Height());
+    int vw = 0, vh = 0, vs = 0;
+    uint32_t* px = gdi::SurfacePixels(view, &vw, &vh, &vs);
+    if (!px)
+        return nullptr;
+    Target t { px, vs / 4, vw, vh };
+    pixman_region32_t all;
+    pixman_region32_init_rect(&all, 0, 0, static_cast<unsigned>(vw), static_cast<unsigned>(vh));
+    DrawTree(t, *w, 0, 0, &all);
+    pixman_region32_fini(&all);
+    return view;
+}
+
 } // namespace
 
 void EnsureDisplay()
@@ -311,6 +335,7 @@ void EnsureDisplay()
         user::g_displaySleepLimit = SleepLimit;
         user::g_displayWindowRequest = WindowRequest;
         user::SetCursorChangedHook(CursorChanged);
+        gdi::SetSourceViewProvider(WindowAsShown);
     });
 }
 

@@ -1123,8 +1123,11 @@ bool Transfer(DeviceContext& d, int dx, int dy, int dw, int dh, const Bitmap* sr
 struct SrcInfo {
     std::shared_ptr<DeviceContext> dc;
     Bitmap* bitmap = nullptr;
+    std::shared_ptr<Bitmap> view; // what the provider gave, kept for the copy
     COLORREF bk = 0;
 };
+
+std::atomic<SourceViewProvider> g_pfnSourceView { nullptr };
 
 bool LookupSource(HDC src, SrcInfo& out)
 {
@@ -1132,6 +1135,11 @@ bool LookupSource(HDC src, SrcInfo& out)
     if (!out.dc)
         return false;
     out.bitmap = out.dc->Surface();
+    if (SourceViewProvider pfn = g_pfnSourceView.load(); pfn && out.dc->m_bDisplay) {
+        out.view = pfn(src);
+        if (out.view)
+            out.bitmap = out.view.get();
+    }
     out.bk = out.dc->m_s.crBk;
     return out.bitmap != nullptr;
 }
@@ -1139,6 +1147,8 @@ bool LookupSource(HDC src, SrcInfo& out)
 } // namespace
 
 void SetRowPaths(bool on) { g_bRowPaths.store(on, std::memory_order_relaxed); }
+
+void SetSourceViewProvider(SourceViewProvider pfn) { g_pfnSourceView.store(pfn); }
 
 } // namespace host::gdi
 

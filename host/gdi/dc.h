@@ -97,6 +97,11 @@ std::shared_ptr<Bitmap> CreateSurface(int width, int height);
 // The surface that "DISPLAY" contexts draw on; the display installs its desktop here. Until then
 // a surface of ScreenSize() is made on first use.
 void SetDesktopSurface(std::shared_ptr<Bitmap> surface);
+// What a copy reads from a DC over a kept surface instead of the surface itself, when the
+// surface's owner shows more than it holds (a window's DC: the window with its children, as on
+// the screen). Null from the provider: the surface.
+typedef std::shared_ptr<Bitmap> (*SourceViewProvider)(HDC hdc);
+void SetSourceViewProvider(SourceViewProvider pfn);
 // Pixels of the surface (0x00RRGGBB rows, top first) for a window that owns it.
 uint32_t* SurfacePixels(const std::shared_ptr<Bitmap>& surface, int* width, int* height, int* stride);
 } // namespace host::gdi

@@ -1,16 +1,19 @@
 #include "host/user/afxwin.h"
 
 #include "host/display/desktop.h"
+#include "host/sys/file.h"
 #include "host/sys/module.h"
 #include "host/user/sysinfo.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -716,6 +719,61 @@ int CWinApp::Run()
             idle = 0;
         } while (::PeekMessage(&peek, nullptr, 0, 0, PM_NOREMOVE));
     }
+}
+
+void CWinApp::SetRegistryKey(LPCSTR lpszRegistryKey)
+{
+    m_strRegistryKey = lpszRegistryKey ? lpszRegistryKey : "";
+    m_pszRegistryKey = m_strRegistryKey.c_str();
+    if (m_pszAppName && *m_pszAppName) {
+        m_strProfileName = m_pszAppName;
+    } else {
+        char path[MAX_PATH] = "";
+        GetModuleFileName(nullptr, path, sizeof path);
+        const char* slash = std::strrchr(path, '\\');
+        std::string name = slash ? slash + 1 : path;
+        if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0)
+            name.resize(name.size() - 4);
+        m_strProfileName = name;
+    }
+    m_pszProfileName = m_strProfileName.c_str();
+}
+
+host::CProfileStore& CWinApp::Profile()
+{
+    m_profile.SetRegistryKey(m_pszRegistryKey);
+    m_profile.SetProfileName(m_pszProfileName);
+    return m_profile;
+}
+
+CString CWinApp::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault)
+{
+    return CString(Profile().GetProfileString(lpszSection, lpszEntry, lpszDefault).c_str());
+}
+
+UINT CWinApp::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault)
+{
+    return Profile().GetProfileInt(lpszSection, lpszEntry, nDefault);
+}
+
+BOOL CWinApp::GetProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, BYTE** ppData, UINT* pBytes)
+{
+    return Profile().GetProfileBinary(lpszSection, lpszEntry, ppData, pBytes);
+}
+
+BOOL CWinApp::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue)
+{
+    return Profile().WriteProfileString(lpszSection, lpszEntry, lpszValue);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue)
+{
+    return Profile().WriteProfileInt(lpszSection, lpszEntry, nValue);
+}
+
+BOOL CWinApp::WriteProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, const BYTE* pData, UINT nBytes)
+{
+    return Profile().WriteProfileBinary(lpszSection, lpszEntry, pData, nBytes);
 }
 
 CWinApp* AfxGetApp() { return g_pApp; }

@@ -5,6 +5,7 @@
 #include "host/base/cstring.h"
 #include "host/gdi/dc.h"
 #include "host/gdi/font.h"
+#include "host/sys/appprofile.h"
 #include "host/sys/thread.h"
 #include "host/user/input.h"
 #include "host/user/message.h"
@@ -505,9 +506,28 @@ public:
     // One message through PreTranslateMessage, TranslateMessage and DispatchMessage; FALSE at WM_QUIT.
     BOOL PumpMessage();
 
+    // The profile then lives under HKCU "Software\<key>\<profile name>", the profile name being
+    // the application's name (the module's file name without ".exe" when none was given).
+    void SetRegistryKey(LPCSTR lpszRegistryKey);
+    // Each call reads m_pszProfileName as it stands, so a caller may switch it for one call.
+    CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
+    UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);
+    BOOL GetProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, BYTE** ppData, UINT* pBytes);
+    BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
+    BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
+    BOOL WriteProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, const BYTE* pData, UINT nBytes);
+
     CWnd* m_pMainWnd = nullptr;
     LPCSTR m_pszAppName = nullptr;
+    LPCSTR m_pszRegistryKey = nullptr;
+    LPCSTR m_pszProfileName = nullptr;
     MSG m_msgCur {};
+
+private:
+    host::CProfileStore& Profile();
+    host::CProfileStore m_profile;
+    std::string m_strRegistryKey;
+    std::string m_strProfileName;
 };
 
 CWinApp* AfxGetApp();

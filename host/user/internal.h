@@ -237,6 +237,8 @@ void NoteAsyncKey(UINT vk, bool down);
 void SetCursorChangedHook(void (*hook)(HCURSOR));
 HWND HitTestScreen(POINT pt, int* hit);
 void ForgetWindowDCs(HWND hwnd);
+// The window of a DC made by GetWindowDC, else null.
+HWND WholeWindowOfDC(HDC hDC);
 bool OnWindow(const Window& w, POINT screen);
 
 // The display's part of the pump: reading the backend's input (and, when idle, presenting the

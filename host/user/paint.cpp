@@ -20,6 +20,7 @@ std::mutex& DcLock()
 struct DcInfo {
     HWND hwnd;
     bool own;
+    bool whole = false; // over the whole window (GetWindowDC)
 };
 std::map<HDC, DcInfo>& Dcs()
 {
@@ -153,7 +154,7 @@ HDC MakeDC(Window& w, bool whole)
     HDC dc = gdi::CreateSurfaceDC(whole ? w.frame : w.client);
     if (dc) {
         std::lock_guard<std::mutex> g(DcLock());
-        Dcs()[dc] = { w.hwnd, false };
+        Dcs()[dc] = { w.hwnd, false, whole };
     }
     return dc;
 }
@@ -533,6 +534,13 @@ HWND WindowFromDC(HDC hDC)
 }
 
 namespace host::user {
+HWND WholeWindowOfDC(HDC hDC)
+{
+    std::lock_guard<std::mutex> g(DcLock());
+    auto it = Dcs().find(hDC);
+    return it == Dcs().end() || !it->second.whole ? nullptr : it->second.hwnd;
+}
+
 // Forgets the window's DCs when it goes.
 void ForgetWindowDCs(HWND hwnd)
 {

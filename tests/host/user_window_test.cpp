@@ -1,5 +1,9 @@
 #include "user_fixture.h"
 
+#include "host/gdi/bitmap.h"
+#include "host/gdi/blit.h"
+#include "host/gdi/brush.h"
+#include "host/gdi/draw.h"
 #include "host/user/message.h"
 
 using UserWindow = UserTest;
@@ -324,3 +328,39 @@ TEST_F(UserWindow, MainFrameMinimiseAndFlashReachTheSystemWindow)
     EXPECT_TRUE(IsIconic(main));
     host::display::SetMainWindow(nullptr);
 }
+
+namespace {
+
+// A copy from a top-level window's DC holds what the screen shows of it: its client area and
+// its children, not the frame surface alone.
+TEST_F(UserTest, WindowDcCopiesTheWindowAsShownWithItsChildren)
+{
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 10, 10, 120, 80);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 20, 30, 40, 20, top);
+    host::display::PumpUntilIdle();
+    auto fill = [](HWND h, COLORREF c) {
+        HDC dc = GetDC(h);
+        RECT rc;
+        GetClientRect(h, &rc);
+        HBRUSH b = CreateSolidBrush(c);
+        FillRect(dc, &rc, b);
+        DeleteObject(b);
+        ReleaseDC(h, dc);
+    };
+    fill(top, RGB(0, 0, 200));
+    fill(child, RGB(200, 0, 0));
+    HDC wdc = GetWindowDC(top);
+    HDC mem = CreateCompatibleDC(wdc);
+    HBITMAP bmp = CreateCompatibleBitmap(wdc, 120, 80);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    ASSERT_TRUE(BitBlt(mem, 0, 0, 120, 80, wdc, 0, 0, SRCCOPY));
+    EXPECT_EQ(RGB(0, 0, 200), GetPixel(mem, 5, 5));
+    EXPECT_EQ(RGB(200, 0, 0), GetPixel(mem, 25, 35));
+    EXPECT_EQ(RGB(0, 0, 200), GetPixel(mem, 65, 35));
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(top, wdc);
+}
+
+} // namespace
