@@ -1,35 +1,20 @@
-// The table client's start-up, in the order the application object runs it; the steps that
-// need windows, sockets and the login follow as they arrive.
+// The table client's entry point and its static objects: the application, the sound player and
+// the sound effects, built in that order and destroyed in reverse, so the effects' worker is
+// joined before the player goes.
 #include "host/sys/cmdline.h"
-#include "host/sys/module.h"
-#include "host/user/msgbox.h"
-#include "platform/LaunchParams.h"
-#include "platform/LogFile.h"
-#include "platform/MessageBox.h"
-#include "platform/ResourceCheck.h"
-#include "platform/SkinPaths.h"
-#include "skin/DlgMsgBox.h"
-#include "skin/SocketWindows.h"
+#include "platform/SoundManager.h"
+#include "table/MahJongApp.h"
+#include "table/SoundEffectManager.h"
+
+CMahJongApp theApp;
+static CSoundManager s_soundManager;
+static CSoundEffectManager s_soundEffects;
 
 int main(int argc, char** argv)
 {
     host::SetCommandLine(argc, argv);
-    if (!SetSkinPaths("TAVK", FALSE)) {
-        theLog.Printf("【CMahJongApp::InitInstance】SetSkinPaths failed");
-        AfxMessageBox("SetSkinPaths failed", MB_ICONHAND);
-        return 1;
-    }
-    // Its failures show their own text.
-    if (!CheckResourceDll("TAVK"))
-        return 1;
-    InstallSkinMessageBoxes();
-    InstallSkinSocketWindows();
-    if (__argc < 2 || !ParseLaunchParams()) {
-        char text[512] = "";
-        LoadString(AfxGetResourceHandle(), 5, text, sizeof(text));
-        theLog.Printf("【CMahJongApp::ParseCommandLine】%s", text);
-        ShowMessageBoxId(5, MB_ICONHAND, 10);
-        return 1;
-    }
-    return 0;
+    theApp.m_pSoundManager = &s_soundManager;
+    theApp.m_pSoundEffects = &s_soundEffects;
+    const int rc = AfxWinMain();
+    return theApp.m_bStarted ? rc : 1;
 }

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <ctime>
 #include <mutex>
-#include <vector>
 #include <thread> // brings the clocks; <chrono> itself has a literal outside GBK
 #include <thread>
+#include <vector>
 
 namespace host {
 namespace {
@@ -76,10 +76,31 @@ void Sleep(DWORD dwMilliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }
 
+namespace {
+std::mutex g_localTimeLock;
+bool g_bLocalTimeFixed = false;
+SYSTEMTIME g_localTime {};
+} // namespace
+
+void host::SetLocalTimeOverride(const SYSTEMTIME* st)
+{
+    std::lock_guard<std::mutex> g(g_localTimeLock);
+    g_bLocalTimeFixed = st != nullptr;
+    if (st)
+        g_localTime = *st;
+}
+
 void GetLocalTime(LPSYSTEMTIME st)
 {
     if (!st)
         return;
+    {
+        std::lock_guard<std::mutex> g(g_localTimeLock);
+        if (g_bLocalTimeFixed) {
+            *st = g_localTime;
+            return;
+        }
+    }
     using namespace std::chrono;
     auto now = system_clock::now();
     std::time_t secs = system_clock::to_time_t(now);

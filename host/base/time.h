@@ -31,6 +31,8 @@ uint64_t NowMs();
 void EnableTestClock(bool enable, uint64_t startMs = 0);
 bool TestClockEnabled();
 void AdvanceTestClock(uint64_t ms);
+// Tests fix what GetLocalTime answers; null gives the real time back.
+void SetLocalTimeOverride(const SYSTEMTIME* st);
 
 // Adds a listener called (outside any clock lock) after the test clock moved; the waits and
 // the timers listen here.

@@ -531,6 +531,8 @@ private:
 };
 
 CWinApp* AfxGetApp();
+// Hosted controls need no container set-up here.
+inline void AfxEnableControlContainer() { }
 CWnd* AfxGetMainWnd();
 // A window class of the default window procedure with these attributes, registered once and
 // named after them; the name stays valid for the rest of the run.

@@ -5,3 +5,7 @@ add_dependencies(tests_table sound_sets tavk_res)
 add_dependencies(tests_table table_theme)
 # The local table server's own encoders and decoders check the table's records.
 target_link_libraries(tests_table PRIVATE tablesrv)
+# The start-up tests run the program and the whole start-up against the scripted server, with
+# the platform folder, the owner-draw skin, the dialog skin and the program's version image.
+add_dependencies(tests_table tavk tavk_hall tavk_version_image od_skin odctrl_res dlg_skin zkchatex_version zkadctrl_version)
+target_link_libraries(tests_table PRIVATE testserver)

@@ -1,0 +1,83 @@
+// The built program as the hall starts it, against the scripted server: the registry and the
+// display come from the test launcher's environment, the platform folder from the hall.
+#include "testserver/program.h"
+#include "tools/testserver/ScriptedServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using tavktest::ScriptedServer;
+
+std::string BinFolder()
+{
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string self(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    return self.substr(0, self.rfind('/'));
+}
+
+tavktest::Bytes LoginReply()
+{
+    using namespace tavktest;
+    Bytes p = U16(4) + U16(2);
+    const char* names[] = { "player", "south", "west", "north" };
+    for (int i = 0; i < 4; ++i)
+        p += U32(1001 + i) + Padded(names[i], 20) + Padded(names[i], 20) + U32(0);
+    return p + U32(0);
+}
+
+std::vector<std::string> HallArguments(int seat, uint16_t port)
+{
+    return { std::to_string(seat), "player", "Player", "-", "0", "-", "127.0.0.1", std::to_string(port), "-",
+        "127.0.0.1", "0", "-", "0" };
+}
+
+class TavkProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd))
+            m_strOldCwd = cwd;
+        ASSERT_EQ(0, chdir(BinFolder().c_str()));
+        testing_ts::Program hall((BinFolder() + "/tavk_hall").c_str(), { BinFolder() + "/../platform" });
+        ASSERT_EQ(0, hall.Wait(10000)) << hall.Errors();
+    }
+    void TearDown() override
+    {
+        if (chdir(m_strOldCwd.c_str()) != 0)
+            std::perror("chdir");
+    }
+    std::string m_strOldCwd;
+};
+
+// It logs in and sends the start-up message once its window is up.
+TEST_F(TavkProgramTest, LogsInAndSendsTheStartUpMessage)
+{
+    ScriptedServer server;
+    server.Timeout(30000)
+        .ExpectFrame(512, nullptr, "login")
+        .SendFrame(0x80000200, LoginReply(), 1)
+        .Ignore({ 513 })
+        .ExpectFrame(520, nullptr, "start-up message")
+        .Mark("ready");
+    server.Start();
+    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+    EXPECT_TRUE(server.WaitReached("ready", 30000)) << server.Report() << tavk.Errors();
+}
+
+// Seat 9 (seat 8 after the count) ends start-up silently after the login: the program exits 1.
+TEST_F(TavkProgramTest, AFailedStartExitsWithOne)
+{
+    ScriptedServer server;
+    server.Timeout(30000).ExpectFrame(512, nullptr, "login").SendFrame(0x80000200, LoginReply(), 1);
+    server.Start();
+    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(9, server.Port()));
+    EXPECT_EQ(1, tavk.Wait(30000)) << tavk.Errors();
+    EXPECT_TRUE(server.Finish(1000)) << server.Report();
+}
+
+} // namespace

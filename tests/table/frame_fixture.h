@@ -1,0 +1,133 @@
+// A table window made the way start-up makes it, without the login: an application of the
+// test's own (a registry of its own, the program folder as the current folder, the theme on the
+// frame's view), and a frame that records which messages reach it on which thread. The socket
+// can be given a loopback connection.
+#pragma once
+
+#include "host/base/time.h"
+#include "host/display/desktop.h"
+#include "host/display/headless.h"
+#include "host/sys/thread.h"
+#include "host/user/message.h"
+#include "platform/LogFile.h"
+#include "platform/SkinPaths.h"
+#include "platform/registry_fixture.h"
+#include "platform/zksocket_fixture.h"
+#include "startup_fixture.h"
+#include "table/MahJongApp.h"
+#include "table/MainFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace frame_test {
+
+struct Seen {
+    UINT msg;
+    WPARAM wParam;
+    DWORD thread;
+};
+
+// Keeps what reaches it, and stays an object of the test's when its window goes.
+class RecordingFrame : public CMainFrame {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_MESSAGE_FLOW || message == WM_CLOSE || message == WM_TIMER || message == WM_PLAY_SOUND) {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_seen.push_back({ message, wParam, GetCurrentThreadId() });
+        }
+        return CMainFrame::WindowProc(message, wParam, lParam);
+    }
+    void PostNcDestroy() override { }
+    std::vector<Seen> Seen_(UINT msg)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        std::vector<Seen> out;
+        for (const Seen& s : m_seen)
+            if (s.msg == msg)
+                out.push_back(s);
+        return out;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<Seen> m_seen;
+};
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host::display::EnsureDisplay();
+        m_pRegistry = std::make_unique<testing_platform::ScopedRegistry>();
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd))
+            m_strOldCwd = cwd;
+        ASSERT_EQ(0, chdir(startup_test::BinFolder().c_str()));
+        m_skinPaths = g_skinPaths;
+        ASSERT_TRUE(SetSkinPaths("TAVK", FALSE));
+        m_strOldLog = theLog.GetFileName();
+        m_strLog = m_pRegistry->Folder() + "/log.txt";
+        theLog.SetFileName(m_strLog.c_str());
+        g_launchParams = LaunchParams();
+        m_pApp = std::make_unique<CMahJongApp>();
+        m_pApp->SetRegistryKey("Zekora\\Game");
+    }
+    void TearDown() override
+    {
+        DestroyFrame();
+        m_pConn.reset();
+        m_pApp->m_socket.Close();
+        m_pApp.reset();
+        host::display::PumpUntilIdle();
+        host::EnableTestClock(false);
+        g_launchParams = LaunchParams();
+        g_skinPaths = m_skinPaths;
+        theLog.SetFileName(m_strOldLog.c_str());
+        if (chdir(m_strOldCwd.c_str()) != 0)
+            std::perror("chdir");
+        m_pRegistry.reset();
+    }
+
+    // The frame of a window of cx x cy, with the theme for that size on its view.
+    void MakeFrame(int cx = 1024, int cy = 768)
+    {
+        m_pFrame = std::make_unique<RecordingFrame>();
+        m_pApp->m_pMainWnd = m_pFrame.get();
+        ASSERT_TRUE(m_pApp->m_themeMgr.Init(&m_pFrame->GetGameView(), cx, cy));
+        ASSERT_TRUE(m_pFrame->Create(nullptr, "TAVK", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, CRect(0, 0, cx, cy)));
+        m_pFrame->ShowWindow(SW_SHOW);
+        host::display::PumpUntilIdle();
+    }
+    void DestroyFrame()
+    {
+        if (m_pFrame && m_pFrame->m_hWnd)
+            m_pFrame->DestroyWindow();
+        if (m_pApp)
+            m_pApp->m_pMainWnd = nullptr;
+        m_pFrame.reset();
+    }
+    void Connect()
+    {
+        m_pConn = std::make_unique<testing_zk::Connection>(m_pApp->m_socket);
+        ASSERT_TRUE(m_pConn->ok);
+    }
+    std::string Log() const { return startup_test::ReadFile(m_strLog); }
+
+    std::unique_ptr<testing_platform::ScopedRegistry> m_pRegistry;
+    std::unique_ptr<CMahJongApp> m_pApp;
+    std::unique_ptr<RecordingFrame> m_pFrame;
+    std::unique_ptr<testing_zk::Connection> m_pConn;
+    std::string m_strLog;
+
+private:
+    std::string m_strOldCwd;
+    std::string m_strOldLog;
+    SkinPaths m_skinPaths;
+};
+
+} // namespace frame_test
