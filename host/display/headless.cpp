@@ -3,6 +3,7 @@
 #include "host/base/codepage.h"
 #include "host/display/desktop.h"
 #include "host/user/internal.h"
+#include "host/user/menu.h"
 
 namespace host::display {
 
@@ -21,6 +22,10 @@ void InjectText(const char* utf8)
         user::PushInput(e);
     }
 }
+
+bool ChooseMenuItem(UINT id) { return user::ChooseOpenMenuItem(id) != FALSE; }
+
+HWND GetOpenMenu() { return user::GetOpenMenuWindow(); }
 
 bool PumpUntilIdle()
 {

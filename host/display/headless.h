@@ -21,6 +21,12 @@ void InjectText(const char* utf8);
 // until none is left, then composes the screen. A WM_QUIT met on the way is put back; the result
 // says whether one was met.
 bool PumpUntilIdle();
+// Chooses the open menu's item with this id as a click on it would (its WM_SYSCOMMAND is
+// posted); false when no menu is open or the item is not there or not enabled.
+bool ChooseMenuItem(UINT id);
+// The open menu's window, or null.
+HWND GetOpenMenu();
+
 // Moves the test clock on by ms in steps to each timer that falls due, pumping at each step.
 void AdvanceClock(DWORD ms);
 

@@ -117,6 +117,21 @@ CWnd::~CWnd()
         Detach();
 }
 
+CMenu* CMenu::FromHandle(HMENU hMenu)
+{
+    if (!hMenu)
+        return nullptr;
+    static std::map<HMENU, std::unique_ptr<CMenu>> s_menus;
+    static std::mutex s_lock;
+    std::lock_guard<std::mutex> g(s_lock);
+    auto& p = s_menus[hMenu];
+    if (!p) {
+        p = std::make_unique<CMenu>();
+        p->m_hMenu = hMenu;
+    }
+    return p.get();
+}
+
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return static_cast<CWnd*>(host::GetWindowObject(hWnd)); }
 
 CWnd* CWnd::FromHandle(HWND hWnd)

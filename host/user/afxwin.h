@@ -8,6 +8,7 @@
 #include "host/sys/appprofile.h"
 #include "host/sys/thread.h"
 #include "host/user/input.h"
+#include "host/user/menu.h"
 #include "host/user/message.h"
 #include "host/user/paint.h"
 #include "host/user/timer.h"
@@ -268,6 +269,21 @@ public:
     virtual const AFX_MSGMAP* GetMessageMap() const;
 };
 
+// A menu handle's object; one lives for each handle asked for, for the whole run.
+class CMenu {
+public:
+    HMENU m_hMenu = nullptr;
+    operator HMENU() const { return m_hMenu; }
+    HMENU GetSafeHmenu() const { return m_hMenu; }
+    static CMenu* FromHandle(HMENU hMenu);
+    BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCSTR lpszNewItem = nullptr)
+    {
+        return ::AppendMenu(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
+    }
+    int GetMenuItemCount() const { return ::GetMenuItemCount(m_hMenu); }
+    UINT GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
+};
+
 class CWnd : public CCmdTarget {
     DECLARE_MESSAGE_MAP()
 public:
@@ -363,6 +379,7 @@ public:
     CWnd* SetActiveWindow() { return FromHandle(::SetActiveWindow(m_hWnd)); }
     static CWnd* GetActiveWindow() { return FromHandle(::GetActiveWindow()); }
     CWnd* GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
+    CMenu* GetSystemMenu(BOOL bRevert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, bRevert)); }
     CWnd* GetOwner() const { return FromHandle(::GetWindow(m_hWnd, GW_OWNER)); }
     CWnd* GetTopLevelParent() const { return FromHandle(::GetAncestor(m_hWnd, GA_ROOT)); }
     CWnd* GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }

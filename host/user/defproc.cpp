@@ -1,5 +1,6 @@
 #include "host/base/error.h"
 #include "host/user/internal.h"
+#include "host/user/menu.h"
 #include "host/user/sysinfo.h"
 
 #include <algorithm>
@@ -244,6 +245,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         w.reset();
         if (hit == HTCAPTION)
             CallProc(hWnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        else if (hit == HTSYSMENU)
+            CallProc(hWnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam);
         else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
             CallProc(hWnd, WM_SYSCOMMAND, SC_SIZE | static_cast<WPARAM>(hit - HTLEFT + WMSZ_LEFT), lParam);
         return 0;
@@ -270,6 +273,18 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         case SC_CLOSE:
             CallProc(hWnd, WM_CLOSE, 0, 0);
             break;
+        case SC_MOUSEMENU:
+            OpenSystemMenu(TopLevelOf(hWnd), POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
+            break;
+        case SC_KEYMENU:
+            // Alt+Space: under the window's top-left corner.
+            if (lParam == ' ') {
+                const HWND top = TopLevelOf(hWnd);
+                RECT r {};
+                GetWindowRect(top, &r);
+                OpenSystemMenu(top, POINT { r.left, r.top });
+            }
+            break;
         case SC_MINIMIZE:
             ShowWindow(hWnd, SW_MINIMIZE);
             break;
@@ -291,6 +306,10 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             // Shift+F10 asks for the context menu from the keyboard: no point.
             w.reset();
             SendMessage(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), -1);
+        } else if (wParam == VK_SPACE && (lParam & 0x20000000) && !(lParam & 0x40000000)) {
+            HWND top = TopLevelOf(hWnd);
+            w.reset();
+            CallProc(top, WM_SYSCOMMAND, SC_KEYMENU, ' ');
         }
         return 0;
     case WM_RBUTTONUP: {

@@ -185,6 +185,7 @@ void WindowHidden(HWND hwnd)
 
 void WindowDestroyed(HWND hwnd)
 {
+    ForgetSystemMenu(hwnd);
     State& s = S();
     if (s.capture == hwnd)
         s.capture = nullptr;
@@ -328,7 +329,7 @@ bool TranslateInput(Queue& q, const InputEvent& e, MSG* out)
             s.keys[VK_CONTROL] = s.keys[vk];
         if (vk == VK_LMENU || vk == VK_RMENU)
             s.keys[VK_MENU] = s.keys[vk];
-        HWND target = s.focus;
+        HWND target = WinQuiet(s.menu) ? s.menu : s.focus;
         bool sys = (s.keys[VK_MENU] & 0x80) != 0 || vk == VK_MENU || vk == VK_F10;
         if (!WinQuiet(target)) {
             target = s.active;

@@ -184,6 +184,7 @@ struct State {
     BYTE asyncKeys[256] {}; // async state
     BYTE asyncPressed[256] {};
     int moveLoop = 0;
+    HWND menu = nullptr; // the open menu: keys go to it
 };
 State& S();
 
@@ -219,6 +220,8 @@ void PaintScrollBars(const Window& w, HDC dc);
 bool TranslateInput(Queue& q, const InputEvent& e, MSG* out);
 void WindowHidden(HWND hwnd);
 void WindowDestroyed(HWND hwnd);
+// Drops the window's system menu.
+void ForgetSystemMenu(HWND hwnd);
 // Activation with the cause (WA_ACTIVE or WA_CLICKACTIVE).
 void Activate(HWND hwnd, int how);
 
