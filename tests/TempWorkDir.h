@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <ftw.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
