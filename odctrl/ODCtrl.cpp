@@ -167,3 +167,17 @@ void ODRegisterWndClass(const char* name, UINT style)
         AfxThrowResourceException();
     }
 }
+
+LOGFONT ODDefaultLogFont(LONG height)
+{
+    LOGFONT lf {};
+    lf.lfHeight = height;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = GB2312_CHARSET;
+    lf.lfOutPrecision = 3;
+    lf.lfClipPrecision = 2;
+    lf.lfQuality = 1;
+    lf.lfPitchAndFamily = 2;
+    std::strcpy(lf.lfFaceName, "宋体");
+    return lf;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/gdi/dc.h"
+#include "host/gdi/font.h"
 #include "host/user/input.h"
 
 class CODImage;
@@ -36,6 +37,9 @@ UINT ODGetThemeMessage();
 // button-face brush, once per process (nothing when a class of that name exists); a failed
 // registration throws the class library's resource exception.
 void ODRegisterWndClass(const char* name, UINT style);
+
+// The library's default font: "宋体" of that (negative, em) height, weight 400, GB2312.
+LOGFONT ODDefaultLogFont(LONG height);
 
 // Every library window carries "ODCtrl" and a property named after its skin section.
 constexpr UINT ODPROP_CTRL = 0x1000;

@@ -38,21 +38,6 @@ int ReadInt(const char* key, int current)
     return static_cast<int>(ODGetColor(kSection, key, static_cast<COLORREF>(current)));
 }
 
-// The face, size and look of the edit's own default font.
-LOGFONT DefaultFont()
-{
-    LOGFONT lf {};
-    lf.lfHeight = -12;
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = GB2312_CHARSET;
-    lf.lfOutPrecision = 3;
-    lf.lfClipPrecision = 2;
-    lf.lfQuality = 1;
-    lf.lfPitchAndFamily = 2;
-    std::strcpy(lf.lfFaceName, "宋体");
-    return lf;
-}
-
 // A font made from a LOGFONT and selected for the life of the object.
 class ScopedFont {
 public:
@@ -182,7 +167,7 @@ CODEdit::CODEdit()
     , m_nDragAnchor(0)
 {
     CopyThemeValues();
-    m_logFont = DefaultFont();
+    m_logFont = ODDefaultLogFont(-12);
     m_nTextLeft = m_nBorderWidth < 1 ? 2 : m_nBorderWidth / 2 + 2;
     ODRegisterWndClass("ODEDIT", CS_HREDRAW | CS_VREDRAW);
 }
