@@ -18,6 +18,7 @@
 class CMahjongClientTile;
 class CMahjongClientPlayer;
 struct MsgHeader;
+class CGameFrame;
 
 enum {
     CLIENT_VERSION = 1001,
@@ -63,6 +64,22 @@ public:
     void CountSeenTile(CMahJongTile* pTile);
     void GetFanTreeInfo(FanTreeInfo* pOut) const;
     void ResetActionState();
+
+    // The action request to a seat and the own-win claim (MahjongClientObjAction.cpp).
+    // 1 when the request is not the own seat's or nothing more is needed (an onlooker, a
+    // flower declared); 0 when the own answer is offered, given or the pass sent.
+    int OnActionRequest(const MsgHeader* pRecord);
+    // The own hand for the judge, with the last discard as its current tile on a claim request.
+    void BuildHandInfo(HandInfo* pHand);
+    // Kind 1 chow, 2 pung, 4 kong, 16 win from the source seat, by the permission bytes and the
+    // own ready state.
+    BOOL IsClaimAllowed(int nKind, int nSource);
+    // The win result (0 a win, 1 below the minimum fans, 2 none) and the 0xB01C frame.
+    int EvaluateWinClaim(HandInfo* pHand, CGameFrame* pClaim);
+    // The ready list of the own hand for the call choice; the ready result.
+    int GetCallReadyInfo();
+    // The first n tiles (1 to 4) all of the wild tile's kind.
+    BOOL IsAllWild(CMahJongTile* const* ppTiles, int n) const;
     // WM_PLAYER_RELAYOUT: a seat's tiles are done flying; its hand is laid out again with motion.
     void OnPlayerRelayout(int nSeat);
 

@@ -11,6 +11,8 @@ class CGameView;
 class CThemeManager;
 class CAvatarWnd;
 struct MsgHeader;
+struct MeldInfo;
+class CMahJongTile;
 
 // Messages the render thread and the deal worker send or post to the frame.
 #define WM_MESSAGE_FLOW (WM_USER + 1000) // wParam: 1 resume the server's messages, 0 suspend
@@ -68,6 +70,18 @@ public:
     virtual CAvatarWnd* GetAvatarWnd(int nSeat) = 0;
     // The items the item service shows at a screen position; the number written.
     virtual int GetSeatItems(int nScreenPos, int* pItems, int nMax) = 0;
+
+    // The own seat's action prompt: the buttons by index (command id - 169: 1 pass, 2 win,
+    // 10 call), the call set-up, the meld plates and the answers, each ending the prompt.
+    // Frames without a prompt keep the defaults, which do nothing.
+    virtual void ShowButton(int, BOOL) { }
+    virtual void ShowCallSetup(BOOL) { }
+    virtual void ShowMeldChoices(const MeldInfo*, int) { }
+    virtual void ChooseMeld(int) { }
+    virtual int SendDiscard(CMahJongTile*) { return 0; }
+    virtual int SendAction(MsgHeader*) { return 0; }
+    // Flashes the window when it is not the foreground one.
+    virtual void FlashIfInactive() { }
 
 protected:
     ~ITableFrame() = default;

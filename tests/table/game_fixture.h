@@ -79,6 +79,12 @@ protected:
     {
         TableTest::SetUp();
         host::EnableTestClock(true, 1000000);
+        MakeGame();
+    }
+    // A new game object in place of the one there.
+    void MakeGame()
+    {
+        delete m_pGame;
         m_pGame = new CMahjongClientObj;
         MahJongInitParam param {};
         param.nPlayerCount = PlayerCount();
@@ -95,6 +101,7 @@ protected:
             Put(order, 4 * i, PlayerCount() - 1 - i);
         ASSERT_TRUE(m_pGame->SetSeatOrder(Msg(order)));
     }
+
     void TearDown() override
     {
         delete m_pGame;

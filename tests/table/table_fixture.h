@@ -7,6 +7,9 @@
 #include "host/display/headless.h"
 #include "host/user/message.h"
 #include "host/user/window.h"
+#include "platform/MsgHeader.h"
+#include "rules/MahJongRecords.h"
+#include "rules/MahJongTile.h"
 #include "table/GameView.h"
 #include "table/TableFrame.h"
 #include "table/ThemeManager.h"
@@ -14,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace table_test {
@@ -84,6 +89,38 @@ public:
     CAvatarWnd* GetAvatarWnd(int nSeat) override { return nSeat >= 0 && nSeat < 4 ? m_apAvatar[nSeat] : nullptr; }
     int GetSeatItems(int, int*, int) override { return 0; }
 
+    // The action prompt, as lines: "button 2 on", "setup on", "plates 3", "choose 0",
+    // "discard 0x113", "action 0x8000B014", "flash"; the frames sent as actions.
+    void ShowButton(int n, BOOL b) override { Note("button " + std::to_string(n) + (b ? " on" : " off")); }
+    void ShowCallSetup(BOOL b) override { Note(b ? "setup on" : "setup off"); }
+    void ShowMeldChoices(const MeldInfo* p, int n) override
+    {
+        Note("plates " + std::to_string(n));
+        m_vPlates.assign(p, p + (n > 0 ? n : 0));
+    }
+    void ChooseMeld(int i) override { Note("choose " + std::to_string(i)); }
+    int SendDiscard(CMahJongTile* p) override
+    {
+        Note("discard " + Hex(p ? static_cast<DWORD>(p->m_nCode) : 0));
+        return 1;
+    }
+    int SendAction(MsgHeader* p) override
+    {
+        Note("action " + Hex(p ? p->id : 0));
+        if (p)
+            m_vActions.emplace_back(
+                reinterpret_cast<const BYTE*>(p), reinterpret_cast<const BYTE*>(p) + MsgFrameSize(p));
+        return 1;
+    }
+    void FlashIfInactive() override { Note("flash"); }
+    void Note(const std::string& s) { m_vPrompt.push_back(s); }
+    static std::string Hex(DWORD v)
+    {
+        char b[16];
+        std::snprintf(b, sizeof b, "0x%X", v);
+        return b;
+    }
+
     CGameView m_view;
     CThemeManager m_theme;
     CThemeManager* m_pThemeOverride = nullptr;
@@ -98,6 +135,9 @@ public:
     std::vector<int> m_vPauses;
     std::vector<int> m_vFlow;
     std::vector<Posted> m_vSounds;
+    std::vector<std::string> m_vPrompt;
+    std::vector<MeldInfo> m_vPlates;
+    std::vector<std::vector<BYTE>> m_vActions;
     std::mutex m_mutex;
 };
 
