@@ -14,6 +14,8 @@ public:
     CODMemDC(CDC* target, const RECT* rect = nullptr, BOOL copyBackground = FALSE);
     ~CODMemDC() override;
     const RECT& GetRect() const { return m_rc; }
+    // FALSE when no buffer could be made: draw to the target itself.
+    BOOL IsBuffered() const { return m_bBuffered; }
 
 protected:
     CDC* m_pTarget;

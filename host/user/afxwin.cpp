@@ -258,6 +258,8 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pR
         const AFX_MSGMAP_ENTRY* e = FindEntry(map, reflected, HIWORD(wParam), 0, true);
         if (!e)
             return FALSE;
+        if (e->nSig == AfxSig_bv)
+            return (this->*Cast<BOOL (CWnd::*)()>(e->pfn))();
         (this->*Cast<void (CWnd::*)()>(e->pfn))();
         return TRUE;
     }

@@ -97,6 +97,7 @@ enum AfxSig : UINT_PTR {
     AfxSig_vwwS, // void (UINT, UINT, CScrollBar*)
     AfxSig_wv, // UINT ()
     AfxSig_vWp, // void (CWnd*, CPoint)
+    AfxSig_bv, // BOOL (): reflected notifications the parent may see too
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -221,6 +222,7 @@ private:
 #define ON_WM_GETDLGCODE() AFX_ENTRY(WM_GETDLGCODE, 0, 0, 0, AfxSig_wv, UINT (CWnd::*)(), &ThisClass::OnGetDlgCode)
 #define ON_WM_CONTEXTMENU()                                                                                            \
     AFX_ENTRY(WM_CONTEXTMENU, 0, 0, 0, AfxSig_vWp, void (CWnd::*)(CWnd*, CPoint), &ThisClass::OnContextMenu)
+#define ON_WM_CANCELMODE() AFX_ENTRY(WM_CANCELMODE, 0, 0, 0, AfxSig_vv, void (CWnd::*)(), &ThisClass::OnCancelMode)
 #define ON_MESSAGE(msg, fn) AFX_ENTRY(msg, 0, 0, 0, AfxSig_lwl, LRESULT (CWnd::*)(WPARAM, LPARAM), &ThisClass::fn)
 #define ON_COMMAND(id, fn)                                                                                             \
     AFX_ENTRY(WM_COMMAND, 0, static_cast<UINT>(id), static_cast<UINT>(id), AfxSig_vv, void (CWnd::*)(), &ThisClass::fn)
@@ -238,6 +240,9 @@ private:
         void (CWnd::*)(NMHDR*, LRESULT*), &ThisClass::fn)
 #define ON_CONTROL_REFLECT(code, fn)                                                                                   \
     AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, 0, AfxSig_vv, void(CWnd::*)(), &ThisClass::fn)
+// The handler's FALSE lets the parent's own map see the notification as well.
+#define ON_CONTROL_REFLECT_EX(code, fn)                                                                                \
+    AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, static_cast<UINT>(code), 0, 0, AfxSig_bv, BOOL(CWnd::*)(), &ThisClass::fn)
 #define ON_NOTIFY_REFLECT(code, fn)                                                                                    \
     AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, AfxSig_vNMHDRpl,                             \
         void(CWnd::*)(NMHDR*, LRESULT*), &ThisClass::fn)
@@ -455,6 +460,7 @@ public:
     afx_msg void OnEnable(BOOL) { Default(); }
     // The window under the click and the screen point; (-1, -1) from the keyboard.
     afx_msg void OnContextMenu(CWnd*, CPoint) { Default(); }
+    afx_msg void OnCancelMode() { Default(); }
 
     // The procedure the window had before the object took it: its default handling.
     WNDPROC m_pfnSuper = nullptr;

@@ -39,6 +39,7 @@
 #define BST_FOCUS 0x0008
 
 // Owner drawing.
+#define ODT_LISTBOX 2
 #define ODT_BUTTON 4
 #define ODA_DRAWENTIRE 0x0001
 #define ODA_SELECT 0x0002
@@ -48,6 +49,7 @@
 #define ODS_DISABLED 0x0004
 #define ODS_CHECKED 0x0008
 #define ODS_FOCUS 0x0010
+#define ODS_HOTLIGHT 0x0040
 
 namespace host::user {
 

@@ -95,6 +95,22 @@
 #define CB_GETDROPPEDCONTROLRECT 0x0152
 #define CBN_SELCHANGE 1
 
+// List box styles and notifications (the self-drawn list boxes use them; there is no "ListBox" class).
+#define LBS_NOTIFY 0x0001L
+#define LBS_SORT 0x0002L
+#define LBS_NOREDRAW 0x0004L
+#define LBS_MULTIPLESEL 0x0008L
+#define LBS_OWNERDRAWFIXED 0x0010L
+#define LBS_OWNERDRAWVARIABLE 0x0020L
+#define LBS_HASSTRINGS 0x0040L
+#define LBS_EXTENDEDSEL 0x0800L
+#define LB_ERR (-1)
+#define LBN_SELCHANGE 1
+#define LBN_DBLCLK 2
+#define LBN_SELCANCEL 3
+#define LBN_SETFOCUS 4
+#define LBN_KILLFOCUS 5
+
 namespace host::user {
 
 // Registers "Static", "Edit" and "ComboBox"; the dialog manager does it before its first dialog.

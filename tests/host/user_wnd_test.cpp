@@ -62,6 +62,22 @@ BEGIN_MESSAGE_MAP(CReflectingChild, CWnd)
 ON_CONTROL_REFLECT(BN_CLICKED, OnClicked)
 END_MESSAGE_MAP()
 
+// Its handler's answer decides whether the parent's map sees the notification too.
+class CReflectingExChild : public CWnd {
+public:
+    BOOL m_bHandled = FALSE;
+    afx_msg BOOL OnClicked()
+    {
+        g_trace += "child-click;";
+        return m_bHandled;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CReflectingExChild, CWnd)
+ON_CONTROL_REFLECT_EX(BN_CLICKED, OnClicked)
+END_MESSAGE_MAP()
+
 } // namespace
 
 using UserWnd = UserTest;
@@ -115,4 +131,29 @@ TEST_F(UserWnd, SubclassingReflectionAndPreTranslate)
     EXPECT_EQ(CWnd::FromHandlePermanent(raw), nullptr);
     EXPECT_EQ(CWnd::FromHandle(raw)->m_hWnd, raw);
     CWnd::DeleteTempMap();
+}
+
+TEST_F(UserWnd, ReflectedNotificationsMayGoOnToTheParent)
+{
+    CBaseWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr));
+    HWND raw = Make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent.m_hWnd);
+    SetWindowLong(raw, GWL_ID, 42);
+    CReflectingExChild child;
+    ASSERT_TRUE(child.SubclassWindow(raw));
+    const struct {
+        BOOL handled;
+        const char* trace;
+    } cases[] = { { FALSE, "child-click;parent-click;" }, { TRUE, "child-click;" } };
+    for (const auto& c : cases) {
+        child.m_bHandled = c.handled;
+        g_trace.clear();
+        parent.SendMessage(WM_COMMAND, MAKEWPARAM(42, BN_CLICKED), reinterpret_cast<LPARAM>(raw));
+        EXPECT_EQ(g_trace, c.trace) << c.handled;
+    }
+    // another code is not the handler's
+    g_trace.clear();
+    parent.SendMessage(WM_COMMAND, MAKEWPARAM(42, BN_DOUBLECLICKED), reinterpret_cast<LPARAM>(raw));
+    EXPECT_EQ(g_trace, "");
+    child.UnsubclassWindow();
 }

@@ -2,6 +2,7 @@
 // boxes the library shows caught and answered, and the default skin the build makes.
 #pragma once
 
+#include "fuzz/PackBuilder.h"
 #include "host/temp_folder.h"
 #include "host/user/button.h"
 #include "host/user/msgbox.h"
@@ -38,6 +39,16 @@ inline void AnswerBox(HWND box)
             break;
     Boxes().push_back(text);
     SendMessage(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+}
+
+// Starts the library on a package skin in the test folder: "ZKTheme.ini" holding the text and
+// the pictures as further entries ([Resource] "ZKImage<n>=<entry>" names them).
+inline bool StartPackageSkin(
+    const testing_host::TempFolder& tmp, const std::string& ini, std::vector<od_pack::PackEntry> entries = {})
+{
+    entries.insert(entries.begin(), od_pack::PackEntry { "ZKTheme.ini", ini });
+    return testing_host::TempFolder::WriteText(tmp / "skin.zks", od_pack::Pack(entries))
+        && ODInitialize("skin.zks", 0) != FALSE;
 }
 
 class ODTest : public skin_test::WindowTest {
