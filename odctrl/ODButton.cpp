@@ -539,7 +539,7 @@ void CODButton::DrawParentBackground(CDC* dc, const RECT& rect)
         m_pBkSnapshot->Capture(CDC::FromHandle(pdc), &client, &at);
         ::ReleaseDC(parent, pdc);
     }
-    m_pBkSnapshot->Draw(dc, nullptr, &rect, nullptr);
+    m_pBkSnapshot->CDib16::Draw(dc->m_hDC, nullptr, rect.left, rect.top);
 }
 
 void CODButton::DrawItem(LPDRAWITEMSTRUCT dis)

@@ -93,6 +93,7 @@ public:
     BOOL IsMouseOver() const { return m_bMouseOver; }
     COLORREF GetColor(int index) const { return index >= 0 && index < ODBTN_COLOR_COUNT ? m_crColors[index] : 0; }
     const ButtonPicture& GetPicture(int slot) const { return m_pictures[slot ? 1 : 0]; }
+    const LOGFONT& GetLogFont() const { return m_logFont; }
 
     // The class-wide skin values.
     static COLORREF s_crColors[ODBTN_COLOR_COUNT];

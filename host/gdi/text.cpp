@@ -403,8 +403,8 @@ int DrawText(HDC hdc, LPCSTR str, int count, LPRECT rc, UINT format)
         int widest = 0;
         for (const Line& l : lines)
             widest = std::max(widest, l.width);
-        if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE) || widest > boxWidth)
-            rc->right = rc->left + widest;
+        // wrapped text too: the box narrows to its widest line, or widens for a word that does not fit
+        rc->right = rc->left + widest;
         rc->bottom = rc->top + height;
         return height;
     }

@@ -180,6 +180,11 @@ TEST(GdiText, DrawTextAlignsWrapsAndMeasures)
     EXPECT_EQ(DrawText(s.hdc, text, -1, &narrow, DT_WORDBREAK | DT_CALCRECT), 24);
     RECT words { 0, 0, 40, 0 };
     EXPECT_EQ(DrawText(s.hdc, "aa bb cc dd", -1, &words, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX), 24);
+    // a wrapped text narrower than its box: the box narrows to the widest line
+    RECT wide { 10, 0, 300, 0 };
+    EXPECT_EQ(DrawText(s.hdc, text, -1, &wide, DT_WORDBREAK | DT_CENTER | DT_CALCRECT), 12);
+    EXPECT_EQ(wide.left, 10);
+    EXPECT_EQ(wide.right, 10 + ext.cx);
     RECT lines { 0, 0, 100, 0 };
     EXPECT_EQ(DrawText(s.hdc, "a\nb\r\nc", -1, &lines, DT_CALCRECT), 36);
     CDC* dc = CDC::FromHandle(s.hdc);
