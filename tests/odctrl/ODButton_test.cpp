@@ -6,11 +6,12 @@
 #include "odctrl/ODCtrl.h"
 #include "odctrl/ODListBox.h"
 #include "odctrl/SBContainerWnd.h"
-#include "skin/skin_res_fixture.h"
 #include "skin/GdiHelpers.h"
+#include "skin/skin_res_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -41,31 +42,32 @@ struct ButtonSkin {
     COLORREF colors[ODBTN_COLOR_COUNT];
     int ints[8];
     COLORREF trans[6];
+    static std::array<int*, 8> Ints()
+    {
+        return { &CODButton::s_nImageChecked, &CODButton::s_nImageUnchecked, &CODButton::s_nImageRadioed,
+            &CODButton::s_nImageUnradioed, &CODButton::s_nImageOut, &CODButton::s_nImageIn,
+            &CODButton::s_nSizeToContent, &CODButton::s_nMakeIrregular };
+    }
+    static std::array<COLORREF*, 6> Trans()
+    {
+        return { &CODButton::s_crTransChecked, &CODButton::s_crTransUnchecked, &CODButton::s_crTransRadioed,
+            &CODButton::s_crTransUnradioed, &CODButton::s_crTransOut, &CODButton::s_crTransIn };
+    }
     void Save()
     {
         std::memcpy(colors, CODButton::s_crColors, sizeof colors);
-        int* i[] = { &CODButton::s_nImageChecked, &CODButton::s_nImageUnchecked, &CODButton::s_nImageRadioed,
-            &CODButton::s_nImageUnradioed, &CODButton::s_nImageOut, &CODButton::s_nImageIn,
-            &CODButton::s_nSizeToContent, &CODButton::s_nMakeIrregular };
-        COLORREF* t[] = { &CODButton::s_crTransChecked, &CODButton::s_crTransUnchecked, &CODButton::s_crTransRadioed,
-            &CODButton::s_crTransUnradioed, &CODButton::s_crTransOut, &CODButton::s_crTransIn };
-        for (int k = 0; k < 8; ++k)
-            ints[k] = *i[k];
-        for (int k = 0; k < 6; ++k)
-            trans[k] = *t[k];
+        for (size_t k = 0; k < 8; ++k)
+            ints[k] = *Ints()[k];
+        for (size_t k = 0; k < 6; ++k)
+            trans[k] = *Trans()[k];
     }
     void Restore() const
     {
         std::memcpy(CODButton::s_crColors, colors, sizeof colors);
-        int* i[] = { &CODButton::s_nImageChecked, &CODButton::s_nImageUnchecked, &CODButton::s_nImageRadioed,
-            &CODButton::s_nImageUnradioed, &CODButton::s_nImageOut, &CODButton::s_nImageIn,
-            &CODButton::s_nSizeToContent, &CODButton::s_nMakeIrregular };
-        COLORREF* t[] = { &CODButton::s_crTransChecked, &CODButton::s_crTransUnchecked, &CODButton::s_crTransRadioed,
-            &CODButton::s_crTransUnradioed, &CODButton::s_crTransOut, &CODButton::s_crTransIn };
-        for (int k = 0; k < 8; ++k)
-            *i[k] = ints[k];
-        for (int k = 0; k < 6; ++k)
-            *t[k] = trans[k];
+        for (size_t k = 0; k < 8; ++k)
+            *Ints()[k] = ints[k];
+        for (size_t k = 0; k < 6; ++k)
+            *Trans()[k] = trans[k];
     }
 };
 
@@ -252,8 +254,8 @@ TEST_F(ODButtonTest, TextColoursFollowTheState)
     const struct {
         Act act;
         COLORREF text;
-    } cases[] = { { Act::None, RGB(255, 255, 0) }, { Act::Focus, RGB(0, 255, 255) },
-        { Act::Hover, RGB(255, 255, 255) }, { Act::Disable, RGB(128, 128, 128) } };
+    } cases[] = { { Act::None, RGB(255, 255, 0) }, { Act::Focus, RGB(0, 255, 255) }, { Act::Hover, RGB(255, 255, 255) },
+        { Act::Disable, RGB(128, 128, 128) } };
     for (const auto& c : cases) {
         CODButton& b = Make(0, 10, 10, 80, 30, 21, "MMM");
         Do(c.act, b);
@@ -391,10 +393,10 @@ TEST_F(ODButtonTest, SizeToContentFromTheSkinCutsTheWindowFromThePicture)
     pictures::BmpSpec spec;
     spec.width = 20;
     spec.height = 10;
-    const std::vector<BYTE> bmp
-        = pictures::MakeBmp(spec, [](int x, int) { return x < 4 ? 0xFF00FFu : 0x00FF00u; });
+    const std::vector<BYTE> bmp = pictures::MakeBmp(spec, [](int x, int) { return x < 4 ? 0xFF00FFu : 0x00FF00u; });
     ASSERT_TRUE(od_test::StartPackageSkin(m_tmp,
-        "[Resource]\r\nZKImage5=btn.bmp\r\n[ODButton]\r\nImageBtnIn=5\r\nTransBtnIn=#255#0#255\r\nSetSizeToContent=1\r\n"
+        "[Resource]\r\nZKImage5=btn.bmp\r\n[ODButton]\r\nImageBtnIn=5\r\nTransBtnIn=#255#0#255\r\nSetSizeToContent="
+        "1\r\n"
         "DefaultMakeIrregular=1\r\n",
         { od_pack::PackEntry { "btn.bmp", Bytes(bmp) } }));
     EXPECT_EQ(CODButton::s_nImageIn, 5);
@@ -526,8 +528,8 @@ TEST(ODButtonDarken, KeyPixelsStayAndTheRestDarkens)
     const struct {
         double factor;
         COLORREF first;
-    } cases[] = { { 0.25, RGB(150, 75, 30) }, { 1.0, RGB(0, 0, 0) }, { 0.0, RGB(200, 100, 40) },
-        { 1.5, RGB(200, 100, 40) } };
+    } cases[]
+        = { { 0.25, RGB(150, 75, 30) }, { 1.0, RGB(0, 0, 0) }, { 0.0, RGB(200, 100, 40) }, { 1.5, RGB(200, 100, 40) } };
     for (const auto& c : cases) {
         HBITMAP out = DarkenBitmap(src, 4, 1, key, c.factor);
         ASSERT_NE(out, nullptr);
