@@ -272,7 +272,7 @@ void CODButton::PreSubclassWindow()
         }
     }
     if (!fromDialog)
-        ODDefaultLogFont(&m_logFont, -14);
+        m_logFont = ODDefaultLogFont(-14);
     ODSetWindowProps(m_hWnd, "ODButton", ODPROP_BUTTON);
     CButton::PreSubclassWindow();
 }

@@ -150,21 +150,6 @@ void ODSetWindowProps(HWND hWnd, const char* section, UINT value)
         SetProp(hWnd, section, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(value)));
 }
 
-void ODDefaultLogFont(LOGFONT* lf, int height)
-{
-    if (!lf)
-        return;
-    *lf = LOGFONT {};
-    lf->lfHeight = height;
-    lf->lfWeight = FW_NORMAL;
-    lf->lfCharSet = GB2312_CHARSET;
-    lf->lfOutPrecision = 3;
-    lf->lfClipPrecision = 2;
-    lf->lfQuality = DRAFT_QUALITY;
-    lf->lfPitchAndFamily = VARIABLE_PITCH;
-    std::strcpy(lf->lfFaceName, "宋体");
-}
-
 void ODRegisterWndClass(const char* name, UINT style)
 {
     HINSTANCE instance = AfxGetInstanceHandle();

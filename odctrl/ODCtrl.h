@@ -57,10 +57,6 @@ constexpr UINT ODPROP_THEMEWND = 0x1000;
 // Sets "ODCtrl" and the named property.
 void ODSetWindowProps(HWND hWnd, const char* section, UINT value);
 
-// The controls' own font when they have no dialog font: "宋体" of that height (negative: the em),
-// normal weight, the GB2312 character set.
-void ODDefaultLogFont(LOGFONT* lf, int height);
-
 // The skin loaders, run by every reload in this order. A control class fills its own slot from its
 // own source file: OD_THEME_LOADER(ODSLOT_NCMGRWND, &CODNcMgrWnd::LoadTheme);
 enum ODThemeSlot {

@@ -133,7 +133,7 @@ int CODListBox::OnCreate(LPCREATESTRUCT cs)
             m_nItemHeight = static_cast<int>(mis.itemHeight);
     }
     SetScrollSizes(MM_TEXT, SIZE { m_nTotalWidth, 0 }, page, line);
-    ODDefaultLogFont(&m_lf, -12);
+    m_lf = ODDefaultLogFont(-12);
     m_nLastWidth = rc.right;
     ODSetWindowProps(m_hWnd, "ODListBox", ODPROP_LISTBOX);
     return 0;
