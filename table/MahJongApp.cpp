@@ -147,7 +147,7 @@ BOOL CMahJongApp::StartUp()
     m_pMainWnd = frame;
     int cx = 0, cy = 0;
     GetWindowSize(cx, cy);
-    if (!m_themeMgr.Init(&frame->GetGameView(), cx, cy)) {
+    if (!m_themeMgr.Init(frame->GetGameView(), cx, cy)) {
         theLog.Printf("Theme initial failed!");
         m_pMainWnd = nullptr;
         delete frame;

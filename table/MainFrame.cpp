@@ -1,42 +1,153 @@
 #include "table/MainFrame.h"
 
+#include "host/sys/module.h"
 #include "host/sys/process.h"
+#include "host/user/icon.h"
+#include "platform/AvatarWnd.h"
 #include "platform/LogFile.h"
 #include "rules/MahJongPlayer.h"
+#include "table/MahjongClientObj.h"
 #include "table/MahJongApp.h"
+#include "table/ThemeManager.h"
 
+#include <cstdio>
 #include <cstring>
+
+#ifndef ICON_SMALL
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#endif
+
+namespace {
+
+constexpr COLORREF kKey = RGB(255, 0, 255);
+constexpr int kRegionBand = 20;
+constexpr int kFrameMs = 250;
+// Where the purchase site is, unless the profile names another.
+constexpr LPCSTR kDefaultBuySite = "https://shop.tavk.invalid";
+
+// The strip of each button: its cells and how its states use them.
+enum StateCells { CELLS_DEFAULT, CELLS_ANIMATED, CELLS_TOGGLE };
+struct ButtonSpec {
+    int nCells;
+    StateCells cells;
+};
+constexpr ButtonSpec kButtons[BTN_COUNT] = {
+    { 4, CELLS_DEFAULT }, { 5, CELLS_ANIMATED }, { 5, CELLS_ANIMATED }, { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT },
+    { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT }, { 8, CELLS_TOGGLE }, { 8, CELLS_TOGGLE }, { 8, CELLS_TOGGLE },
+    { 10, CELLS_ANIMATED }, { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT }, { 8, CELLS_TOGGLE },
+    { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT },
+};
+
+CThemeManager& Theme() { return GetMahJongApp()->m_themeMgr; }
+
+RECT KeyRect(CThemeManager* theme, LPCSTR section, LPCSTR fmt, int i)
+{
+    char key[32];
+    std::snprintf(key, sizeof key, fmt, i);
+    return theme->Rect(section, key);
+}
+
+bool IsPlayer() { return GetMahJongApp()->m_bPlayer != 0; }
+
+// The game windows the frame keeps, with their kinds, for the walks over all of them.
+struct KindSlot {
+    int nKind;
+    CWnd* CMainFrame::*pMember;
+};
+const KindSlot kSlots[] = {
+    { GAMEWND_PHRASE, &CMainFrame::m_pPhraseWnd },
+    { GAMEWND_HELP, &CMainFrame::m_pHelpWnd },
+    { GAMEWND_CALLSETUP, &CMainFrame::m_pCallSetup },
+    { GAMEWND_MULTIPLE, &CMainFrame::m_pMultipleWnd },
+    { GAMEWND_AWARD, &CMainFrame::m_pAwardWnd },
+    { GAMEWND_WINFAIL, &CMainFrame::m_pWinFailWnd },
+    { GAMEWND_EXCHANGE, &CMainFrame::m_pExchangeWnd },
+    { GAMEWND_RESULT, &CMainFrame::m_pResultWnd },
+    { GAMEWND_SCORE, &CMainFrame::m_pScoreWnd },
+    { GAMEWND_FANHELPER, &CMainFrame::m_pFanHelper },
+    { GAMEWND_ITEM_FINDINFO, &CMainFrame::m_pItemFindInfo },
+    { GAMEWND_ITEM_YESNO, &CMainFrame::m_pItemYesno },
+    { GAMEWND_ITEM_MOPAI, &CMainFrame::m_pItemMopai },
+};
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_PAINT()
 ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_RBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_MOUSEMOVE()
 ON_WM_ERASEBKGND()
+ON_WM_NCHITTEST()
 ON_WM_TIMER()
+ON_WM_MOUSEACTIVATE()
+ON_WM_ACTIVATEAPP()
+ON_COMMAND_RANGE(kFirstButtonId, kFirstButtonId + BTN_COUNT - 1, OnButtonCommand)
 ON_MESSAGE(WM_MESSAGE_FLOW, OnMessageFlow)
-ON_MESSAGE(WM_PLAY_SOUND, OnPlaySoundMsg)
+ON_MESSAGE(WM_DISPLAYCHANGE, OnDisplayChange)
+ON_MESSAGE(WM_PLAY_SOUND_FX, OnPlaySoundMsg)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() { std::memset(&m_settings, 0, sizeof m_settings); }
+CMainFrame::CMainFrame()
+{
+    std::memset(&m_settings, 0, sizeof m_settings);
+    for (CBounceEffect& b : m_bounce)
+        b.m_pFrame = this;
+}
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    IGameWindows* windows = GetGameWindows();
+    m_pGame = nullptr;
+    m_pGameBase = nullptr;
+    m_pGameModel = nullptr;
+    for (CAvatarWnd*& a : m_pAvatar) {
+        delete a;
+        a = nullptr;
+    }
+    for (const KindSlot& s : kSlots) {
+        if (s.nKind == GAMEWND_FANHELPER || s.nKind >= GAMEWND_ITEM_FINDINFO)
+            continue;
+        windows->Destroy(s.nKind, this->*s.pMember);
+        this->*s.pMember = nullptr;
+    }
+    for (CBalloonTip*& t : m_pSeatTips) {
+        delete t;
+        t = nullptr;
+    }
+    for (int kind : { GAMEWND_FANHELPER, GAMEWND_ITEM_FINDINFO, GAMEWND_ITEM_YESNO, GAMEWND_ITEM_MOPAI }) {
+        for (const KindSlot& s : kSlots)
+            if (s.nKind == kind) {
+                windows->Destroy(kind, this->*s.pMember);
+                this->*s.pMember = nullptr;
+            }
+    }
+    delete m_pItem;
+    m_pItem = nullptr;
+    delete m_pPromptTip;
+    m_pPromptTip = nullptr;
+    for (CMeldChoiceBox*& p : m_pPlates) {
+        delete p;
+        p = nullptr;
+    }
+    if (m_hAccel)
+        DestroyAcceleratorTable(m_hAccel);
+}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {
     if (!CFrameWnd::PreCreateWindow(cs))
         return FALSE;
     cs.dwExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
-    static ATOM s_atom = 0;
-    if (!s_atom) {
-        WNDCLASS wc {};
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = ::DefWindowProc;
-        wc.hInstance = AfxGetInstanceHandle();
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.lpszClassName = "TAVKMainFrame";
-        s_atom = RegisterClass(&wc);
-    }
-    cs.lpszClass = "TAVKMainFrame";
+    cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW));
     return TRUE;
 }
 
@@ -52,17 +163,61 @@ CMahJongPlayer* CMainFrame::GetOwnPlayer() const
     return m_pGameBase ? m_pGameBase->GetPlayer(CMahJongApp::GetOwnSeat()) : nullptr;
 }
 
+void CMainFrame::SetGameObject(CMahjongClientObj* pGame) { SetGameObject(pGame, pGame, nullptr); }
+
+CAvatarWnd* CMainFrame::GetAvatarWnd(int nSeat) { return nSeat >= 0 && nSeat < 4 ? m_pAvatar[nSeat] : nullptr; }
+
+CThemeManager* CMainFrame::GetTheme() { return &GetMahJongApp()->m_themeMgr; }
+
+int CMainFrame::GetOwnSeat() { return CMahJongApp::GetOwnSeat(); }
+
+BOOL CMainFrame::IsOnlooker() { return GetMahJongApp()->m_bWatcher; }
+
+BOOL CMainFrame::IsSpecialMode() { return GetMahJongApp()->m_nMode; }
+
+int CMainFrame::GetSeatItems(int, int*, int) { return 0; }
+
+int CMainFrame::AddAnimation(AnimParam* pParam)
+{
+    if (!pParam)
+        return 0;
+    if ((pParam->nKind == ANIMKIND_TILE_DISCARD || pParam->nKind == ANIMKIND_TILE_DRAW) && pParam->x > -150
+        && pParam->x < 150 && pParam->y > -150 && pParam->y < 150)
+        pParam->nFrames = (pParam->nFrames + 1) / 2;
+    if (!m_settings.EnableAnimate)
+        pParam->nFrames = 1;
+    return m_view.GetAnimationTable()->Add(pParam);
+}
+
+int CMainFrame::StartAnimation(int nId) { return m_view.GetAnimationTable()->Start(nId); }
+
+void CMainFrame::ReplayDeferred() { }
+
+CWnd* CMainFrame::GetGameWindow(int nKind) const
+{
+    for (const KindSlot& s : kSlots)
+        if (s.nKind == nKind)
+            return this->*s.pMember;
+    return nullptr;
+}
+
+// --- Creation and destruction -----------------------------------------------------------------
+
 int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 {
     if (CFrameWnd::OnCreate(lpcs) == -1)
         return -1;
     CMahJongApp* app = GetMahJongApp();
+    CThemeManager* theme = &app->m_themeMgr;
+    theme->SetWindowRgnFromBitmap(m_hWnd, theme->GetBitmap("mainback.bmp"), kRegionBand, kKey);
+    app->m_tooltip.Create(m_hWnd, theme->GetFont(THEMEFONT_NORMAL));
     m_cxWnd = lpcs->cx;
     m_cyWnd = lpcs->cy;
     CString title;
     title.LoadString(IDS_TABLE_TITLE);
     SetWindowText(title);
 
+    SetTableFrame(this);
     CMahJongSocket& sock = app->m_socket;
     sock.m_pTarget = this;
     sock.m_onClose = &CMainFrame::OnConnectionClosed;
@@ -88,11 +243,192 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 
     app->LoadSettings(&m_settings);
 
+    for (int i = 0; i < BTN_COUNT; ++i) {
+        const RECT rc = KeyRect(theme, "MainWnd", "rcMainButton%d", i);
+        m_buttons[i].Create("", BS_OWNERDRAW | WS_VISIBLE, rc, this, kFirstButtonId + i);
+    }
+    SkinButtons(theme);
+    for (int i : { BTN_PASS, BTN_WIN, BTN_CALL, BTN_MORE_TIME, BTN_AUTOPLAY })
+        EnableButton(i, FALSE);
+    for (int i : { BTN_READY, BTN_PASS, BTN_WIN, BTN_CALL, BTN_FAN_HELPER, BTN_LINK })
+        ShowButton(i, FALSE);
+
+    m_hAccel = LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(116));
+    IGameWindows* windows = GetGameWindows();
+    if (!m_pItem)
+        m_pItem = windows->CreateItemService(this);
+    for (int i = BTN_SNAPSHOT; i <= BTN_SETTINGS; ++i)
+        if (LPCSTR tip = GetButtonTip(i); tip && *tip)
+            app->m_tooltip.AddTool(m_buttons[i].m_hWnd, tip);
+
+    const RECT rcChat = theme->Rect("MainWnd", "rcChatDlg");
+    if (!m_chat.CreateControl(m_hWnd, rcChat, kChatControlId, WS_CHILD | WS_VISIBLE))
+        return -1;
+    m_chat.Initialize();
+    m_chat.SetLimit(200);
+    m_chat.SetOption(FALSE);
+    m_chat.Refresh();
+    sock.m_pChat = &m_chat;
+
+    for (int kind = GAMEWND_PHRASE; kind <= GAMEWND_EXCHANGE; ++kind) {
+        CWnd* wnd = windows->Create(kind, this);
+        if (!wnd)
+            return -1;
+        for (const KindSlot& s : kSlots)
+            if (s.nKind == kind)
+                this->*s.pMember = wnd;
+    }
+    LayoutChildren(theme);
+    for (int i : { BTN_CALL, BTN_WIN, BTN_PASS, BTN_AUTOPLAY, BTN_MORE_TIME })
+        EnableButton(i, FALSE);
+    for (int i : { BTN_EXCHANGE, BTN_WATCHABLE, BTN_FAN_HELPER })
+        EnableButton(i, IsPlayer());
+    for (int i : { BTN_READY, BTN_PASS, BTN_CALL, BTN_WIN, BTN_FAN_HELPER })
+        ShowButton(i, FALSE);
+
     if (app->m_pSoundEffects && !app->m_pSoundEffects->Init())
         return -1;
     if (!app->CreateSoundObject())
         return -1;
+    if (HICON icon = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(122))) {
+        SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
+    AddAboutMenu();
+    for (CBalloonTip*& tip : m_pSeatTips) {
+        tip = new CBalloonTip;
+        if (!tip->Create(this))
+            return -1;
+    }
+    m_pPromptTip = new CBalloonTip;
+    if (!m_pPromptTip->Create(this))
+        return -1;
+    m_strBuyUrl = app->GetProfileString("Settings", "PurchaseSite", kDefaultBuySite);
+    m_strChargeUrl = m_strBuyUrl + "/getcf.html";
     return 0;
+}
+
+void CMainFrame::OnDestroy()
+{
+    KillTimer(TIMER_SECOND);
+    m_view.Uninit();
+    for (CMeldChoiceBox*& p : m_pPlates) {
+        delete p;
+        p = nullptr;
+    }
+    GetGameWindows()->Destroy(GAMEWND_FANHELPER, m_pFanHelper);
+    m_pFanHelper = nullptr;
+    CMahJongApp* app = GetMahJongApp();
+    app->SaveSettings(&m_settings);
+    // A close that the leave brings arrives after the window: nothing of the frame is called then.
+    if (app->m_socket.m_pTarget == this)
+        app->m_socket.m_pTarget = nullptr;
+    if (app->m_socket.m_pChat == &m_chat)
+        app->m_socket.m_pChat = nullptr;
+    if (GetTableFrame() == this)
+        SetTableFrame(nullptr);
+    CFrameWnd::OnDestroy();
+}
+
+// --- Buttons ------------------------------------------------------------------------------------
+
+void CMainFrame::SkinButtons(CThemeManager* pTheme)
+{
+    static const int kAnimFirst[4] = { 0, 2, 3, 4 }, kAnimCount[4] = { 2, 1, 1, 1 };
+    static const int kOnFirst[4] = { 0, 1, 2, 3 }, kOffFirst[4] = { 4, 5, 6, 7 }, kOne[4] = { 1, 1, 1, 1 };
+    CMahJongApp* app = GetMahJongApp();
+    for (int i = 0; i < BTN_COUNT; ++i) {
+        CSkinButton& b = m_buttons[i];
+        if (!b.m_hWnd)
+            continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "mainbutton%d.bmp", i);
+        b.SetBitmap(pTheme->GetBitmap(name), kButtons[i].nCells, 0, kFrameMs);
+        if (kButtons[i].cells == CELLS_ANIMATED) {
+            b.SetStateFrames(kAnimFirst, kAnimCount);
+        } else if (kButtons[i].cells == CELLS_TOGGLE) {
+            bool on = true;
+            if (i == BTN_ANIMATE)
+                on = m_settings.EnableAnimate != 0;
+            else if (i == BTN_WATCHABLE)
+                on = m_settings.Watchable != 0;
+            else if (i == BTN_SOUND)
+                on = m_settings.EnableSound != 0;
+            else if (i == BTN_AUTOPLAY)
+                on = !(app->m_bPlayer && app->IsOwnAutoPlay());
+            b.SetStateFrames(on ? kOnFirst : kOffFirst, kOne);
+        }
+    }
+    for (int i : { BTN_WATCHABLE, BTN_EXCHANGE, BTN_PHRASES, BTN_FAN_HELPER })
+        EnableButton(i, IsPlayer());
+}
+
+void CMainFrame::ShowButton(int nIndex, BOOL bShow)
+{
+    if (nIndex >= 0 && nIndex < BTN_COUNT && m_buttons[nIndex].m_hWnd)
+        m_buttons[nIndex].ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+}
+
+void CMainFrame::EnableButton(int nIndex, BOOL bEnable)
+{
+    if (nIndex >= 0 && nIndex < BTN_COUNT && m_buttons[nIndex].m_hWnd)
+        m_buttons[nIndex].EnableWindow(bEnable);
+}
+
+LPCSTR CMainFrame::GetButtonTip(int) { return nullptr; }
+
+void CMainFrame::AddAboutMenu() { }
+
+void CMainFrame::OnButtonCommand(UINT) { }
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (static_cast<short>(LOWORD(wParam)) == CMD_CHAT_REFRESH) {
+        UpdateChatScores();
+        UpdateChatStates();
+        return TRUE;
+    }
+    return CFrameWnd::OnCommand(wParam, lParam);
+}
+
+// --- Painting and layout ------------------------------------------------------------------------
+
+void CMainFrame::ExcludeChildRect(CDC* pDC, CWnd* pWnd)
+{
+    if (!pDC || !pWnd || !::IsWindow(pWnd->m_hWnd) || !(pWnd->GetStyle() & WS_VISIBLE))
+        return;
+    RECT rc;
+    pWnd->GetWindowRect(&rc);
+    CWnd* parent = pWnd->GetParent();
+    HWND owner = parent ? parent->m_hWnd : nullptr;
+    POINT tl { rc.left, rc.top }, br { rc.right, rc.bottom };
+    if (owner) {
+        ::ScreenToClient(owner, &tl);
+        ::ScreenToClient(owner, &br);
+    }
+    pDC->ExcludeClipRect(tl.x, tl.y, br.x, br.y);
+}
+
+void CMainFrame::ExcludeChildren(CDC* pDC)
+{
+    for (CSkinButton& b : m_buttons)
+        if (b.m_hWnd)
+            b.ExcludeFromParentClip(pDC);
+    if (HWND chat = m_chat.GetControlWindow()) {
+        CWnd* wnd = CWnd::FromHandle(chat);
+        ExcludeChildRect(pDC, wnd);
+    }
+    if (m_pItem && m_bItemBar) {
+        if (IItemServer2* bar = m_pItem->GetItemServer2()) {
+            const HRESULT hr = bar->Draw(pDC->m_hDC);
+            if (FAILED(hr))
+                theLog.Printf("【CMainFrame::ExcludeChildren】the item bar's drawing failed (0x%08X), "
+                              "{A0CF19C0-6087-4E28-B328-99FCD4295ACA}",
+                    static_cast<unsigned>(hr));
+            bar->Release();
+        }
+    }
+    ExcludeChildRect(pDC, m_pAwardWnd);
 }
 
 void CMainFrame::OnPaint()
@@ -101,25 +437,227 @@ void CMainFrame::OnPaint()
     HDC hdc = BeginPaint(m_hWnd, &ps);
     if (!hdc)
         return;
+    CDC* dc = CDC::FromHandle(hdc);
+    ExcludeChildren(dc);
     m_view.Present(hdc, 0, 0, 0, 0);
     EndPaint(m_hWnd, &ps);
 }
 
 BOOL CMainFrame::OnEraseBkgnd(CDC*) { return TRUE; }
 
-void CMainFrame::OnDestroy()
+void CMainFrame::OnSize(UINT nType, int cx, int cy)
 {
-    KillTimer(TIMER_SECOND);
-    m_view.Uninit();
+    CFrameWnd::OnSize(nType, cx, cy);
+    m_view.SetViewSize(cx, cy);
     CMahJongApp* app = GetMahJongApp();
-    app->SaveSettings(&m_settings);
-    // A close that the leave brings arrives after the window: nothing of the frame is called then.
-    if (app->m_socket.m_pTarget == this)
-        app->m_socket.m_pTarget = nullptr;
-    CFrameWnd::OnDestroy();
+    if (cx > 0 && cy > 0 && app->m_pSoundObject) {
+        POINT pt = app->m_themeMgr.Point("ThemeSoundWnd", "ptWnd");
+        ClientToScreen(&pt);
+        app->m_pSoundObject->SetOption(1, 0, reinterpret_cast<LPARAM>(&pt));
+    }
 }
 
-BOOL CMainFrame::TranslateAccel(MSG*) { return FALSE; }
+void CMainFrame::LayoutChildren(CThemeManager* pTheme)
+{
+    if (!pTheme)
+        return;
+    if (HWND chat = m_chat.GetControlWindow()) {
+        const RECT rc = pTheme->Rect("MainWnd", "rcChatDlg");
+        ::MoveWindow(chat, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+    }
+    for (int i = 0; i < BTN_COUNT; ++i)
+        if (m_buttons[i].m_hWnd) {
+            const RECT rc = KeyRect(pTheme, "MainWnd", "rcMainButton%d", i);
+            m_buttons[i].MoveWindow(&rc);
+        }
+    if (m_pAwardWnd && m_pAwardWnd->m_hWnd) {
+        const RECT rc = pTheme->Rect("Award", "rcWnd");
+        m_pAwardWnd->MoveWindow(&rc);
+    }
+    const int n = m_nPlates;
+    for (int i = 0; i < n && i < kPlates; ++i)
+        if (m_pPlates[i]) {
+            char key[32];
+            std::snprintf(key, sizeof key, "ptShowGroup%d", n * (n - 1) / 2 + i);
+            m_pPlates[i]->MoveTo(pTheme->Point("MainWnd", key));
+        }
+    // Popups take their places in screen coordinates.
+    auto moveTo = [&](CWnd* wnd, POINT pt) {
+        if (!wnd || !wnd->m_hWnd)
+            return;
+        ClientToScreen(&pt);
+        wnd->SetWindowPos(nullptr, pt.x, pt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    auto placeAt = [&](CWnd* wnd, RECT rc) {
+        if (!wnd || !wnd->m_hWnd)
+            return;
+        ClientToScreen(&rc);
+        wnd->SetWindowPos(nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    moveTo(m_pResultWnd, pTheme->Point("ResultWnd", "ptResultWnd"));
+    placeAt(m_pScoreWnd, pTheme->Rect("ScoreWnd", "rcWnd"));
+    moveTo(m_pHelpWnd, pTheme->Point("HelpWnd", "ptWnd"));
+    placeAt(m_pMultipleWnd, pTheme->Rect("MultipleScore", "rcWnd"));
+    moveTo(m_pPhraseWnd, pTheme->Point("ThemeSoundWnd", "ptWnd"));
+    placeAt(m_pFanHelper, pTheme->Rect("FanHelper", "rcWnd"));
+    placeAt(m_pItemYesno, pTheme->Rect("ItemDlgYesNo", "rcWnd"));
+    placeAt(m_pItemMopai, pTheme->Rect("ItemDlgMoPai", "rcWnd"));
+    if (m_pItem) {
+        if (IItemServer* bar = m_pItem->GetItemServer()) {
+            const RECT rc = pTheme->Rect("MainWnd", "rcMagicBar");
+            const HRESULT hr = bar->Place(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+            if (FAILED(hr))
+                theLog.Printf("【CMainFrame::LayoutChildren】the item bar's placement failed (0x%08X), "
+                              "{86922E03-9D70-4574-8A00-9C0F80CA469E}",
+                    static_cast<unsigned>(hr));
+            bar->Release();
+        }
+    }
+}
+
+void CMainFrame::SetFrameRegion(CThemeManager* pTheme, int cyWindow)
+{
+    HBITMAP back = pTheme->GetBitmap("mainback.bmp");
+    pTheme->SetWindowRgnFromBitmap(m_hWnd, back, kRegionBand, kKey);
+    BITMAP bm {};
+    if (!back || !GetObject(back, sizeof bm, &bm) || cyWindow >= bm.bmHeight)
+        return;
+    // The picture's cut-out bottom edge moves up to the window's height.
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(m_hWnd, rgn) == ERROR) {
+        DeleteObject(rgn);
+        return;
+    }
+    HRGN moved = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(moved, rgn, nullptr, RGN_COPY);
+    OffsetRgn(moved, 0, -(bm.bmHeight - cyWindow));
+    CombineRgn(rgn, rgn, moved, RGN_AND);
+    DeleteObject(moved);
+    SetWindowRgn(rgn, TRUE);
+}
+
+void CMainFrame::ReloadSkin(CThemeManager* pTheme)
+{
+    if (!pTheme)
+        return;
+    SetFrameRegion(pTheme, m_cyWnd);
+    SkinButtons(pTheme);
+    IGameWindows* windows = GetGameWindows();
+    for (int kind : { GAMEWND_SCORE, GAMEWND_RESULT, GAMEWND_HELP })
+        if (CWnd* wnd = GetGameWindow(kind))
+            windows->ApplyTheme(kind, wnd);
+    if (m_pGameModel)
+        m_view.Invalidate(LAYER_BACKGROUND);
+    for (CMeldChoiceBox* p : m_pPlates)
+        if (p)
+            p->ApplyTheme();
+    for (int kind : { GAMEWND_MULTIPLE, GAMEWND_AWARD, GAMEWND_WINFAIL, GAMEWND_PHRASE, GAMEWND_ITEM_FINDINFO,
+             GAMEWND_ITEM_YESNO, GAMEWND_ITEM_MOPAI, GAMEWND_EXCHANGE, GAMEWND_FANHELPER })
+        if (CWnd* wnd = GetGameWindow(kind))
+            windows->ApplyTheme(kind, wnd);
+    if (HWND chat = m_chat.GetControlWindow())
+        ::UpdateWindow(chat);
+}
+
+void CMainFrame::FitToScreen()
+{
+    CMahJongApp* app = GetMahJongApp();
+    int cx = 0, cy = 0;
+    app->GetWindowSize(cx, cy);
+    if (cx == m_cxWnd && cy == m_cyWnd)
+        return;
+    CThemeManager* theme = &app->m_themeMgr;
+    const BOOL wasLarge = m_cxWnd > 800;
+    theme->Resize(cx, cy);
+    MoveWindow(0, 0, cx, cy, TRUE);
+    SetFrameRegion(theme, cy);
+    CenterWindow();
+    m_cxWnd = cx;
+    m_cyWnd = cy;
+    if (wasLarge != (cx > 800))
+        ReloadSkin(theme);
+    LayoutChildren(theme);
+    m_view.Invalidate(LAYER_BACKGROUND);
+    Invalidate(TRUE);
+    UpdateWindow();
+}
+
+void CMainFrame::RedrawTable(DWORD dwLayers)
+{
+    m_view.Invalidate(dwLayers);
+    InvalidateRect(nullptr, TRUE);
+}
+
+int CMainFrame::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message)
+{
+    FitToScreen();
+    return CFrameWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
+}
+
+void CMainFrame::OnActivateApp(BOOL bActive, DWORD dwThreadID)
+{
+    CFrameWnd::OnActivateApp(bActive, dwThreadID);
+    if (bActive)
+        FitToScreen();
+    m_view.SetActive(bActive);
+    RedrawTable(LAYER_SPRITE);
+}
+
+LRESULT CMainFrame::OnDisplayChange(WPARAM, LPARAM)
+{
+    SetMessageFlow(0);
+    static const int kKeep[] = { ANIMKIND_COUNTDOWN, ANIMKIND_WAIT_MARKER };
+    m_view.GetAnimationTable()->RemoveExcept(kKeep, 2);
+    ShowWindow(SW_SHOWMAXIMIZED);
+    FitToScreen();
+    SetMessageFlow(1);
+    return 1;
+}
+
+LRESULT CMainFrame::OnNcHitTest(CPoint point)
+{
+    POINT pt = point;
+    ScreenToClient(&pt);
+    const RECT caption = Theme().Rect("MainWnd", "rcCaption");
+    if (pt.y < caption.bottom)
+        return pt.x < 20 ? HTSYSMENU : HTCAPTION;
+    return CFrameWnd::OnNcHitTest(point);
+}
+
+BOOL CMainFrame::TranslateAccel(MSG* pMsg)
+{
+    if (!m_hAccel || !m_hWnd || !::IsWindow(m_hWnd))
+        return FALSE;
+    return TranslateAccelerator(m_hWnd, m_hAccel, pMsg) != 0;
+}
+
+// --- Mouse ----------------------------------------------------------------------------------------
+
+void CMainFrame::SetMouseHandler(MouseHandler pfn, int nKinds)
+{
+    for (int i = 0; i < 7; ++i)
+        if (nKinds & (1 << i))
+            m_mouseHandlers[i] = pfn;
+}
+
+void CMainFrame::DispatchMouse(int nKind, UINT nFlags, CPoint point)
+{
+    for (int i = 0; i < 7; ++i)
+        if (nKind == (1 << i) && m_mouseHandlers[i]) {
+            (this->*m_mouseHandlers[i])(nKind, nFlags, point.x, point.y);
+            return;
+        }
+}
+
+void CMainFrame::OnMouseMove(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_MOVE, nFlags, point); }
+void CMainFrame::OnLButtonDown(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_LDOWN, nFlags, point); }
+void CMainFrame::OnLButtonUp(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_LUP, nFlags, point); }
+void CMainFrame::OnLButtonDblClk(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_LDBLCLK, nFlags, point); }
+void CMainFrame::OnRButtonDown(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_RDOWN, nFlags, point); }
+void CMainFrame::OnRButtonUp(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_RUP, nFlags, point); }
+void CMainFrame::OnRButtonDblClk(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_RDBLCLK, nFlags, point); }
+
+// --- Flow control, timers, sounds -----------------------------------------------------------------
 
 void CMainFrame::PauseMessages(int ms)
 {
@@ -149,12 +687,6 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         GetMahJongApp()->m_socket.ResumeDispatch();
     }
     CFrameWnd::OnTimer(nIDEvent);
-}
-
-void CMainFrame::RedrawTable(DWORD dwLayers)
-{
-    m_view.Invalidate(dwLayers);
-    InvalidateRect(nullptr, TRUE);
 }
 
 int CMainFrame::PlaySoundFx(int nKind, int nId, int nVariant, int nVoiceSet, int nLoop)
@@ -189,6 +721,18 @@ LRESULT CMainFrame::OnPlaySoundMsg(WPARAM wParam, LPARAM lParam)
     return PlaySoundFx(static_cast<int>(wParam), static_cast<int>(lParam), -1, 0, 0);
 }
 
+// --- Chat -------------------------------------------------------------------------------------------
+
+void CMainFrame::AddChatText(LPCSTR, COLORREF, int) { }
+
+void CMainFrame::UpdateChatScores() { }
+
+void CMainFrame::UpdateChatStates() { }
+
+int CMainFrame::OnChatEvent(int, int, ChatEvent*, int) { return 0; }
+
+// --- Messages ----------------------------------------------------------------------------------------
+
 void CMainFrame::OnGameMessage(MsgHeader* pRecord)
 {
     m_nIdleSeconds = 0;
@@ -204,6 +748,8 @@ void CMainFrame::OnConnectionClosed(int)
 }
 
 int CMainFrame::SendMsg(MsgHeader*, int) { return 0; }
+
+int CMainFrame::SendGameMsg(MsgHeader* pRecord) { return static_cast<IMsgSender*>(this)->SendMsg(pRecord, 0); }
 
 void CMainFrame::OnAnimEvent(DWORD, AnimEntry*) { }
 

@@ -1,23 +1,40 @@
-// The table window: a borderless popup frame that owns the table canvas (the game view with
-// its render thread and animation table), receives every game message through the socket's
-// bound callbacks, and pauses the socket's dispatching while the table catches up.
+// The table window: a borderless popup frame that owns the table canvas (the game view with its
+// render thread and animation table), the 19 skinned buttons, the chat control, the game windows
+// (through the interface the game windows' room installs), the meld-choice plates, the bubbles,
+// the dice and the client game object. It receives every game message through the socket's
+// bound callbacks, every mouse action on the table, every button command and every timer.
 #pragma once
 
+#include "host/user/accel.h"
 #include "host/user/afxwin.h"
 #include "platform/MsgHeader.h"
+#include "platform/ZKChatEx.h"
 #include "rules/MahJongObj.h"
+#include "rules/MahJongRecords.h"
+#include "skin/SkinButton.h"
 #include "table/AnimationMgr.h"
+#include "table/BalloonTip.h"
+#include "table/BounceEffect.h"
 #include "table/GameView.h"
+#include "table/GameWindows.h"
+#include "table/MeldChoiceBox.h"
 #include "table/SoundEffectManager.h"
+#include "table/TableFrame.h"
 #include "table/UserSettings.h"
 
+class CAvatarWnd;
 class CMahjongClientObj;
+class CMahjongClientTile;
 class CMahJongPlayer;
+class CThemeManager;
 
-// The frame's own messages.
-#define WM_MESSAGE_FLOW (WM_USER + 1000)
-#define WM_PLAY_SOUND (WM_USER + 1001)
+// The frame's own messages besides the flow switch and the sound request (TableFrame.h).
 #define WM_CLOSE_WHEN_READY (WM_APP + 300)
+#ifndef WM_DISPLAYCHANGE
+#define WM_DISPLAYCHANGE 0x007E
+#endif
+// WM_COMMAND of the chat control: refresh its user list.
+#define CMD_CHAT_REFRESH (-100)
 
 // The frame's timers.
 enum FrameTimer : UINT_PTR {
@@ -28,64 +45,211 @@ enum FrameTimer : UINT_PTR {
     TIMER_BOUNCE = 5, // a deferred bounce's end
 };
 
-class CMainFrame : public CFrameWnd, public IMsgSender, public IAnimListener, public IGameViewOwner {
+// Button commands: index = id - 169.
+enum FrameButton {
+    BTN_READY, BTN_PASS, BTN_WIN, BTN_SNAPSHOT, BTN_HELP, BTN_MINIMIZE, BTN_CLOSE, BTN_ANIMATE, BTN_WATCHABLE,
+    BTN_SOUND, BTN_CALL, BTN_EXCHANGE, BTN_MORE_TIME, BTN_PHRASES, BTN_AUTOPLAY, BTN_SCORE, BTN_SETTINGS,
+    BTN_FAN_HELPER, BTN_LINK, BTN_COUNT
+};
+constexpr UINT kFirstButtonId = 169;
+constexpr UINT kChatControlId = 29741;
+constexpr int kPlates = 5;
+constexpr int kCallTiles = 7;
+constexpr int kDeferredSize = 64;
+
+// The mouse kinds, one bit each in slot order.
+enum MouseKind {
+    MOUSE_MOVE = 1,
+    MOUSE_LDOWN = 2,
+    MOUSE_LUP = 4,
+    MOUSE_LDBLCLK = 8,
+    MOUSE_RDOWN = 16,
+    MOUSE_RUP = 32,
+    MOUSE_RDBLCLK = 64,
+};
+
+// The chat sink the platform sound object calls (kind 1 a text in a seat's bubble, kind 2 a
+// record to send).
+struct ChatEvent {
+    int nSeat;
+    int nFlags; // bit 0: show the text in the seat's bubble
+    char* pszText;
+};
+class IChatSink {
+public:
+    virtual int OnChatEvent(int nKind, int nReserved, ChatEvent* pEvent, int nReserved2) = 0;
+
+protected:
+    ~IChatSink() = default;
+};
+
+class CMainFrame : public CFrameWnd,
+                   public IMsgSender,
+                   public IAnimListener,
+                   public IChatSink,
+                   public IGameViewOwner,
+                   public ITableFrame {
     DECLARE_MESSAGE_MAP()
 public:
+    typedef void (CMainFrame::*MouseHandler)(int nKind, UINT nFlags, int x, int y);
+
     CMainFrame();
     ~CMainFrame() override;
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-    CGameView& GetGameView() { return m_view; }
     UserSettings* GetSettings() { return &m_settings; }
     CMahjongClientObj* GetMahJongObj() const { return m_pGame; }
     // The game object as the client's and as the rules' (the same object), and as the view's model.
     void SetGameObject(CMahjongClientObj* pGame, CMahJongObj* pBase, IGameViewModel* pModel);
+    void SetGameObject(CMahjongClientObj* pGame);
     CMahJongObj* GetGameBase() const { return m_pGameBase; }
     // The own seat's player, null without a game object.
     CMahJongPlayer* GetOwnPlayer() const;
+    CWnd* GetGameWindow(int nKind) const;
 
+    // Layout and skin.
+    void LayoutChildren(CThemeManager* pTheme);
+    void ReloadSkin(CThemeManager* pTheme);
+    void FitToScreen();
+    void ExcludeChildren(CDC* pDC);
+    static void ExcludeChildRect(CDC* pDC, CWnd* pWnd);
     BOOL TranslateAccel(MSG* pMsg);
+    // The button strips and state cells of the current theme; the enabled states for a player.
+    void SkinButtons(CThemeManager* pTheme);
+    void ShowButton(int nIndex, BOOL bShow);
+    void EnableButton(int nIndex, BOOL bEnable);
+    // The buttons' tooltip texts and the system menu's About entry come with the commands.
+    LPCSTR GetButtonTip(int nIndex);
+    void AddAboutMenu();
 
-    // Flow control: suspend now and resume ms later; 0 suspends, non-zero resumes (any thread).
-    void PauseMessages(int ms);
-    void SetMessageFlow(int resume);
 
-    void RedrawTable(DWORD dwLayers);
+    // Mouse dispatch: the handler for the kinds (bits), null empties them.
+    void SetMouseHandler(MouseHandler pfn, int nKinds);
 
-    // Sound requests (0: nothing played).
-    int PlaySoundFx(int nKind, int nId, int nVariant, int nVoiceSet, int nLoop);
     void FillVoiceSet(int nKind, int nId, int* pVoiceSet);
+
+    // Chat.
+    void AddChatText(LPCSTR pszText, COLORREF crColour, int nSize);
+    void UpdateChatScores();
+    void UpdateChatStates();
 
     // The socket's callbacks: the game-message dispatcher and the connection's end.
     void OnGameMessage(MsgHeader* pRecord);
     void OnConnectionClosed(int nReason);
+
+    // Sending.
+    int SendGameMsg(MsgHeader* pRecord);
 
     // IMsgSender
     int SendMsg(MsgHeader* pRecord, int nReserved) override;
     // IAnimListener
     void OnAnimEvent(DWORD dwEvents, AnimEntry* pEntry) override;
     void Draw(HDC hdc, AnimEntry* pEntry) override;
+    // IChatSink
+    int OnChatEvent(int nKind, int nReserved, ChatEvent* pEvent, int nReserved2) override;
     // IGameViewOwner
     IGameViewModel* GetGameModel() override { return m_pGameModel; }
     void DrawMeldChoices(HDC hdc) override;
     void DrawReadyHints(HDC hdc) override;
+    // ITableFrame
+    CGameView* GetGameView() override { return &m_view; }
+    CThemeManager* GetTheme() override;
+    HWND GetFrameHwnd() override { return m_hWnd; }
+    int AddAnimation(AnimParam* pParam) override;
+    int StartAnimation(int nId) override;
+    void RedrawTable(DWORD dwLayers) override;
+    // Flow control: suspend now and resume ms later; 0 suspends, non-zero resumes (any thread).
+    void PauseMessages(int ms) override;
+    void SetMessageFlow(int resume) override;
+    // Sound requests (0: nothing played).
+    int PlaySoundFx(int nKind, int nId, int nVariant, int nVoiceSet, int nLoop) override;
+    BOOL IsDeferBounce() override { return m_bDeferBounce; }
+    void ReplayDeferred() override;
+    int GetOwnSeat() override;
+    BOOL IsOnlooker() override;
+    BOOL IsSpecialMode() override;
+    CAvatarWnd* GetAvatarWnd(int nSeat) override;
+    int GetSeatItems(int nScreenPos, int* pItems, int nMax) override;
 
+    // Members, as the design lists them.
     CGameView m_view;
+    MouseHandler m_mouseHandlers[7] = {};
+    CBounceEffect m_bounce[4];
+    HACCEL m_hAccel = nullptr;
+    BYTE m_bResultHidden = 0;
+    CZKChatEx m_chat;
     CMahjongClientObj* m_pGame = nullptr;
+    CSkinButton m_buttons[BTN_COUNT];
+    CAvatarWnd* m_pAvatar[4] = {};
+    CMeldChoiceBox* m_pPlates[kPlates] = {};
+    int m_nPlates = 0;
+    int m_nHoverPlate = 255;
     UserSettings m_settings;
+    CMahjongClientTile* m_pHotTile = nullptr;
+    int m_nCountdownId = 0;
+    int m_nWaitMarkId = 0;
+    int m_bCountdown = 0;
+    int m_bWaitMark = 0;
+    int m_bCallMode = 0;
+    CMahjongClientTile* m_pCallTiles[kCallTiles] = {};
+    CWnd* m_pResultWnd = nullptr;
+    int m_nWinCartoonId = 0;
+    CWnd* m_pPhraseWnd = nullptr;
+    CWnd* m_pHelpWnd = nullptr;
+    CWnd* m_pScoreWnd = nullptr;
+    CWnd* m_pCallSetup = nullptr;
+    CWnd* m_pMultipleWnd = nullptr;
+    CWnd* m_pAwardWnd = nullptr;
+    CWnd* m_pWinFailWnd = nullptr;
+    CBalloonTip* m_pSeatTips[4] = {};
     int m_nIdleSeconds = 0;
     int m_cxWnd = 0;
     int m_cyWnd = 0;
+    IItemService* m_pItem = nullptr;
+    CWnd* m_pFanHelper = nullptr;
+    CBalloonTip* m_pPromptTip = nullptr;
+    CWnd* m_pItemFindInfo = nullptr;
+    CWnd* m_pItemYesno = nullptr;
+    CWnd* m_pItemMopai = nullptr;
+    void* m_pLastDiscard = nullptr;
+    CString m_strBuyUrl;
+    CString m_strChargeUrl;
+    CString m_strLinkUrl;
+    CWnd* m_pExchangeWnd = nullptr;
+    int m_aSeatMarked[4] = {};
+    int m_bItemBar = 0;
+    BYTE m_deferred[2][kDeferredSize] = {};
+    int m_nDeferred = 0;
+    int m_bDeferBounce = 1;
+    char m_szExchangeUrl[256] = {};
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnPaint();
     afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg LRESULT OnNcHitTest(CPoint point);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
+    afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
+    afx_msg LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnMessageFlow(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPlaySoundMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnButtonCommand(UINT nId);
+
+    void DispatchMouse(int nKind, UINT nFlags, CPoint point);
+    // The window's region from the main background picture, its bottom cut at the window's height.
+    void SetFrameRegion(CThemeManager* pTheme, int cyWindow);
 
     CMahJongObj* m_pGameBase = nullptr;
     IGameViewModel* m_pGameModel = nullptr;

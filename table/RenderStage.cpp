@@ -277,15 +277,17 @@ void CRenderStage::RenderLoop()
                     Update();
                 }
                 const DWORD dirty = static_cast<DWORD>(InterlockedExchange(&m_dwDirty, 0));
-                Compose(MergeLayers(m_dwFrameLayers, dirty), nullptr);
+                const DWORD layers = MergeLayers(m_dwFrameLayers, dirty);
+                Compose(layers, nullptr);
                 RECT rc;
                 {
                     CAnimLock lock(m_pAnimMgr);
                     GetViewRect(&rc);
                 }
                 // Outside the lock: the repaint waits for the user-interface thread, which may
-                // itself be waiting for the lock.
-                InvalidateRect(m_hWnd, &rc, FALSE);
+                // itself be waiting for the lock. A new background shows beyond the view's
+                // rectangle too (after a resize the window's paint may have come first).
+                InvalidateRect(m_hWnd, (layers & LAYER_BACKGROUND) ? nullptr : &rc, FALSE);
                 UpdateWindow(m_hWnd);
             }
         } catch (...) {

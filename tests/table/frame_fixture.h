@@ -36,7 +36,7 @@ class RecordingFrame : public CMainFrame {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_MESSAGE_FLOW || message == WM_CLOSE || message == WM_TIMER || message == WM_PLAY_SOUND) {
+        if (message == WM_MESSAGE_FLOW || message == WM_CLOSE || message == WM_TIMER || message == WM_PLAY_SOUND_FX) {
             std::lock_guard<std::mutex> g(m_lock);
             m_seen.push_back({ message, wParam, GetCurrentThreadId() });
         }
@@ -74,6 +74,10 @@ protected:
         m_strLog = m_pRegistry->Folder() + "/log.txt";
         theLog.SetFileName(m_strLog.c_str());
         g_launchParams = LaunchParams();
+        // The texts, templates, accelerators and icon come from the resource library.
+        m_hRes = LoadLibrary((startup_test::BinFolder() + "/TAVK_Res.dll").c_str());
+        ASSERT_NE(nullptr, m_hRes);
+        AfxSetResourceHandle(m_hRes);
         m_pApp = std::make_unique<CMahJongApp>();
         m_pApp->SetRegistryKey("Zekora\\Game");
     }
@@ -85,6 +89,9 @@ protected:
         m_pApp.reset();
         host::display::PumpUntilIdle();
         host::EnableTestClock(false);
+        AfxSetResourceHandle(nullptr);
+        if (m_hRes)
+            FreeLibrary(m_hRes);
         g_launchParams = LaunchParams();
         g_skinPaths = m_skinPaths;
         theLog.SetFileName(m_strOldLog.c_str());
@@ -98,7 +105,7 @@ protected:
     {
         m_pFrame = std::make_unique<RecordingFrame>();
         m_pApp->m_pMainWnd = m_pFrame.get();
-        ASSERT_TRUE(m_pApp->m_themeMgr.Init(&m_pFrame->GetGameView(), cx, cy));
+        ASSERT_TRUE(m_pApp->m_themeMgr.Init(m_pFrame->GetGameView(), cx, cy));
         ASSERT_TRUE(m_pFrame->Create(nullptr, "TAVK", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, CRect(0, 0, cx, cy)));
         m_pFrame->ShowWindow(SW_SHOW);
         host::display::PumpUntilIdle();
@@ -125,6 +132,7 @@ protected:
     std::string m_strLog;
 
 private:
+    HMODULE m_hRes = nullptr;
     std::string m_strOldCwd;
     std::string m_strOldLog;
     SkinPaths m_skinPaths;
