@@ -9,8 +9,8 @@ CBalloonTip::~CBalloonTip()
 BOOL CBalloonTip::Create(CWnd* pOwner)
 {
     m_pOwner = pOwner;
-    return CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_SYSMENU, 0, 0, 0, 0,
-        pOwner ? pOwner->m_hWnd : nullptr, nullptr);
+    return CreateEx(
+        0, AfxRegisterWndClass(0), "", WS_POPUP | WS_SYSMENU, 0, 0, 0, 0, pOwner ? pOwner->m_hWnd : nullptr, nullptr);
 }
 
 void CBalloonTip::ShowTip(LPCSTR pszText, int nAnchorX, int nAnchorY, int nTargetX, int nTargetY, int nCorner)

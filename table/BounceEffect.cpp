@@ -104,6 +104,5 @@ void CBounceEffect::Draw(HDC hdc, AnimEntry* pEntry)
     int frame = random.Random(kFrames);
     if (pEntry->nUser == m_nFace && m_nFace >= 1 && m_nFace <= kFrames)
         frame = m_nFace - 1;
-    theme.DrawTransparent(
-        hdc, pEntry->x, pEntry->y, kDieSize, kDieSize, sheet, frame * kDieSize, 0, RGB(255, 0, 0xFF));
+    theme.DrawTransparent(hdc, pEntry->x, pEntry->y, kDieSize, kDieSize, sheet, frame * kDieSize, 0, RGB(255, 0, 0xFF));
 }

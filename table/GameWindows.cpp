@@ -22,13 +22,13 @@ public:
             dlg->ShowWindow(SW_HIDE);
             return dlg;
         }
-        static const char* const s_names[GAMEWND_COUNT] = { "ThemeSoundWnd", "HelpWnd", "CallSetup", "MultipleScore",
-            "Award", "WinFail", "ExchangeWnd", "ResultWnd", "ScoreWnd", "FanHelper", "ItemFindInfo", "ItemDlgYesNo",
-            "ItemDlgMoPai" };
+        static const char* const s_names[GAMEWND_COUNT]
+            = { "ThemeSoundWnd", "HelpWnd", "CallSetup", "MultipleScore", "Award", "WinFail", "ExchangeWnd",
+                  "ResultWnd", "ScoreWnd", "FanHelper", "ItemFindInfo", "ItemDlgYesNo", "ItemDlgMoPai" };
         const DWORD style = nKind == GAMEWND_AWARD ? WS_CHILD : WS_POPUP;
         auto* wnd = new CWnd;
-        if (!wnd->CreateEx(0, AfxRegisterWndClass(CS_SAVEBITS), s_names[nKind], style, 0, 0, 0, 0, pFrame->m_hWnd,
-                nullptr)) {
+        if (!wnd->CreateEx(
+                0, AfxRegisterWndClass(CS_SAVEBITS), s_names[nKind], style, 0, 0, 0, 0, pFrame->m_hWnd, nullptr)) {
             delete wnd;
             return nullptr;
         }
@@ -82,7 +82,8 @@ BOOL CDefaultItemService::CreateItemServer()
         m_pServer2 = nullptr;
     unk->Release();
     if (!m_pServer)
-        theLog.Printf("【CItem::CreateItemServer】the item server has no main interface (0x%08X)", static_cast<unsigned>(hr));
+        theLog.Printf(
+            "【CItem::CreateItemServer】the item server has no main interface (0x%08X)", static_cast<unsigned>(hr));
     return m_pServer != nullptr;
 }
 

@@ -6,8 +6,9 @@
 #include "platform/AvatarWnd.h"
 #include "platform/LogFile.h"
 #include "rules/MahJongPlayer.h"
-#include "table/MahjongClientObj.h"
 #include "table/MahJongApp.h"
+#include "table/MahjongClientObj.h"
+#include "table/MahjongClientTile.h"
 #include "table/ThemeManager.h"
 
 #include <cstdio>
@@ -33,10 +34,25 @@ struct ButtonSpec {
     StateCells cells;
 };
 constexpr ButtonSpec kButtons[BTN_COUNT] = {
-    { 4, CELLS_DEFAULT }, { 5, CELLS_ANIMATED }, { 5, CELLS_ANIMATED }, { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT },
-    { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT }, { 8, CELLS_TOGGLE }, { 8, CELLS_TOGGLE }, { 8, CELLS_TOGGLE },
-    { 10, CELLS_ANIMATED }, { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT }, { 8, CELLS_TOGGLE },
-    { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT }, { 4, CELLS_DEFAULT },
+    { 4, CELLS_DEFAULT },
+    { 5, CELLS_ANIMATED },
+    { 5, CELLS_ANIMATED },
+    { 4, CELLS_DEFAULT },
+    { 4, CELLS_DEFAULT },
+    { 4, CELLS_DEFAULT },
+    { 4, CELLS_DEFAULT },
+    { 8, CELLS_TOGGLE },
+    { 8, CELLS_TOGGLE },
+    { 8, CELLS_TOGGLE },
+    { 10, CELLS_ANIMATED },
+    { 4, CELLS_DEFAULT },
+    { 4, CELLS_DEFAULT },
+    { 4, CELLS_DEFAULT },
+    { 8, CELLS_TOGGLE },
+    { 4, CELLS_DEFAULT },
+    { 4, CELLS_DEFAULT },
+    { 4, CELLS_DEFAULT },
+    { 4, CELLS_DEFAULT },
 };
 
 CThemeManager& Theme() { return GetMahJongApp()->m_themeMgr; }
@@ -106,6 +122,10 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     IGameWindows* windows = GetGameWindows();
+    if (m_pGame) {
+        m_pGame->ExitInstance();
+        delete m_pGame;
+    }
     m_pGame = nullptr;
     m_pGameBase = nullptr;
     m_pGameModel = nullptr;
@@ -120,6 +140,10 @@ CMainFrame::~CMainFrame()
         this->*s.pMember = nullptr;
     }
     for (CBalloonTip*& t : m_pSeatTips) {
+        delete t;
+        t = nullptr;
+    }
+    for (CMahjongClientTile*& t : m_pCallTiles) {
         delete t;
         t = nullptr;
     }
@@ -492,7 +516,8 @@ void CMainFrame::LayoutChildren(CThemeManager* pTheme)
         if (!wnd || !wnd->m_hWnd)
             return;
         ClientToScreen(&rc);
-        wnd->SetWindowPos(nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        wnd->SetWindowPos(
+            nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);
     };
     moveTo(m_pResultWnd, pTheme->Point("ResultWnd", "ptResultWnd"));
     placeAt(m_pScoreWnd, pTheme->Rect("ScoreWnd", "rcWnd"));
@@ -546,8 +571,11 @@ void CMainFrame::ReloadSkin(CThemeManager* pTheme)
     for (int kind : { GAMEWND_SCORE, GAMEWND_RESULT, GAMEWND_HELP })
         if (CWnd* wnd = GetGameWindow(kind))
             windows->ApplyTheme(kind, wnd);
-    if (m_pGameModel)
-        m_view.Invalidate(LAYER_BACKGROUND);
+    if (m_pGame)
+        m_pGame->RelayoutAfterTheme();
+    for (CMahjongClientTile* t : m_pCallTiles)
+        if (t)
+            t->SetImageRow(19);
     for (CMeldChoiceBox* p : m_pPlates)
         if (p)
             p->ApplyTheme();

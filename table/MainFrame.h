@@ -47,9 +47,26 @@ enum FrameTimer : UINT_PTR {
 
 // Button commands: index = id - 169.
 enum FrameButton {
-    BTN_READY, BTN_PASS, BTN_WIN, BTN_SNAPSHOT, BTN_HELP, BTN_MINIMIZE, BTN_CLOSE, BTN_ANIMATE, BTN_WATCHABLE,
-    BTN_SOUND, BTN_CALL, BTN_EXCHANGE, BTN_MORE_TIME, BTN_PHRASES, BTN_AUTOPLAY, BTN_SCORE, BTN_SETTINGS,
-    BTN_FAN_HELPER, BTN_LINK, BTN_COUNT
+    BTN_READY,
+    BTN_PASS,
+    BTN_WIN,
+    BTN_SNAPSHOT,
+    BTN_HELP,
+    BTN_MINIMIZE,
+    BTN_CLOSE,
+    BTN_ANIMATE,
+    BTN_WATCHABLE,
+    BTN_SOUND,
+    BTN_CALL,
+    BTN_EXCHANGE,
+    BTN_MORE_TIME,
+    BTN_PHRASES,
+    BTN_AUTOPLAY,
+    BTN_SCORE,
+    BTN_SETTINGS,
+    BTN_FAN_HELPER,
+    BTN_LINK,
+    BTN_COUNT
 };
 constexpr UINT kFirstButtonId = 169;
 constexpr UINT kChatControlId = 29741;
@@ -123,7 +140,6 @@ public:
     // The buttons' tooltip texts and the system menu's About entry come with the commands.
     LPCSTR GetButtonTip(int nIndex);
     void AddAboutMenu();
-
 
     // Mouse dispatch: the handler for the kinds (bits), null empties them.
     void SetMouseHandler(MouseHandler pfn, int nKinds);

@@ -58,7 +58,10 @@ HACCEL CreateAcceleratorTable(const ACCEL* paccel, int cAccel)
     return Issue(std::vector<ACCEL>(paccel, paccel + cAccel));
 }
 
-BOOL DestroyAcceleratorTable(HACCEL hAccel) { return host::ReleaseHandle(hAccel, host::HandleKind::Accelerator) ? TRUE : FALSE; }
+BOOL DestroyAcceleratorTable(HACCEL hAccel)
+{
+    return host::ReleaseHandle(hAccel, host::HandleKind::Accelerator) ? TRUE : FALSE;
+}
 
 int TranslateAccelerator(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg)
 {

@@ -19,11 +19,8 @@ TEST_F(UserTest, AcceleratorsFromTheResourceLibraryBecomeCommands)
         int translated;
         WORD command;
     } cases[] = {
-        { WM_KEYDOWN, VK_F1, 1, 173 },
-        { WM_KEYDOWN, VK_F2, 1, 184 },
-        { WM_KEYUP, VK_F1, 0, 0 },
-        { WM_KEYDOWN, VK_F3, 0, 0 },
-        { WM_CHAR, 0x70, 0, 0 }, // 'p' is not the virtual key F1
+        { WM_KEYDOWN, VK_F1, 1, 173 }, { WM_KEYDOWN, VK_F2, 1, 184 }, { WM_KEYUP, VK_F1, 0, 0 },
+        { WM_KEYDOWN, VK_F3, 0, 0 }, { WM_CHAR, 0x70, 0, 0 }, // 'p' is not the virtual key F1
     };
     for (const Case& c : cases) {
         ClearLog();

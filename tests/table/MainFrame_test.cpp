@@ -30,10 +30,7 @@ public:
 
 class MainFrameTest : public FrameTest {
 protected:
-    void SetUp() override
-    {
-        FrameTest::SetUp();
-    }
+    void SetUp() override { FrameTest::SetUp(); }
     void TearDown() override
     {
         DestroyFrame();
@@ -86,7 +83,8 @@ TEST_F(MainFrameTest, ButtonsForAPlayerAndForAnOnlooker)
             EXPECT_EQ(player, state(i).enabled) << i;
         for (int i : { BTN_PASS, BTN_WIN, BTN_CALL, BTN_MORE_TIME, BTN_AUTOPLAY })
             EXPECT_FALSE(state(i).enabled) << i;
-        for (int i : { BTN_SNAPSHOT, BTN_HELP, BTN_MINIMIZE, BTN_CLOSE, BTN_ANIMATE, BTN_SOUND, BTN_SCORE, BTN_SETTINGS })
+        for (int i :
+            { BTN_SNAPSHOT, BTN_HELP, BTN_MINIMIZE, BTN_CLOSE, BTN_ANIMATE, BTN_SOUND, BTN_SCORE, BTN_SETTINGS })
             EXPECT_TRUE(state(i).visible && state(i).enabled) << i;
         DestroyFrame();
     }

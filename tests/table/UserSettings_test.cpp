@@ -212,3 +212,42 @@ TEST_F(SnapshotTest, FailuresAreReportedAndLeaveNoName)
 }
 
 } // namespace
+
+namespace {
+
+// The table window's snapshot holds its buttons as the screen shows them.
+TEST_F(SnapshotTest, TheTablesSnapshotShowsItsButtons)
+{
+    MakeFrame();
+    for (int i = 0; i < 40; ++i)
+        testing_zk::PumpFor(10);
+    char name[MAX_PATH] = "";
+    ASSERT_TRUE(m_pApp->SaveSnapshot(name, 95)) << Log();
+    const std::string bytes = startup_test::ReadFile(
+        m_strFolder + "/" + reinterpret_cast<const char*>(u8"2024年03月07日09时05分04秒012.jpg"));
+    HBITMAP shot = DecodeImage(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()));
+    ASSERT_NE(nullptr, shot);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, shot);
+    int near = 0, probes = 0;
+    for (int b : { BTN_SNAPSHOT, BTN_HELP, BTN_SCORE, BTN_SETTINGS }) {
+        RECT rc;
+        m_pFrame->m_buttons[b].GetWindowRect(&rc);
+        m_pFrame->ScreenToClient(&rc);
+        for (int dx : { 5, 12, 20 }) {
+            const int x = rc.left + dx, y = (rc.top + rc.bottom) / 2;
+            const COLORREF want = host::display::WindowPixel(m_pFrame->m_buttons[b].m_hWnd, dx, y - rc.top);
+            const COLORREF got = GetPixel(mem, x, y);
+            ++probes;
+            near += std::abs(int(GetRValue(want)) - GetRValue(got)) < 40
+                && std::abs(int(GetGValue(want)) - GetGValue(got)) < 40
+                && std::abs(int(GetBValue(want)) - GetBValue(got)) < 40;
+        }
+    }
+    EXPECT_GE(near, probes - 1);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(shot);
+}
+
+} // namespace
