@@ -498,13 +498,7 @@ void CMainFrame::LayoutChildren(CThemeManager* pTheme)
         const RECT rc = pTheme->Rect("Award", "rcWnd");
         m_pAwardWnd->MoveWindow(&rc);
     }
-    const int n = m_nPlates;
-    for (int i = 0; i < n && i < kPlates; ++i)
-        if (m_pPlates[i]) {
-            char key[32];
-            std::snprintf(key, sizeof key, "ptShowGroup%d", n * (n - 1) / 2 + i);
-            m_pPlates[i]->MoveTo(pTheme->Point("MainWnd", key));
-        }
+    CMeldChoiceBox::MovePlates(m_pPlates, m_nPlates);
     // Popups take their places in screen coordinates.
     auto moveTo = [&](CWnd* wnd, POINT pt) {
         if (!wnd || !wnd->m_hWnd)
