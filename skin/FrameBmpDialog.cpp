@@ -134,7 +134,8 @@ FrameZones CFrameBmpDialog::GetZones(int W, int H) const
     const int right = W - m_sizeRight.cx - 4;
     const int top = m_sizeTopLeft.cy / 2 - ch / 2;
     z.rcClose = RECT { right - cw, top, right, top + ch };
-    z.rcCaption = RECT { m_sizeTopLeft.cx, 4, W - m_sizeRight.cx, 4 + m_sizeTop.cy };
+    // The caption band starts at the left edge picture's width, under the corner piece too.
+    z.rcCaption = RECT { m_sizeLeft.cx, 4, W - m_sizeRight.cx, 4 + m_sizeTop.cy };
     return z;
 }
 

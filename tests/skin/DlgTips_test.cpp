@@ -166,6 +166,39 @@ TEST_F(DlgTipsTest, CaptionDragsThePopup)
     EXPECT_TRUE(tips.IsWindowVisible());
 }
 
+TEST_F(DlgTipsTest, HitZonesOfTheEdgesCornersAndCaptionBand)
+{
+    CDlgTips tips;
+    ASSERT_TRUE(tips.Open(360, 240));
+    Pump();
+    const RECT wr = WindowRect(tips.m_hWnd);
+    const int W = wr.right - wr.left, H = wr.bottom - wr.top;
+    const int left = tips.m_sizeLeft.cx, right = tips.m_sizeRight.cx, top = tips.m_sizeTop.cy;
+    ASSERT_LT(left, tips.m_sizeTopLeft.cx); // the default frame tells the two widths apart
+    const RECT close = CloseZone(tips);
+    struct Case {
+        const char* name;
+        int x, y;
+        LRESULT hit;
+    };
+    const Case cases[] = {
+        { "caption band over the top-left corner", left + 1, 10, HTCAPTION },
+        { "caption band in the middle", W / 2, top - 2, HTCAPTION },
+        { "caption band's right end", W - right - 1, 10, HTCAPTION },
+        { "above the band", W / 2, 2, HTNOWHERE },
+        { "left edge", left - 1, H / 2, HTNOWHERE },
+        { "right edge", W - right, H / 2, HTNOWHERE },
+        { "bottom edge", W / 2, H - 1, HTNOWHERE },
+        { "top-left corner", 0, 0, HTNOWHERE },
+        { "bottom-right corner", W - 1, H - 1, HTNOWHERE },
+        { "client", W / 2, H / 2, HTCLIENT },
+        { "close button", (close.left + close.right) / 2 - wr.left, (close.top + close.bottom) / 2 - wr.top,
+            HTSYSMENU },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tips.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(wr.left + c.x, wr.top + c.y)), c.hit) << c.name;
+}
+
 TEST_F(DlgTipsTest, APageThatClosesItselfHidesThePopup)
 {
     CDlgTips tips;
