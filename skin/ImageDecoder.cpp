@@ -165,10 +165,9 @@ BOOL LoadPngFromMemory(const BYTE* data, int size, HBITMAP* bitmap, HPALETTE* pa
     return s_pfnLoadPNGFromMem(data, size, bitmap, palette, cx, cy);
 }
 
-void WriteDibToJpegFile(HGLOBAL dib, LPCSTR path, int value)
+BOOL WriteDibToJpegFile(HGLOBAL dib, LPCSTR path, int value)
 {
-    if (LoadJpgLibrary())
-        s_pfnWriteDibToJpeg(dib, path, value);
+    return LoadJpgLibrary() && s_pfnWriteDibToJpeg(dib, path, value);
 }
 
 HBITMAP DecodeImage(const BYTE* data, int size)

@@ -13,7 +13,8 @@ BOOL LoadPngLibrary();
 BOOL LoadJpgFromMemory(const BYTE* data, int size, HBITMAP* bitmap, HPALETTE* palette, int* cx, int* cy);
 BOOL LoadPngFromMemory(const BYTE* data, int size, HBITMAP* bitmap, HPALETTE* palette, int* cx, int* cy);
 // The window snapshot passes 80.
-void WriteDibToJpegFile(HGLOBAL dib, LPCSTR path, int value);
+// FALSE when the library is missing or the file was not written (then nothing of it is left).
+BOOL WriteDibToJpegFile(HGLOBAL dib, LPCSTR path, int value);
 
 HBITMAP DecodeImage(const BYTE* data, int size);
 // With a module, the resource of that type, name and language; without, name is a file path.

@@ -46,7 +46,7 @@ typedef void(PFN_CloseGifHandle)(HANDLE gif);
 typedef BOOL(PFN_LoadJpgFromMem)(const BYTE* data, int size, HBITMAP* bitmap, HPALETTE* palette, int* cx, int* cy);
 typedef BOOL(PFN_LoadPNGFromMem)(const BYTE* data, int size, HBITMAP* bitmap, HPALETTE* palette, int* cx, int* cy);
 // Writes a packed DIB (1 to 32 bits, BI_RGB or BI_BITFIELDS) as a JPEG file; value is the quality.
-typedef void(PFN_WriteDibToJpeg)(HGLOBAL dib, LPCSTR path, int value);
+typedef BOOL(PFN_WriteDibToJpeg)(HGLOBAL dib, LPCSTR path, int value);
 
 namespace host {
 

@@ -1,8 +1,10 @@
 // "ZKJPG.dll": JPEG reading and writing over TurboJPEG, whose errors come back as results.
 #include "host/codec/internal.h"
 
+#include "host/base/error.h"
 #include "host/base/hostlog.h"
 #include "host/sys/crt.h"
+#include "host/sys/file.h"
 
 #include <turbojpeg.h>
 
@@ -79,12 +81,12 @@ BOOL JpgLoadJpgFromMem(const BYTE* data, int size, HBITMAP* bitmap, HPALETTE* pa
     return TRUE;
 }
 
-void JpgWriteDibToJpeg(HGLOBAL dib, LPCSTR path, int value)
+BOOL JpgWriteDibToJpeg(HGLOBAL dib, LPCSTR path, int value)
 {
     const BYTE* block = static_cast<const BYTE*>(GlobalLock(dib));
     if (!block || !path) {
         HostLog("【ZKJPG.dll】WriteDibToJpeg: no DIB or path");
-        return;
+        return FALSE;
     }
     const size_t size = GlobalSize(dib);
     DibLayout layout;
@@ -94,13 +96,13 @@ void JpgWriteDibToJpeg(HGLOBAL dib, LPCSTR path, int value)
     GlobalUnlock(dib);
     if (!parsed) {
         HostLog("【ZKJPG.dll】WriteDibToJpeg: the DIB is not readable");
-        return;
+        return FALSE;
     }
     std::vector<BYTE> rgb;
     try {
         rgb.resize(image.vPixels.size() * 3);
     } catch (const std::bad_alloc&) {
-        return;
+        return FALSE;
     }
     for (size_t i = 0; i < image.vPixels.size(); ++i) {
         rgb[3 * i] = static_cast<BYTE>(image.vPixels[i] >> 16);
@@ -117,15 +119,15 @@ void JpgWriteDibToJpeg(HGLOBAL dib, LPCSTR path, int value)
             != 0) {
         HostLog("【ZKJPG.dll】WriteDibToJpeg: the picture could not be compressed");
         tjFree(jpeg);
-        return;
+        return FALSE;
     }
-    FILE* f = WinFopen(path, "wb");
-    bool ok = f && std::fwrite(jpeg, 1, jpegSize, f) == jpegSize;
-    if (f)
-        ok = std::fclose(f) == 0 && ok;
+    // Whole or not at all: a full disk or a folder that cannot be written leaves no part behind.
+    const bool ok = WriteFileAtomic(path, jpeg, jpegSize);
     tjFree(jpeg);
     if (!ok)
-        HostLog("【ZKJPG.dll】WriteDibToJpeg: %s could not be written", path);
+        HostLog("【ZKJPG.dll】WriteDibToJpeg: %s could not be written (error %u)", path,
+            static_cast<unsigned>(GetLastError()));
+    return ok ? TRUE : FALSE;
 }
 
 } // namespace host::codec

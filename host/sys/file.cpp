@@ -379,7 +379,8 @@ bool WriteFileAtomicLinux(const std::string& linuxPath, const void* data, size_t
 {
     struct stat st;
     bool existed = ::stat(linuxPath.c_str(), &st) == 0;
-    if (existed && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+    // Only a regular file is replaced: a device or a FIFO under the name stays what it is.
+    if (existed && (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 
 using namespace pictures;
@@ -255,7 +257,17 @@ TEST_F(ImageDecoderTest, JpegWrittenFromDibsReadsBackUnderAChineseName)
         DeleteDC(dc);
         GlobalUnlock(dib);
 
-        WriteDibToJpegFile(dib, "快照.jpg", 80);
+        EXPECT_TRUE(WriteDibToJpegFile(dib, "快照.jpg", 80));
+        // A folder that is not there, and a folder under the name: a failure, nothing left.
+        EXPECT_FALSE(WriteDibToJpegFile(dib, "missing\\快照.jpg", 80));
+        ASSERT_EQ(mkdir((folder / "dir.jpg").c_str(), 0700), 0);
+        EXPECT_FALSE(WriteDibToJpegFile(dib, "dir.jpg", 80));
+        if (DIR* d = opendir(folder.Path().c_str())) {
+            while (dirent* e = readdir(d))
+                EXPECT_EQ(std::strstr(e->d_name, ".tmp"), nullptr) << e->d_name;
+            closedir(d);
+        }
+        rmdir((folder / "dir.jpg").c_str());
         struct stat st { };
         EXPECT_EQ(stat((folder / kSnapshotUtf8).c_str(), &st), 0);
         HBITMAP back = LoadImageBitmap(nullptr, "快照.jpg", nullptr, 0);
