@@ -413,6 +413,12 @@ HGDIOBJ SelectFont(DeviceContext& dc, HGDIOBJ font)
 
 } // namespace host::gdi
 
+std::string host::FontFamilyForTest(HFONT font)
+{
+    auto f = LookupHandleAs<host::gdi::Font>(font, HandleKind::GdiFont);
+    return f && f->m_pFace ? f->m_pFace->family : std::string();
+}
+
 using namespace host;
 using namespace host::gdi;
 

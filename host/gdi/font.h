@@ -1,6 +1,8 @@
 // Fonts: our own face-name table, then fontconfig, drawn with FreeType; and CFont.
 #pragma once
 
+#include <string>
+
 #include "host/gdi/object.h"
 
 #define LF_FACESIZE 32
@@ -80,6 +82,11 @@ HFONT CreateFontIndirect(const LOGFONT* lf);
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
     DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
     LPCSTR face);
+
+namespace host {
+// Tests: the installed family a font draws with (empty for no font).
+std::string FontFamilyForTest(HFONT font);
+} // namespace host
 
 class CFont : public CGdiObject {
 public:

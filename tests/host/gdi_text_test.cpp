@@ -222,3 +222,34 @@ TEST(GdiText, OpaqueBackgroundAndClippedOutput)
 }
 
 } // namespace
+
+namespace {
+
+// The face table: which installed family each name the program or its data uses draws with.
+TEST(FontFaces, EachNameResolvesToItsInstalledFamily)
+{
+    struct Case {
+        const char* face; // null: DEFAULT_GUI_FONT
+        const char* family;
+    };
+    const Case cases[] = {
+        { "宋体", "WenQuanYi Zen Hei Sharp" },
+        { "新宋体", "WenQuanYi Zen Hei Sharp" },
+        { "黑体", "WenQuanYi Zen Hei Sharp" },
+        { "楷体", "AR PL UKai CN" },
+        { "楷体_GB2312", "AR PL UKai CN" },
+        { nullptr, "WenQuanYi Zen Hei Sharp" },
+        { "Arial", "Liberation Sans" },
+        { "No Such Face", "Liberation Sans" },
+    };
+    for (const Case& c : cases) {
+        HFONT font = c.face ? CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, c.face)
+                            : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        ASSERT_NE(font, nullptr) << (c.face ? c.face : "DEFAULT_GUI_FONT");
+        EXPECT_EQ(host::FontFamilyForTest(font), c.family) << (c.face ? c.face : "DEFAULT_GUI_FONT");
+        if (c.face)
+            DeleteObject(font);
+    }
+}
+
+} // namespace
