@@ -106,6 +106,10 @@ ON_WM_NCHITTEST()
 ON_WM_TIMER()
 ON_WM_MOUSEACTIVATE()
 ON_WM_ACTIVATEAPP()
+ON_WM_CLOSE()
+ON_WM_SETCURSOR()
+ON_MESSAGE(WM_CLOSE_WHEN_READY, OnCloseWhenReady)
+ON_MESSAGE(WM_DEAL_ENDED, OnDealEnded)
 ON_COMMAND_RANGE(kFirstButtonId, kFirstButtonId + BTN_COUNT - 1, OnButtonCommand)
 ON_MESSAGE(WM_MESSAGE_FLOW, OnMessageFlow)
 ON_MESSAGE(WM_DISPLAYCHANGE, OnDisplayChange)
@@ -214,8 +218,6 @@ int CMainFrame::AddAnimation(AnimParam* pParam)
 }
 
 int CMainFrame::StartAnimation(int nId) { return m_view.GetAnimationTable()->Start(nId); }
-
-void CMainFrame::ReplayDeferred() { }
 
 CWnd* CMainFrame::GetGameWindow(int nKind) const
 {
@@ -702,15 +704,6 @@ LRESULT CMainFrame::OnMessageFlow(WPARAM wParam, LPARAM)
     return 1;
 }
 
-void CMainFrame::OnTimer(UINT_PTR nIDEvent)
-{
-    if (nIDEvent == TIMER_RESUME) {
-        KillTimer(TIMER_RESUME);
-        GetMahJongApp()->m_socket.ResumeDispatch();
-    }
-    CFrameWnd::OnTimer(nIDEvent);
-}
-
 int CMainFrame::PlaySoundFx(int nKind, int nId, int nVariant, int nVoiceSet, int nLoop)
 {
     CMahJongApp* app = GetMahJongApp();
@@ -745,14 +738,6 @@ LRESULT CMainFrame::OnPlaySoundMsg(WPARAM wParam, LPARAM lParam)
 
 // --- Chat -------------------------------------------------------------------------------------------
 
-void CMainFrame::AddChatText(LPCSTR, COLORREF, int) { }
-
-void CMainFrame::UpdateChatScores() { }
-
-void CMainFrame::UpdateChatStates() { }
-
-int CMainFrame::OnChatEvent(int, int, ChatEvent*, int) { return 0; }
-
 // --- Messages ----------------------------------------------------------------------------------------
 
 void CMainFrame::OnGameMessage(MsgHeader* pRecord)
@@ -768,15 +753,3 @@ void CMainFrame::OnConnectionClosed(int)
     GetMahJongApp()->SetGameState(0, 1);
     PostMessage(WM_CLOSE);
 }
-
-int CMainFrame::SendMsg(MsgHeader*, int) { return 0; }
-
-int CMainFrame::SendGameMsg(MsgHeader* pRecord) { return static_cast<IMsgSender*>(this)->SendMsg(pRecord, 0); }
-
-void CMainFrame::OnAnimEvent(DWORD, AnimEntry*) { }
-
-void CMainFrame::Draw(HDC, AnimEntry*) { }
-
-void CMainFrame::DrawMeldChoices(HDC) { }
-
-void CMainFrame::DrawReadyHints(HDC) { }

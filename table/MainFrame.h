@@ -30,6 +30,8 @@ class CThemeManager;
 
 // The frame's own messages besides the flow switch and the sound request (TableFrame.h).
 #define WM_CLOSE_WHEN_READY (WM_APP + 300)
+// Posted by the deal animation's end on the render thread: the own hand is sorted here.
+#define WM_DEAL_ENDED (WM_USER + 1002)
 #ifndef WM_DISPLAYCHANGE
 #define WM_DISPLAYCHANGE 0x007E
 #endif
@@ -43,6 +45,7 @@ enum FrameTimer : UINT_PTR {
     TIMER_SNAPSHOT = 3, // redraws after a table snapshot
     TIMER_COUNTDOWN = 4, // the own countdown ran out
     TIMER_BOUNCE = 5, // a deferred bounce's end
+    TIMER_CLOSE_POLL = 6, // asks the chat control again whether the window may close
 };
 
 // Button commands: index = id - 169.
@@ -135,7 +138,7 @@ public:
     BOOL TranslateAccel(MSG* pMsg);
     // The button strips and state cells of the current theme; the enabled states for a player.
     void SkinButtons(CThemeManager* pTheme);
-    void ShowButton(int nIndex, BOOL bShow);
+    void ShowButton(int nIndex, BOOL bShow) override;
     void EnableButton(int nIndex, BOOL bEnable);
     // The buttons' tooltip texts and the system menu's About entry come with the commands.
     LPCSTR GetButtonTip(int nIndex);
@@ -146,17 +149,48 @@ public:
 
     void FillVoiceSet(int nKind, int nId, int* pVoiceSet);
 
-    // Chat.
+    // Effects.
+    void StartCountdown(int nPos, int nSeconds);
+    void StopCountdown();
+    void StartWaitMark(int nPos);
+    void StopWaitMark();
+    void ShowActionBadge(int nSeat, int nPicture, int nPeriod);
+    int ShowAwardCartoon(int nSeat, int nAward, int nLoops);
+    void ShowMeldChoices(const MeldInfo* pMelds, int n) override;
+    void DrawCallPanel(HDC hdc);
+    // Where the call-choice panel of n tiles goes for a raised tile at x (client coordinates).
+    BOOL CallPanelRect(int nTileX, int nTiles, RECT* pRect);
+
+    // Chat, prompts, positions.
+    static CString ChatLine(LPCSTR pszText, COLORREF crColour, int nSize);
     void AddChatText(LPCSTR pszText, COLORREF crColour, int nSize);
     void UpdateChatScores();
     void UpdateChatStates();
+    CMahJongPlayer* GetPlayerByName(LPCSTR pszName);
+    void ShowPrompt(LPCSTR pszText, int bAtCursor, int ms, int bCloseOnClick);
+    void FlashIfInactive() override;
+    // 0 to 3 (3 the own place at the bottom); 0 without a game object.
+    int GetScreenPos(int nSeat);
+    void ShowCallSetup(BOOL bShow) override;
+    void ShowFanHelp(int nFan);
 
     // The socket's callbacks: the game-message dispatcher and the connection's end.
     void OnGameMessage(MsgHeader* pRecord);
     void OnConnectionClosed(int nReason);
 
-    // Sending.
+    // Sending, and the timers' work.
     int SendGameMsg(MsgHeader* pRecord);
+    // The commands' sending path and the pass; the commands come with the buttons' handlers.
+    int SendAction(MsgHeader* pRecord) override;
+    virtual void OnBtnPass();
+    void OnCountdownTimeout();
+    void StartSnapshotRedraws();
+    // 0xB011: played at once for an onlooker or while bounces are not kept back, else kept
+    // (at most two).
+    void OnBounceRequest(MsgHeader* pRecord);
+    void PlayBounceEffect(MsgHeader* pRecord);
+    // Where the dice of a seat start: a corner of its discard area.
+    POINT BounceStart(int nSeat);
 
     // IMsgSender
     int SendMsg(MsgHeader* pRecord, int nReserved) override;
@@ -240,6 +274,12 @@ public:
     int m_nDeferred = 0;
     int m_bDeferBounce = 1;
     char m_szExchangeUrl[256] = {};
+    // The second timer's counts and the snapshot redraws.
+    int m_nKeepAliveTicks = 0;
+    int m_nWatchdogTicks = 0;
+    int m_nSnapshotTicks = 0;
+    // The two digits the countdown last drew.
+    int m_nDrawnDigits[2] = {};
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -262,6 +302,13 @@ protected:
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnButtonCommand(UINT nId);
+    afx_msg void OnClose();
+    afx_msg LRESULT OnCloseWhenReady(WPARAM wParam, LPARAM lParam);
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    afx_msg LRESULT OnDealEnded(WPARAM wParam, LPARAM lParam);
+    void OnTableMouse(int nKind, UINT nFlags, int x, int y);
+    void OnTableMouseMeld(int nKind, UINT nFlags, int x, int y);
+    void DrawTimerArrow(HDC hdc, int nPos);
 
     void DispatchMouse(int nKind, UINT nFlags, CPoint point);
     // The window's region from the main background picture, its bottom cut at the window's height.

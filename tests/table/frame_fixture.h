@@ -36,13 +36,21 @@ class RecordingFrame : public CMainFrame {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_MESSAGE_FLOW || message == WM_CLOSE || message == WM_TIMER || message == WM_PLAY_SOUND_FX) {
+        if (message == WM_MESSAGE_FLOW || message == WM_CLOSE || message == WM_TIMER || message == WM_PLAY_SOUND_FX
+            || message == WM_PAINT) {
             std::lock_guard<std::mutex> g(m_lock);
             m_seen.push_back({ message, wParam, GetCurrentThreadId() });
         }
         return CMainFrame::WindowProc(message, wParam, lParam);
     }
     void PostNcDestroy() override { }
+    void RedrawTable(DWORD dwLayers) override
+    {
+        if (dwLayers & LAYER_BACKGROUND)
+            ++m_nBackgroundRedraws;
+        CMainFrame::RedrawTable(dwLayers);
+    }
+    int m_nBackgroundRedraws = 0;
     std::vector<Seen> Seen_(UINT msg)
     {
         std::lock_guard<std::mutex> g(m_lock);

@@ -1,0 +1,297 @@
+// The table window's sending, timers, dice requests, chat sink and closing.
+#include "host/base/time.h"
+#include "platform/LogFile.h"
+#include "platform/Random.h"
+#include "rules/MahJongPlayer.h"
+#include "table/MahJongApp.h"
+#include "table/MahjongClientObj.h"
+#include "table/MahjongClientPlayer.h"
+#include "table/MainFrame.h"
+#include "table/ThemeManager.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kRetries = 10;
+constexpr int kWatchdogSeconds = 30;
+constexpr UINT kClosePollMs = 100;
+constexpr DWORD kLastFrameFlag = 1u << 27;
+
+int PayloadInt(const MsgHeader* p, size_t offset)
+{
+    int v = 0;
+    std::memcpy(&v, MsgPayload(const_cast<MsgHeader*>(p)) + offset, 4);
+    return v;
+}
+
+} // namespace
+
+int CMainFrame::SendMsg(MsgHeader* pRecord, int)
+{
+    CMahJongApp* app = GetMahJongApp();
+    if (app->m_bWatcher || !pRecord)
+        return 0;
+    CZKSocket& sock = app->m_socket;
+    int r = sock.Request(pRecord, nullptr, 0);
+    if (r)
+        return r;
+    // A frame refused for its size is refused again on every try.
+    if (MsgFrameSize(pRecord) > MAX_MSG_SIZE)
+        return 0;
+    for (int i = 1; i <= kRetries; ++i) {
+        if (sock.m_hSocket == INVALID_SOCKET)
+            return 0;
+        theLog.Printf("【CMainFrame::SendMsg】发送消息(0x%08X)失败！", pRecord->id);
+        Sleep(static_cast<DWORD>(100 * i));
+        r = sock.Request(pRecord, nullptr, 0);
+        if (r)
+            return r;
+    }
+    return 0;
+}
+
+int CMainFrame::SendGameMsg(MsgHeader* pRecord) { return static_cast<IMsgSender*>(this)->SendMsg(pRecord, 0); }
+
+int CMainFrame::SendAction(MsgHeader* pRecord) { return SendGameMsg(pRecord); }
+
+void CMainFrame::OnBtnPass() { }
+
+void CMainFrame::StartSnapshotRedraws()
+{
+    m_nSnapshotTicks = 0;
+    SetTimer(TIMER_SNAPSHOT, 5000, nullptr);
+}
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    CMahJongSocket& sock = GetMahJongApp()->m_socket;
+    switch (nIDEvent) {
+    case TIMER_RESUME:
+        KillTimer(TIMER_RESUME);
+        sock.ResumeDispatch();
+        break;
+    case TIMER_SECOND:
+        if (++m_nKeepAliveTicks >= GetIdleSeconds()) {
+            m_nKeepAliveTicks = 0;
+            sock.SendKeepAlive();
+        }
+        ++m_nIdleSeconds;
+        ++m_nWatchdogTicks;
+        if (m_nIdleSeconds > kWatchdogSeconds && m_nWatchdogTicks > kWatchdogSeconds) {
+            m_nWatchdogTicks = 0;
+            sock.SuspendDispatch();
+            sock.ResumeDispatch();
+        }
+        break;
+    case TIMER_SNAPSHOT:
+        ++m_nSnapshotTicks;
+        if (m_nSnapshotTicks == 1 || m_nSnapshotTicks == 3 || m_nSnapshotTicks == 5)
+            RedrawTable(LAYER_BACKGROUND);
+        if (m_nSnapshotTicks >= 5)
+            KillTimer(TIMER_SNAPSHOT);
+        break;
+    case TIMER_COUNTDOWN:
+        KillTimer(TIMER_COUNTDOWN);
+        OnCountdownTimeout();
+        break;
+    case TIMER_BOUNCE:
+        KillTimer(TIMER_BOUNCE);
+        ReplayDeferred();
+        break;
+    case TIMER_CLOSE_POLL:
+        KillTimer(TIMER_CLOSE_POLL);
+        OnCloseWhenReady(0, 0);
+        break;
+    default:
+        break;
+    }
+    CFrameWnd::OnTimer(nIDEvent);
+}
+
+void CMainFrame::OnCountdownTimeout()
+{
+    CMahJongApp* app = GetMahJongApp();
+    if (app->m_bWatcher || !m_pItemYesno || !m_pItemMopai)
+        return;
+    IGameWindows* windows = GetGameWindows();
+    if (m_pItemYesno->IsWindowVisible())
+        windows->Dismiss(GAMEWND_ITEM_YESNO, m_pItemYesno);
+    if (m_pItemMopai->IsWindowVisible())
+        windows->Dismiss(GAMEWND_ITEM_MOPAI, m_pItemMopai);
+    CMahJongPlayer* own = GetOwnPlayer();
+    if (!own || own->IsUnattended())
+        return;
+    if (auto* client = dynamic_cast<CMahjongClientPlayer*>(own))
+        client->ClearTileMarks();
+    if (m_pGame && (m_pGame->m_nRequestFlags & 0x20)) {
+        // 539: auto-play on because the time ran out, with the own user name.
+        BYTE frame[8 + 24] = {};
+        const DWORD id = 539, len = 24;
+        const int kind = 2;
+        std::memcpy(frame, &id, 4);
+        std::memcpy(frame + 4, &len, 4);
+        std::memcpy(frame + 8, &kind, 4);
+        std::memcpy(frame + 12, own->m_szUserName, sizeof own->m_szUserName);
+        SendAction(reinterpret_cast<MsgHeader*>(frame));
+    } else {
+        OnBtnPass();
+    }
+}
+
+void CMainFrame::OnBounceRequest(MsgHeader* pRecord)
+{
+    if (!pRecord)
+        return;
+    if (GetMahJongApp()->m_bWatcher || !m_bDeferBounce) {
+        PlayBounceEffect(pRecord);
+        return;
+    }
+    if (m_nDeferred >= 2) {
+        theLog.Printf("【CMainFrame::OnBounceRequest】two bounces are held already: this one is dropped");
+        return;
+    }
+    const size_t n = std::min<size_t>(8 + pRecord->len, kDeferredSize);
+    std::memset(m_deferred[m_nDeferred], 0, kDeferredSize);
+    std::memcpy(m_deferred[m_nDeferred], pRecord, n);
+    // The kept copy's length says what it holds.
+    MsgHeader* kept = reinterpret_cast<MsgHeader*>(m_deferred[m_nDeferred]);
+    kept->len = static_cast<DWORD>(n - 8);
+    ++m_nDeferred;
+}
+
+void CMainFrame::PlayBounceEffect(MsgHeader* pRecord)
+{
+    if (!pRecord || pRecord->len < 12) {
+        theLog.Printf(
+            "【CMainFrame::PlayBounceEffect】a bounce request of %u bytes is ignored", pRecord ? pRecord->len : 0);
+        return;
+    }
+    const int seat = PayloadInt(pRecord, 0);
+    const DWORD options = static_cast<DWORD>(PayloadInt(pRecord, 4));
+    const int n = PayloadInt(pRecord, 8) & 0xF;
+    if (n > 4)
+        return;
+    CMahJongApp* app = GetMahJongApp();
+    const int seats = app->m_nPlayerCount > 0 ? app->m_nPlayerCount : 4;
+    if (pRecord->len < 12 + 4u * static_cast<DWORD>(n) || seat < 0 || seat >= seats) {
+        theLog.Printf("【CMainFrame::PlayBounceEffect】bounce request for seat %d with %d dice in %u bytes is ignored",
+            seat, n, pRecord->len);
+        return;
+    }
+    CRandom random;
+    const int c = random.Random(5) + 6;
+    const int d = random.Random(2) + 4;
+    int xs[4], ys[4];
+    xs[0] = random.Random(c) + c;
+    for (int i = 1; i < 4; ++i)
+        xs[i] = xs[i - 1] + random.Random(c) + d;
+    ys[0] = random.Random(c) + c;
+    for (int i = 1; i < 4; ++i)
+        ys[i] = ys[i - 1] + random.Random(c) + d;
+    static const int sx[4] = { -1, 1, 1, -1 }, sy[4] = { 1, -1, -1, 1 };
+    const POINT start = BounceStart(seat);
+    int length = 0;
+    for (int i = 0; i < n; ++i)
+        length = m_bounce[i].Start(start.x, start.y, static_cast<double>(sx[i] * xs[i]),
+            static_cast<double>(sy[i] * ys[i]), PayloadInt(pRecord, 12 + 4 * static_cast<size_t>(i)),
+            (options & kLastFrameFlag) != 0);
+    if (!app->m_bWatcher && m_bDeferBounce)
+        SetTimer(TIMER_BOUNCE, static_cast<UINT>(length > 0 ? length : 1), nullptr);
+    else
+        PauseMessages(length);
+}
+
+POINT CMainFrame::BounceStart(int nSeat)
+{
+    const int p = GetScreenPos(nSeat);
+    char key[32];
+    std::snprintf(key, sizeof key, "rcDiscardTile%d", p);
+    const RECT rc = GetMahJongApp()->m_themeMgr.Rect("MainWnd", key);
+    switch (p) {
+    case 0:
+        return { rc.left, rc.bottom };
+    case 1:
+        return { rc.left, rc.top };
+    case 2:
+        return { rc.right, rc.top };
+    default:
+        return { rc.right, rc.bottom };
+    }
+}
+
+void CMainFrame::ReplayDeferred()
+{
+    if (m_nDeferred < 0 || m_nDeferred > 2)
+        return;
+    IGameWindows* windows = GetGameWindows();
+    if (m_nDeferred == 0) {
+        if (m_pMultipleWnd && m_pMultipleWnd->IsWindowVisible())
+            windows->SetPendingContinue(m_pMultipleWnd);
+        else
+            windows->SendCurrentChoice(m_pMultipleWnd);
+        return;
+    }
+    --m_nDeferred;
+    BYTE first[kDeferredSize];
+    std::memcpy(first, m_deferred[0], kDeferredSize);
+    std::memcpy(m_deferred[0], m_deferred[1], kDeferredSize);
+    PlayBounceEffect(reinterpret_cast<MsgHeader*>(first));
+}
+
+int CMainFrame::OnChatEvent(int nKind, int, ChatEvent* pEvent, int)
+{
+    if (!pEvent)
+        return 0;
+    if (nKind == 1) {
+        if (!(pEvent->nFlags & 1) || !pEvent->pszText)
+            return 0;
+        const int p = GetScreenPos(pEvent->nSeat);
+        CBalloonTip* tip = m_pSeatTips[p];
+        if (!tip)
+            return 0;
+        char show[16], tail[16];
+        std::snprintf(show, sizeof show, "ptShow%d", p);
+        std::snprintf(tail, sizeof tail, "ptTail%d", p);
+        CThemeManager& theme = GetMahJongApp()->m_themeMgr;
+        const POINT a = theme.Point("MainWnd", show), t = theme.Point("MainWnd", tail);
+        tip->ShowTip(pEvent->pszText, a.x, a.y, t.x, t.y, p == 2 ? 1 : 0);
+    } else if (nKind == 2) {
+        SendGameMsg(reinterpret_cast<MsgHeader*>(pEvent));
+    }
+    return 0;
+}
+
+void CMainFrame::OnClose()
+{
+    CMahJongApp* app = GetMahJongApp();
+    CMahJongSocket& sock = app->m_socket;
+    if (!sock.m_bMayClose)
+        return;
+    if (sock.m_bCloseRequested) {
+        sock.Leave();
+        PostMessage(WM_CLOSE_WHEN_READY);
+        return;
+    }
+    if (sock.m_hSocket == INVALID_SOCKET || sock.m_bQuitConfirmed) {
+        PostMessage(WM_CLOSE_WHEN_READY);
+        return;
+    }
+    if (!app->CanExit())
+        return;
+    sock.Leave();
+    PostMessage(WM_CLOSE_WHEN_READY);
+}
+
+LRESULT CMainFrame::OnCloseWhenReady(WPARAM, LPARAM)
+{
+    if (m_chat.CanClose()) {
+        CFrameWnd::OnClose();
+        return 1;
+    }
+    // Asked again after a pause of its own: a message that posts itself again would starve
+    // painting, timers and input.
+    SetTimer(TIMER_CLOSE_POLL, kClosePollMs, nullptr);
+    return 1;
+}
