@@ -399,12 +399,12 @@ BOOL CMahJongApp::SaveSnapshot(char* pszName, int nJpegArg)
         GlobalFree(dib);
         return FALSE;
     }
-    // The writer reports nothing: whether a file came is seen afterwards.
+    // A stale file of that name must not pass for this one.
     DeleteFile(name);
-    WriteDibToJpegFile(dib, name, nJpegArg);
+    const BOOL written = WriteDibToJpegFile(dib, name, nJpegArg);
     GlobalFree(dib);
     struct _stat st { };
-    if (_stat(name, &st) != 0 || st.st_size <= 0) {
+    if (!written || _stat(name, &st) != 0 || st.st_size <= 0) {
         theLog.Printf("【CMahJongApp::SaveSnapshot】%s was not written", name);
         return FALSE;
     }
