@@ -30,8 +30,6 @@ class CThemeManager;
 
 // The frame's own messages besides the flow switch and the sound request (TableFrame.h).
 #define WM_CLOSE_WHEN_READY (WM_APP + 300)
-// Posted by the deal animation's end on the render thread: the own hand is sorted here.
-#define WM_DEAL_ENDED (WM_USER + 1002)
 #ifndef WM_DISPLAYCHANGE
 #define WM_DISPLAYCHANGE 0x007E
 #endif
@@ -306,6 +304,7 @@ protected:
     afx_msg LRESULT OnCloseWhenReady(WPARAM wParam, LPARAM lParam);
     afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     afx_msg LRESULT OnDealEnded(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPlayerRelayout(WPARAM wParam, LPARAM lParam);
     void OnTableMouse(int nKind, UINT nFlags, int x, int y);
     void OnTableMouseMeld(int nKind, UINT nFlags, int x, int y);
     void DrawTimerArrow(HDC hdc, int nPos);

@@ -194,6 +194,14 @@ LRESULT CMainFrame::OnDealEnded(WPARAM, LPARAM)
     return 0;
 }
 
+// A seat's follow-up flight has ended on the render thread; its hand is laid out again here.
+LRESULT CMainFrame::OnPlayerRelayout(WPARAM wParam, LPARAM)
+{
+    if (m_pGame)
+        m_pGame->OnPlayerRelayout(static_cast<int>(wParam));
+    return 0;
+}
+
 void CMainFrame::OnTableMouse(int, UINT, int, int) { }
 
 void CMainFrame::OnTableMouseMeld(int, UINT, int, int) { }

@@ -19,6 +19,8 @@ class CMahJongTile;
 #define WM_PLAY_SOUND_FX (WM_USER + 1001) // wParam: sound kind, lParam: id
 // wParam: the seat whose hand is laid out again with motion (CMahjongClientObj::OnPlayerRelayout)
 #define WM_PLAYER_RELAYOUT (WM_USER + 1002)
+// Posted by the deal animation's end on the render thread: the own hand is sorted on the UI thread.
+#define WM_DEAL_ENDED (WM_USER + 1003)
 
 // Sound kinds of a sound request.
 enum {
