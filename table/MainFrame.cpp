@@ -755,13 +755,6 @@ int CMainFrame::OnChatEvent(int, int, ChatEvent*, int) { return 0; }
 
 // --- Messages ----------------------------------------------------------------------------------------
 
-void CMainFrame::OnGameMessage(MsgHeader* pRecord)
-{
-    m_nIdleSeconds = 0;
-    if (pRecord)
-        theLog.Printf("【CMainFrame::OnGameMessage】message 0x%08X has no handler yet: dropped", pRecord->id);
-}
-
 void CMainFrame::OnConnectionClosed(int)
 {
     KillTimer(TIMER_SECOND);
