@@ -1,7 +1,8 @@
 // Writes the seed pictures of each format into <folder>/<format>/, the platform-message seeds
 // into <folder>/platmsg/, the skin stores' into <folder>/inistore/ and <folder>/packfile/, the
-// filter routines into <folder>/x86/ and the launch arguments into <folder>/launch/, for the
-// fuzzers' corpora.
+// filter routines into <folder>/x86/, the launch arguments into <folder>/launch/ and the game
+// messages into <folder>/gamemsg/, for the fuzzers' corpora.
+#include "fuzz/GameMsgFuzz.h"
 #include "fuzz/ImageSeeds.h"
 #include "fuzz/LaunchFuzz.h"
 #include "fuzz/OdctrlFuzz.h"
@@ -10,6 +11,19 @@
 
 #include <cstdio>
 #include <string>
+
+static bool WriteSeeds(const std::string& folder, const std::vector<std::string>& seeds)
+{
+    int i = 0;
+    for (const std::string& seed : seeds) {
+        const std::string path = folder + "/seed" + std::to_string(i++);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(seed.data(), 1, seed.size(), f) != seed.size())
+            return false;
+        std::fclose(f);
+    }
+    return true;
+}
 
 int main(int argc, char** argv)
 {
@@ -27,21 +41,16 @@ int main(int argc, char** argv)
             std::fclose(f);
         }
     }
-    int i = 0;
-    for (const std::string& seed : platmsg_fuzz::Seeds()) {
-        const std::string path = std::string(argv[1]) + "/platmsg/seed" + std::to_string(i++);
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(seed.data(), 1, seed.size(), f) != seed.size())
-            return 1;
-        std::fclose(f);
-    }
+    if (!WriteSeeds(std::string(argv[1]) + "/gamemsg", gamemsg_fuzz::Seeds())
+        || !WriteSeeds(std::string(argv[1]) + "/platmsg", platmsg_fuzz::Seeds()))
+        return 1;
     std::vector<std::vector<BYTE>> launch;
     for (const std::string& seed : launch_fuzz::Seeds())
         launch.emplace_back(seed.begin(), seed.end());
     const std::pair<const char*, std::vector<std::vector<BYTE>>> stores[] = { { "inistore", odctrl_fuzz::IniSeeds() },
         { "packfile", odctrl_fuzz::PackSeeds() }, { "x86", x86_fuzz::Seeds() }, { "launch", launch } };
     for (const auto& [name, seeds] : stores) {
-        i = 0;
+        int i = 0;
         for (const auto& seed : seeds) {
             const std::string path = std::string(argv[1]) + "/" + name + "/seed" + std::to_string(i++);
             FILE* f = std::fopen(path.c_str(), "wb");

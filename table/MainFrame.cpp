@@ -741,13 +741,6 @@ LRESULT CMainFrame::OnPlaySoundMsg(WPARAM wParam, LPARAM lParam)
 
 // --- Messages ----------------------------------------------------------------------------------------
 
-void CMainFrame::OnGameMessage(MsgHeader* pRecord)
-{
-    m_nIdleSeconds = 0;
-    if (pRecord)
-        theLog.Printf("【CMainFrame::OnGameMessage】message 0x%08X has no handler yet: dropped", pRecord->id);
-}
-
 void CMainFrame::OnConnectionClosed(int)
 {
     KillTimer(TIMER_SECOND);

@@ -176,6 +176,31 @@ public:
     void OnGameMessage(MsgHeader* pRecord);
     void OnConnectionClosed(int nReason);
 
+    // The game-message handlers, one per id of the catalogue; OnGameMessage routes the records
+    // (MainFrameGameMsg.cpp), and every record the dispatcher takes resets m_nIdleSeconds.
+    typedef void (CMainFrame::*GameMsgHandler)(MsgHeader* pRecord);
+    // Tests see which handler a record reaches; FALSE keeps the handler from running.
+    typedef BOOL (*PFN_GAMEMSG_PROBE)(const char* pszHandler, const MsgHeader* pRecord);
+    static PFN_GAMEMSG_PROBE SetGameMsgProbe(PFN_GAMEMSG_PROBE pfn);
+    // The name of the handler of an id, or null when the item server takes it.
+    static const char* GetGameMsgHandlerName(DWORD dwId);
+    // Set-up, hand end, notices, players and items.
+    void OnReqBaseInfo(MsgHeader* pRecord); void OnGameConfig(MsgHeader* pRecord); void OnReadyReply(MsgHeader* pRecord); void OnFanTree(MsgHeader* pRecord);
+    void OnSeatOrder(MsgHeader* pRecord); void OnSetWind(MsgHeader* pRecord); void OnHandReply(MsgHeader* pRecord); void OnHandResult(MsgHeader* pRecord);
+    void OnGameState(MsgHeader* pRecord); void OnMultipleScore(MsgHeader* pRecord); void OnMultipleResult(MsgHeader* pRecord); void OnAward(MsgHeader* pRecord);
+    void OnActionWithdrawn(MsgHeader* pRecord); void OnWinReply(MsgHeader* pRecord); void OnTableSnapshot(MsgHeader* pRecord); void OnPhrase(MsgHeader* pRecord);
+    void OnNotice(MsgHeader* pRecord); void OnPlayerVoice(MsgHeader* pRecord); void OnTimeNotice(MsgHeader* pRecord); void OnMoreTimeReply(MsgHeader* pRecord);
+    void OnItemBar(MsgHeader* pRecord); void OnItemMessage(MsgHeader* pRecord); void OnReplaceTiles(MsgHeader* pRecord); void OnItemEffect(MsgHeader* pRecord);
+    void OnPlayerStateSet(MsgHeader* pRecord); void OnFanHelperItem(MsgHeader* pRecord); void OnItemCounts(MsgHeader* pRecord); void OnItemNotify(MsgHeader* pRecord);
+    void OnItemUseReply(MsgHeader* pRecord); void OnItemResult(MsgHeader* pRecord); void OnExchangeUrl(MsgHeader* pRecord); void OnSoundObjectMsg(MsgHeader* pRecord);
+    void OnResultData(MsgHeader* pRecord); void OnPlayerOffline(MsgHeader* pRecord); void OnPlayerBack(MsgHeader* pRecord); void OnQuerySettings(MsgHeader* pRecord);
+    void OnNoBeans(MsgHeader* pRecord); void OnServerText(MsgHeader* pRecord); void OnScoreChange(MsgHeader* pRecord); void OnCharge(MsgHeader* pRecord);
+    void OnTrustExitReply(MsgHeader* pRecord); void OnTrustReply(MsgHeader* pRecord); void OnExchangeReply(MsgHeader* pRecord); void OnBuyReply(MsgHeader* pRecord);
+    // Deal, turn and claims.
+    void OnShuffle(MsgHeader* pRecord); void OnDeal(MsgHeader* pRecord); void OnWildTile(MsgHeader* pRecord);
+    void OnActionRequest(MsgHeader* pRecord); void OnFlower(MsgHeader* pRecord); void OnDiscard(MsgHeader* pRecord); void OnDrawTile(MsgHeader* pRecord);
+    void OnCall(MsgHeader* pRecord); void OnChow(MsgHeader* pRecord); void OnPung(MsgHeader* pRecord); void OnKong(MsgHeader* pRecord);
+
     // Sending, and the timers' work.
     int SendGameMsg(MsgHeader* pRecord);
     // The commands' sending path and the pass; the commands come with the buttons' handlers.
@@ -312,6 +337,9 @@ protected:
     void DispatchMouse(int nKind, UINT nFlags, CPoint point);
     // The window's region from the main background picture, its bottom cut at the window's height.
     void SetFrameRegion(CThemeManager* pTheme, int cyWindow);
+
+    // A handler that has no body yet logs the record it drops.
+    void LogStandIn(const char* pszHandler, const MsgHeader* pRecord);
 
     CMahJongObj* m_pGameBase = nullptr;
     IGameViewModel* m_pGameModel = nullptr;
