@@ -603,4 +603,22 @@ TEST_F(DialogTest, CheckBoxesRadioGroupsAndArrows)
     EXPECT_GT(dark, 5);
 }
 
+TEST_F(DialogTest, OwnerDrawnButtonsReportTheirFocusWithoutBsNotify)
+{
+    TemplateBuilder t(WS_POPUP | WS_VISIBLE, 160, 60);
+    t.Item(0x80, BS_OWNERDRAW | WS_TABSTOP, 4, 4, 50, 14, 20, u"甲")
+        .Item(0x80, BS_PUSHBUTTON | WS_TABSTOP, 60, 4, 50, 14, 21, u"乙");
+    Notes().clear();
+    HWND dlg = CreateDialogIndirectParam(nullptr, t.Data(), nullptr, NoteProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    m_windows.push_back(dlg);
+    Pump(dlg);
+    ASSERT_EQ(GetFocus(), GetDlgItem(dlg, 20));
+    SetFocus(GetDlgItem(dlg, 21));
+    SetFocus(GetDlgItem(dlg, 20));
+    const std::vector<std::pair<WORD, WORD>> expected { { WORD(20), WORD(BN_SETFOCUS) },
+        { WORD(20), WORD(BN_KILLFOCUS) }, { WORD(20), WORD(BN_SETFOCUS) } };
+    EXPECT_EQ(Notes(), expected); // the plain push button says nothing
+}
+
 } // namespace
