@@ -181,3 +181,26 @@ LOGFONT ODDefaultLogFont(LONG height)
     std::strcpy(lf.lfFaceName, "宋体");
     return lf;
 }
+
+int ODGetInt(const char* section, const char* key, int current)
+{
+    return static_cast<int>(ODGetColor(section, key, static_cast<COLORREF>(current)));
+}
+
+void ODReadText(const char* section, const char* key, char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return;
+    char current[512];
+    ODCopyText(current, sizeof current, buffer);
+    ODGetString(section, key, current, buffer, size);
+}
+
+void ODCopyText(char* buffer, size_t size, const char* text)
+{
+    if (!buffer || size == 0)
+        return;
+    const size_t n = text ? strnlen(text, size - 1) : 0;
+    std::memcpy(buffer, text ? text : "", n);
+    buffer[n] = 0;
+}

@@ -38,6 +38,13 @@ UINT ODGetThemeMessage();
 // registration throws the class library's resource exception.
 void ODRegisterWndClass(const char* name, UINT style);
 
+// The loaders' forms: an integer read through the colour reader, and a text read with the
+// buffer's own text as its default (the buffer is at most 512 bytes).
+int ODGetInt(const char* section, const char* key, int current);
+void ODReadText(const char* section, const char* key, char* buffer, int size);
+// A copy cut to the buffer, always terminated.
+void ODCopyText(char* buffer, size_t size, const char* text);
+
 // The library's default font: "宋体" of that (negative, em) height, weight 400, GB2312.
 LOGFONT ODDefaultLogFont(LONG height);
 
