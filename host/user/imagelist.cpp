@@ -30,7 +30,7 @@ struct ImageList : host::HandleObject {
     }
 };
 
-std::shared_ptr<ImageList> Get(HIMAGELIST h) { return host::LookupHandleAs<ImageList>(h, host::HandleKind::Other); }
+std::shared_ptr<ImageList> Get(HIMAGELIST h) { return host::LookupHandleAs<ImageList>(h, host::HandleKind::ImageList); }
 
 HBITMAP MakeDib(int cx, int cy, uint32_t** bits)
 {
@@ -121,14 +121,14 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int)
     l->cx = cx;
     l->cy = cy;
     l->flags = flags;
-    return static_cast<HIMAGELIST>(host::IssueHandle(host::HandleKind::Other, l));
+    return static_cast<HIMAGELIST>(host::IssueHandle(host::HandleKind::ImageList, l));
 }
 
 BOOL ImageList_Destroy(HIMAGELIST himl)
 {
     if (!Get(himl))
         return FALSE;
-    return host::ReleaseHandle(himl, host::HandleKind::Other);
+    return host::ReleaseHandle(himl, host::HandleKind::ImageList);
 }
 
 int ImageList_Add(HIMAGELIST himl, HBITMAP image, HBITMAP mask)

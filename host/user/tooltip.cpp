@@ -73,8 +73,10 @@ void Hide()
 {
     KillPending();
     TipState& t = T();
-    if (t.bShown && IsWindow(t.hTip))
-        ShowWindow(t.hTip, SW_HIDE);
+    // The tip window goes with its tip, so no hidden top-most window stays behind.
+    if (IsWindow(t.hTip))
+        DestroyWindow(t.hTip);
+    t.hTip = nullptr;
     t.bShown = false;
     t.strText.clear();
 }
