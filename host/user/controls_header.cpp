@@ -221,12 +221,12 @@ HDITEM Narrow(const HDITEMW* w, std::string* keep)
         size_t n = 0;
         while (w->pszText[n])
             ++n;
-        int len = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(w->pszText), static_cast<int>(n), nullptr, 0,
-            nullptr, nullptr);
+        int len = WideCharToMultiByte(
+            CP_ACP, 0, reinterpret_cast<LPCWSTR>(w->pszText), static_cast<int>(n), nullptr, 0, nullptr, nullptr);
         keep->assign(static_cast<size_t>(std::max(0, len)), 0);
         if (len > 0)
-            WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(w->pszText), static_cast<int>(n), keep->data(), len,
-                nullptr, nullptr);
+            WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(w->pszText), static_cast<int>(n), keep->data(),
+                len, nullptr, nullptr);
         it.pszText = keep->data();
     }
     return it;
@@ -299,8 +299,8 @@ void Paint(HWND hwnd, HeaderRecord* r)
     for (int idx : r->order) {
         const RECT& ir = rects[static_cast<size_t>(idx)];
         if (ir.right > ir.left)
-            PaintItem(hwnd, dc, r, idx, ir, r->mode == Mode::Press && r->item == idx
-                    && (GetWindowLong(hwnd, GWL_STYLE) & HDS_BUTTONS));
+            PaintItem(hwnd, dc, r, idx, ir,
+                r->mode == Mode::Press && r->item == idx && (GetWindowLong(hwnd, GWL_STYLE) & HDS_BUTTONS));
         x = std::max(x, static_cast<int>(ir.right));
     }
     if (x < rc.right) {
@@ -400,8 +400,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         w->pszText = text;
         if ((w->mask & HDI_TEXT) && text && w->cchTextMax > 0) {
             const std::string& s = r->items[wp].text;
-            int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), reinterpret_cast<LPWSTR>(text),
-                w->cchTextMax - 1);
+            int n = MultiByteToWideChar(
+                CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), reinterpret_cast<LPWSTR>(text), w->cchTextMax - 1);
             text[std::max(0, n)] = 0;
         }
         return TRUE;

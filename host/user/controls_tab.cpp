@@ -104,8 +104,8 @@ void UpdateScroll(HWND hwnd, TabRecord* r)
     if (needed) {
         int h = RowHeight(hwnd);
         if (!IsWindow(r->hUpDown))
-            r->hUpDown = CreateWindowEx(0, UPDOWN_CLASS, "", WS_CHILD | UDS_HORZ, 0, 0, 0, 0, hwnd, nullptr, nullptr,
-                nullptr);
+            r->hUpDown
+                = CreateWindowEx(0, UPDOWN_CLASS, "", WS_CHILD | UDS_HORZ, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
         if (r->hUpDown) {
             SendMessage(r->hUpDown, UDM_SETRANGE32, 0, Count(r) - 1);
             SendMessage(r->hUpDown, UDM_SETPOS32, 0, r->first);

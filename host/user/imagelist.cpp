@@ -92,7 +92,8 @@ template <class M> int Append(ImageList& l, const std::vector<uint32_t>& px, int
                     + static_cast<size_t>(x);
                 int sx = c * l.cx + x;
                 bool inside = y < h;
-                l.vPixels[at] = inside ? px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(sx)] : 0;
+                l.vPixels[at]
+                    = inside ? px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(sx)] : 0;
                 l.vMask[at] = (l.flags & ILC_MASK) && (!inside || mask(sx, y)) ? 1 : 0;
             }
     l.count += cells;
@@ -156,8 +157,9 @@ int ImageList_AddMasked(HIMAGELIST himl, HBITMAP image, COLORREF crMask)
     if (!l || !ReadPixels(image, &w, &h, &px))
         return -1;
     const uint32_t key = ToPixel(crMask);
-    int first = Append(*l, px, w, h,
-        [&](int x, int y) { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] == key; });
+    int first = Append(*l, px, w, h, [&](int x, int y) {
+        return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] == key;
+    });
     return first;
 }
 
@@ -333,8 +335,8 @@ BOOL CImageList::Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle)
     return pDC ? ImageList_Draw(m_hImageList, nImage, pDC->m_hDC, pt.x, pt.y, nStyle) : FALSE;
 }
 
-BOOL CImageList::DrawIndirect(
-    CDC* pDC, int nImage, POINT pt, SIZE sz, POINT ptOrigin, UINT fStyle, DWORD dwRop, COLORREF rgbBack, COLORREF rgbFore)
+BOOL CImageList::DrawIndirect(CDC* pDC, int nImage, POINT pt, SIZE sz, POINT ptOrigin, UINT fStyle, DWORD dwRop,
+    COLORREF rgbBack, COLORREF rgbFore)
 {
     if (!pDC)
         return FALSE;
