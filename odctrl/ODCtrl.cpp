@@ -97,8 +97,16 @@ BOOL ODReloadTheme()
     return 1;
 }
 
+namespace {
+void (*g_pfnColorLookup)(const char*, const char*) = nullptr;
+} // namespace
+
+void ODSetColorLookupObserver(void (*observer)(const char* section, const char* key)) { g_pfnColorLookup = observer; }
+
 COLORREF ODGetColor(const char* section, const char* key, COLORREF def)
 {
+    if (g_pfnColorLookup)
+        g_pfnColorLookup(section, key);
     return ODThemeMgr().GetColor(section, key, def);
 }
 

@@ -17,6 +17,8 @@ BOOL ODReloadTheme();
 
 // "#r#g#b" gives RGB(r, g, b), parts cut to their low byte; another value is a decimal number.
 COLORREF ODGetColor(const char* section, const char* key, COLORREF def);
+// Tests: called with every colour lookup's section and key before it runs; null stops it.
+void ODSetColorLookupObserver(void (*observer)(const char* section, const char* key));
 int ODGetString(const char* section, const char* key, const char* def, char* buffer, int size);
 // "(x,y)"; FALSE and the point untouched when the key is missing or empty.
 BOOL ODGetPoint(const char* section, const char* key, POINT* out);
