@@ -565,7 +565,7 @@ TEST_F(DialogTest, CheckBoxesRadioGroupsAndArrows)
 
 TEST_F(DialogTest, OwnerDrawnButtonsReportTheirFocusWithoutBsNotify)
 {
-    TemplateBuilder t(WS_POPUP | WS_VISIBLE, 160, 60);
+    testing_host::TemplateBuilder t(WS_POPUP | WS_VISIBLE, 160, 60);
     t.Item(0x80, BS_OWNERDRAW | WS_TABSTOP, 4, 4, 50, 14, 20, u"甲")
         .Item(0x80, BS_PUSHBUTTON | WS_TABSTOP, 60, 4, 50, 14, 21, u"乙");
     Notes().clear();
