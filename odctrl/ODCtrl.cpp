@@ -97,8 +97,16 @@ BOOL ODReloadTheme()
     return 1;
 }
 
+namespace {
+void (*g_pfnColorLookup)(const char*, const char*) = nullptr;
+} // namespace
+
+void ODSetColorLookupObserver(void (*observer)(const char* section, const char* key)) { g_pfnColorLookup = observer; }
+
 COLORREF ODGetColor(const char* section, const char* key, COLORREF def)
 {
+    if (g_pfnColorLookup)
+        g_pfnColorLookup(section, key);
     return ODThemeMgr().GetColor(section, key, def);
 }
 
@@ -180,4 +188,27 @@ LOGFONT ODDefaultLogFont(LONG height)
     lf.lfPitchAndFamily = 2;
     std::strcpy(lf.lfFaceName, "宋体");
     return lf;
+}
+
+int ODGetInt(const char* section, const char* key, int current)
+{
+    return static_cast<int>(ODGetColor(section, key, static_cast<COLORREF>(current)));
+}
+
+void ODReadText(const char* section, const char* key, char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return;
+    char current[512];
+    ODCopyText(current, sizeof current, buffer);
+    ODGetString(section, key, current, buffer, size);
+}
+
+void ODCopyText(char* buffer, size_t size, const char* text)
+{
+    if (!buffer || size == 0)
+        return;
+    const size_t n = text ? strnlen(text, size - 1) : 0;
+    std::memcpy(buffer, text ? text : "", n);
+    buffer[n] = 0;
 }

@@ -17,6 +17,8 @@ BOOL ODReloadTheme();
 
 // "#r#g#b" gives RGB(r, g, b), parts cut to their low byte; another value is a decimal number.
 COLORREF ODGetColor(const char* section, const char* key, COLORREF def);
+// Tests: called with every colour lookup's section and key before it runs; null stops it.
+void ODSetColorLookupObserver(void (*observer)(const char* section, const char* key));
 int ODGetString(const char* section, const char* key, const char* def, char* buffer, int size);
 // "(x,y)"; FALSE and the point untouched when the key is missing or empty.
 BOOL ODGetPoint(const char* section, const char* key, POINT* out);
@@ -37,6 +39,13 @@ UINT ODGetThemeMessage();
 // button-face brush, once per process (nothing when a class of that name exists); a failed
 // registration throws the class library's resource exception.
 void ODRegisterWndClass(const char* name, UINT style);
+
+// The loaders' forms: an integer read through the colour reader, and a text read with the
+// buffer's own text as its default (the buffer is at most 512 bytes).
+int ODGetInt(const char* section, const char* key, int current);
+void ODReadText(const char* section, const char* key, char* buffer, int size);
+// A copy cut to the buffer, always terminated.
+void ODCopyText(char* buffer, size_t size, const char* text);
 
 // The library's default font: "宋体" of that (negative, em) height, weight 400, GB2312.
 LOGFONT ODDefaultLogFont(LONG height);

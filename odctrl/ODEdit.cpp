@@ -26,18 +26,6 @@ const char* const kSection = "ODEdit";
 
 bool HighBit(char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; }
 
-void CopyText(char* to, size_t size, const char* from)
-{
-    const size_t n = strnlen(from, size - 1);
-    std::memcpy(to, from, n);
-    to[n] = 0;
-}
-
-int ReadInt(const char* key, int current)
-{
-    return static_cast<int>(ODGetColor(kSection, key, static_cast<COLORREF>(current)));
-}
-
 // A font made from a LOGFONT and selected for the life of the object.
 class ScopedFont {
 public:
@@ -88,12 +76,12 @@ CODEdit::ThemeValues& CODEdit::Theme()
         t.nBorderWidth = 1;
         t.bUsePwdImg = 0;
         t.nBkMode = 0;
-        CopyText(t.szPwdChar, sizeof t.szPwdChar, "*");
-        CopyText(t.szMenuText[0], sizeof t.szMenuText[0], "剪切");
-        CopyText(t.szMenuText[1], sizeof t.szMenuText[1], "复制");
-        CopyText(t.szMenuText[2], sizeof t.szMenuText[2], "粘贴");
-        CopyText(t.szMenuText[3], sizeof t.szMenuText[3], "删除");
-        CopyText(t.szMenuText[4], sizeof t.szMenuText[4], "全选");
+        ODCopyText(t.szPwdChar, sizeof t.szPwdChar, "*");
+        ODCopyText(t.szMenuText[0], sizeof t.szMenuText[0], "剪切");
+        ODCopyText(t.szMenuText[1], sizeof t.szMenuText[1], "复制");
+        ODCopyText(t.szMenuText[2], sizeof t.szMenuText[2], "粘贴");
+        ODCopyText(t.szMenuText[3], sizeof t.szMenuText[3], "删除");
+        ODCopyText(t.szMenuText[4], sizeof t.szMenuText[4], "全选");
         return t;
     }();
     return s_theme;
@@ -109,21 +97,15 @@ void CODEdit::LoadTheme()
     t.crSelText = ODGetColor(kSection, "SelTextColor", t.crSelText);
     t.crSelBkgnd = ODGetColor(kSection, "SelBkgndColor", t.crSelBkgnd);
     t.crBorder = ODGetColor(kSection, "BorderColor", t.crBorder);
-    t.nBorderWidth = ReadInt("BorderWidth", t.nBorderWidth);
-    t.bUsePwdImg = ReadInt("UsePwdImg", t.bUsePwdImg);
-    t.nBkMode = ReadInt("BkMode", t.nBkMode);
-    // Each text reads its current value as the default, through a copy since the buffer is the target.
-    auto text = [](const char* key, char* buffer, int size) {
-        char current[128];
-        CopyText(current, sizeof current, buffer);
-        ODGetString(kSection, key, current, buffer, size);
-    };
-    text("PwdChar", t.szPwdChar, sizeof t.szPwdChar);
-    text("BkImg", t.szBkImg, sizeof t.szBkImg);
-    text("PwdImg", t.szPwdImg, sizeof t.szPwdImg);
+    t.nBorderWidth = ODGetInt(kSection, "BorderWidth", t.nBorderWidth);
+    t.bUsePwdImg = ODGetInt(kSection, "UsePwdImg", t.bUsePwdImg);
+    t.nBkMode = ODGetInt(kSection, "BkMode", t.nBkMode);
+    ODReadText(kSection, "PwdChar", t.szPwdChar, sizeof t.szPwdChar);
+    ODReadText(kSection, "BkImg", t.szBkImg, sizeof t.szBkImg);
+    ODReadText(kSection, "PwdImg", t.szPwdImg, sizeof t.szPwdImg);
     static const char* const kMenuKeys[5] = { "MenuCut", "MenuCopy", "MenuPaste", "MenuClear", "MenuSelAll" };
     for (int i = 0; i < 5; ++i)
-        text(kMenuKeys[i], t.szMenuText[i], sizeof t.szMenuText[i]);
+        ODReadText(kSection, kMenuKeys[i], t.szMenuText[i], sizeof t.szMenuText[i]);
 }
 
 BEGIN_MESSAGE_MAP(CODEdit, CWnd)
@@ -484,11 +466,7 @@ RECT CODEdit::GetTextArea() const
     RECT rc {};
     if (m_hWnd)
         ::GetClientRect(m_hWnd, &rc);
-    rc.left += m_anBorder[0];
-    rc.top += m_anBorder[1];
-    rc.right -= m_anBorder[2];
-    rc.bottom -= m_anBorder[3];
-    return rc;
+    return ODDeflateRect(rc, RECT { m_anBorder[0], m_anBorder[1], m_anBorder[2], m_anBorder[3] });
 }
 
 BOOL CODEdit::UsesPasswordImages() const { return IsPassword() && m_bUsePwdImg && !m_imgPwd.IsEmpty(); }

@@ -1,8 +1,43 @@
 #include "odctrl/ODFill.h"
 
+#include "odctrl/ODCtrl.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+
+CODFill::BlockTheme& CODFill::Block()
+{
+    static BlockTheme s_block = [] {
+        BlockTheme b {};
+        b.crEdge = RGB(50, 90, 135);
+        b.crFace = RGB(160, 190, 220);
+        b.crEdgeHI = RGB(50, 90, 135);
+        b.crFaceHI = RGB(190, 220, 255);
+        b.nCount = 20;
+        b.nSmooth = 5;
+        b.nSpace = 1;
+        return b;
+    }();
+    return s_block;
+}
+
+void CODFill::LoadBlockTheme(const char* section)
+{
+    BlockTheme& b = Block();
+    b.crEdge = ODGetColor(section, "BlockEdgeColor", b.crEdge);
+    b.crFace = ODGetColor(section, "BlockFaceColor", b.crFace);
+    b.crEdgeHI = ODGetColor(section, "BlockEdgeHIColor", b.crEdgeHI);
+    b.crFaceHI = ODGetColor(section, "BlockFaceHIColor", b.crFaceHI);
+    b.nFill = ODGetInt(section, "BlockFill", b.nFill);
+    b.nCount = ODGetInt(section, "BlockCount", b.nCount);
+    b.nSmooth = ODGetInt(section, "BlockSmooth", b.nSmooth);
+    b.nSpace = ODGetInt(section, "BlockSpace", b.nSpace);
+    b.nFill = ODGetInt(section, "BlockFill", b.nFill);
+    b.nMode = ODGetInt(section, "BlockMode", b.nMode);
+    ODReadText(section, "BlockImg", b.szImg, sizeof b.szImg);
+    ODReadText(section, "VertBlockImg", b.szVertImg, sizeof b.szVertImg);
+}
 
 CODFill::CODFill()
     : m_nDirection(0)

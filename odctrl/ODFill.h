@@ -15,6 +15,17 @@ typedef std::vector<ODFillStrip> ODFillStrips;
 
 class CODFill {
 public:
+    // The block keys a progress bar's section holds, class-wide: edge and face colours (and their
+    // hot forms), fill, count, smoothing, spacing and mode of the blocks, and their pictures.
+    struct BlockTheme {
+        COLORREF crEdge, crFace, crEdgeHI, crFaceHI;
+        int nFill, nCount, nSmooth, nSpace, nMode;
+        char szImg[128];
+        char szVertImg[128];
+    };
+    static BlockTheme& Block();
+    static void LoadBlockTheme(const char* section);
+
     CODFill();
     virtual ~CODFill();
 

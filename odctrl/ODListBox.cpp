@@ -4,6 +4,7 @@
 #include "host/gdi/text.h"
 #include "host/user/dialog.h"
 #include "odctrl/ODCtrl.h"
+#include "odctrl/ODScrollBarCtrl.h"
 
 #include <cstring>
 #include <new>
@@ -372,8 +373,9 @@ int CODListBox::HitTest(int x, int y)
 
 void CODListBox::SetTopIndex(int index)
 {
-    BOOL horz = FALSE, vert = FALSE;
-    CheckScrollBars(&horz, &vert);
+    // the bar's own state: a list in a hidden drop-down is scrolled before it is shown
+    CODScrollBarCtrl* bar = GetScrollBar(SB_VERT);
+    const bool vert = bar ? bar->IsVisibleBar() != FALSE : (GetStyle() & WS_VSCROLL) != 0;
     const int clamped = index < 0 ? 0 : (index > GetCount() ? GetCount() : index);
     SCROLLINFO si { sizeof si, SIF_POS, 0, 0, 0, vert ? ItemTop(clamped) : 0, 0 };
     SetScrollInfo(SB_VERT, &si, TRUE);

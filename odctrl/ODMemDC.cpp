@@ -1,5 +1,7 @@
 #include "odctrl/ODMemDC.h"
 
+#include "host/gdi/region.h"
+
 #include "skin/GdiHelpers.h"
 
 #include <algorithm>
@@ -155,4 +157,32 @@ HINSTANCE GetLibInstance()
 {
     static const HINSTANCE s_hInstance = AfxGetInstanceHandle();
     return s_hInstance;
+}
+
+RECT ODDeflateRect(const RECT& rc, const RECT& widths)
+{
+    return RECT { rc.left + widths.left, rc.top + widths.top, rc.right - widths.right, rc.bottom - widths.bottom };
+}
+
+void ODFillBorder(CDC* dc, const RECT& rc, const RECT& widths, COLORREF colour)
+{
+    if (!dc)
+        return;
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    dc->FillSolidRect(rc.left, rc.top, widths.left, h, colour);
+    dc->FillSolidRect(rc.right - widths.right, rc.top, widths.right, h, colour);
+    dc->FillSolidRect(rc.left, rc.top, w, widths.top, colour);
+    dc->FillSolidRect(rc.left, rc.bottom - widths.bottom, w, widths.bottom, colour);
+}
+
+void ODJoinRegion(HRGN& all, HRGN piece)
+{
+    if (!piece)
+        return;
+    if (!all) {
+        all = piece;
+        return;
+    }
+    CombineRgn(all, all, piece, RGN_OR);
+    DeleteObject(piece);
 }

@@ -75,3 +75,10 @@ protected:
 void DrawBitmapRect(CDC* dc, const RECT* rect, HBITMAP bitmap, int mode);
 
 HINSTANCE GetLibInstance();
+
+// The rectangle less border widths (left, top, right and bottom held in a RECT).
+RECT ODDeflateRect(const RECT& rc, const RECT& widths);
+// Solid strips of those widths along the rectangle's four sides.
+void ODFillBorder(CDC* dc, const RECT& rc, const RECT& widths, COLORREF colour);
+// Adds a region to a union that may not exist yet; the piece is consumed.
+void ODJoinRegion(HRGN& all, HRGN piece);

@@ -1,5 +1,7 @@
 #include "odctrl/ODSkinFrame.h"
 
+#include "odctrl/ODMemDC.h"
+
 #include "host/gdi/brush.h"
 #include "host/gdi/region.h"
 
@@ -33,11 +35,7 @@ int CODSkinFrame::Draw(CDC* dc, const RECT* rect, int state)
     if (!dc || !rect || (!m_anBorder[0] && !m_anBorder[1] && !m_anBorder[2] && !m_anBorder[3]))
         return 0;
     const RECT& r = *rect;
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    dc->FillSolidRect(r.left, r.top, m_anBorder[0], h, m_crFrame[0]);
-    dc->FillSolidRect(r.right - m_anBorder[2], r.top, m_anBorder[2], h, m_crFrame[0]);
-    dc->FillSolidRect(r.left, r.top, w, m_anBorder[1], m_crFrame[0]);
-    dc->FillSolidRect(r.left, r.bottom - m_anBorder[3], w, m_anBorder[3], m_crFrame[0]);
+    ODFillBorder(dc, r, RECT { m_anBorder[0], m_anBorder[1], m_anBorder[2], m_anBorder[3] }, m_crFrame[0]);
     const SIZE left = m_imgEdge[kLeft].GetFrameSize(), right = m_imgEdge[kRight].GetFrameSize();
     const SIZE top = m_imgEdge[kTop].GetFrameSize(), bottom = m_imgEdge[kBottom].GetFrameSize();
     const RECT edges[4] = {
@@ -94,16 +92,7 @@ HRGN CODSkinFrame::GetWindowRegion(const RECT* rect)
         { r.left + lb.cx, r.bottom - bottom.cy, r.right - rb.cx, r.bottom },
     };
     HRGN all = nullptr;
-    auto join = [&all](HRGN piece) {
-        if (!piece)
-            return;
-        if (!all) {
-            all = piece;
-            return;
-        }
-        CombineRgn(all, all, piece, RGN_OR);
-        DeleteObject(piece);
-    };
+    auto join = [&all](HRGN piece) { ODJoinRegion(all, piece); };
     for (int i = 0; i < 4; ++i) {
         const RECT c = CornerRect(r, i);
         join(m_imgCorner[i].GetRegion(&c, 0));

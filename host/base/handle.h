@@ -35,6 +35,7 @@ enum class HandleKind : uint8_t {
     Accelerator,
     Resource,
     Socket,
+    ImageList,
     Other,
     Count
 };

@@ -6,39 +6,11 @@
 #include "host/base/colour.h"
 #include "host/base/geometry.h"
 #include "host/base/types.h"
+#include "host/user/commctrl.h"
 
 #include <string>
 
 #define HOST_CHAT_CLSID "{BD09250B-AE60-4414-9421-9222D9D5DB9A}"
-
-// The list-view messages and records of the user list.
-#define LVM_FIRST 0x1000
-#define LVM_GETITEMCOUNT (LVM_FIRST + 4)
-#define LVM_FINDITEM (LVM_FIRST + 13)
-#define LVM_SETITEMTEXT (LVM_FIRST + 46)
-#define LVM_GETITEMTEXT (LVM_FIRST + 45)
-#define LVFI_STRING 0x0002
-#define LVIF_TEXT 0x0001
-
-struct LVITEM {
-    UINT mask;
-    int iItem;
-    int iSubItem;
-    UINT state;
-    UINT stateMask;
-    LPSTR pszText;
-    int cchTextMax;
-    int iImage;
-    LPARAM lParam;
-};
-
-struct LVFINDINFO {
-    UINT flags;
-    LPCSTR psz;
-    LPARAM lParam;
-    POINT pt;
-    UINT vkDirection;
-};
 
 namespace host {
 

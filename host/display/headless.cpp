@@ -5,6 +5,8 @@
 #include "host/user/internal.h"
 #include "host/user/menu.h"
 
+#include <atomic>
+
 namespace host::display {
 
 void InjectText(const char* utf8)
@@ -27,6 +29,12 @@ bool ChooseMenuItem(UINT id) { return user::ChooseOpenMenuItem(id) != FALSE; }
 
 HWND GetOpenMenu() { return user::GetOpenMenuWindow(); }
 
+namespace {
+std::atomic<PreTranslateHook> g_pfnPreTranslate { nullptr };
+} // namespace
+
+void SetPreTranslateHook(PreTranslateHook hook) { g_pfnPreTranslate.store(hook); }
+
 bool PumpUntilIdle()
 {
     EnsureDisplay();
@@ -42,6 +50,8 @@ bool PumpUntilIdle()
             quitCode = static_cast<int>(m.wParam);
             break;
         }
+        if (PreTranslateHook hook = g_pfnPreTranslate.load(); hook && hook(nullptr, &m))
+            continue;
         TranslateMessage(&m);
         DispatchMessage(&m);
     }

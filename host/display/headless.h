@@ -4,6 +4,7 @@
 
 #include "host/base/geometry.h"
 #include "host/base/types.h"
+#include "host/user/message.h"
 
 namespace host::display {
 
@@ -16,6 +17,13 @@ void InjectKey(UINT vk, bool down);
 // UTF-8 text as typed: each character reaches the focus window as code-page-936 bytes,
 // one WM_CHAR per byte, lead byte first.
 void InjectText(const char* utf8);
+
+// Runs before each message the two pumps below dispatch, as an application's pre-translation does
+// in its own loop; a message it answers TRUE for is not dispatched. Tests that need owners to see
+// their windows' messages first (tooltips relaying mouse moves) set CWnd::WalkPreTranslateTree
+// and put null back. hWndStop is null.
+typedef BOOL (*PreTranslateHook)(HWND hWndStop, MSG* pMsg);
+void SetPreTranslateHook(PreTranslateHook hook);
 
 // Dispatches every waiting message (sent, posted, input, paint, due timers) of the calling thread
 // until none is left, then composes the screen. A WM_QUIT met on the way is put back; the result

@@ -35,7 +35,38 @@ struct Engine {
     FT_Library library = nullptr;
     std::map<std::string, FaceData*> faces; // by family, weight and slant asked
     std::unordered_map<uint16_t, char32_t> gbk;
+    // Glyph caches by LOGFONT, with the use count of their last use; the least recently used
+    // beyond the limit are dropped (fonts that hold one keep it).
+    struct CacheEntry {
+        std::shared_ptr<GlyphCache> cache;
+        uint64_t lastUse = 0;
+    };
+    std::map<std::string, CacheEntry> caches;
+    uint64_t uses = 0;
 };
+
+constexpr size_t kKeptCaches = 64;
+
+// The cache of fonts of this LOGFONT: equal fields and equal face names. Under the engine's lock.
+std::shared_ptr<GlyphCache> CacheFor(Engine& e, const LOGFONT& lf)
+{
+    LOGFONT key = lf;
+    const size_t face = strnlen(key.lfFaceName, LF_FACESIZE);
+    std::memset(key.lfFaceName + face, 0, LF_FACESIZE - face);
+    std::string bytes(reinterpret_cast<const char*>(&key), sizeof key);
+    Engine::CacheEntry& entry = e.caches[bytes];
+    if (!entry.cache)
+        entry.cache = std::make_shared<GlyphCache>();
+    entry.lastUse = ++e.uses;
+    if (e.caches.size() > kKeptCaches) {
+        auto oldest = e.caches.begin();
+        for (auto it = e.caches.begin(); it != e.caches.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse)
+                oldest = it;
+        e.caches.erase(oldest);
+    }
+    return entry.cache;
+}
 
 Engine& TheEngine()
 {
@@ -219,6 +250,7 @@ void ResolveFont(Font& f)
     bool wantBold = f.m_lf.lfWeight >= 600;
     bool wantItalic = f.m_lf.lfItalic != 0;
     f.m_pFace = OpenFace(e, family, wantBold, wantItalic);
+    f.m_pCache = CacheFor(e, f.m_lf);
     f.m_pFallback = cjk ? nullptr : OpenFace(e, kCjkFamily, false, false);
     f.m_bSynthBold = wantBold && f.m_pFace && !f.m_pFace->bold;
     f.m_bSynthItalic = wantItalic && f.m_pFace && !f.m_pFace->italic;
@@ -292,25 +324,27 @@ Glyph GlyphOf(Font& font, char32_t cp)
 {
     Engine& e = TheEngine();
     std::lock_guard<std::mutex> guard(e.lock);
-    auto it = font.m_glyphs.find(cp);
-    if (it != font.m_glyphs.end())
+    auto& glyphs = font.m_pCache->glyphs;
+    auto it = glyphs.find(cp);
+    if (it != glyphs.end())
         return it->second;
-    if (font.m_glyphs.size() > 4096)
-        font.m_glyphs.clear();
-    return font.m_glyphs.emplace(cp, LoadGlyph(font, cp)).first->second;
+    if (glyphs.size() > 4096)
+        glyphs.clear();
+    return glyphs.emplace(cp, LoadGlyph(font, cp)).first->second;
 }
 
 int AdvanceOf(Font& font, char32_t cp)
 {
     Engine& e = TheEngine();
     std::lock_guard<std::mutex> guard(e.lock);
-    auto it = font.m_advances.find(cp);
-    if (it != font.m_advances.end())
+    auto& advances = font.m_pCache->advances;
+    auto it = advances.find(cp);
+    if (it != advances.end())
         return it->second;
     int adv = LoadAdvance(font, cp);
-    if (font.m_advances.size() > 16384)
-        font.m_advances.clear();
-    font.m_advances.emplace(cp, adv);
+    if (advances.size() > 16384)
+        advances.clear();
+    advances.emplace(cp, adv);
     return adv;
 }
 
@@ -398,6 +432,21 @@ int GetFontObject(HGDIOBJ object, int size, LPVOID out)
         return 0;
     std::memcpy(out, &f->m_lf, static_cast<size_t>(n));
     return n;
+}
+
+size_t GlyphCacheEntries(HGDIOBJ font)
+{
+    auto f = LookupHandleAs<Font>(font, HandleKind::GdiFont);
+    if (!f || !f->m_pCache)
+        return 0;
+    std::lock_guard<std::mutex> guard(TheEngine().lock);
+    return f->m_pCache->glyphs.size();
+}
+
+bool SameGlyphCache(HGDIOBJ a, HGDIOBJ b)
+{
+    auto fa = LookupHandleAs<Font>(a, HandleKind::GdiFont), fb = LookupHandleAs<Font>(b, HandleKind::GdiFont);
+    return fa && fb && fa->m_pCache && fa->m_pCache == fb->m_pCache;
 }
 
 HGDIOBJ SelectFont(DeviceContext& dc, HGDIOBJ font)

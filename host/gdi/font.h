@@ -88,6 +88,14 @@ namespace host {
 std::string FontFamilyForTest(HFONT font);
 } // namespace host
 
+namespace host::gdi {
+
+// For tests: the glyphs a font's cache holds, and whether two fonts share one cache.
+size_t GlyphCacheEntries(HGDIOBJ font);
+bool SameGlyphCache(HGDIOBJ a, HGDIOBJ b);
+
+} // namespace host::gdi
+
 class CFont : public CGdiObject {
 public:
     operator HFONT() const { return static_cast<HFONT>(m_hObject); }

@@ -3,6 +3,7 @@
 
 #include "host/gdi/internal.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -18,6 +19,14 @@ struct Glyph {
 };
 
 struct FaceData;
+
+// The glyphs and advances of one LOGFONT, shared by every font object made from it and kept a
+// while after the last of them goes, so that fonts made and deleted for each drawing render each
+// character once. Under the engine's lock.
+struct GlyphCache {
+    std::unordered_map<char32_t, Glyph> glyphs;
+    std::unordered_map<char32_t, int> advances;
+};
 
 class Font : public GdiObject {
 public:
@@ -35,9 +44,8 @@ public:
     TEXTMETRIC m_tm {};
     std::string m_strFace; // the name asked for
 
-    // Under the engine's lock.
-    std::unordered_map<char32_t, Glyph> m_glyphs;
-    std::unordered_map<char32_t, int> m_advances;
+    // Set at creation.
+    std::shared_ptr<GlyphCache> m_pCache;
 };
 
 // The glyph and advance of a character (both cached); safe from any thread.

@@ -1,5 +1,7 @@
 #include "host/user/afxwin.h"
 
+#include "host/user/commctrl.h"
+
 #include "host/display/desktop.h"
 #include "host/sys/file.h"
 #include "host/sys/module.h"
@@ -501,6 +503,7 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
     CWnd* p = CWnd::FromHandlePermanent(hWnd);
     if (!p)
         return ::DefWindowProc(hWnd, nMsg, wParam, lParam);
+    host::user::FilterToolTipMessage(p, nMsg, wParam, lParam);
     MSG saved = t_lastMsg;
     t_lastMsg = MSG { hWnd, nMsg, wParam, lParam, 0, {} };
     LRESULT r;

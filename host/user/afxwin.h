@@ -58,6 +58,8 @@ public:
 
 class CCmdTarget;
 class CWnd;
+struct tagTOOLINFOA;
+typedef tagTOOLINFOA TOOLINFO;
 class CScrollBar;
 typedef void (CCmdTarget::*AFX_PMSG)();
 
@@ -461,6 +463,12 @@ public:
     // The window under the click and the screen point; (-1, -1) from the keyboard.
     afx_msg void OnContextMenu(CWnd*, CPoint) { Default(); }
     afx_msg void OnCancelMode() { Default(); }
+
+    // Tool tips: while enabled, a pointer resting over a tool that OnToolHitTest names shows a
+    // tip, whose text a callback tool asks for with TTN_NEEDTEXT. The base names child windows.
+    BOOL EnableToolTips(BOOL bEnable = TRUE);
+    BOOL m_bToolTips = FALSE;
+    virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const;
 
     // The procedure the window had before the object took it: its default handling.
     WNDPROC m_pfnSuper = nullptr;

@@ -45,6 +45,13 @@ void Notify(HWND h, WORD code)
         SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), reinterpret_cast<LPARAM>(h));
 }
 
+// Owner-drawn buttons report their focus always: their owners repaint around them.
+bool NotifiesFocus(HWND h)
+{
+    const LONG_PTR style = GetWindowLong(h, GWL_STYLE);
+    return (style & BS_NOTIFY) || (style & BS_TYPEMASK) == BS_OWNERDRAW;
+}
+
 bool Inside(HWND h, LPARAM lp)
 {
     RECT rc;
@@ -161,7 +168,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_SETFOCUS:
         Change(h, BST_FOCUS, true);
-        if (GetWindowLong(h, GWL_STYLE) & BS_NOTIFY)
+        if (NotifiesFocus(h))
             Notify(h, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
@@ -171,7 +178,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             ReleaseCapture();
         else
             EndTracking(h);
-        if (GetWindowLong(h, GWL_STYLE) & BS_NOTIFY)
+        if (NotifiesFocus(h))
             Notify(h, BN_KILLFOCUS);
         return 0;
     case WM_ENABLE:

@@ -41,6 +41,8 @@
 // Owner drawing.
 #define ODT_LISTBOX 2
 #define ODT_BUTTON 4
+#define ODT_HEADER 100
+#define ODT_TAB 101
 #define ODA_DRAWENTIRE 0x0001
 #define ODA_SELECT 0x0002
 #define ODA_FOCUS 0x0004

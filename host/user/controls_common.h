@@ -20,6 +20,9 @@ template <class T> T* Record(HWND hwnd) { return reinterpret_cast<T*>(::GetWindo
 void RegisterStatic();
 void RegisterEdit();
 void RegisterCombo();
+void RegisterHeader();
+void RegisterTab();
+void RegisterUpDown();
 
 } // namespace host::user::controls
 

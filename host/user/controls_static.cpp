@@ -1,3 +1,4 @@
+#include "host/user/commctrl.h"
 #include "host/user/controls_common.h"
 
 #include "host/user/dialog.h"
@@ -237,6 +238,7 @@ void host::user::RegisterStandardControls()
     controls::RegisterStatic();
     controls::RegisterEdit();
     controls::RegisterCombo();
+    RegisterCommonControls();
 }
 
 namespace {

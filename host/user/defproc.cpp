@@ -45,11 +45,12 @@ int NcHitTest(const Window& w, POINT pt)
             return HTBOTTOM;
     }
     if ((w.style & WS_CAPTION) == WS_CAPTION) {
-        RECT ins = NonClientInsets(w.style & ~WS_CAPTION, 0);
         int h = (w.exStyle & WS_EX_TOOLWINDOW) ? 15 : 18;
         int edge = (w.style & WS_THICKFRAME) ? 4 : 3;
-        (void)ins;
-        if (p.y >= edge && p.y < edge + h) {
+        // The caption reaches down to the client area that WM_NCCALCSIZE gave, so a window that
+        // draws a taller title band of its own is moved from all of it.
+        const int bottom = w.rcClient.top > edge ? w.rcClient.top : edge + h;
+        if (p.y >= edge && p.y < bottom) {
             if ((w.style & WS_SYSMENU) && p.x >= edge && p.x < edge + h && !(w.exStyle & WS_EX_TOOLWINDOW))
                 return HTSYSMENU;
             return HTCAPTION;

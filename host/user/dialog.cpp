@@ -1068,6 +1068,8 @@ CDialog::~CDialog()
         DestroyWindow();
 }
 
+HINSTANCE CDialog::GetTemplateModule() const { return m_hTemplateModule ? m_hTemplateModule : AfxGetResourceHandle(); }
+
 BOOL CDialog::CreateFromTemplate(const BYTE* tpl, DWORD size, CWnd* pParentWnd)
 {
     if (m_hWnd)
@@ -1080,7 +1082,7 @@ BOOL CDialog::CreateFromTemplate(const BYTE* tpl, DWORD size, CWnd* pParentWnd)
     HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
     if (m_bModal)
         t.dwStyle &= ~WS_VISIBLE; // shown by the modal loop once the owner is disabled
-    HWND h = CreateDialogFrom(t, AfxGetResourceHandle(), parent, nullptr, 0, this);
+    HWND h = CreateDialogFrom(t, GetTemplateModule(), parent, nullptr, 0, this);
     if (!h && m_hWnd && !::IsWindow(m_hWnd))
         m_hWnd = nullptr;
     return h != nullptr && h == m_hWnd;
@@ -1091,7 +1093,7 @@ BOOL CDialog::Create(LPCSTR lpszTemplateName, CWnd* pParentWnd)
     if (lpszTemplateName)
         m_lpszTemplateName = lpszTemplateName;
     DWORD size = 0;
-    const BYTE* p = FindDialogTemplate(AfxGetResourceHandle(), m_lpszTemplateName, &size);
+    const BYTE* p = FindDialogTemplate(GetTemplateModule(), m_lpszTemplateName, &size);
     if (!p) {
         HostLog("【CDialog::Create】no dialog template");
         return FALSE;
@@ -1123,7 +1125,7 @@ bool ModalPretranslate(HWND hDlg, MSG* m)
 INT_PTR CDialog::DoModal()
 {
     DWORD size = 0;
-    const BYTE* p = FindDialogTemplate(AfxGetResourceHandle(), m_lpszTemplateName, &size);
+    const BYTE* p = FindDialogTemplate(GetTemplateModule(), m_lpszTemplateName, &size);
     if (!p) {
         HostLog("【CDialog::DoModal】no dialog template");
         return -1;

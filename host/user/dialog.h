@@ -207,6 +207,10 @@ public:
         return ::SendDlgItemMessage(m_hWnd, nID, m, w, l);
     }
     void MapDialogRect(LPRECT rc) const { ::MapDialogRect(m_hWnd, rc); }
+    // The module the dialog's template (and its controls' resources) come from; null: the
+    // class library's resource module.
+    void SetTemplateModule(HINSTANCE hModule) { m_hTemplateModule = hModule; }
+    HINSTANCE GetTemplateModule() const;
 
     LPCSTR m_lpszTemplateName = nullptr;
     UINT m_nIDHelp = 0;
@@ -223,4 +227,5 @@ protected:
     void PostModal();
     BOOL RunModalLoop();
     BOOL m_bModal = FALSE;
+    HINSTANCE m_hTemplateModule = nullptr;
 };

@@ -212,10 +212,16 @@ bool TranslateInput(Queue& q, const InputEvent& e, MSG* out)
     switch (e.kind) {
     case InputEvent::Move:
     case InputEvent::Button: {
+        POINT pt = e.pt;
         {
             std::lock_guard<std::recursive_mutex> g(s.lock);
-            s.cursor = e.pt;
+            if (s.bClip) {
+                pt.x = std::clamp(pt.x, s.rcClip.left, s.rcClip.right - 1);
+                pt.y = std::clamp(pt.y, s.rcClip.top, s.rcClip.bottom - 1);
+            }
+            s.cursor = pt;
         }
+        out->pt = pt;
         static const UINT vkOf[3] = { VK_LBUTTON, VK_RBUTTON, VK_MBUTTON };
         if (e.kind == InputEvent::Button)
             s.keys[vkOf[e.button % 3]] = e.down ? 0x80 : 0;
@@ -225,7 +231,7 @@ bool TranslateInput(Queue& q, const InputEvent& e, MSG* out)
             target = s.capture;
         } else {
             s.capture = nullptr;
-            target = HitTestScreen(e.pt, &hit);
+            target = HitTestScreen(pt, &hit);
         }
         if (s.track && (s.track != target || hit != HTCLIENT)) {
             HWND t = s.track;
@@ -272,8 +278,8 @@ bool TranslateInput(Queue& q, const InputEvent& e, MSG* out)
             if (!WinQuiet(target))
                 return false;
             DWORD dt = e.time - s.lastClickTime;
-            bool near = std::abs(e.pt.x - s.lastClickPt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2
-                && std::abs(e.pt.y - s.lastClickPt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+            bool near = std::abs(pt.x - s.lastClickPt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2
+                && std::abs(pt.y - s.lastClickPt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
             bool sameKind = (s.lastClickHit == HTCLIENT) == client;
             if (dblAllowed && s.lastClickWnd == target && s.lastClickButton == e.button && sameKind && near
                 && dt <= GetDoubleClickTime()) {
@@ -283,20 +289,20 @@ bool TranslateInput(Queue& q, const InputEvent& e, MSG* out)
                 s.lastClickWnd = target;
                 s.lastClickButton = e.button;
                 s.lastClickTime = e.time;
-                s.lastClickPt = e.pt;
+                s.lastClickPt = pt;
                 s.lastClickHit = client ? HTCLIENT : hit;
             }
         }
         out->hwnd = target;
         out->message = msg;
         if (client) {
-            POINT p = e.pt;
+            POINT p = pt;
             ScreenToClient(target, &p);
             out->wParam = KeyFlags();
             out->lParam = MAKELPARAM(p.x, p.y);
         } else {
             out->wParam = static_cast<WPARAM>(hit);
-            out->lParam = MAKELPARAM(e.pt.x, e.pt.y);
+            out->lParam = MAKELPARAM(pt.x, pt.y);
         }
         s.lastMouse = target;
         return true;
@@ -508,6 +514,10 @@ BOOL SetCursorPos(int X, int Y)
     Y = std::clamp(Y, 0, static_cast<int>(sz.cy) - 1);
     {
         std::lock_guard<std::recursive_mutex> g(S().lock);
+        if (S().bClip) {
+            X = std::clamp(X, S().rcClip.left, S().rcClip.right - 1);
+            Y = std::clamp(Y, S().rcClip.top, S().rcClip.bottom - 1);
+        }
         S().cursor = { X, Y };
     }
     InputEvent e;
@@ -515,6 +525,40 @@ BOOL SetCursorPos(int X, int Y)
     e.pt = { X, Y };
     e.time = GetTickCount();
     PushInput(e);
+    return TRUE;
+}
+
+BOOL ClipCursor(const RECT* lpRect)
+{
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    if (!lpRect) {
+        S().bClip = false;
+        return TRUE;
+    }
+    // Kept on the screen and never empty, so the pointer always has a place.
+    SIZE sz = gdi::ScreenSize();
+    RECT rc { std::clamp(static_cast<int>(lpRect->left), 0, static_cast<int>(sz.cx) - 1),
+        std::clamp(static_cast<int>(lpRect->top), 0, static_cast<int>(sz.cy) - 1), 0, 0 };
+    rc.right = std::clamp(static_cast<int>(lpRect->right), static_cast<int>(rc.left) + 1, static_cast<int>(sz.cx));
+    rc.bottom = std::clamp(static_cast<int>(lpRect->bottom), static_cast<int>(rc.top) + 1, static_cast<int>(sz.cy));
+    S().bClip = true;
+    S().rcClip = rc;
+    S().cursor.x = std::clamp(S().cursor.x, rc.left, rc.right - 1);
+    S().cursor.y = std::clamp(S().cursor.y, rc.top, rc.bottom - 1);
+    return TRUE;
+}
+
+BOOL GetClipCursor(LPRECT lpRect)
+{
+    if (!lpRect)
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    if (S().bClip) {
+        *lpRect = S().rcClip;
+    } else {
+        SIZE sz = gdi::ScreenSize();
+        *lpRect = RECT { 0, 0, sz.cx, sz.cy };
+    }
     return TRUE;
 }
 

@@ -91,6 +91,10 @@ BOOL GetKeyboardState(BYTE* lpKeyState);
 
 BOOL GetCursorPos(LPPOINT lpPoint);
 BOOL SetCursorPos(int X, int Y);
+// Keeps the pointer inside the rectangle (screen coordinates); null frees it.
+BOOL ClipCursor(const RECT* lpRect);
+// The confinement, or the whole screen while the pointer is free.
+BOOL GetClipCursor(LPRECT lpRect);
 UINT GetDoubleClickTime();
 
 // Cursors.

@@ -171,6 +171,8 @@ struct State {
     DWORD trackFlags = 0;
     HWND lastMouse = nullptr;
     POINT cursor { 0, 0 };
+    bool bClip = false; // ClipCursor
+    RECT rcClip {};
     HCURSOR hCursor = nullptr;
     int showCursor = 0;
     bool appActive = false;

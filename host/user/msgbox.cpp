@@ -199,3 +199,15 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT)
 }
 
 void host::SetMessageBoxShownHook(MessageBoxShownFn fn) { s_pfnShown.store(fn); }
+
+namespace {
+std::atomic<int> s_nBeeps { 0 };
+} // namespace
+
+BOOL MessageBeep(UINT)
+{
+    ++s_nBeeps;
+    return TRUE;
+}
+
+int host::MessageBeepCount() { return s_nBeeps.load(); }

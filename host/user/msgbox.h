@@ -25,6 +25,9 @@
 #define MB_DEFBUTTON3 0x00000200L
 #define MB_DEFMASK 0x00000F00L
 
+// The system's sound for a box of that kind (MB_ICON* or 0): silent here; tests count the calls.
+BOOL MessageBeep(UINT uType);
+
 // Modal over the owner (or over nothing); returns the pressed button's id, 0 when the box
 // cannot be made. Escape and the close box answer Cancel, or OK for a box with only OK.
 int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
@@ -37,5 +40,8 @@ namespace host {
 // null removes the hook.
 typedef void (*MessageBoxShownFn)(HWND box);
 void SetMessageBoxShownHook(MessageBoxShownFn fn);
+
+// How often MessageBeep was called in this run.
+int MessageBeepCount();
 
 } // namespace host

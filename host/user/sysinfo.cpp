@@ -73,6 +73,8 @@ int Fixed(int n)
         return 27;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
+    case SM_CXDRAG:
+    case SM_CYDRAG:
         return 4;
     case SM_MOUSEPRESENT:
     case SM_MOUSEWHEELPRESENT:

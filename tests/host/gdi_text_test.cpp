@@ -253,3 +253,44 @@ TEST(FontFaces, EachNameResolvesToItsInstalledFamily)
 }
 
 } // namespace
+
+// Fonts made from equal LOGFONTs render each character once: a font made for one drawing and
+// deleted leaves its glyphs to the next font of that LOGFONT, and the text is drawn the same.
+TEST(GdiText, FontsOfEqualLogFontShareTheirGlyphs)
+{
+    LOGFONT lf {};
+    lf.lfHeight = -13;
+    lf.lfWeight = FW_NORMAL;
+    std::strcpy(lf.lfFaceName, "宋体");
+    MemSurface first(100, 30, 32, RGB(255, 255, 255));
+    HFONT a = CreateFontIndirect(&lf);
+    HGDIOBJ old = SelectObject(first.hdc, a);
+    TextOut(first.hdc, 2, 2, "共享字形", 8);
+    SelectObject(first.hdc, old);
+    const size_t glyphs = host::gdi::GlyphCacheEntries(a);
+    EXPECT_GE(glyphs, 4u);
+    DeleteObject(a);
+
+    // the face name compares up to its end; what lies behind it does not count
+    std::memset(lf.lfFaceName + 5, 'x', LF_FACESIZE - 5);
+    lf.lfFaceName[4] = 0;
+    HFONT b = CreateFontIndirect(&lf);
+    EXPECT_EQ(host::gdi::GlyphCacheEntries(b), glyphs);
+    MemSurface second(100, 30, 32, RGB(255, 255, 255));
+    old = SelectObject(second.hdc, b);
+    TextOut(second.hdc, 2, 2, "共享字形", 8);
+    SelectObject(second.hdc, old);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(GetPixel(first.hdc, x, y), GetPixel(second.hdc, x, y)) << x << "," << y;
+
+    LOGFONT underlined = lf;
+    underlined.lfUnderline = 1;
+    HFONT c = CreateFontIndirect(&underlined);
+    HFONT d = CreateFontIndirect(&lf);
+    EXPECT_FALSE(host::gdi::SameGlyphCache(b, c));
+    EXPECT_TRUE(host::gdi::SameGlyphCache(b, d));
+    DeleteObject(b);
+    DeleteObject(c);
+    DeleteObject(d);
+}

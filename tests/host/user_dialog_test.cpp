@@ -5,6 +5,7 @@
 #include "host/user/clipboard.h"
 #include "host/user/controls.h"
 #include "host/user/dialog.h"
+#include "tests/host/dialog_template.h"
 #include "tests/host/user_fixture.h"
 
 #include <cstring>
@@ -495,47 +496,6 @@ TEST_F(DialogTest, CopyDataFromAnotherThreadArrivesWhole)
 
 namespace {
 
-// A DLGTEMPLATEEX built in code: 9-point 宋体, controls given by class atom.
-class TemplateBuilder {
-public:
-    TemplateBuilder(DWORD style, short cx, short cy)
-    {
-        W(1), W(0xFFFF), D(0), D(0), D(style | DS_SETFONT);
-        m_countAt = m_v.size();
-        W(0), W(0), W(0), W(static_cast<WORD>(cx)), W(static_cast<WORD>(cy));
-        W(0), W(0), W(0); // no menu, the dialog class, no title
-        W(9), W(400), m_v.push_back(0), m_v.push_back(134);
-        for (char16_t c : std::u16string(u"宋体"))
-            W(c);
-        W(0);
-    }
-    TemplateBuilder& Item(WORD atom, DWORD style, short x, short y, short cx, short cy, DWORD id, const char16_t* text)
-    {
-        while (m_v.size() % 4)
-            m_v.push_back(0);
-        D(0), D(0), D(style | WS_CHILD | WS_VISIBLE), W(static_cast<WORD>(x)), W(static_cast<WORD>(y));
-        W(static_cast<WORD>(cx)), W(static_cast<WORD>(cy)), D(id), W(0xFFFF), W(atom);
-        for (const char16_t* p = text; *p; ++p)
-            W(*p);
-        W(0), W(0);
-        ++m_count;
-        m_v[m_countAt] = static_cast<BYTE>(m_count);
-        return *this;
-    }
-    const BYTE* Data() const { return m_v.data(); }
-
-private:
-    void W(unsigned w)
-    {
-        m_v.push_back(static_cast<BYTE>(w));
-        m_v.push_back(static_cast<BYTE>(w >> 8));
-    }
-    void D(unsigned d) { W(d & 0xFFFF), W(d >> 16); }
-    std::vector<BYTE> m_v;
-    size_t m_countAt = 0;
-    int m_count = 0;
-};
-
 std::vector<std::pair<WORD, WORD>>& Notes()
 {
     static std::vector<std::pair<WORD, WORD>> s_v;
@@ -551,7 +511,7 @@ INT_PTR CALLBACK NoteProc(HWND, UINT msg, WPARAM wp, LPARAM)
 
 TEST_F(DialogTest, CheckBoxesRadioGroupsAndArrows)
 {
-    TemplateBuilder t(WS_POPUP | WS_VISIBLE, 160, 100);
+    testing_host::TemplateBuilder t(WS_POPUP | WS_VISIBLE, 160, 100);
     t.Item(0x80, BS_AUTOCHECKBOX | WS_TABSTOP | BS_NOTIFY, 4, 4, 80, 10, 10, u"声音")
         .Item(0x80, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 4, 20, 80, 10, 11, u"一")
         .Item(0x80, BS_AUTORADIOBUTTON, 4, 32, 80, 10, 12, u"二")
@@ -601,6 +561,24 @@ TEST_F(DialogTest, CheckBoxesRadioGroupsAndArrows)
         for (int y = 0; y < 15; ++y)
             dark += GetRValue(host::display::WindowPixel(box, x, y)) < 60;
     EXPECT_GT(dark, 5);
+}
+
+TEST_F(DialogTest, OwnerDrawnButtonsReportTheirFocusWithoutBsNotify)
+{
+    testing_host::TemplateBuilder t(WS_POPUP | WS_VISIBLE, 160, 60);
+    t.Item(0x80, BS_OWNERDRAW | WS_TABSTOP, 4, 4, 50, 14, 20, u"甲")
+        .Item(0x80, BS_PUSHBUTTON | WS_TABSTOP, 60, 4, 50, 14, 21, u"乙");
+    Notes().clear();
+    HWND dlg = CreateDialogIndirectParam(nullptr, t.Data(), nullptr, NoteProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    m_windows.push_back(dlg);
+    Pump(dlg);
+    ASSERT_EQ(GetFocus(), GetDlgItem(dlg, 20));
+    SetFocus(GetDlgItem(dlg, 21));
+    SetFocus(GetDlgItem(dlg, 20));
+    const std::vector<std::pair<WORD, WORD>> expected { { WORD(20), WORD(BN_SETFOCUS) },
+        { WORD(20), WORD(BN_KILLFOCUS) }, { WORD(20), WORD(BN_SETFOCUS) } };
+    EXPECT_EQ(Notes(), expected); // the plain push button says nothing
 }
 
 } // namespace

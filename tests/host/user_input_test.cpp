@@ -214,3 +214,38 @@ TEST_F(UserInput, RightReleaseAndShiftF10AskForTheContextMenu)
     host::display::PumpUntilIdle();
     EXPECT_TRUE(Of(WM_CONTEXTMENU).empty());
 }
+
+// The caption is the band from the edge down to the client area that WM_NCCALCSIZE gave: a
+// window that keeps a taller title band of its own is dragged from all of it.
+TEST_F(UserInput, CaptionBandReachesDownToTheClientArea)
+{
+    HWND plain = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 200, 150);
+    Handler() = [](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m != WM_NCCALCSIZE)
+            return -12345;
+        RECT* r = w ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(l)->rgrc[0] : reinterpret_cast<RECT*>(l);
+        r->left += 2, r->right -= 2, r->bottom -= 2, r->top += 40;
+        return 0;
+    };
+    HWND tall = Make(WS_POPUP | WS_CAPTION | WS_VISIBLE, 400, 100, 200, 150);
+    Handler() = nullptr;
+    host::display::PumpUntilIdle();
+    RECT client;
+    GetClientRect(plain, &client);
+    POINT top { 0, 0 };
+    ClientToScreen(plain, &top);
+    EXPECT_EQ(SendMessage(plain, WM_NCHITTEST, 0, MAKELPARAM(150, top.y - 1)), HTCAPTION);
+    EXPECT_EQ(SendMessage(plain, WM_NCHITTEST, 0, MAKELPARAM(150, top.y)), HTCLIENT);
+    EXPECT_EQ(SendMessage(tall, WM_NCHITTEST, 0, MAKELPARAM(500, 100 + 39)), HTCAPTION);
+    EXPECT_EQ(SendMessage(tall, WM_NCHITTEST, 0, MAKELPARAM(500, 100 + 40)), HTCLIENT);
+    EXPECT_EQ(SendMessage(tall, WM_NCHITTEST, 0, MAKELPARAM(500, 100 + 1)), HTBORDER);
+
+    host::display::InjectMouseButton(0, true, 500, 130);
+    host::display::InjectMouseMove(520, 150);
+    host::display::InjectMouseButton(0, false, 520, 150);
+    host::display::PumpUntilIdle();
+    RECT r;
+    GetWindowRect(tall, &r);
+    EXPECT_EQ(r.left, 420);
+    EXPECT_EQ(r.top, 120);
+}

@@ -251,13 +251,13 @@ TEST_F(ODTxtMovTest, ThemeColoursReachObjectsThatDidNotSetTheirOwn)
 {
     const COLORREF saved = CODTxtMov::s_crTheme[CODTxtMov::kLink];
     CODTxtMov fresh;
+    EXPECT_EQ(fresh.GetColor(CODTxtMov::kVisited), CODTxtMov::s_crTheme[CODTxtMov::kVisited]);
     CODTxtMov::s_crTheme[CODTxtMov::kLink] = RGB(1, 2, 3);
     fresh.ApplyTheme();
     m_txt.ApplyTheme();
     EXPECT_EQ(fresh.GetColor(CODTxtMov::kLink), RGB(1, 2, 3));
     EXPECT_EQ(m_txt.GetColor(CODTxtMov::kLink), kLinkColour);
     CODTxtMov::s_crTheme[CODTxtMov::kLink] = saved;
-    EXPECT_EQ(fresh.GetColor(CODTxtMov::kVisited), RGB(128, 0, 128));
 }
 
 TEST_F(ODTxtMovTest, TheOwnerRepaintsTheNonClientAreaInFrameMode)

@@ -5,10 +5,12 @@
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
 #include "host/user/afxwin.h"
+#include "host/user/button.h"
 #include "skin/GdiHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -19,6 +21,8 @@ class CParentWnd : public CWnd {
 public:
     std::vector<WPARAM> m_vCommands;
     std::vector<LPARAM> m_vCommandSources;
+    // BN_SETFOCUS and BN_KILLFOCUS of owner-drawn buttons, kept apart from the commands.
+    std::vector<WPARAM> m_vFocusReports;
     // Answers a message before the window's own handling when it returns true.
     std::function<bool(UINT, WPARAM, LPARAM, LRESULT*)> m_fnHandler;
 
@@ -37,7 +41,9 @@ protected:
         LRESULT r = 0;
         if (m_fnHandler && m_fnHandler(message, wParam, lParam, &r))
             return r;
-        if (message == WM_COMMAND) {
+        if (message == WM_COMMAND && IsButtonFocusReport(wParam, lParam)) {
+            m_vFocusReports.push_back(wParam);
+        } else if (message == WM_COMMAND) {
             m_vCommands.push_back(wParam);
             m_vCommandSources.push_back(lParam);
         }
@@ -50,6 +56,16 @@ protected:
             return TRUE;
         }
         return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+    static bool IsButtonFocusReport(WPARAM wParam, LPARAM lParam)
+    {
+        const WORD code = HIWORD(wParam);
+        char cls[16] = "";
+        if ((code != BN_SETFOCUS && code != BN_KILLFOCUS) || !lParam
+            || !::GetClassName(reinterpret_cast<HWND>(lParam), cls, sizeof cls))
+            return false;
+        return std::strcmp(cls, "Button") == 0;
     }
 
 public:
