@@ -136,13 +136,15 @@ void DrawTree(const Target& t, user::Window& w, int ox, int oy, const pixman_reg
     pixman_region32_fini(&r);
 }
 
-void DrawTopLevel(const Target& desk, user::Window& w, const pixman_region32_t* clip)
+// The target's (0, 0) is the screen point (dx, dy); clip is in target coordinates.
+void DrawTopLevel(const Target& desk, user::Window& w, const pixman_region32_t* clip, int dx = 0, int dy = 0)
 {
     if (!(w.style & WS_VISIBLE) || w.bMinimized)
         return;
+    const int left = w.rc.left - dx, top = w.rc.top - dy;
     bool layered = (w.exStyle & WS_EX_LAYERED) && (w.lwaFlags & (LWA_ALPHA | LWA_COLORKEY));
     if (!layered) {
-        DrawTree(desk, w, w.rc.left, w.rc.top, clip);
+        DrawTree(desk, w, left, top, clip);
         return;
     }
     int ww = w.Width(), wh = w.Height();
@@ -153,7 +155,7 @@ void DrawTopLevel(const Target& desk, user::Window& w, const pixman_region32_t* 
     pixman_region32_t local;
     pixman_region32_init(&local);
     pixman_region32_copy(&local, clip);
-    pixman_region32_translate(&local, -w.rc.left, -w.rc.top);
+    pixman_region32_translate(&local, -left, -top);
     // The window's own shape decides what is drawn; a second pass marks which pixels it covered.
     std::vector<uint8_t> covered(scratch.size(), 0);
     DrawTree(t, w, 0, 0, &local);
@@ -192,10 +194,10 @@ void DrawTopLevel(const Target& desk, user::Window& w, const pixman_region32_t* 
     uint32_t key = ToPixel(w.crKey) & 0xFFFFFF;
     bool useKey = (w.lwaFlags & LWA_COLORKEY) != 0;
     unsigned a = (w.lwaFlags & LWA_ALPHA) ? w.alpha : 255;
-    int x0 = std::max(0, static_cast<int>(-w.rc.left)), y0 = std::max(0, static_cast<int>(-w.rc.top));
-    int x1 = std::min(ww, desk.w - w.rc.left), y1 = std::min(wh, desk.h - w.rc.top);
+    int x0 = std::max(0, -left), y0 = std::max(0, -top);
+    int x1 = std::min(ww, desk.w - left), y1 = std::min(wh, desk.h - top);
     for (int y = y0; y < y1; ++y) {
-        uint32_t* d = desk.px + static_cast<size_t>(y + w.rc.top) * desk.stride + w.rc.left;
+        uint32_t* d = desk.px + static_cast<size_t>(y + top) * desk.stride + left;
         const uint32_t* s = scratch.data() + static_cast<size_t>(y) * ww;
         const uint8_t* cv = covered.data() + static_cast<size_t>(y) * ww;
         for (int x = x0; x < x1; ++x) {
@@ -237,6 +239,42 @@ bool OpaqueArea(const user::Window& w, pixman_box32_t* box)
     box->x2 = w.rc.left + std::min(w.Width(), fw);
     box->y2 = w.rc.top + std::min(w.Height(), fh);
     return box->x1 < box->x2 && box->y1 < box->y2;
+}
+
+// What the screen shows below a top-level window (the desktop and the windows after it in the
+// z-order), put into its frame and client surfaces.
+void Backdrop(HWND hwnd)
+{
+    std::lock_guard<std::recursive_mutex> g(user::S().lock);
+    auto w = user::WinQuiet(hwnd);
+    if (!w || w->Width() <= 0 || w->Height() <= 0)
+        return;
+    const int ww = w->Width(), wh = w->Height();
+    std::vector<uint32_t> below(static_cast<size_t>(ww) * wh, ToPixel(GetSysColor(COLOR_BACKGROUND)));
+    Target t { below.data(), ww, ww, wh };
+    pixman_region32_t all;
+    pixman_region32_init_rect(&all, 0, 0, static_cast<unsigned>(ww), static_cast<unsigned>(wh));
+    const auto& tops = user::S().topLevels;
+    auto self = std::find(tops.begin(), tops.end(), hwnd);
+    if (self != tops.end()) {
+        std::vector<HWND> under(self + 1, tops.end());
+        for (auto it = under.rbegin(); it != under.rend(); ++it)
+            if (auto win = user::WinQuiet(*it))
+                DrawTopLevel(t, *win, &all, w->rc.left, w->rc.top);
+    }
+    pixman_region32_fini(&all);
+    auto put = [&](const std::shared_ptr<gdi::Bitmap>& surface, int ox, int oy) {
+        int sw = 0, sh = 0, ss = 0;
+        uint32_t* sp = gdi::SurfacePixels(surface, &sw, &sh, &ss);
+        if (!sp)
+            return;
+        for (int y = 0; y < sh && y + oy < wh; ++y)
+            CopyRow(reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(sp) + static_cast<size_t>(y) * ss),
+                below.data() + static_cast<size_t>(y + oy) * ww + ox,
+                static_cast<size_t>(std::max(0, std::min(sw, ww - ox))) * 4);
+    };
+    put(w->frame, 0, 0);
+    put(w->client, w->rcClient.left, w->rcClient.top);
 }
 
 void Poll(bool idle)
@@ -334,6 +372,7 @@ void EnsureDisplay()
         user::g_displayPoll = Poll;
         user::g_displaySleepLimit = SleepLimit;
         user::g_displayWindowRequest = WindowRequest;
+        user::g_displayBackdrop = Backdrop;
         user::SetCursorChangedHook(CursorChanged);
         gdi::SetSourceViewProvider(WindowAsShown);
     });

@@ -298,7 +298,7 @@ BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush)
     pixman_region32_init(&r);
     bool ok = DeviceCopy(*dc, rgn, &r);
     if (ok)
-        FillDeviceRegion(*dc, &r, InkOf(*dc, b.get()), R2_COPYPEN);
+        FillDeviceRegion(*dc, &r, InkOf(*dc, b.get()), dc->m_s.nRop2);
     pixman_region32_fini(&r);
     return ok ? TRUE : FALSE;
 }

@@ -54,6 +54,7 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH brush);
 int FrameRect(HDC hdc, const RECT* rc, HBRUSH brush);
 BOOL InvertRect(HDC hdc, const RECT* rc);
 BOOL DrawFocusRect(HDC hdc, const RECT* rc);
+// In the DC's mix mode, as PaintRgn.
 BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush);
 BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int w, int h);
 BOOL InvertRgn(HDC hdc, HRGN rgn);

@@ -88,6 +88,8 @@ BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
 BOOL ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* info);
 BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle);
 BOOL ImageList_DrawIndirect(IMAGELISTDRAWPARAMS* params);
+// A new icon of image i (transparent where masked), the caller's to destroy; null for no image.
+HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags);
 
 class CImageList : public CObject {
 public:
@@ -110,6 +112,7 @@ public:
     int GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
     BOOL GetImageInfo(int i, IMAGEINFO* info) const { return ImageList_GetImageInfo(m_hImageList, i, info); }
     BOOL Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle);
+    HICON ExtractIcon(int nImage) { return ImageList_GetIcon(m_hImageList, nImage, ILD_NORMAL); }
     BOOL DrawIndirect(CDC* pDC, int nImage, POINT pt, SIZE sz, POINT ptOrigin, UINT fStyle = ILD_NORMAL,
         DWORD dwRop = SRCCOPY, COLORREF rgbBack = CLR_DEFAULT, COLORREF rgbFore = CLR_DEFAULT);
     // A temporary object for a list this program did not wrap (lives until the next idle time).

@@ -383,6 +383,43 @@ BOOL DestroyIcon(HICON hIcon)
     return host::ReleaseHandle(hIcon, host::HandleKind::Icon) ? TRUE : FALSE;
 }
 
+BOOL GetIconInfo(HICON hIcon, PICONINFO info)
+{
+    auto icon = Find(hIcon);
+    if (!icon || !info) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const int stride = ((icon->cx + 15) / 16) * 2;
+    std::vector<BYTE> mask(static_cast<size_t>(stride) * icon->cy, 0);
+    for (int y = 0; y < icon->cy; ++y)
+        for (int x = 0; x < icon->cx; ++x)
+            if ((icon->argb[static_cast<size_t>(y) * icon->cx + x] >> 24) == 0)
+                mask[static_cast<size_t>(y) * stride + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+    HBITMAP colour = CreateBitmap(icon->cx, icon->cy, 1, 32, icon->argb.data());
+    HBITMAP mono = CreateBitmap(icon->cx, icon->cy, 1, 1, mask.data());
+    if (!colour || !mono) {
+        DeleteObject(colour);
+        DeleteObject(mono);
+        return FALSE;
+    }
+    info->fIcon = TRUE;
+    info->xHotspot = static_cast<DWORD>(icon->cx / 2);
+    info->yHotspot = static_cast<DWORD>(icon->cy / 2);
+    info->hbmMask = mono;
+    info->hbmColor = colour;
+    return TRUE;
+}
+
+BOOL DrawState(HDC hdc, HBRUSH, DRAWSTATEPROC, LPARAM lData, WPARAM, int x, int y, int cx, int cy, UINT uFlags)
+{
+    if ((uFlags & 0x000F) != DST_ICON) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return DrawIconEx(hdc, x, y, reinterpret_cast<HICON>(lData), cx, cy, 0, nullptr, DI_NORMAL);
+}
+
 HICON host::CreateIconFromPixels(int cx, int cy, const uint32_t* argb)
 {
     if (cx <= 0 || cy <= 0 || cx > 256 || cy > 256 || !argb)

@@ -41,6 +41,35 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON hIcon);
 // Standard icons are shared and survive; others are gone afterwards.
 BOOL DestroyIcon(HICON hIcon);
 
+typedef struct _ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+
+// The hot spot is the icon's centre; the colour bitmap (32 bits, its alpha kept) and the
+// monochrome mask (set where the icon is fully transparent) are new and the caller's to delete.
+BOOL GetIconInfo(HICON hIcon, PICONINFO piconinfo);
+
+#define DST_COMPLEX 0x0000
+#define DST_TEXT 0x0001
+#define DST_PREFIXTEXT 0x0002
+#define DST_ICON 0x0003
+#define DST_BITMAP 0x0004
+#define DSS_NORMAL 0x0000
+#define DSS_UNION 0x0010
+#define DSS_DISABLED 0x0020
+#define DSS_MONO 0x0080
+
+typedef BOOL(CALLBACK* DRAWSTATEPROC)(HDC hdc, LPARAM lData, WPARAM wData, int cx, int cy);
+
+// DST_ICON only (lData the icon), drawn as DrawIconEx at cx by cy (0: the icon's own size); the
+// state flags other than DSS_NORMAL are not drawn, and other kinds fail.
+BOOL DrawState(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC qfnCallBack, LPARAM lData, WPARAM wData, int x, int y, int cx,
+    int cy, UINT uFlags);
+
 namespace host {
 
 // An icon from 0xAARRGGBB pixels, top row first (tests, generated pictures).

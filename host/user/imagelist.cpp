@@ -2,6 +2,7 @@
 // compositing over what the target already shows.
 #include "host/base/handle.h"
 #include "host/user/commctrl.h"
+#include "host/user/icon.h"
 
 #include <algorithm>
 #include <cstring>
@@ -270,6 +271,20 @@ BOOL ImageList_DrawIndirect(IMAGELISTDRAWPARAMS* p)
     DeleteDC(mem);
     DeleteObject(dib);
     return TRUE;
+}
+
+HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT)
+{
+    auto l = Get(himl);
+    if (!l || i < 0 || i >= l->count)
+        return nullptr;
+    const size_t cell = static_cast<size_t>(l->cx) * static_cast<size_t>(l->cy);
+    std::vector<uint32_t> argb(cell);
+    for (size_t k = 0; k < cell; ++k) {
+        const size_t at = cell * static_cast<size_t>(i) + k;
+        argb[k] = l->vMask[at] ? 0 : (l->vPixels[at] | 0xFF000000u);
+    }
+    return host::CreateIconFromPixels(l->cx, l->cy, argb.data());
 }
 
 BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle)

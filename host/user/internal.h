@@ -254,6 +254,9 @@ extern int (*g_displaySleepLimit)();
 // the system window when it is the main frame.
 enum DisplayRequest { kDisplayMinimise = 0, kDisplayFlash = 1 };
 extern void (*g_displayWindowRequest)(HWND hwnd, int request);
+// A top-level window whose class has no background brush was shown or moved: the display puts
+// what the screen shows below it into its surfaces, as it starts out on Windows.
+extern void (*g_displayBackdrop)(HWND hwnd);
 
 // Move and size loops, entered from the default handling of WM_SYSCOMMAND.
 void RunMoveSizeLoop(HWND hwnd, int hit);

@@ -86,6 +86,36 @@ int Fixed(int n)
     return 0;
 }
 
+LOGFONTA SystemFont(LONG weight)
+{
+    LOGFONTA lf {};
+    lf.lfHeight = -12;
+    lf.lfWeight = weight;
+    lf.lfCharSet = GB2312_CHARSET;
+    std::strcpy(lf.lfFaceName, "宋体");
+    return lf;
+}
+
+void FillNonClientMetrics(NONCLIENTMETRICS* m)
+{
+    *m = NONCLIENTMETRICS {};
+    m->cbSize = sizeof(NONCLIENTMETRICS);
+    m->iBorderWidth = 1;
+    m->iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+    m->iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+    m->iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+    m->iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+    m->lfCaptionFont = SystemFont(FW_BOLD);
+    m->iSmCaptionWidth = GetSystemMetrics(SM_CYSMCAPTION);
+    m->iSmCaptionHeight = GetSystemMetrics(SM_CYSMCAPTION);
+    m->lfSmCaptionFont = SystemFont(FW_NORMAL);
+    m->iMenuWidth = GetSystemMetrics(SM_CYMENU);
+    m->iMenuHeight = GetSystemMetrics(SM_CYMENU);
+    m->lfMenuFont = SystemFont(FW_NORMAL);
+    m->lfStatusFont = SystemFont(FW_NORMAL);
+    m->lfMessageFont = SystemFont(FW_NORMAL);
+}
+
 } // namespace
 
 int GetSystemMetrics(int nIndex)
@@ -113,9 +143,16 @@ int GetSystemMetrics(int nIndex)
     return Fixed(nIndex);
 }
 
-BOOL SystemParametersInfo(UINT uiAction, UINT, LPVOID pvParam, UINT)
+BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, LPVOID pvParam, UINT)
 {
     switch (uiAction) {
+    case SPI_GETNONCLIENTMETRICS: {
+        auto* m = static_cast<NONCLIENTMETRICS*>(pvParam);
+        if (!m || uiParam != sizeof(NONCLIENTMETRICS) || m->cbSize != sizeof(NONCLIENTMETRICS))
+            break;
+        FillNonClientMetrics(m);
+        return TRUE;
+    }
     case SPI_GETWORKAREA: {
         if (!pvParam)
             return FALSE;

@@ -4,6 +4,7 @@
 
 #include "host/base/geometry.h"
 #include "host/base/types.h"
+#include "host/gdi/dc.h"
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
@@ -55,6 +56,7 @@
 #define SM_CXDRAG 68
 #define SM_CYDRAG 69
 
+#define SPI_GETNONCLIENTMETRICS 0x0029
 #define SPI_GETWORKAREA 0x0030
 #define SPI_GETWHEELSCROLLLINES 0x0068
 // A LOGFONT: the icon-title font, 9-point "宋体".
@@ -62,7 +64,28 @@
 #define SPIF_UPDATEINIFILE 0x0001
 #define SPIF_SENDCHANGE 0x0002
 
+// The 340-byte record of the narrow character set; every font is "宋体" at -12, the caption's bold.
+typedef struct tagNONCLIENTMETRICSA {
+    UINT cbSize;
+    int iBorderWidth;
+    int iScrollWidth;
+    int iScrollHeight;
+    int iCaptionWidth;
+    int iCaptionHeight;
+    LOGFONTA lfCaptionFont;
+    int iSmCaptionWidth;
+    int iSmCaptionHeight;
+    LOGFONTA lfSmCaptionFont;
+    int iMenuWidth;
+    int iMenuHeight;
+    LOGFONTA lfMenuFont;
+    LOGFONTA lfStatusFont;
+    LOGFONTA lfMessageFont;
+} NONCLIENTMETRICSA, NONCLIENTMETRICS, *LPNONCLIENTMETRICS;
+static_assert(sizeof(NONCLIENTMETRICS) == 340, "the record the callers size");
+
 int GetSystemMetrics(int nIndex);
+// SPI_GETNONCLIENTMETRICS wants uiParam and cbSize both sizeof(NONCLIENTMETRICS).
 BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, LPVOID pvParam, UINT fWinIni);
 
 namespace host {

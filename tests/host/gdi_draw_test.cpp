@@ -74,6 +74,25 @@ TEST(GdiDraw, FillFrameInvertAndEdges)
     DeleteObject(red);
 }
 
+TEST(GdiDraw, RegionFillsFollowTheMixMode)
+{
+    // A mask pen keeps only the bits both colours have: a shadow darkens, it does not paint over.
+    MemSurface s(4, 4, 32, RGB(200, 180, 240));
+    HRGN rgn = CreateRectRgn(0, 0, 2, 4);
+    HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+    SetROP2(s.hdc, R2_MASKPEN);
+    ASSERT_TRUE(FillRgn(s.hdc, rgn, grey));
+    EXPECT_EQ(s.At(1, 1), RGB(128, 128, 128 & 240));
+    EXPECT_EQ(s.At(2, 1), RGB(200, 180, 240));
+    SetROP2(s.hdc, R2_COPYPEN);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    ASSERT_TRUE(FillRgn(s.hdc, rgn, blue));
+    EXPECT_EQ(s.At(0, 0), RGB(0, 0, 255));
+    DeleteObject(blue);
+    DeleteObject(grey);
+    DeleteObject(rgn);
+}
+
 TEST(GdiDc, DisplayContextsDrawOnTheInstalledDesktop)
 {
     auto desktop = host::gdi::CreateSurface(8, 4);

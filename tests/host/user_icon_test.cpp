@@ -1,7 +1,9 @@
 // Icons from .ico files: the image nearest the size asked for is the one taken.
+#include "host/base/handle.h"
 #include "host/user/controls.h"
 #include "host/user/icon.h"
 
+#include "gdi_fixture.h"
 #include "resources/PictureWriter.h"
 #include "temp_folder.h"
 
@@ -41,6 +43,59 @@ TEST(UserIconTest, TheNearestImageOfAFileIsTaken)
         EXPECT_EQ(px.at(0), c.wantColour) << c.cx;
         DestroyIcon(icon);
     }
+}
+
+TEST(UserIconTest, IconInfoGivesTheCentreAndBitmapsTheCallerOwns)
+{
+    // A 20 x 12 icon, its left column transparent.
+    std::vector<uint32_t> px(20 * 12, 0xFF102030);
+    for (int y = 0; y < 12; ++y)
+        px[static_cast<size_t>(y) * 20] = 0;
+    HICON icon = host::CreateIconFromPixels(20, 12, px.data());
+    ASSERT_NE(icon, nullptr);
+    ICONINFO ii {};
+    ASSERT_TRUE(GetIconInfo(icon, &ii));
+    EXPECT_TRUE(ii.fIcon);
+    EXPECT_EQ(ii.xHotspot, 10u);
+    EXPECT_EQ(ii.yHotspot, 6u);
+    BITMAP bm {};
+    ASSERT_TRUE(GetObject(ii.hbmColor, sizeof bm, &bm));
+    EXPECT_EQ(bm.bmWidth, 20);
+    EXPECT_EQ(bm.bmHeight, 12);
+    ASSERT_TRUE(GetObject(ii.hbmMask, sizeof bm, &bm));
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, ii.hbmMask);
+    EXPECT_EQ(GetPixel(dc, 0, 5), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 1, 5), RGB(0, 0, 0));
+    SelectObject(dc, ii.hbmColor);
+    EXPECT_EQ(GetPixel(dc, 3, 3), RGB(0x10, 0x20, 0x30));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    size_t bitmaps = host::LiveHandleCount(host::HandleKind::GdiBitmap);
+    EXPECT_TRUE(DeleteObject(ii.hbmColor));
+    EXPECT_TRUE(DeleteObject(ii.hbmMask));
+    EXPECT_EQ(host::LiveHandleCount(host::HandleKind::GdiBitmap), bitmaps - 2);
+    EXPECT_FALSE(GetIconInfo(nullptr, &ii));
+    DestroyIcon(icon);
+}
+
+TEST(UserIconTest, DrawStateDrawsAnIconAtASize)
+{
+    std::vector<uint32_t> px(4 * 4, 0xFFFF0000);
+    px[0] = 0; // the top-left corner lets the background through
+    HICON icon = host::CreateIconFromPixels(4, 4, px.data());
+    MemSurface s(20, 20, 32, RGB(0, 0, 255));
+    ASSERT_TRUE(
+        DrawState(s.hdc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 2, 2, 8, 8, DST_ICON | DSS_NORMAL));
+    EXPECT_EQ(CRect(Ink(s, 20, 20, RGB(0, 0, 255))), CRect(2, 2, 10, 10));
+    EXPECT_EQ(s.At(3, 3), RGB(0, 0, 255));
+    EXPECT_EQ(s.At(9, 9), RGB(255, 0, 0));
+    s.Fill(RGB(0, 0, 255));
+    ASSERT_TRUE(DrawState(s.hdc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 0, 0, 0, 0, DST_ICON));
+    EXPECT_EQ(CRect(Ink(s, 20, 20, RGB(0, 0, 255))), CRect(0, 0, 4, 4));
+    EXPECT_FALSE(DrawState(s.hdc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 0, 0, 0, 0, DST_BITMAP));
+    DestroyIcon(icon);
 }
 
 } // namespace

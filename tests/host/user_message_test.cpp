@@ -118,6 +118,30 @@ TEST_F(UserMessage, TimersFireInOrderUnderTheTestClock)
     EXPECT_FALSE(KillTimer(h, 2));
 }
 
+TEST_F(UserMessage, TheTestPumpsRunThePreTranslateHookBeforeEachDispatch)
+{
+    HWND h = Make(WS_POPUP, 0, 0, 10, 10);
+    static std::vector<UINT> s_seen;
+    s_seen.clear();
+    host::display::SetPreTranslateHook([](HWND stop, MSG* m) -> BOOL {
+        EXPECT_EQ(stop, nullptr);
+        if (m->message == WM_APP || m->message == WM_TIMER)
+            s_seen.push_back(m->message);
+        return m->message == WM_APP; // taken by the hook, never dispatched
+    });
+    PostMessage(h, WM_APP, 0, 0);
+    PostMessage(h, WM_APP + 1, 0, 0);
+    SetTimer(h, 7, 50, nullptr);
+    host::display::PumpUntilIdle();
+    host::display::AdvanceClock(50);
+    host::display::SetPreTranslateHook(nullptr);
+    PostMessage(h, WM_APP, 0, 0);
+    host::display::PumpUntilIdle();
+    KillTimer(h, 7);
+    EXPECT_EQ(s_seen, (std::vector<UINT> { WM_APP, WM_TIMER }));
+    EXPECT_EQ(Seen(h, { WM_APP, WM_APP + 1, WM_TIMER }), (std::vector<UINT> { WM_APP + 1, WM_TIMER, WM_APP }));
+}
+
 TEST_F(UserMessage, ThreadTimersCallTheirProcedureAndForgedOnesNothing)
 {
     static std::vector<std::pair<HWND, UINT_PTR>> s_calls;

@@ -266,6 +266,54 @@ TEST_F(UserWindow, TheBackgroundReturnsWhereAnOpaqueWindowWas)
     DeleteObject(s_red);
 }
 
+TEST_F(UserWindow, AWindowWithoutABackgroundBrushStartsWithWhatLiesBelowIt)
+{
+    static HBRUSH s_green;
+    s_green = CreateSolidBrush(RGB(0, 160, 0));
+    static HWND s_under;
+    Handler() = [](HWND h, UINT m, WPARAM w, LPARAM) -> LRESULT {
+        if (m == WM_ERASEBKGND && h == s_under) {
+            RECT r { 0, 0, 1000, 1000 };
+            FillRect(reinterpret_cast<HDC>(w), &r, s_green);
+            return 1;
+        }
+        return -12345;
+    };
+    static bool s_registered = false;
+    if (!s_registered) {
+        s_registered = true;
+        WNDCLASS wc {};
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = "TestBare";
+        ASSERT_NE(RegisterClass(&wc), 0);
+    }
+    s_under = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    host::display::PumpUntilIdle();
+    // Half over the green window, half over the desktop; then moved to lie wholly on the window.
+    HWND bare = Make(WS_POPUP, 80, 10, 40, 20, nullptr, 0, "TestBare");
+    ShowWindow(bare, SW_SHOWNA);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::WindowPixel(bare, 5, 5), RGB(0, 160, 0));
+    EXPECT_EQ(host::display::WindowPixel(bare, 30, 5), GetSysColor(COLOR_BACKGROUND));
+    EXPECT_EQ(host::display::ScreenPixel(110, 15), GetSysColor(COLOR_BACKGROUND));
+    HDC dc = GetDC(bare);
+    SetPixel(dc, 1, 1, RGB(1, 2, 3));
+    ReleaseDC(bare, dc);
+    SetWindowPos(bare, nullptr, 10, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::WindowPixel(bare, 1, 1), RGB(0, 160, 0));
+    EXPECT_EQ(host::display::WindowPixel(bare, 30, 5), RGB(0, 160, 0));
+    // A window with a brush keeps its own pixels.
+    HWND brushed = Make(WS_POPUP, 20, 20, 10, 10);
+    HDC bdc = GetDC(brushed);
+    SetPixel(bdc, 1, 1, RGB(1, 2, 3));
+    ReleaseDC(brushed, bdc);
+    SetWindowPos(brushed, nullptr, 0, 0, 0, 0,
+        SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOREDRAW);
+    EXPECT_EQ(host::display::WindowPixel(brushed, 1, 1), RGB(1, 2, 3));
+    DeleteObject(s_green);
+}
+
 TEST_F(UserWindow, PaintOnlyForInvalidAreasAndNeverWhileRedrawIsOff)
 {
     HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
