@@ -512,9 +512,93 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags)
     return TRUE;
 }
 
+namespace {
+
+// A check or radio box in the square of the rectangle's top-left.
+BOOL DrawButtonBox(HDC hdc, const RECT& r, UINT state)
+{
+    const int s = std::min(r.right - r.left, r.bottom - r.top);
+    if (s <= 0)
+        return TRUE;
+    const bool flat = (state & DFCS_FLAT) != 0;
+    const bool checked = (state & DFCS_CHECKED) != 0;
+    const COLORREF inside = GetSysColor((state & DFCS_INACTIVE) ? COLOR_3DFACE : COLOR_WINDOW);
+    const COLORREF mark = GetSysColor((state & DFCS_INACTIVE) ? COLOR_3DSHADOW : COLOR_WINDOWTEXT);
+    RECT box { r.left, r.top, r.left + s, r.top + s };
+    if ((state & 0xFF) == DFCS_BUTTONRADIO) {
+        // a disc of the inside colour in a ring: shadow (flat) or shadow above, highlight below
+        const double c = (s - 1) / 2.0, outer = s / 2.0;
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x) {
+                const double dx = x - c, dy = y - c, d = dx * dx + dy * dy;
+                if (d > outer * outer)
+                    continue;
+                COLORREF colour = inside;
+                if (d > (outer - 1) * (outer - 1))
+                    colour = flat || dx + dy < 0 ? GetSysColor(COLOR_3DSHADOW) : GetSysColor(COLOR_3DHIGHLIGHT);
+                else if (checked && d <= (s / 6.0 + 0.5) * (s / 6.0 + 0.5))
+                    colour = mark;
+                SetPixelV(hdc, box.left + x, box.top + y, colour);
+            }
+        return TRUE;
+    }
+    HBRUSH brush = CreateSolidBrush(inside);
+    FillRect(hdc, &box, brush);
+    DeleteObject(brush);
+    if (flat) {
+        FrameRect(hdc, &box, GetSysColorBrush(COLOR_3DSHADOW));
+    } else {
+        RECT edge = box;
+        DrawEdge(hdc, &edge, EDGE_SUNKEN, BF_RECT);
+    }
+    if (checked && s >= 7) {
+        // a tick: down from the left third to the bottom third, then up to the right
+        const int x0 = box.left + s / 4, y0 = box.top + s / 2 - 1;
+        const int n = s / 4, m = s / 2 - 1;
+        for (int i = 0; i <= n; ++i)
+            for (int t = 0; t < 3; ++t)
+                SetPixelV(hdc, x0 + i, y0 + i + t - 1, mark);
+        for (int i = 1; i <= m; ++i)
+            for (int t = 0; t < 3; ++t)
+                SetPixelV(hdc, x0 + n + i, y0 + n - i + t - 1, mark);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+BOOL LineDDA(int x1, int y1, int x2, int y2, LINEDDAPROC proc, LPARAM data)
+{
+    if (!proc)
+        return FALSE;
+    const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+    const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    int x = x1, y = y1;
+    while (x != x2 || y != y2) {
+        proc(x, y, data);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    return TRUE;
+}
+
 BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state)
 {
-    if (!LookupDC(hdc) || !rc || type != DFC_SCROLL)
+    if (!LookupDC(hdc) || !rc)
+        return FALSE;
+    if (type == DFC_BUTTON) {
+        const UINT kind = state & 0xFF;
+        return kind == DFCS_BUTTONCHECK || kind == DFCS_BUTTONRADIO ? DrawButtonBox(hdc, *rc, state) : FALSE;
+    }
+    if (type != DFC_SCROLL)
         return FALSE;
     const UINT kind = state & 0xFF;
     RECT r = *rc;

@@ -83,5 +83,15 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags);
 #define DFCS_SCROLLSIZEGRIPRIGHT 0x0010
 #define DFCS_INACTIVE 0x0100
 #define DFCS_PUSHED 0x0200
-// FALSE for kinds other than DFC_SCROLL's arrows and grips.
+// Check and radio boxes: the classic sunken look, or with DFCS_FLAT a one-pixel shadow frame.
+#define DFC_BUTTON 4
+#define DFCS_BUTTONCHECK 0x0000
+#define DFCS_BUTTONRADIO 0x0004
+#define DFCS_CHECKED 0x0400
+#define DFCS_FLAT 0x4000
+// FALSE for kinds other than DFC_SCROLL's arrows and grips and DFC_BUTTON's check and radio boxes.
 BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state);
+
+// Calls proc for every point of the line from (x1, y1) up to, not including, (x2, y2).
+typedef void(CALLBACK* LINEDDAPROC)(int x, int y, LPARAM data);
+BOOL LineDDA(int x1, int y1, int x2, int y2, LINEDDAPROC proc, LPARAM data);

@@ -123,6 +123,9 @@ typedef struct tagMSG {
 #define WM_EXITSIZEMOVE 0x0232
 #define WM_NCMOUSELEAVE 0x02A2
 #define WM_MOUSELEAVE 0x02A3
+// The palette messages of palette displays (ours has none; windows may still answer them).
+#define WM_QUERYNEWPALETTE 0x030F
+#define WM_PALETTECHANGED 0x0311
 #define WM_PRINT 0x0317
 #define WM_PRINTCLIENT 0x0318
 #define WM_USER 0x0400
