@@ -8,8 +8,10 @@
 #include "host/com/itemserver.h"
 #include "host/user/afxwin.h"
 #include "platform/MsgHeader.h"
+#include "rules/MahJongRecords.h"
 
 class CMainFrame;
+class CZKAdCtrl;
 
 enum GameWindowKind {
     // Made by the frame's creation, in this order.
@@ -41,6 +43,27 @@ public:
     virtual IItemServer2* GetItemServer2() = 0;
     // TRUE when the item service set the cursor.
     virtual BOOL ApplyCursor() { return FALSE; }
+
+    // The item server made and connected; FALSE (logged) when there is none.
+    virtual BOOL CreateItemServer() { return FALSE; }
+    virtual void UpdateAccount() { }
+    // Items 11000 to 11008 off.
+    virtual void DisableAllItems() { }
+    virtual void ActivateItem(int nItem) { (void)nItem; }
+    virtual int SetItemState(int nItem, int nState) { return (void)nItem, (void)nState, 0; }
+    // 0xB05C: {state, n, ids[n]}; the number of ids set.
+    virtual int SetItemStates(const MsgHeader* pRecord) { return (void)pRecord, 0; }
+    // The items shown at each screen position.
+    virtual void ClearSeatItems() { }
+    virtual void AddSeatItem(int nScreenPos, int nItem) { (void)nScreenPos, (void)nItem; }
+    virtual int GetSeatItems(int nScreenPos, int* pItems, int nMax)
+    {
+        return (void)nScreenPos, (void)pItems, (void)nMax, 0;
+    }
+    // An item use's steps and its result.
+    virtual void ClearUseResult() { }
+    virtual void OnUseReply(const MsgHeader* pRecord) { (void)pRecord; }
+    virtual void OnUseResult(const MsgHeader* pRecord) { (void)pRecord; }
 };
 
 class IGameWindows {
@@ -60,6 +83,56 @@ public:
     virtual void Dismiss(int nKind, CWnd* pItemWnd) { (void)nKind, (void)pItemWnd; }
     virtual void ShowCallSetupAtLayout(CWnd* pCallSetup, BOOL bShow) { (void)pCallSetup, (void)bShow; }
     virtual void ShowHelp(CWnd* pHelp, int nFan) { (void)pHelp, (void)nFan; }
+    // The help window's page address (a server's address, opened only through the link check).
+    virtual void SetHelpPage(CWnd* pHelp, LPCSTR pszUrl) { (void)pHelp, (void)pszUrl; }
+
+    // The hand's end and the table's scores. ShowResult answers the value the hand result's
+    // acknowledgement carries (0 while no result window can answer).
+    virtual int ShowResult(CWnd* pResult, const MsgHeader* pRecord) { return (void)pResult, (void)pRecord, 0; }
+    virtual void SetAdInfo(CWnd* pResult, const MsgHeader* pRecord) { (void)pResult, (void)pRecord; }
+    // The result window's advertisement control, or null.
+    virtual CZKAdCtrl* GetAdControl(CWnd* pResult) { return (void)pResult, nullptr; }
+    // A row of the score window: the hand's number, each seat's change, the evaluation or null.
+    virtual void AddHandRow(CWnd* pScore, int nHand, const int* anScoreChange, const EvalResult* pEval)
+    {
+        (void)pScore, (void)nHand, (void)anScoreChange, (void)pEval;
+    }
+    virtual void ShowScoreAtLayout(CWnd* pScore) { (void)pScore; }
+    virtual void ShowWinFailFans(CWnd* pWinFail, const EvalResult* pEval, int nSeconds)
+    {
+        (void)pWinFail, (void)pEval, (void)nSeconds;
+    }
+
+    // Choices and awards.
+    virtual void ShowMultipleChoice(CWnd* pMultiple, DWORD dwChoice, int nSeconds)
+    {
+        (void)pMultiple, (void)dwChoice, (void)nSeconds;
+    }
+    virtual void ResetAward(CWnd* pAward) { (void)pAward; }
+    virtual void ShowAward(CWnd* pAward, const MsgHeader* pRecord) { (void)pAward, (void)pRecord; }
+    virtual void StartAwardAnimation(CWnd* pAward) { (void)pAward; }
+    // The purchase dialog, modal on the frame, with the server's offer.
+    virtual int RunCharge(CMainFrame* pFrame, const MsgHeader* pRecord) { return (void)pFrame, (void)pRecord, 0; }
+
+    // The fan calculator's reset button and its place.
+    virtual void EnableFanHelperReset(CWnd* pFanHelper, BOOL bEnable) { (void)pFanHelper, (void)bEnable; }
+    virtual void SetFanHelperResetBlink(CWnd* pFanHelper, BOOL bBlink) { (void)pFanHelper, (void)bBlink; }
+    virtual void ShowFanHelperAtLayout(CWnd* pFanHelper) { (void)pFanHelper; }
+
+    // The item windows.
+    virtual void ShowFindInfo(CWnd* pFindInfo, const MsgHeader* pRecord, int nSeconds)
+    {
+        (void)pFindInfo, (void)pRecord, (void)nSeconds;
+    }
+    virtual void ShowYesnoRequest(CWnd* pYesno, int nSeconds, int nValue)
+    {
+        (void)pYesno, (void)nSeconds, (void)nValue;
+    }
+    virtual void ShowMopaiRequest(CWnd* pMopai, int nSeconds, const int* anValue, int nMode)
+    {
+        (void)pMopai, (void)nSeconds, (void)anValue, (void)nMode;
+    }
+    virtual void SetMopaiResult(CWnd* pMopai, int nResult) { (void)pMopai, (void)nResult; }
 
 protected:
     ~IGameWindows() = default;
@@ -77,7 +150,7 @@ class CDefaultItemService : public IItemService {
 public:
     ~CDefaultItemService() override;
     // FALSE, with a log line, when the class is not there or answers neither interface.
-    BOOL CreateItemServer();
+    BOOL CreateItemServer() override;
     IItemServer* GetItemServer() override;
     IItemServer2* GetItemServer2() override;
 

@@ -70,6 +70,8 @@ public:
     char m_szWatchedName[32] = {};
     int m_nGameState = 0;
     int m_nGameSubState = 1;
+    // Set by the server: onlookers keep the score window's rows too.
+    int m_bKeepScore = 0;
     CThemeManager m_themeMgr;
     CToolTipObj m_tooltip;
     ISoundObject* m_pSoundObject = nullptr;

@@ -8,6 +8,7 @@
 #include "host/user/message.h"
 #include "platform/LogFile.h"
 #include "platform/MsgHeader.h"
+#include "platform/PlatformMsg.h"
 #include "skin/GifAnimSet.h"
 #include "table/GameView.h"
 #include "table/MahjongClientPlayer.h"
@@ -144,6 +145,22 @@ int CMahjongClientObj::ConfigInt(int nPayloadOffset) const
 {
     const int at = nPayloadOffset + 8;
     return at >= 0 && at + 4 <= GAME_CONFIG_KEPT ? GetInt32(m_abConfig + at) : 0;
+}
+
+void CMahjongClientObj::GetMiniHelp(MiniHelpInfo* pInfo)
+{
+    if (!pInfo)
+        return;
+    // Nothing to tell before the configuration came.
+    pInfo->bShow = GetInt32(m_abConfig) == static_cast<int>(GAMEMSG_GAME_CONFIG);
+    char szText[129] = {};
+    std::memcpy(szText, m_abConfig + 8, 128);
+    TerminateInWidth(szText, sizeof szText);
+    pInfo->strDescription = szText;
+    pInfo->anScore[0] = ConfigInt(136);
+    pInfo->anScore[1] = ConfigInt(140);
+    pInfo->dwOptions = GetOptions();
+    pInfo->nMinFan = ConfigInt(148);
 }
 
 // ------------------------------------------------------------------------------ virtuals

@@ -12,6 +12,7 @@
 #include "rules/MahJongObj.h"
 #include "table/AnimationMgr.h"
 #include "table/GameMsgRecords.h"
+#include "table/GameView.h"
 
 #include <vector>
 
@@ -34,7 +35,7 @@ struct FanTreeInfo {
     int nClientVersion;
 };
 
-class CMahjongClientObj : public CMahJongObj, public IAnimListener {
+class CMahjongClientObj : public CMahJongObj, public IAnimListener, public IGameViewModel {
 public:
     CMahjongClientObj();
     ~CMahjongClientObj() override;
@@ -93,8 +94,12 @@ public:
     int SendMsg(MsgHeader* pRecord);
 
     void RelayoutAfterTheme();
-    void DrawPlayers(HDC hdc);
-    void DrawTable(HDC hdc);
+    // The table view's model: the players on the overlay, the table on the background.
+    void DrawPlayers(HDC hdc) override;
+    void DrawTable(HDC hdc) override;
+    // The configuration's description (+0), base score and cap (+136, +140), options and
+    // minimum fans.
+    void GetMiniHelp(MiniHelpInfo* pInfo) override;
     void DrawWalls(HDC hdc);
 
     // The game configuration (header included); payload offsets lie 8 bytes further.

@@ -196,6 +196,9 @@ public:
     void OnResultData(MsgHeader* pRecord); void OnPlayerOffline(MsgHeader* pRecord); void OnPlayerBack(MsgHeader* pRecord); void OnQuerySettings(MsgHeader* pRecord);
     void OnNoBeans(MsgHeader* pRecord); void OnServerText(MsgHeader* pRecord); void OnScoreChange(MsgHeader* pRecord); void OnCharge(MsgHeader* pRecord);
     void OnTrustExitReply(MsgHeader* pRecord); void OnTrustReply(MsgHeader* pRecord); void OnExchangeReply(MsgHeader* pRecord); void OnBuyReply(MsgHeader* pRecord);
+    // What 573 left: nothing in the table reads it.
+    int m_nServerNumber = 0;
+    CString m_strServerText;
     // Deal, turn and claims.
     void OnShuffle(MsgHeader* pRecord); void OnDeal(MsgHeader* pRecord); void OnWildTile(MsgHeader* pRecord);
     void OnActionRequest(MsgHeader* pRecord); void OnFlower(MsgHeader* pRecord); void OnDiscard(MsgHeader* pRecord); void OnDrawTile(MsgHeader* pRecord);
