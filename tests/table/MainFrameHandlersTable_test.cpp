@@ -4,9 +4,12 @@
 #include "frame_fixture.h"
 #include "startup_fixture.h"
 
+#include "host/com/chatctrl.h"
 #include "host/item_server_double.h"
 #include "platform/AvatarWnd.h"
 #include "platform/OpenLink.h"
+#include "platform/ZKChatEx.h"
+#include "platform/control_double.h"
 #include "platform/zksocket_fixture.h"
 #include "table/GameMsg.h"
 #include "table/GameWindows.h"
@@ -15,6 +18,7 @@
 #include "table/MahjongClientTile.h"
 #include "tools/tablesrv/TableRecords.h"
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -267,4 +271,328 @@ TEST_F(SetUpTest, TheTableIsSetUpAndAHandResultIsAnswered)
     EXPECT_EQ(std::string::npos, Log().find("no handler yet")) << Log();
 }
 
+} // namespace
+
+namespace {
+
+using frame_test::FrameTest;
+
+Bytes Text(const std::string& s) { return s + std::string(1, '\0'); }
+Bytes Name(const std::string& s) { return tavktest::Padded(s, 20); }
+
+struct SentFrame {
+    DWORD id;
+    DWORD status;
+    std::string payload;
+};
+
+// A table the set-up made, on the test clock, against a loopback connection; the chat control
+// records its calls.
+class HandlerTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        host::EnableTestClock(true, 3000000);
+        m_pChat = std::make_unique<testing_platform::ScopedDouble>(ZKCHATEX_CLSID);
+        m_pApp->m_bPlayer = 1;
+        m_pApp->m_nPlayerCount = 4;
+        SetGameWindows(&m_windows);
+        MakeFrame();
+        Connect();
+        Feed(tavktest::EncodeBaseInfo(FourSeats()));
+        Feed(tavktest::EncodeGameConfig(0, 0));
+        const int order[4] = { 3, 2, 1, 0 };
+        Feed(tavktest::EncodeSeatOrder(order, 0, 0x0F0E0C08));
+        ASSERT_NE(nullptr, Game());
+        Sent(); // the voice pack
+        testing_platform::Log() = testing_platform::ControlLog();
+    }
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        SetGameWindows(nullptr);
+        m_pChat.reset();
+        host::EnableTestClock(false);
+    }
+    void Feed(const Bytes& frame)
+    {
+        std::vector<DWORD> aligned((frame.size() + 3) / 4 + 1, 0);
+        std::memcpy(aligned.data(), frame.data(), frame.size());
+        m_pFrame->OnGameMessage(reinterpret_cast<MsgHeader*>(aligned.data()));
+    }
+    void Feed(DWORD id, const Bytes& payload, DWORD status = 1) { Feed(tavktest::EncodeFrame(id, payload, status)); }
+    CMahjongClientObj* Game() { return m_pFrame->GetMahJongObj(); }
+    CMahjongClientPlayer* Player(int seat) { return Game()->GetClientPlayer(seat); }
+    std::vector<SentFrame> Sent(int ms = 100)
+    {
+        std::vector<SentFrame> out;
+        const std::string bytes = m_pConn->Read(1 << 20, ms);
+        for (size_t at = 0; at + 8 <= bytes.size();) {
+            SentFrame f {};
+            DWORD len = 0;
+            std::memcpy(&f.id, bytes.data() + at, 4);
+            std::memcpy(&len, bytes.data() + at + 4, 4);
+            const size_t head = (f.id & 0x80000000u) ? 12 : 8;
+            if (head == 12)
+                std::memcpy(&f.status, bytes.data() + at + 8, 4);
+            f.payload = bytes.substr(at + head, len);
+            at += head + len;
+            if (f.id != 513)
+                out.push_back(f);
+        }
+        return out;
+    }
+    // The texts the chat control was given.
+    static std::vector<std::string> ChatLines()
+    {
+        std::vector<std::string> v;
+        for (const auto& c : testing_platform::Log().calls)
+            if (c.id == kChatAddText && !c.args.empty())
+                v.push_back(host::ParseChatLine(c.args[0].str.c_str()).strText);
+        return v;
+    }
+
+    CRecordingWindows m_windows;
+    std::unique_ptr<testing_platform::ScopedDouble> m_pChat;
+};
+
+TEST_F(HandlerTest, EachNoticeSubCodeHasItsEffect)
+{
+    const std::string longUrl = "https://example.invalid/" + std::string(400, 'a');
+    struct Case {
+        int nSubCode;
+        Bytes tail;
+        std::function<void(CMainFrame*, CMahJongApp*, CMessageBoxRecorder&, CRecordingWindows&)> check;
+    } cases[] = {
+        { 2, U32(0),
+            [](CMainFrame* f, CMahJongApp* app, CMessageBoxRecorder&, CRecordingWindows&) {
+                EXPECT_FALSE(f->m_buttons[BTN_CLOSE].IsWindowEnabled());
+                EXPECT_FALSE(f->m_buttons[BTN_PHRASES].IsWindowEnabled());
+                EXPECT_FALSE(app->m_socket.IsDispatching()); // the 2000 ms pause
+            } },
+        { 5, U32(0),
+            [](CMainFrame*, CMahJongApp* app, CMessageBoxRecorder&, CRecordingWindows&) {
+                EXPECT_EQ(1, app->m_bKeepScore);
+            } },
+        { 8, Text("hello table"),
+            [](CMainFrame*, CMahJongApp*, CMessageBoxRecorder&, CRecordingWindows&) {
+                EXPECT_EQ(std::vector<std::string>({ "hello table" }), ChatLines());
+                EXPECT_EQ(
+                    0xFF0000u, host::ParseChatLine(testing_platform::Log().calls.back().args[0].str.c_str()).crText);
+            } },
+        { 9, Text("https://help.invalid/a"),
+            [](CMainFrame*, CMahJongApp*, CMessageBoxRecorder&, CRecordingWindows& w) {
+                EXPECT_TRUE(w.Saw("help https://help.invalid/a"));
+            } },
+        { 10, Text(longUrl),
+            [](CMainFrame* f, CMahJongApp*, CMessageBoxRecorder&, CRecordingWindows&) {
+                EXPECT_EQ(255, f->m_strBuyUrl.GetLength()); // kept inside the address's room
+                EXPECT_EQ(0, std::strncmp(f->m_strBuyUrl, "https://example.invalid/aaa", 27));
+            } },
+        { 11, Text("https://charge.invalid/"),
+            [](CMainFrame* f, CMahJongApp*, CMessageBoxRecorder&, CRecordingWindows&) {
+                EXPECT_STREQ("https://charge.invalid/", f->m_strChargeUrl);
+            } },
+        { 12, U32(0),
+            [](CMainFrame*, CMahJongApp*, CMessageBoxRecorder&, CRecordingWindows& w) {
+                EXPECT_TRUE(w.Saw("score shown"));
+            } },
+        { 13, U32(700),
+            [](CMainFrame*, CMahJongApp* app, CMessageBoxRecorder&, CRecordingWindows&) {
+                EXPECT_FALSE(app->m_socket.IsDispatching());
+                host::display::AdvanceClock(650);
+                EXPECT_FALSE(app->m_socket.IsDispatching());
+                host::display::AdvanceClock(100);
+                EXPECT_TRUE(app->m_socket.IsDispatching());
+            } },
+        { 14, Text("https://link.invalid/"),
+            [](CMainFrame* f, CMahJongApp*, CMessageBoxRecorder&, CRecordingWindows&) {
+                EXPECT_STREQ("https://link.invalid/", f->m_strLinkUrl);
+                EXPECT_TRUE(f->m_buttons[BTN_LINK].IsWindowVisible());
+                EXPECT_TRUE(f->m_buttons[BTN_LINK].IsWindowEnabled());
+            } },
+        { 15, Text("the table closes soon"),
+            [](CMainFrame*, CMahJongApp*, CMessageBoxRecorder& boxes, CRecordingWindows&) {
+                ASSERT_EQ(1u, boxes.boxes.size());
+                EXPECT_EQ("the table closes soon", boxes.boxes[0].text);
+                EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), boxes.boxes[0].nType & MB_ICONMASK);
+                EXPECT_EQ(10, boxes.boxes[0].nTimeout);
+            } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.nSubCode);
+        m_pApp->m_socket.ResumeDispatch();
+        for (int i : { BTN_CLOSE, BTN_PHRASES })
+            m_pFrame->EnableButton(i, TRUE);
+        testing_platform::Log() = testing_platform::ControlLog();
+        m_windows.m_vCalls.clear();
+        CMessageBoxRecorder boxes;
+        Feed(GAMEMSG_NOTICE, U32(static_cast<uint32_t>(c.nSubCode)) + c.tail);
+        c.check(m_pFrame.get(), m_pApp.get(), boxes, m_windows);
+    }
+    EXPECT_TRUE(Sent().empty());
+}
+
+// The edge cases of the handlers change nothing.
+TEST_F(HandlerTest, RecordsThatDoNotApplyChangeNothing)
+{
+    CMahjongClientPlayer* west = Player(2);
+    const int voice = west->m_nVoiceVariant;
+    // A sub-code 8 notice without its text.
+    Feed(GAMEMSG_NOTICE, U32(8));
+    EXPECT_TRUE(ChatLines().empty());
+    // The watched hand on a player's client.
+    const int codes = Player(0)->m_nHandCount;
+    Feed(GAMEMSG_WATCHABLE_REPLY, U32(0) + U32(1) + U32(2) + U32(0x011) + U32(0x021));
+    EXPECT_EQ(codes, Player(0)->m_nHandCount);
+    // Auto-play reported with status 0.
+    Feed(PLATMSG_AUTOPLAY, U32(1) + Name("west"), 0);
+    EXPECT_EQ(0, west->m_nStateBits & 0x20);
+    // A voice record of another code than 3.
+    Feed(GAMEMSG_PLAYER_VOICE, U32(2) + U32(4) + U32(9));
+    EXPECT_EQ(voice, west->m_nVoiceVariant);
+    Feed(GAMEMSG_PLAYER_VOICE, U32(2) + U32(3) + U32(9));
+    EXPECT_EQ(9, west->m_nVoiceVariant);
+    // Item notices with ShowItemTip off reach no item server.
+    item_double::ScopedItemServer server;
+    Feed(GAMEMSG_ITEM_BAR, U32(1));
+    item_double::S().calls.clear();
+    m_pFrame->GetSettings()->ShowItemTip = 0;
+    Feed(GAMEMSG_ITEM_NOTIFY, U32(5) + U32(6) + U32(0) + U32(0) + U32(2) + Text("tip"));
+    EXPECT_TRUE(item_double::S().calls.empty());
+    m_pFrame->GetSettings()->ShowItemTip = 1;
+    Feed(GAMEMSG_ITEM_NOTIFY, U32(5) + U32(6) + U32(0) + U32(0) + U32(2) + Text("tip"));
+    EXPECT_EQ(std::vector<int>({ 104, 104 }), item_double::Positions());
+    EXPECT_TRUE(Sent().empty());
+}
+
+// What a record could change, as text.
+std::string Digest(CMainFrame* f, CMahJongApp* app)
+{
+    CMahjongClientObj* g = f->GetMahJongObj();
+    std::string d = std::to_string(g->m_nHandNumber) + "/" + std::to_string(g->m_nBanker) + "/"
+        + std::to_string(g->m_nPrevailingWind) + "/" + std::to_string(g->m_nRequestId) + "/"
+        + std::to_string(g->GetOptions()) + "/" + std::to_string(g->m_nFanTreeVersion) + "/"
+        + std::to_string(app->m_nGameState) + std::to_string(app->m_nGameSubState) + std::to_string(app->m_bKeepScore)
+        + "/" + std::string(f->m_strBuyUrl) + "/" + std::string(f->m_strChargeUrl) + "/" + std::string(f->m_strLinkUrl)
+        + "/" + f->m_szExchangeUrl + "/" + std::to_string(f->m_nWinCartoonId) + "/" + std::to_string(f->m_nServerNumber)
+        + std::string(f->m_strServerText) + "/" + std::to_string(f->m_bItemBar) + "/"
+        + std::to_string(f->GetGameView()->GetAnimationTable()->GetCount()) + "/"
+        + std::to_string(app->m_socket.IsDispatching());
+    for (int i = 0; i < 4; ++i) {
+        CMahjongClientPlayer* p = g->GetClientPlayer(i);
+        d += "|" + std::to_string(p->m_nStateBits) + "," + std::to_string(p->m_nStateValue) + ","
+            + std::to_string(p->m_nVoiceVariant) + "," + std::to_string(p->m_nPoints) + ","
+            + std::to_string(p->m_nPoints2) + "," + std::to_string(p->m_nMultiplier) + ","
+            + std::to_string(p->m_nReadyState) + "," + std::to_string(p->m_nHandCount) + ","
+            + std::to_string(p->m_nAllowance) + "," + std::to_string(p->m_nOrder) + "," + p->m_szUserName;
+    }
+    return d;
+}
+
+// Truncated records and values out of their range, for every id these handlers take: each is
+// dropped whole, sends nothing, shows nothing and changes nothing.
+TEST_F(HandlerTest, MalformedRecordsAreDropped)
+{
+    auto ints = [](std::initializer_list<int> v) {
+        Bytes b;
+        for (int x : v)
+            b += U32(static_cast<uint32_t>(x));
+        return b;
+    };
+    // One byte shorter, the header's length with it.
+    auto cut = [](Bytes b) {
+        b.pop_back();
+        uint32_t len = 0;
+        std::memcpy(&len, b.data() + 4, 4);
+        std::memcpy(b.data() + 4, U32(len - 1).data(), 4);
+        return b;
+    };
+    const int order[4] = { 3, 2, 1, 0 };
+    tavktest::BaseInfo five = FourSeats();
+    five.seats.push_back(five.seats[0]);
+    Bytes shortSeat = tavktest::EncodeBaseInfo(FourSeats());
+    std::memcpy(shortSeat.data() + 8 + 32, U32(55).data(), 4);
+    const Bytes result = tavktest::EncodeHandResult(tavktest::HandResult());
+    Bytes resultLong = result;
+    std::memcpy(resultLong.data() + 8 + 48, U32(18).data(), 4); // the first seat's hand count
+    const Bytes ready = tavktest::EncodeReadyReply(OwnReady(5));
+    tavktest::WinReply win;
+    win.status = 1;
+    win.claimer = 5;
+    const Bytes winBad = tavktest::EncodeWinReply(win);
+    win.claimer = 0;
+    win.handCodes = std::vector<int>(4, 0x011);
+    Bytes winLong = tavktest::EncodeWinReply(win);
+    std::memcpy(winLong.data() + 12 + 16, U32(18).data(), 4);
+    const Bytes snapshot = tavktest::EncodeFrame(GAMEMSG_TABLE_SNAPSHOT, Bytes(SNAPSHOT_BYTES - 1, '\0'));
+    const Bytes counts = Bytes(ITEM_COUNTS_BYTES, '\0');
+    Bytes counts7 = counts;
+    std::memcpy(counts7.data() + 96, U32(7).data(), 4);
+    const struct {
+        const char* label;
+        Bytes frame;
+    } cases[] = {
+        { "base info, L 55", shortSeat },
+        { "base info, five players", tavktest::EncodeBaseInfo(five) },
+        { "base info, a second one", tavktest::EncodeBaseInfo(FourSeats()) },
+        { "configuration, 163 bytes", cut(tavktest::EncodeGameConfig(0x040, 3)) },
+        { "ready reply, 39 bytes", cut(ready) },
+        { "fan tree, no bytes", tavktest::EncodeFrame(GAMEMSG_FAN_TREE, U32(1)) },
+        { "seat order, short", cut(tavktest::EncodeSeatOrder(order, 1, 0)) },
+        { "seat order, not a permutation", tavktest::EncodeSeatOrder(std::array<int, 4> { 0, 0, 1, 2 }.data(), 1, 0) },
+        { "wind 4", tavktest::EncodeSetWind(4) },
+        { "watched hand, 18 codes", tavktest::EncodeFrame(GAMEMSG_WATCHABLE_REPLY, ints({ 0, 1, 18 }), 1) },
+        { "hand result, 1619 bytes", cut(result) },
+        { "hand result, 18 codes", resultLong },
+        { "game state, 4 bytes", tavktest::EncodeFrame(GAMEMSG_GAME_STATE, ints({ 1 })) },
+        { "multiplier offer, short", tavktest::EncodeFrame(GAMEMSG_MULTIPLIER, ints({ 0, 0x10001 })) },
+        { "multiplier index 31", tavktest::EncodeFrame(GAMEMSG_MULTIPLIER_REPLY, ints({ 0, 31, 0, 0, 1 }), 1) },
+        { "multiplier overflow", tavktest::EncodeFrame(GAMEMSG_MULTIPLIER_REPLY, ints({ 0, 2, 0, 0, 1 << 30 }), 1) },
+        { "award seat 4", tavktest::EncodeFrame(GAMEMSG_AWARD, ints({ 4, 0, 1, 0 })) },
+        { "withdrawal, short", tavktest::EncodeFrame(GAMEMSG_ACTION_REPLY, ints({ 0, 1 }), 1) },
+        { "win reply, claimer 5", winBad },
+        { "win reply, 18 codes", winLong },
+        { "snapshot, 2299 bytes", snapshot },
+        { "phrase, seat 7", tavktest::EncodeFrame(GAMEMSG_PHRASE, U32(7) + Name("x") + ints({ 0, 0, 3 })) },
+        { "notice, no sub-code", tavktest::EncodeFrame(GAMEMSG_NOTICE, Bytes(3, '\0')) },
+        { "voice, seat 9", tavktest::EncodeFrame(GAMEMSG_PLAYER_VOICE, ints({ 9, 3, 1 })) },
+        { "seat notice, short", tavktest::EncodeFrame(GAMEMSG_SEAT_NOTICE, ints({ 1 })) },
+        { "more time, seat -1", tavktest::EncodeFrame(GAMEMSG_MORE_TIME_REPLY, ints({ -1, 10, 1 }), 1) },
+        { "item bar, empty", tavktest::EncodeFrame(GAMEMSG_ITEM_BAR, "") },
+        { "replaced tiles, 18", tavktest::EncodeFrame(GAMEMSG_REPLACE_TILES, ints({ 18 })) },
+        { "replaced tiles, past the payload", tavktest::EncodeFrame(GAMEMSG_REPLACE_TILES, ints({ 2, 0x011, 0x021 })) },
+        { "seat state, seat 4", tavktest::EncodeFrame(GAMEMSG_SEAT_STATE, ints({ 4, 0, 1 })) },
+        { "calculator item, empty", tavktest::EncodeFrame(GAMEMSG_FAN_HELPER_ITEM, "") },
+        { "item counts, 111 bytes", tavktest::EncodeFrame(GAMEMSG_ITEM_COUNTS_REPLY, cut(counts), 1) },
+        { "item counts, 7 a seat", tavktest::EncodeFrame(GAMEMSG_ITEM_COUNTS_REPLY, counts7, 1) },
+        { "item notices, 5", tavktest::EncodeFrame(GAMEMSG_ITEM_NOTIFY, ints({ 1, 2, 3, 4, 5 })) },
+        { "item use, short", tavktest::EncodeFrame(GAMEMSG_ITEM_USE_REPLY, ints({ 0, 0, 0, 1 }), 1) },
+        { "item result, short", tavktest::EncodeFrame(GAMEMSG_ITEM_RESULT_REPLY, ints({ 0 }), 1) },
+        { "exchange address, empty", tavktest::EncodeFrame(GAMEMSG_EXCHANGE_URL, "") },
+        { "result data, empty", tavktest::EncodeFrame(GAMEMSG_RESULT_DATA, "") },
+        { "offline, empty", tavktest::EncodeFrame(PLATMSG_PLAYER_OFFLINE, "") },
+        { "back, empty", tavktest::EncodeFrame(PLATMSG_PLAYER_BACK, "") },
+        { "server text, empty", tavktest::EncodeFrame(GAMEMSG_SERVER_TEXT, "") },
+        { "score change, short", tavktest::EncodeFrame(GAMEMSG_SCORE_CHANGE, Name("west")) },
+        { "left with auto-play, empty", tavktest::EncodeFrame(PLATMSG_QUIT_REPLY, "", 1) },
+        { "auto-play, short", tavktest::EncodeFrame(PLATMSG_AUTOPLAY, U32(1) + "west", 1) },
+        { "exchange, short", tavktest::EncodeFrame(GAMEMSG_EXCHANGE_REPLY, Name("west") + U32(5), 1) },
+        { "purchase, short", tavktest::EncodeFrame(GAMEMSG_BUY_REPLY, Name("west") + U32(5), 0) },
+    };
+    item_double::ScopedItemServer server;
+    CMessageBoxRecorder boxes;
+    const std::string before = Digest(m_pFrame.get(), m_pApp.get());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Feed(c.frame);
+        EXPECT_EQ(before, Digest(m_pFrame.get(), m_pApp.get()));
+    }
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(ChatLines().empty());
+    EXPECT_TRUE(item_double::S().calls.empty());
+    EXPECT_TRUE(m_windows.m_vCalls.empty());
+}
 } // namespace
