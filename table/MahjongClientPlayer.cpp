@@ -427,7 +427,8 @@ int CMahjongClientPlayer::ResetHandSlots()
         POINT pt;
         if (!pTile || !GetHandSlotPos(slot, &pt))
             continue;
-        if (pTile->m_nX != pt.x || pTile->m_nRow != HandRow()) {
+        // A raised tile sits at its x but above the row: it goes back too.
+        if (pTile->m_nX != pt.x || pTile->m_nY != pt.y || pTile->m_nRow != HandRow()) {
             pTile->CancelMove();
             pTile->SetImageRow(HandRow());
             pTile->SetPos(pt.x, pt.y);

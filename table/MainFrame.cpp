@@ -689,6 +689,7 @@ void CMainFrame::PauseMessages(int ms)
     if (ms <= 0)
         return;
     KillTimer(TIMER_RESUME);
+    ++m_nPausesSet;
     SetMessageFlow(0);
     SetTimer(TIMER_RESUME, static_cast<UINT>(ms), nullptr);
 }

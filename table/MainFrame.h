@@ -24,6 +24,7 @@
 
 class CAvatarWnd;
 class CMahjongClientObj;
+class CMahjongClientPlayer;
 class CMahjongClientTile;
 class CMahJongPlayer;
 class CThemeManager;
@@ -44,6 +45,7 @@ enum FrameTimer : UINT_PTR {
     TIMER_COUNTDOWN = 4, // the own countdown ran out
     TIMER_BOUNCE = 5, // a deferred bounce's end
     TIMER_CLOSE_POLL = 6, // asks the chat control again whether the window may close
+    TIMER_CALL_DISCARD = 7, // the discard of a ready declaration falls after the call voice
 };
 
 // Button commands: index = id - 169.
@@ -203,6 +205,20 @@ public:
     void OnShuffle(MsgHeader* pRecord); void OnDeal(MsgHeader* pRecord); void OnWildTile(MsgHeader* pRecord);
     void OnActionRequest(MsgHeader* pRecord); void OnFlower(MsgHeader* pRecord); void OnDiscard(MsgHeader* pRecord); void OnDrawTile(MsgHeader* pRecord);
     void OnCall(MsgHeader* pRecord); void OnChow(MsgHeader* pRecord); void OnPung(MsgHeader* pRecord); void OnKong(MsgHeader* pRecord);
+    // The seat's player, or null (logged) for a seat that is not the table's.
+    CMahjongClientPlayer* SeatPlayer(int nSeat, const char* pszHandler);
+    int PlaySeatVoice(CMahJongPlayer* pPlayer, int nKind, int nId);
+    BOOL IsLastDiscard(int nCode, const char* pszHandler);
+    void OnMeld(MsgHeader* pRecord, BOOL bPung);
+    // The ready declaration's discard, cartoon and shading; resumes the messages it held back.
+    void FinishCall(BOOL bResume);
+    // The answer of the own seat on auto-play to the pending request.
+    void AutoAnswer();
+    alignas(4) BYTE m_callDiscard[8 + 16] = {};
+    int m_bCallDiscard = 0;
+    int m_nCallSeat = 0;
+    // How often PauseMessages held the messages back.
+    int m_nPausesSet = 0;
 
     // Sending, and the timers' work.
     int SendGameMsg(MsgHeader* pRecord);

@@ -104,6 +104,9 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         KillTimer(TIMER_CLOSE_POLL);
         OnCloseWhenReady(0, 0);
         break;
+    case TIMER_CALL_DISCARD:
+        FinishCall(TRUE);
+        break;
     default:
         break;
     }
@@ -152,12 +155,14 @@ void CMainFrame::OnBounceRequest(MsgHeader* pRecord)
         theLog.Printf("【CMainFrame::OnBounceRequest】two bounces are held already: this one is dropped");
         return;
     }
-    const size_t n = std::min<size_t>(8 + pRecord->len, kDeferredSize);
+    // A cut copy would replay other dice than the server's.
+    if (pRecord->len > kDeferredSize - 8) {
+        theLog.Printf(
+            "【CMainFrame::OnBounceRequest】a bounce of %u bytes does not fit its slot: dropped", pRecord->len);
+        return;
+    }
     std::memset(m_deferred[m_nDeferred], 0, kDeferredSize);
-    std::memcpy(m_deferred[m_nDeferred], pRecord, n);
-    // The kept copy's length says what it holds.
-    MsgHeader* kept = reinterpret_cast<MsgHeader*>(m_deferred[m_nDeferred]);
-    kept->len = static_cast<DWORD>(n - 8);
+    std::memcpy(m_deferred[m_nDeferred], pRecord, 8 + pRecord->len);
     ++m_nDeferred;
 }
 
