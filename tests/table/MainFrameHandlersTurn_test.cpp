@@ -1,12 +1,14 @@
 // The table window's handlers of the deal, the turns and the claims, fed through the socket by a
 // loopback server on the test clock, with the animation table ticked by the test.
 #include "frame_fixture.h"
+#include "theme_fixture.h"
 
 #include "rules/MahJongPlayer.h"
 #include "table/GameMsg.h"
 #include "table/MahjongClientObj.h"
 #include "table/MahjongClientPlayer.h"
 #include "table/MahjongClientTile.h"
+#include "table/ThemeManager.h"
 
 #include <string>
 #include <utility>
@@ -274,6 +276,39 @@ TEST_F(TurnTest, ChowAndPungByOtherSeatsWaitForTheMotionBeforeThem)
     EXPECT_EQ(MELD_PUNG, Player(3)->GetMeldType(0));
     EXPECT_EQ(Player(2)->GetScreenPos(), Player(3)->GetMeldTile(0, 1)->m_nArrow);
     EXPECT_EQ(std::vector<Voice>({ { SOUNDKIND_ACTION, 2 } }), Voices());
+    Settle();
+
+    // The melds show where they lie, over the table picture; the picture is kept for a person.
+    CThemeManager& theme = m_pApp->m_themeMgr;
+    HBITMAP back = theme.GetBitmap("mainback.bmp");
+    ASSERT_NE(nullptr, back);
+    HWND wnd = CreateWindowEx(
+        0, "STATIC", "melds", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, wnd);
+    HDC dc = GetDC(wnd);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, back);
+    {
+        CAnimLock lock(Table());
+        BitBlt(dc, 0, 0, 1024, 768, mem, 0, 0, SRCCOPY);
+        m_pGame->DrawTable(dc);
+        m_pGame->DrawPlayers(dc);
+    }
+    for (int seat : { 2, 3 }) {
+        for (int i = 0; i < 3; ++i) {
+            const CMahjongClientTile* t = Player(seat)->GetMeldTile(0, i);
+            int differ = 0;
+            for (int y = t->m_nY + 2; y < t->m_nY + t->m_nCy - 2; y += 2)
+                for (int x = t->m_nX + 2; x < t->m_nX + t->m_nCx - 2; x += 2)
+                    differ += GetPixel(dc, x, y) != GetPixel(mem, x, y);
+            EXPECT_GT(differ, 0) << seat << " " << i;
+        }
+    }
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    EXPECT_TRUE(host::display::SaveScreenPng((theme_test::OutputFolder() + "/turn_melds.png").c_str()));
+    ReleaseDC(wnd, dc);
+    DestroyWindow(wnd);
 }
 
 // A discard of another seat puts a raised own tile back in its row.
