@@ -322,13 +322,14 @@ BOOL CODListCtrl::Initialize()
         if (HGDIOBJ font = reinterpret_cast<HGDIOBJ>(::SendMessage(parent, WM_GETFONT, 0, 0)))
             GetObject(font, sizeof m_lfNormal, &m_lfNormal);
     }
+    // the style first: grid lines make the rows a pixel taller
+    m_dwStyle = static_cast<DWORD>(::GetWindowLong(m_hWnd, GWL_STYLE));
     ApplyFont(CreateFontIndirect(&m_lfNormal));
     HFONT headerFont = CreateFontIndirect(&m_lfNormal);
     m_header.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(headerFont), FALSE);
     if (m_hHeaderFont)
         DeleteObject(m_hHeaderFont);
     m_hHeaderFont = headerFont;
-    m_dwStyle = static_cast<DWORD>(::GetWindowLong(m_hWnd, GWL_STYLE));
     RECT rc;
     ::GetClientRect(m_hWnd, &rc);
     Layout(rc.right, rc.bottom);
