@@ -1,5 +1,5 @@
-// The table window's handlers of the deal, the turns and the claims, fed through the socket by a
-// loopback server on the test clock, with the animation table ticked by the test.
+// The table window's handlers of the deal, the turns and the claims, fed through the socket by the
+// scripted game server on the test clock, with the animation table ticked by the test.
 #include "frame_fixture.h"
 #include "theme_fixture.h"
 
@@ -9,7 +9,10 @@
 #include "table/MahjongClientPlayer.h"
 #include "table/MahjongClientTile.h"
 #include "table/ThemeManager.h"
+#include "tools/testserver/ScriptedServer.h"
 
+#include <deque>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +38,79 @@ public:
     }
     std::vector<Voice> m_vVoices;
     int m_bHeard = 1;
+};
+
+// The server's side: a script step that sends what the test hands it, in order, until the test
+// ends; what the client sends is taken and passed over.
+class CRecordFeed {
+public:
+    CRecordFeed()
+    {
+        m_server.Timeout(30000).Serve(
+            [this](tavktest::ScriptPeer& peer, std::string& why) {
+                for (;;) {
+                    std::string frame;
+                    bool stop = false;
+                    {
+                        std::lock_guard<std::mutex> g(m_mutex);
+                        stop = m_bStop;
+                        if (!m_queue.empty()) {
+                            frame = m_queue.front();
+                            m_queue.pop_front();
+                        }
+                    }
+                    if (!frame.empty()) {
+                        if (!peer.SendNow(frame)) {
+                            why = "a record did not go";
+                            return false;
+                        }
+                        continue;
+                    }
+                    if (stop)
+                        return true;
+                    tavktest::WireFrame f;
+                    const auto next = peer.NextFrame(5, f);
+                    if (next == tavktest::ScriptPeer::Next::Closed || next == tavktest::ScriptPeer::Next::Stopped)
+                        return true;
+                }
+            },
+            "the table's records");
+        m_server.Start();
+    }
+    ~CRecordFeed() { Stop(); }
+    // The client's end, attached to the socket.
+    bool Connect(CZKSocket& sock)
+    {
+        SOCKET c = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa {};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sa.sin_port = htons(m_server.Port());
+        int one = 1;
+        setsockopt(c, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+        return c != INVALID_SOCKET && connect(c, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0
+            && sock.Attach(c, FD_ALL_EVENTS);
+    }
+    void Push(const std::string& frame)
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        m_queue.push_back(frame);
+    }
+    bool Stop()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_bStop = true;
+        }
+        return m_server.Finish(5000);
+    }
+    std::string Report() const { return m_server.Report(); }
+
+private:
+    tavktest::ScriptedServer m_server;
+    std::mutex m_mutex;
+    std::deque<std::string> m_queue;
+    bool m_bStop = false;
 };
 
 std::vector<DWORD>& Handled()
@@ -81,7 +157,7 @@ protected:
         // The test ticks the table itself.
         m_pFrame->GetGameView()->StopRenderThread();
         host::display::PumpUntilIdle();
-        Connect();
+        ASSERT_TRUE(m_feed.Connect(m_pApp->m_socket));
         Handled().clear();
         m_pfnOld = CMainFrame::SetGameMsgProbe(&Note);
 
@@ -104,6 +180,7 @@ protected:
     void TearDown() override
     {
         CMainFrame::SetGameMsgProbe(m_pfnOld);
+        EXPECT_TRUE(m_feed.Stop()) << m_feed.Report();
         FrameTest::TearDown();
     }
 
@@ -147,10 +224,11 @@ protected:
     bool Send(DWORD id, const std::string& payload)
     {
         const size_t before = Handled().size();
-        return m_pConn->Write(Frame(id, payload)) && PumpUntil([&] { return Handled().size() > before; });
+        m_feed.Push(Frame(id, payload));
+        return PumpUntil([&] { return Handled().size() > before; });
     }
     // The record goes; the client may hold it back.
-    void Queue(DWORD id, const std::string& payload) { ASSERT_TRUE(m_pConn->Write(Frame(id, payload))); }
+    void Queue(DWORD id, const std::string& payload) { m_feed.Push(Frame(id, payload)); }
     void HandleDirect(DWORD id, const std::string& payload)
     {
         testing_zk::HeapFrame f(Frame(id, payload));
@@ -190,6 +268,7 @@ protected:
     }
     int Seen(int nCode) { return m_pGame->GetTileKind(TileCodeType(nCode), TileCodeRank(nCode))->nUsed; }
 
+    CRecordFeed m_feed;
     CMahjongClientObj* m_pGame = nullptr;
     CMainFrame::PFN_GAMEMSG_PROBE m_pfnOld = nullptr;
 };
@@ -311,6 +390,44 @@ TEST_F(TurnTest, ChowAndPungByOtherSeatsWaitForTheMotionBeforeThem)
     DestroyWindow(wnd);
 }
 
+// Kongs and a flower of other seats: the meld or the flower, badge 3 for a kong, the voice, and
+// the seen counts of a hidden hand (a concealed kong's four tiles, none of an exposed one).
+TEST_F(TurnTest, KongsAndAFlowerOfOtherSeats)
+{
+    DealTable();
+    SeatOneDiscards(0x204);
+    Voices().clear();
+    int seen = Seen(0x204);
+    ASSERT_TRUE(Send(GAMEMSG_KONG, Ints({ 2, 8, 0x204, 0, 0x204, 0x203, 0x202, 0x201 })));
+    ASSERT_EQ(1, Player(2)->GetMeldCount());
+    EXPECT_EQ(MELD_EXPOSED_KONG, Player(2)->GetMeldType(0));
+    EXPECT_EQ(0, Player(1)->m_nDiscardCount);
+    EXPECT_EQ(10, Player(2)->GetHandCount());
+    EXPECT_EQ(std::vector<Voice>({ { SOUNDKIND_ACTION, 4 } }), Voices());
+    EXPECT_EQ(1, CountKind(ANIMKIND_ACTION_BADGE));
+    EXPECT_EQ(seen, Seen(0x204));
+    Settle();
+
+    Voices().clear();
+    seen = Seen(0x111);
+    ASSERT_TRUE(Send(GAMEMSG_KONG, Ints({ 3, 9, 0x111, 1, 0x111, 0x112, 0x113, 0x114 })));
+    ASSERT_EQ(1, Player(3)->GetMeldCount());
+    EXPECT_EQ(MELD_CONCEALED_KONG, Player(3)->GetMeldType(0));
+    EXPECT_EQ(9, Player(3)->GetHandCount());
+    EXPECT_EQ(std::vector<Voice>({ { SOUNDKIND_ACTION, 4 } }), Voices());
+    EXPECT_EQ(seen + 4, Seen(0x111));
+    Settle();
+
+    Voices().clear();
+    seen = Seen(0x501);
+    ASSERT_TRUE(Send(GAMEMSG_FLOWER, Ints({ 1, 10, 0x501 })));
+    ASSERT_EQ(1, Player(1)->GetFlowerCount());
+    EXPECT_EQ(0x501, Player(1)->GetFlowerTile(0)->m_nCode);
+    EXPECT_EQ(12, Player(1)->GetHandCount());
+    EXPECT_EQ(std::vector<Voice>({ { SOUNDKIND_ACTION, 64 } }), Voices());
+    EXPECT_EQ(seen + 1, Seen(0x501));
+}
+
 // A discard of another seat puts a raised own tile back in its row.
 TEST_F(TurnTest, ADiscardOfAnotherSeatLowersARaisedOwnTile)
 {
@@ -361,6 +478,7 @@ TEST_F(TurnTest, AReadyDeclarationsDiscardFallsHalfASecondAfterTheVoice)
     // The held record comes once the discard has landed.
     Settle();
     ASSERT_TRUE(PumpUntil([&] { return Handled().size() > before; }));
+    Settle();
     EXPECT_EQ(14, Player(2)->GetHandCount());
     // The next discard takes the mark away.
     ASSERT_TRUE(Send(GAMEMSG_DISCARD, Ints({ 2, 12, 0x421, 0 })));
