@@ -2,6 +2,7 @@
 
 #include "host/user/dialog.h"
 #include "platform/LogFile.h"
+#include "table/GameRecord.h"
 #include "table/MainFrame.h"
 
 namespace {
@@ -99,4 +100,93 @@ IItemServer2* CDefaultItemService::GetItemServer2()
     if (m_pServer2)
         m_pServer2->AddRef();
     return m_pServer2;
+}
+
+namespace {
+
+constexpr int kFirstTableItem = 11000;
+constexpr int kLastTableItem = 11008;
+
+} // namespace
+
+HRESULT CDefaultItemService::Check(HRESULT hr, const char* pszCall)
+{
+    if (FAILED(hr))
+        theLog.Printf("【CItem::%s】the item server refused (0x%08X), {86922E03-9D70-4574-8A00-9C0F80CA469E}", pszCall,
+            static_cast<unsigned>(hr));
+    return hr;
+}
+
+void CDefaultItemService::UpdateAccount()
+{
+    if (!m_pServer)
+        return;
+    if (SUCCEEDED(Check(m_pServer->SetAccount(0, 0, 0, 0), "UpdateAccount"))
+        && SUCCEEDED(Check(m_pServer->Call13(), "UpdateAccount")))
+        Check(m_pServer->Call11(), "UpdateAccount");
+}
+
+void CDefaultItemService::DisableAllItems()
+{
+    for (int id = kFirstTableItem; m_pServer && id <= kLastTableItem; ++id)
+        if (FAILED(Check(m_pServer->EnableItem(id, 0), "DisableAllItems")))
+            return;
+}
+
+void CDefaultItemService::ActivateItem(int nItem)
+{
+    if (m_pServer && SUCCEEDED(Check(m_pServer->SetItemActive(nItem, 1), "ActivateItem")))
+        Check(m_pServer->EnableItem(nItem, 1), "ActivateItem");
+}
+
+int CDefaultItemService::SetItemState(int nItem, int nState)
+{
+    return m_pServer ? static_cast<int>(Check(m_pServer->EnableItem(nItem, nState), "SetItemState")) : 0;
+}
+
+int CDefaultItemService::SetItemStates(const MsgHeader* pRecord)
+{
+    const CGameRecord rec(pRecord);
+    int state = 0, n = 0;
+    if (!rec.ReadInt(0, &state) || !rec.ReadInt(4, &n) || n < 0 || !rec.Has(8, static_cast<size_t>(n) * 4)) {
+        theLog.Printf("【CItem::SetItemStates】malformed item states of %u bytes: dropped",
+            static_cast<unsigned>(rec.GetLength()));
+        return 0;
+    }
+    for (int i = 0; i < n && m_pServer; ++i) {
+        int id = 0;
+        rec.ReadInt(8 + 4 * static_cast<size_t>(i), &id);
+        if (FAILED(Check(m_pServer->EnableItem(id, state), "SetItemStates")))
+            return i;
+    }
+    return n;
+}
+
+void CDefaultItemService::ClearSeatItems()
+{
+    for (auto& row : m_anSeatItem)
+        for (int& id : row)
+            id = -1;
+}
+
+void CDefaultItemService::AddSeatItem(int nScreenPos, int nItem)
+{
+    if (nScreenPos < 0 || nScreenPos > 3 || (nItem != 11004 && nItem != 11006))
+        return;
+    for (int& id : m_anSeatItem[nScreenPos])
+        if (id == -1) {
+            id = nItem;
+            return;
+        }
+}
+
+int CDefaultItemService::GetSeatItems(int nScreenPos, int* pItems, int nMax)
+{
+    if (nScreenPos < 0 || nScreenPos > 3 || !pItems)
+        return 0;
+    int n = 0;
+    for (int id : m_anSeatItem[nScreenPos])
+        if (id != -1 && n < nMax)
+            pItems[n++] = id;
+    return n;
 }

@@ -153,8 +153,22 @@ public:
     BOOL CreateItemServer() override;
     IItemServer* GetItemServer() override;
     IItemServer2* GetItemServer2() override;
+    void UpdateAccount() override;
+    void DisableAllItems() override;
+    void ActivateItem(int nItem) override;
+    int SetItemState(int nItem, int nState) override;
+    int SetItemStates(const MsgHeader* pRecord) override;
+    // Only the items the players draw a mark for are kept.
+    void ClearSeatItems() override;
+    void AddSeatItem(int nScreenPos, int nItem) override;
+    int GetSeatItems(int nScreenPos, int* pItems, int nMax) override;
 
 private:
+    // A call's result, logged when it failed.
+    HRESULT Check(HRESULT hr, const char* pszCall);
+
+    int m_anSeatItem[4][6] = { { -1, -1, -1, -1, -1, -1 }, { -1, -1, -1, -1, -1, -1 }, { -1, -1, -1, -1, -1, -1 },
+        { -1, -1, -1, -1, -1, -1 } };
     IItemServer* m_pServer = nullptr;
     IItemServer2* m_pServer2 = nullptr;
 };

@@ -204,7 +204,10 @@ BOOL CMainFrame::IsOnlooker() { return GetMahJongApp()->m_bWatcher; }
 
 BOOL CMainFrame::IsSpecialMode() { return GetMahJongApp()->m_nMode; }
 
-int CMainFrame::GetSeatItems(int, int*, int) { return 0; }
+int CMainFrame::GetSeatItems(int nScreenPos, int* pItems, int nMax)
+{
+    return m_pItem ? m_pItem->GetSeatItems(nScreenPos, pItems, nMax) : 0;
+}
 
 int CMainFrame::AddAnimation(AnimParam* pParam)
 {

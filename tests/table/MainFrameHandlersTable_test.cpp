@@ -8,6 +8,9 @@
 #include "host/item_server_double.h"
 #include "platform/AvatarWnd.h"
 #include "platform/OpenLink.h"
+#include "platform/ResourceCheck.h"
+#include "platform/SafeFormat.h"
+#include "platform/SocketWindows.h"
 #include "platform/ZKChatEx.h"
 #include "platform/control_double.h"
 #include "platform/zksocket_fixture.h"
@@ -18,6 +21,7 @@
 #include "table/MahjongClientTile.h"
 #include "tools/tablesrv/TableRecords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -233,8 +237,13 @@ TEST_F(SetUpTest, TheTableIsSetUpAndAHandResultIsAnswered)
     for (int kind : { GAMEWND_RESULT, GAMEWND_SCORE, GAMEWND_FANHELPER, GAMEWND_ITEM_FINDINFO, GAMEWND_ITEM_YESNO,
              GAMEWND_ITEM_MOPAI })
         EXPECT_NE(nullptr, frame->GetGameWindow(kind)) << kind;
-    // The view draws the game object now.
+    // The view draws the game object now: the four panels with their names.
     EXPECT_EQ(static_cast<IGameViewModel*>(game), frame->GetGameModel());
+    for (int i = 0; i < 10; ++i) {
+        host::display::AdvanceClock(50);
+        testing_zk::PumpFor(20);
+    }
+    EXPECT_TRUE(host::display::SaveScreenPng((startup_test::OutputFolder() + "/setup_table.png").c_str()));
 
     ASSERT_TRUE(PumpTo(server, "hand over")) << server.Report() << Log();
     ASSERT_TRUE(PumpUntil([&] { return m_pApp->m_nGameSubState == 1; })) << Log();
@@ -280,6 +289,14 @@ using frame_test::FrameTest;
 Bytes Text(const std::string& s) { return s + std::string(1, '\0'); }
 Bytes Name(const std::string& s) { return tavktest::Padded(s, 20); }
 
+// The frame to the dispatcher, from a buffer aligned as the socket's.
+void FeedTo(CMainFrame* pFrame, const Bytes& frame)
+{
+    std::vector<DWORD> aligned((frame.size() + 3) / 4 + 1, 0);
+    std::memcpy(aligned.data(), frame.data(), frame.size());
+    pFrame->OnGameMessage(reinterpret_cast<MsgHeader*>(aligned.data()));
+}
+
 struct SentFrame {
     DWORD id;
     DWORD status;
@@ -315,12 +332,7 @@ protected:
         m_pChat.reset();
         host::EnableTestClock(false);
     }
-    void Feed(const Bytes& frame)
-    {
-        std::vector<DWORD> aligned((frame.size() + 3) / 4 + 1, 0);
-        std::memcpy(aligned.data(), frame.data(), frame.size());
-        m_pFrame->OnGameMessage(reinterpret_cast<MsgHeader*>(aligned.data()));
-    }
+    void Feed(const Bytes& frame) { FeedTo(m_pFrame.get(), frame); }
     void Feed(DWORD id, const Bytes& payload, DWORD status = 1) { Feed(tavktest::EncodeFrame(id, payload, status)); }
     CMahjongClientObj* Game() { return m_pFrame->GetMahJongObj(); }
     CMahjongClientPlayer* Player(int seat) { return Game()->GetClientPlayer(seat); }
@@ -594,5 +606,356 @@ TEST_F(HandlerTest, MalformedRecordsAreDropped)
     EXPECT_TRUE(ChatLines().empty());
     EXPECT_TRUE(item_double::S().calls.empty());
     EXPECT_TRUE(m_windows.m_vCalls.empty());
+}
+
+// 570 and 0xB008 are answered byte for byte: 0x8000023A with the client version and the
+// settings' 292-byte image, 0x8000B008 with the own seat and the result window's value.
+TEST_F(HandlerTest, TheSettingsQueryAndTheHandResultAreAnsweredByteForByte)
+{
+    const ProgramVersionInfo saved = g_versionInfo;
+    g_versionInfo.dwProgramVersionMS = 0x00020103; // 2.259 -> the low bytes 2 and 3
+    g_versionInfo.dwProgramVersionLS = 0x00040005;
+    UserSettings* settings = m_pFrame->GetSettings();
+    settings->Watchable = 1;
+    settings->Language = 6;
+    std::snprintf(settings->SnapshotPath, sizeof settings->SnapshotPath, "C:\\snap");
+    Feed(GAMEMSG_QUERY_SETTINGS, "");
+    g_versionInfo = saved;
+    Bytes image(USER_SETTINGS_SIZE, '\0');
+    EncodeUserSettings(*settings, reinterpret_cast<BYTE(&)[USER_SETTINGS_SIZE]>(image[0]));
+    std::vector<SentFrame> sent = Sent();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(0x8000023Au, sent[0].id);
+    EXPECT_EQ(1u, sent[0].status);
+    EXPECT_EQ(U32(292) + U32(0x02030405) + image, sent[0].payload);
+
+    Feed(tavktest::EncodeHandResult(tavktest::HandResult()));
+    sent = Sent();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(0x8000B008u, sent[0].id);
+    EXPECT_EQ(1u, sent[0].status);
+    EXPECT_EQ(U32(0) + U32(7), sent[0].payload);
+}
+
+// The win cartoon's picture by the kind of win, held on its last frame; a refused own claim
+// shows the evaluation for ten seconds and puts the seat out of the hand.
+TEST_F(HandlerTest, WinRepliesShowTheirCartoonOrTheRefusedClaim)
+{
+    const struct {
+        const char* label;
+        int claimer, source, flags, picture;
+    } wins[] = {
+        { "self-drawn", 1, 1, 0x01, 4 },
+        { "self-drawn with 0x20", 2, 2, 0x21, 9 },
+        { "concealed self-drawn", 3, 3, 0x00, 5 },
+        { "on a discard", 0, 2, 0x00, 4 },
+    };
+    CAnimationMgr* table = m_pFrame->GetGameView()->GetAnimationTable();
+    for (const auto& w : wins) {
+        SCOPED_TRACE(w.label);
+        m_pApp->m_socket.ResumeDispatch();
+        tavktest::WinReply win;
+        win.status = 1;
+        win.claimer = w.claimer;
+        win.source = w.source;
+        win.tileCode = 0x011;
+        win.winFlags = w.flags;
+        Feed(tavktest::EncodeWinReply(win));
+        CAnimLock lock(table);
+        AnimEntry* e = table->FindById(m_pFrame->m_nWinCartoonId);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(w.picture * 65536 + w.claimer * 256 + w.source, e->nUser);
+        EXPECT_EQ(ANIMMODE_HOLD, e->nMode);
+        EXPECT_FALSE(m_pApp->m_socket.IsDispatching()); // held for the cartoon
+    }
+    EXPECT_TRUE(m_windows.m_vCalls.empty());
+    tavktest::WinReply refused;
+    refused.claimer = 0;
+    refused.source = 0;
+    refused.tileCode = 0x011;
+    refused.durationMs = 2000;
+    refused.handCodes = { 0x011, 0x021, 0x031 };
+    Feed(tavktest::EncodeWinReply(refused));
+    EXPECT_TRUE(m_windows.Saw("fans 10"));
+    EXPECT_EQ(3, Player(0)->m_nReadyState);
+    // Another seat's refused claim shows nothing of the own evaluation.
+    m_windows.m_vCalls.clear();
+    refused.claimer = refused.source = 1;
+    Feed(tavktest::EncodeWinReply(refused));
+    EXPECT_TRUE(m_windows.m_vCalls.empty());
+    EXPECT_EQ(3, Player(1)->m_nReadyState);
+}
+
+// The floating texts a test gives the socket, with the player's state bits when they came.
+class CFloatTexts : public ISocketWindows {
+public:
+    IWaitNotice* CreateWaitNotice(BOOL, BOOL) override { return nullptr; }
+    ITipsPopup* CreateTipsPopup(CWnd*) override { return nullptr; }
+    BOOL AddFloatText(CWnd*, LPCSTR text) override
+    {
+        m_vTexts.push_back(text);
+        m_vBits.push_back(m_pPlayer ? m_pPlayer->m_nStateBits : -1);
+        return TRUE;
+    }
+    CMahJongPlayer* m_pPlayer = nullptr;
+    std::vector<std::string> m_vTexts;
+    std::vector<int> m_vBits;
+};
+
+TEST_F(HandlerTest, PlayersStatesFollowTheirRecords)
+{
+    CMahjongClientPlayer* west = Player(2);
+    // 553 and 554 from the connection: the socket's floating text first, then the state.
+    CFloatTexts floats;
+    floats.m_pPlayer = west;
+    ISocketWindows* saved = GetSocketWindows();
+    SetSocketWindows(&floats);
+    CWnd floatWnd;
+    m_pApp->m_socket.m_pFloatText = &floatWnd;
+    ASSERT_TRUE(m_pConn->Write(testing_zk::Frame(PLATMSG_PLAYER_OFFLINE, Name("west"))));
+    EXPECT_TRUE(testing_zk::PumpUntil([&] { return (west->m_nStateBits & 0x04) != 0; }));
+    ASSERT_TRUE(m_pConn->Write(testing_zk::Frame(PLATMSG_PLAYER_BACK, Name("WEST"))));
+    EXPECT_TRUE(testing_zk::PumpUntil([&] { return (west->m_nStateBits & 0x04) == 0; }));
+    m_pApp->m_socket.m_pFloatText = nullptr;
+    SetSocketWindows(saved);
+    ASSERT_EQ(2u, floats.m_vTexts.size());
+    EXPECT_NE(std::string::npos, floats.m_vTexts[0].find("[west]"));
+    EXPECT_EQ(std::vector<int>({ 0, 0x04 }), floats.m_vBits);
+
+    // Auto-play on and off for the own seat: the button's state and the state bits.
+    Feed(PLATMSG_AUTOPLAY, U32(2) + Name("player"), 1);
+    EXPECT_EQ(0x20, Player(0)->m_nStateBits & 0x20);
+    EXPECT_EQ(2, Player(0)->m_nStateValue);
+    EXPECT_TRUE(m_pFrame->m_buttons[BTN_AUTOPLAY].IsWindowEnabled());
+    EXPECT_FALSE(m_pFrame->m_buttons[BTN_MORE_TIME].IsWindowEnabled());
+    Feed(PLATMSG_AUTOPLAY, U32(0) + Name("player"), 1);
+    EXPECT_EQ(0, Player(0)->m_nStateBits & 0x20);
+    EXPECT_EQ(0, Player(0)->m_nStateValue);
+    // Left with auto-play; an unknown name changes nobody.
+    Feed(PLATMSG_QUIT_REPLY, Name("north"), 1);
+    EXPECT_EQ(0x40, Player(3)->m_nStateBits & 0x40);
+    EXPECT_EQ(4, Player(3)->m_nStateValue);
+    Feed(PLATMSG_QUIT_REPLY, Name("nobody"), 1);
+    // A new balance, with its chat line.
+    Feed(GAMEMSG_SCORE_CHANGE, Name("south") + U32(777));
+    EXPECT_EQ(777, Player(1)->m_nPoints);
+    ASSERT_EQ(1u, ChatLines().size());
+    EXPECT_NE(std::string::npos, ChatLines()[0].find("south"));
+    EXPECT_NE(std::string::npos, ChatLines()[0].find("777"));
+    // A ready state check: value 1 keeps a seat out of the hand, 0 brings it back.
+    Player(1)->m_nReadyState = 3;
+    Feed(GAMEMSG_SEAT_STATE, U32(1) + U32(0) + U32(1));
+    EXPECT_EQ(3, Player(1)->m_nReadyState);
+    Feed(GAMEMSG_SEAT_STATE, U32(1) + U32(0) + U32(0));
+    EXPECT_EQ(0, Player(1)->m_nReadyState);
+    EXPECT_TRUE(Sent().empty());
+}
+
+// Exchanges and purchases: a success changes the balances with a chat line, a failure shows
+// the status's text.
+TEST_F(HandlerTest, ExchangeAndPurchaseRepliesShowTheirResult)
+{
+    Feed(GAMEMSG_EXCHANGE_REPLY, Name("west") + U32(50) + U32(60), 2);
+    EXPECT_EQ(50, Player(2)->m_nPoints);
+    EXPECT_EQ(60, Player(2)->m_nPoints2);
+    ASSERT_EQ(1u, ChatLines().size());
+    // +28 and +30 two counts, +32 the balance, +40 and +42 two more.
+    const Bytes buy = Name("south") + Bytes(8, '\0') + tavktest::U16(5) + tavktest::U16(6) + U32(90) + Bytes(4, '\0')
+        + tavktest::U16(3) + tavktest::U16(1);
+    Feed(GAMEMSG_BUY_REPLY, buy, 0);
+    EXPECT_EQ(90, Player(1)->m_nPoints);
+    ASSERT_EQ(2u, ChatLines().size());
+    // Three counts: the u16 at +40, and +28 since +42 is set.
+    EXPECT_EQ(std::string(FormatStringId(13163, "sddd", "south", 90, 3, 5)), ChatLines()[1]);
+
+    const struct {
+        DWORD id, status;
+        UINT text;
+    } failures[] = {
+        { GAMEMSG_EXCHANGE_REPLY, 0, 13164 },
+        { GAMEMSG_EXCHANGE_REPLY, 5, 13166 },
+        { GAMEMSG_EXCHANGE_REPLY, 9, 13167 },
+        { GAMEMSG_BUY_REPLY, 2, 13170 },
+        { GAMEMSG_BUY_REPLY, 3, 13171 },
+        { GAMEMSG_BUY_REPLY, 4, 13172 },
+        { GAMEMSG_BUY_REPLY, 5, 13175 },
+        { GAMEMSG_BUY_REPLY, 11, 13173 },
+        { GAMEMSG_BUY_REPLY, 7, 13168 },
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.status);
+        CMessageBoxRecorder boxes;
+        Feed(f.id, Bytes(44, '\0'), f.status);
+        ASSERT_EQ(1u, boxes.boxes.size());
+        EXPECT_EQ(std::string(LoadResourceText(f.text)), boxes.boxes[0].text);
+        EXPECT_EQ(0, boxes.boxes[0].nTimeout);
+    }
+    CMessageBoxRecorder boxes;
+    Feed(GAMEMSG_EXCHANGE_REPLY, Name("west") + U32(12) + U32(0), 4);
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(std::string(FormatStringId(13165, "d", 12)), boxes.boxes[0].text);
+    EXPECT_EQ(2u, ChatLines().size());
+}
+
+// The item records reach the item server at their positions; the seat items are kept by
+// screen position.
+TEST_F(HandlerTest, ItemRecordsReachTheItemServer)
+{
+    item_double::ScopedItemServer server;
+    Feed(GAMEMSG_ITEM_BAR, U32(1));
+    EXPECT_EQ(1, m_pFrame->m_bItemBar);
+    const std::vector<int> setUp = item_double::Positions();
+    for (int position : { 7, 8, 19, 22 })
+        EXPECT_NE(setUp.end(), std::find(setUp.begin(), setUp.end(), position)) << position;
+    EXPECT_EQ("2", item_double::S().calls.back().strArgs); // a seated player
+    item_double::S().calls.clear();
+    // Item states: each id enabled or not.
+    Feed(GAMEMSG_ITEM_STATES, U32(1) + U32(2) + U32(11001) + U32(11002));
+    EXPECT_EQ(std::vector<int>({ 12, 12 }), item_double::Positions());
+    // The ids each seat holds, by screen position; only the marked ones are kept.
+    Bytes counts(ITEM_COUNTS_BYTES, '\0');
+    std::memcpy(counts.data() + 24 * 2, (U32(11004) + U32(11001) + U32(11006)).data(), 12);
+    std::memcpy(counts.data() + 96 + 4 * 2, U32(3).data(), 4);
+    Feed(GAMEMSG_ITEM_COUNTS_REPLY, counts, 1);
+    int items[6] = {};
+    ASSERT_EQ(2, m_pFrame->GetSeatItems(Player(2)->GetScreenPos(), items, 6));
+    EXPECT_EQ(11004, items[0]);
+    EXPECT_EQ(11006, items[1]);
+    EXPECT_EQ(0, m_pFrame->GetSeatItems(SCREEN_OWN, items, 6));
+    // A failing item server ends the notices' handler without its prompt.
+    item_double::S().calls.clear();
+    item_double::S().bFailAll = true;
+    Feed(GAMEMSG_ITEM_NOTIFY, U32(5) + U32(6) + U32(0) + U32(0) + U32(2) + Text("tip"));
+    EXPECT_EQ(std::vector<int>({ 104 }), item_double::Positions());
+    EXPECT_NE(std::string::npos, Log().find("【CMainFrame::OnItemNotify】"));
+    item_double::S().bFailAll = false;
+    // The calculator as an item: opened with item 11000 active, then closed and gone.
+    item_double::S().calls.clear();
+    Feed(GAMEMSG_FAN_HELPER_ITEM, U32(1));
+    EXPECT_EQ(std::vector<int>({ 18, 12, 12 }), item_double::Positions());
+    EXPECT_TRUE(m_windows.Saw("reset off")); // the own hand is empty
+    Feed(GAMEMSG_FAN_HELPER_ITEM, U32(0));
+    EXPECT_EQ(nullptr, m_pFrame->GetGameWindow(GAMEWND_FANHELPER));
+    // A hand result turns every table item off.
+    item_double::S().calls.clear();
+    Feed(tavktest::EncodeHandResult(tavktest::HandResult()));
+    EXPECT_EQ(std::vector<int>(9, 12), item_double::Positions());
+    // The exchange panel's address stays inside its 256 bytes.
+    Feed(GAMEMSG_EXCHANGE_URL, Text("https://x.invalid/" + std::string(300, 'b')));
+    EXPECT_EQ(255u, std::strlen(m_pFrame->m_szExchangeUrl));
+}
+
+// Phrases, multipliers, awards and more thinking time.
+TEST_F(HandlerTest, PhrasesMultipliersAwardsAndMoreTime)
+{
+    CAnimationMgr* table = m_pFrame->GetGameView()->GetAnimationTable();
+    Feed(GAMEMSG_PHRASE, U32(2) + Name("west") + U32(1) + U32(0) + U32(12));
+    {
+        CAnimLock lock(table);
+        AnimEntry* phrase = nullptr;
+        for (int i = 0; i < table->GetCount(); ++i)
+            if (table->GetAt(i)->nKind == ANIMKIND_PHRASE)
+                phrase = table->GetAt(i);
+        ASSERT_NE(nullptr, phrase);
+        char key[16];
+        std::snprintf(key, sizeof key, "ptTip%d", Player(2)->GetScreenPos());
+        const POINT pt = m_pApp->m_themeMgr.Point("ThemeSoundWnd", key);
+        EXPECT_EQ(pt.x, phrase->x);
+        EXPECT_EQ(pt.y, phrase->y);
+        EXPECT_EQ(12, phrase->nUser);
+        EXPECT_EQ(6u, phrase->nFrames);
+    }
+    // Base x 2^index for each seat.
+    Feed(GAMEMSG_MULTIPLIER_REPLY, U32(0) + U32(1) + U32(2) + U32(30) + U32(1), 1);
+    EXPECT_EQ(1, Player(0)->m_nMultiplier);
+    EXPECT_EQ(4, Player(2)->m_nMultiplier);
+    EXPECT_EQ(1 << 30, Player(3)->m_nMultiplier);
+    // An award cartoon over a seat holds the messages for its length with pause mode 1.
+    Feed(GAMEMSG_AWARD, U32(1) + U32(0) + U32(2) + U32(1));
+    EXPECT_FALSE(m_pApp->m_socket.IsDispatching());
+    m_pApp->m_socket.ResumeDispatch();
+    Feed(GAMEMSG_AWARD, U32(1) + U32(0) + U32(2) + U32(2));
+    EXPECT_TRUE(m_pApp->m_socket.IsDispatching());
+    // More time for the own seat: the running countdown grows, one request is used.
+    Player(0)->m_nAllowance = 2;
+    m_pFrame->StartCountdown(SCREEN_OWN, 10);
+    Feed(GAMEMSG_MORE_TIME_REPLY, U32(0) + U32(15) + U32(1), 1);
+    {
+        CAnimLock lock(table);
+        AnimEntry* e = table->FindById(m_pFrame->m_nCountdownId);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(25u, e->nFrames);
+    }
+    EXPECT_EQ(1, Player(0)->m_nAllowance);
+    EXPECT_TRUE(m_pFrame->m_buttons[BTN_MORE_TIME].IsWindowEnabled());
+    EXPECT_EQ(2u, ChatLines().size());
+    // Another seat's grant leaves the own countdown alone; a refusal changes nothing.
+    Feed(GAMEMSG_MORE_TIME_REPLY, U32(1) + U32(15) + U32(0), 1);
+    Feed(GAMEMSG_MORE_TIME_REPLY, U32(0) + U32(15) + U32(0), 0);
+    CAnimLock lock(table);
+    EXPECT_EQ(25u, table->FindById(m_pFrame->m_nCountdownId)->nFrames);
+    EXPECT_EQ(1, Player(0)->m_nAllowance);
+}
+
+// A closed connection ends the table: the game state is reset and the window asked to close.
+TEST_F(HandlerTest, AClosedConnectionClosesTheWindow)
+{
+    m_pApp->SetGameState(2, 0);
+    m_pFrame->OnConnectionClosed(0);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(0, m_pApp->m_nGameState);
+    EXPECT_EQ(1, m_pApp->m_nGameSubState);
+    EXPECT_FALSE(m_pFrame->Seen_(WM_CLOSE).empty());
+}
+
+// The set-up's windows that cannot be made: the result window ends the program with 1, the
+// score window stops the set-up there.
+class SetUpFailureTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        m_pApp->m_bPlayer = 1;
+        m_pApp->m_nPlayerCount = 4;
+        SetGameWindows(&m_windows);
+    }
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        SetGameWindows(nullptr);
+    }
+    // The exit code of a quit the set-up asked for, or -1.
+    int SetUpWithout(int nKind)
+    {
+        m_windows.m_nFailKind = nKind;
+        MakeFrame();
+        FeedTo(m_pFrame.get(), tavktest::EncodeBaseInfo(FourSeats()));
+        MSG msg;
+        return PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) ? static_cast<int>(msg.wParam) : -1;
+    }
+    CRecordingWindows m_windows;
+};
+
+TEST_F(SetUpFailureTest, NoResultWindowEndsTheProgram)
+{
+    EXPECT_EQ(1, SetUpWithout(GAMEWND_RESULT));
+    EXPECT_NE(std::string::npos, Log().find("【CMainFrame::OnReqBaseInfo】create result wnd failed!"));
+    EXPECT_EQ(nullptr, m_pFrame->GetGameWindow(GAMEWND_SCORE));
+}
+
+TEST_F(SetUpFailureTest, NoScoreWindowStopsTheSetUp)
+{
+    EXPECT_EQ(-1, SetUpWithout(GAMEWND_SCORE));
+    EXPECT_NE(std::string::npos, Log().find("【CMainFrame::OnReqBaseInfo】create score wnd failed!"));
+    EXPECT_NE(nullptr, m_pFrame->GetGameWindow(GAMEWND_RESULT));
+    EXPECT_EQ(nullptr, m_pFrame->GetGameWindow(GAMEWND_FANHELPER));
+    EXPECT_NE(nullptr, m_pFrame->GetMahJongObj());
+}
+
+TEST_F(SetUpFailureTest, NoCalculatorStopsTheSetUpSilently)
+{
+    EXPECT_EQ(-1, SetUpWithout(GAMEWND_FANHELPER));
+    EXPECT_NE(nullptr, m_pFrame->GetGameWindow(GAMEWND_ITEM_MOPAI));
+    EXPECT_EQ(std::string::npos, Log().find("【CMainFrame::OnReqBaseInfo】"));
 }
 } // namespace
