@@ -768,6 +768,8 @@ void CMainFrame::OnTrustReply(MsgHeader* pRecord)
         SetToggleLook(m_buttons[BTN_AUTOPLAY], !bOn);
         SetButtonTip(m_buttons[BTN_AUTOPLAY], bOn ? IDS_TIP_AUTOPLAY_OFF : IDS_TIP_AUTOPLAY);
         EnableButton(BTN_MORE_TIME, !bOn && m_pGame->ConfigInt(144) > 0 && p->m_nAllowance > 0);
+        if (bOn)
+            AutoAnswer();
     }
     RedrawTable(LAYER_OVERLAY);
 }

@@ -728,6 +728,7 @@ TEST_F(HandlerTest, PlayersStatesFollowTheirRecords)
     EXPECT_EQ(2, Player(0)->m_nStateValue);
     EXPECT_TRUE(m_pFrame->m_buttons[BTN_AUTOPLAY].IsWindowEnabled());
     EXPECT_FALSE(m_pFrame->m_buttons[BTN_MORE_TIME].IsWindowEnabled());
+    EXPECT_NE(std::string::npos, Log().find("【CMainFrame::AutoAnswer】")); // the own answer at once
     Feed(PLATMSG_AUTOPLAY, U32(0) + Name("player"), 1);
     EXPECT_EQ(0, Player(0)->m_nStateBits & 0x20);
     EXPECT_EQ(0, Player(0)->m_nStateValue);
