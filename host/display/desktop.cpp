@@ -3,6 +3,7 @@
 #include "host/base/error.h"
 #include "host/display/headless.h"
 #include "host/gdi/rowcopy.h"
+#include "host/sys/exithook.h"
 #include "host/sys/process.h"
 #include "host/user/internal.h"
 
@@ -46,6 +47,14 @@ Desktop& D()
 }
 
 std::once_flag g_once;
+
+// SIGTERM and SIGINT end the user-interface thread's message loop, as closing the session would,
+// instead of killing the program under its windows, threads and connection.
+void OnQuitSignal(int)
+{
+    if (DWORD ui = D().uiThread)
+        PostThreadMessage(ui, WM_QUIT, 0, 0);
+}
 
 inline uint32_t ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 inline COLORREF ToColorref(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
@@ -375,6 +384,7 @@ void EnsureDisplay()
         user::g_displayBackdrop = Backdrop;
         user::SetCursorChangedHook(CursorChanged);
         gdi::SetSourceViewProvider(WindowAsShown);
+        host::SetQuitSignalHandler(OnQuitSignal);
     });
 }
 

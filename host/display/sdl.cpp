@@ -83,6 +83,8 @@ public:
 
     bool Open(int width, int height) override
     {
+        // The termination signals are the display's own (host/sys/exithook.h), not SDL's.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return false;
         m_bInit = true;

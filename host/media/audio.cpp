@@ -142,6 +142,8 @@ bool OpenLocked(Device& d)
         return true;
     }
     const char* why = nullptr;
+    // SDL must not take the termination signals (host/sys/exithook.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = "no audio driver";
     } else if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {

@@ -26,16 +26,17 @@ namespace {
 
 std::mutex& MapLock()
 {
-    static std::mutex s_lock;
-    return s_lock;
+    // These live to the end: static objects of the program reach them at exit.
+    static auto* s_lock = new std::mutex;
+    return *s_lock;
 }
 
 // Attached sockets by serial. Entries are added and removed on their owner thread, which is
 // also the only thread that looks them up to call them.
 std::unordered_map<UINT, CAsyncSocket*>& Sockets()
 {
-    static std::unordered_map<UINT, CAsyncSocket*> s_map;
-    return s_map;
+    static auto* s_map = new std::unordered_map<UINT, CAsyncSocket*>;
+    return *s_map;
 }
 
 std::atomic<UINT> s_nNextSerial { 1 };

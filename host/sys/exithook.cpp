@@ -19,6 +19,8 @@ constexpr int kSlots = 8;
 std::atomic<ExitHook> s_hooks[kSlots];
 int s_wakeFds[2] = { -1, -1 };
 const int kSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
+std::atomic<QuitSignalHandler> s_quitHandler { nullptr };
+std::atomic<bool> s_quitAsked { false };
 
 // Only async-signal-safe work here: the number goes to the watcher.
 void OnSignal(int sig)
@@ -40,6 +42,13 @@ void Watch()
             continue;
         if (r != 1)
             return;
+        if (b == SIGTERM || b == SIGINT) {
+            QuitSignalHandler h = s_quitHandler.load();
+            if (h && !s_quitAsked.exchange(true)) {
+                h(b);
+                continue;
+            }
+        }
         RunExitHooks();
         // As it would have ended without us.
         std::signal(b, SIG_DFL);
@@ -93,12 +102,15 @@ void Install()
 
 } // namespace
 
+namespace {
+std::once_flag s_installOnce;
+} // namespace
+
 BOOL AddExitHook(ExitHook hook)
 {
     if (!hook)
         return FALSE;
-    static std::once_flag once;
-    std::call_once(once, Install);
+    std::call_once(s_installOnce, Install);
     for (auto& slot : s_hooks)
         if (slot.load() == hook)
             return TRUE;
@@ -116,6 +128,13 @@ void RemoveExitHook(ExitHook hook)
         ExitHook h = hook;
         slot.compare_exchange_strong(h, nullptr);
     }
+}
+
+void SetQuitSignalHandler(QuitSignalHandler handler)
+{
+    std::call_once(s_installOnce, Install);
+    s_quitHandler.store(handler);
+    s_quitAsked.store(false);
 }
 
 void RunExitHooks()

@@ -15,4 +15,10 @@ void RemoveExitHook(ExitHook hook);
 // Runs and forgets the hooks now (what exit and the signals do).
 void RunExitHooks();
 
+// Asks the program to end its own way on SIGTERM or SIGINT instead of being killed: the first
+// such signal calls the handler on the watcher thread (the hooks then run at the exit it leads
+// to); a later one, or one while no handler is set, ends the process as above. Null removes it.
+typedef void (*QuitSignalHandler)(int sig);
+void SetQuitSignalHandler(QuitSignalHandler handler);
+
 } // namespace host

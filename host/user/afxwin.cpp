@@ -26,8 +26,9 @@ thread_local MSG t_lastMsg {};
 
 std::map<HWND, std::unique_ptr<CWnd>>& TempMap()
 {
-    static std::map<HWND, std::unique_ptr<CWnd>> s_map;
-    return s_map;
+    // Lives to the end: static objects of the program reach it at exit.
+    static auto* s_map = new std::map<HWND, std::unique_ptr<CWnd>>;
+    return *s_map;
 }
 
 // Attaches the object under construction to the window before any message reaches it.
@@ -734,8 +735,13 @@ int CWinApp::Run()
                 break;
         }
         do {
-            if (!PumpMessage())
+            if (!PumpMessage()) {
+                // A quit that left the main window standing (a termination signal) takes it down
+                // first, so that its own teardown joins what it started before the application's.
+                if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd))
+                    m_pMainWnd->DestroyWindow();
                 return ExitInstance();
+            }
             idle = 0;
         } while (::PeekMessage(&peek, nullptr, 0, 0, PM_NOREMOVE));
     }
@@ -805,6 +811,8 @@ int AfxWinMain()
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;
+    // The program's screen (TAVK_DISPLAY) opens with it, on the user-interface thread.
+    host::display::EnsureDisplay();
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
             app->m_pMainWnd->DestroyWindow();

@@ -42,14 +42,15 @@ struct DialogState {
 
 std::mutex& StateLock()
 {
-    static std::mutex s_lock;
-    return s_lock;
+    // These live to the end: static objects of the program reach them at exit.
+    static auto* s_lock = new std::mutex;
+    return *s_lock;
 }
 
 std::map<HWND, DialogState>& States()
 {
-    static std::map<HWND, DialogState> s_map;
-    return s_map;
+    static auto* s_map = new std::map<HWND, DialogState>;
+    return *s_map;
 }
 
 // A copy of the state, false when the window is not a dialog of ours.

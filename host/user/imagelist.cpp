@@ -109,8 +109,9 @@ struct CTempImageList : CImageList {
 
 std::map<HIMAGELIST, std::unique_ptr<CTempImageList>>& TempLists()
 {
-    static std::map<HIMAGELIST, std::unique_ptr<CTempImageList>> s_map;
-    return s_map;
+    // Lives to the end: static objects of the program reach it at exit.
+    static auto* s_map = new std::map<HIMAGELIST, std::unique_ptr<CTempImageList>>;
+    return *s_map;
 }
 
 } // namespace

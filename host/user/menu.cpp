@@ -41,8 +41,9 @@ HMENU NewMenu() { return static_cast<HMENU>(IssueHandle(HandleKind::Menu, std::m
 // Each top-level window's system menu, made on first use.
 std::map<HWND, HMENU>& SystemMenus()
 {
-    static std::map<HWND, HMENU> s_menus;
-    return s_menus;
+    // Lives to the end: static objects of the program reach it at exit.
+    static auto* s_menus = new std::map<HWND, HMENU>;
+    return *s_menus;
 }
 
 void AddDefaultItems(HMENU h)

@@ -23,13 +23,14 @@ namespace {
 
 std::mutex& QueuesLock()
 {
-    static std::mutex s_lock;
-    return s_lock;
+    // These live to the end: static objects of the program reach them at exit.
+    static auto* s_lock = new std::mutex;
+    return *s_lock;
 }
 std::map<DWORD, std::shared_ptr<Queue>>& Queues()
 {
-    static std::map<DWORD, std::shared_ptr<Queue>> s_queues;
-    return s_queues;
+    static auto* s_queues = new std::map<DWORD, std::shared_ptr<Queue>>;
+    return *s_queues;
 }
 
 void InstallClockListener()

@@ -13,8 +13,9 @@ namespace {
 
 std::mutex& DcLock()
 {
-    static std::mutex s_lock;
-    return s_lock;
+    // These live to the end: static objects of the program reach them at exit.
+    static auto* s_lock = new std::mutex;
+    return *s_lock;
 }
 // Which window each DC handed out belongs to, and whether it is the window's own.
 struct DcInfo {
@@ -24,8 +25,8 @@ struct DcInfo {
 };
 std::map<HDC, DcInfo>& Dcs()
 {
-    static std::map<HDC, DcInfo> s_dcs;
-    return s_dcs;
+    static auto* s_dcs = new std::map<HDC, DcInfo>;
+    return *s_dcs;
 }
 
 void AddRect(pixman_region32_t* r, const RECT& rc)

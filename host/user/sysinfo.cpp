@@ -12,13 +12,14 @@ namespace {
 
 std::mutex& Lock()
 {
-    static std::mutex s_lock;
-    return s_lock;
+    // These live to the end: static objects of the program reach them at exit.
+    static auto* s_lock = new std::mutex;
+    return *s_lock;
 }
 std::map<int, int>& Overrides()
 {
-    static std::map<int, int> s_values;
-    return s_values;
+    static auto* s_values = new std::map<int, int>;
+    return *s_values;
 }
 bool g_bWorkArea = false;
 RECT g_rcWork {};

@@ -157,15 +157,16 @@ void MarkWindowDirty(const Window& w)
 
 namespace {
 
+// Both live to the end: static objects of the program unregister their classes at exit.
 std::mutex& ClassLock()
 {
-    static std::mutex s_lock;
-    return s_lock;
+    static std::mutex* s_lock = new std::mutex;
+    return *s_lock;
 }
 std::map<std::string, std::shared_ptr<WindowClass>>& Classes()
 {
-    static std::map<std::string, std::shared_ptr<WindowClass>> s_classes;
-    return s_classes;
+    static auto* s_classes = new std::map<std::string, std::shared_ptr<WindowClass>>;
+    return *s_classes;
 }
 
 std::string Lower(const char* s)

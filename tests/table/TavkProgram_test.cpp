@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -78,6 +81,37 @@ TEST_F(TavkProgramTest, AFailedStartExitsWithOne)
     testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(9, server.Port()));
     EXPECT_EQ(1, tavk.Wait(30000)) << tavk.Errors();
     EXPECT_TRUE(server.Finish(1000)) << server.Report();
+}
+
+// SIGTERM and SIGINT end the message loop on either display (SDL must not take them): the
+// program closes its connection and exits 0 instead of dying of the signal.
+TEST_F(TavkProgramTest, ATerminationSignalEndsItCleanly)
+{
+    const char* old = std::getenv("TAVK_DISPLAY");
+    const std::string oldDisplay = old ? old : "";
+    struct Case {
+        const char* display;
+        int sig;
+    };
+    for (const Case c : { Case { "headless", SIGTERM }, Case { "sdl", SIGTERM }, Case { "headless", SIGINT } }) {
+        SCOPED_TRACE(std::string(c.display) + " " + strsignal(c.sig));
+        setenv("TAVK_DISPLAY", c.display, 1);
+        ScriptedServer server;
+        server.Timeout(30000)
+            .ExpectFrame(512, nullptr, "login")
+            .SendFrame(0x80000200, LoginReply(), 1)
+            .Ignore({ 513 })
+            .ExpectFrame(520, nullptr, "start-up message")
+            .Mark("ready")
+            .ExpectClose("the client's close");
+        server.Start();
+        testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+        ASSERT_TRUE(server.WaitReached("ready", 30000)) << server.Report() << tavk.Errors();
+        tavk.Signal(c.sig);
+        EXPECT_EQ(0, tavk.Wait(5000)) << tavk.Errors();
+        EXPECT_TRUE(server.Finish(5000)) << server.Report();
+    }
+    setenv("TAVK_DISPLAY", oldDisplay.c_str(), 1);
 }
 
 } // namespace

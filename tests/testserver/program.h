@@ -91,6 +91,11 @@ public:
         }
         return -1;
     }
+    void Signal(int sig)
+    {
+        if (m_pid > 0)
+            kill(m_pid, sig);
+    }
     std::string Errors()
     {
         std::string text;
