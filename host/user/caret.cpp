@@ -20,8 +20,9 @@ std::mutex& Lock()
 
 Caret& TheCaret()
 {
-    static Caret s_caret;
-    return s_caret;
+    // Lives to the end: other threads and static objects of the program reach it at exit.
+    static auto* s_caret = new Caret;
+    return *s_caret;
 }
 
 // The owner repaints where the caret was and where it is.

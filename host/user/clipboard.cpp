@@ -19,8 +19,9 @@ struct Board {
 
 Board& B()
 {
-    static Board s_board;
-    return s_board;
+    // Lives to the end: other threads and static objects of the program reach it at exit.
+    static auto* s_board = new Board;
+    return *s_board;
 }
 
 void Release(UINT format, HANDLE h)

@@ -71,8 +71,9 @@ struct OpenMenu {
 
 OpenMenu& Open()
 {
-    static OpenMenu s_open;
-    return s_open;
+    // Lives to the end: other threads and static objects of the program reach it at exit.
+    static auto* s_open = new OpenMenu;
+    return *s_open;
 }
 
 std::string Label(const std::string& text, std::string* accel)

@@ -28,8 +28,9 @@ Window::~Window()
 
 State& S()
 {
-    static State s_state;
-    return s_state;
+    // Lives to the end: other threads and static objects of the program reach it at exit.
+    static auto* s_state = new State;
+    return *s_state;
 }
 
 std::shared_ptr<Window> WinQuiet(HWND hwnd)
