@@ -12,6 +12,7 @@
 #include "host/sys/module.h"
 #include "table/MahJongApp.h"
 #include "table/MahjongClientObj.h"
+#include "table/MahjongClientPlayer.h"
 #include "table/MainFrame.h"
 #include "tools/tablesrv/TableServer.h"
 
@@ -89,7 +90,9 @@ int Once(const char* port)
     argv.push_back(nullptr);
     host::SetCommandLine(static_cast<int>(args.size()), argv.data());
     host::display::EnsureDisplay();
-    const COLORREF desktop = host::display::ScreenPixel(512, 300);
+    // The table area left of the chat panel: the desktop shows there first, then the frame's
+    // own black, until the view's first composed frame lays the theme's table over it.
+    const COLORREF desktop = host::display::ScreenPixel(400, 200);
 
     CMahJongApp app;
     if (!app.InitInstance()) {
@@ -98,7 +101,11 @@ int Once(const char* port)
     }
     CMainFrame* frame = app.GetMainFrame();
     const bool framed = frame && PumpUntil(
-        [&] { return IsWindowVisible(frame->m_hWnd) && host::display::ScreenPixel(512, 300) != desktop; }, 10000);
+        [&] {
+            const COLORREF c = host::display::ScreenPixel(400, 200);
+            return IsWindowVisible(frame->m_hWnd) && c != desktop && c != 0;
+        },
+        10000);
     const long long firstFrame = MonotonicUs();
     if (!framed) {
         std::fprintf(stderr, "bench_startup: no table frame within 10 s\n");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # scripts/play.sh on the headless display, as CI runs it from a built tree: the table server's
-# port is printed, and the client logs in; a SIGTERM to the script then ends
+# port is printed, the client logs in and the table is set up; a SIGTERM to the script then ends
 # it, the server and the client within seconds, leaving no process of its session.
 # play_test.sh <build folder> <source folder>
 set -uo pipefail
@@ -31,6 +31,7 @@ await() {
 
 await '^tavk_tablesrv: listening on 127\.0\.0\.1:[0-9]+$' 10
 await '^tavk_tablesrv: logged in player at seat 0$' 30
+await '^tavk_tablesrv: table set up$' 30
 
 kill -TERM "$script"
 for _ in $(seq 50); do
