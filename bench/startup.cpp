@@ -82,8 +82,8 @@ int Once(const char* port)
         std::fprintf(stderr, "bench_startup: no program folder or version image\n");
         return 1;
     }
-    std::vector<std::string> args = { "tavk", "1", "player", "Player", "-", "0", "-", "127.0.0.1", port, "-",
-        "127.0.0.1", "0", "-", "0" };
+    std::vector<std::string> args
+        = { "tavk", "1", "player", "Player", "-", "0", "-", "127.0.0.1", port, "-", "127.0.0.1", "0", "-", "0" };
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -100,12 +100,13 @@ int Once(const char* port)
         return 1;
     }
     CMainFrame* frame = app.GetMainFrame();
-    const bool framed = frame && PumpUntil(
-        [&] {
-            const COLORREF c = host::display::ScreenPixel(400, 200);
-            return IsWindowVisible(frame->m_hWnd) && c != desktop && c != 0;
-        },
-        10000);
+    const bool framed = frame
+        && PumpUntil(
+            [&] {
+                const COLORREF c = host::display::ScreenPixel(400, 200);
+                return IsWindowVisible(frame->m_hWnd) && c != desktop && c != 0;
+            },
+            10000);
     const long long firstFrame = MonotonicUs();
     if (!framed) {
         std::fprintf(stderr, "bench_startup: no table frame within 10 s\n");
