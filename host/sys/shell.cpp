@@ -85,3 +85,33 @@ HINSTANCE ShellExecute(HWND, LPCSTR lpVerb, LPCSTR lpFile, LPCSTR lpParameters, 
         host::SpawnBrowser(url);
     return reinterpret_cast<HINSTANCE>(static_cast<UINT_PTR>(42));
 }
+
+namespace {
+struct Taskbar {
+    bool bSet = false;
+    RECT rc {};
+    UINT nEdge = ABE_BOTTOM;
+};
+Taskbar& TheTaskbar()
+{
+    static Taskbar s_bar;
+    return s_bar;
+}
+} // namespace
+
+UINT_PTR SHAppBarMessage(DWORD dwMessage, PAPPBARDATA pData)
+{
+    if (dwMessage != ABM_GETTASKBARPOS || !pData || !TheTaskbar().bSet)
+        return 0;
+    pData->rc = TheTaskbar().rc;
+    pData->uEdge = TheTaskbar().nEdge;
+    return TRUE;
+}
+
+void host::SetTaskbarOverride(const RECT* rc, UINT edge)
+{
+    TheTaskbar().bSet = rc != nullptr;
+    if (rc)
+        TheTaskbar().rc = *rc;
+    TheTaskbar().nEdge = edge;
+}

@@ -3,6 +3,7 @@
 // an argument vector; anything else is refused with a host notice.
 #pragma once
 
+#include "host/base/geometry.h"
 #include "host/base/types.h"
 
 #include <string>
@@ -11,7 +12,27 @@
 // refused. Only the verb "open" (or none) is known; other verbs are refused.
 HINSTANCE ShellExecute(HWND hWnd, LPCSTR lpVerb, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory, int nShow);
 
+// The taskbar as an application bar: ABM_GETTASKBARPOS fills rc and uEdge and answers TRUE when
+// a taskbar is there. The desktop has none unless a test sets one; other messages answer 0.
+#define ABM_GETTASKBARPOS 0x00000005
+#define ABE_LEFT 0
+#define ABE_TOP 1
+#define ABE_RIGHT 2
+#define ABE_BOTTOM 3
+typedef struct _AppBarData {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uCallbackMessage;
+    UINT uEdge;
+    RECT rc;
+    LPARAM lParam;
+} APPBARDATA, *PAPPBARDATA;
+UINT_PTR SHAppBarMessage(DWORD dwMessage, PAPPBARDATA pData);
+
 namespace host {
+
+// Tests put a taskbar on an edge of the desktop (ABE_*); null takes it away.
+void SetTaskbarOverride(const RECT* rc, UINT edge);
 
 // What a check passes: the address as it will be opened, UTF-8; empty when refused.
 std::string CheckOutsideLink(LPCSTR gbkUrl);

@@ -581,7 +581,7 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
     GetWindowRect(&me);
     RECT area;
     HWND over = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetParent(m_hWnd);
-    bool child = (GetStyle() & WS_CHILD) != 0;
+    bool child = (GetStyle() & WS_CHILD) != 0 && (GetStyle() & WS_POPUP) == 0;
     if (child && over) {
         ::GetClientRect(over, &area);
     } else if (over && ::IsWindowVisible(over) && !::IsIconic(over)) {

@@ -466,6 +466,8 @@ public:
 #define TTF_SUBCLASS 0x0010
 #define TTF_TRANSPARENT 0x0100
 
+// Sent by owners that size a system tip; tips of our own take it as a number only.
+#define TTM_SETMAXTIPWIDTH (WM_USER + 24)
 #define TTN_NEEDTEXTA (TTN_FIRST - 0)
 #define TTN_NEEDTEXTW (TTN_FIRST - 10)
 #define TTN_SHOW (TTN_FIRST - 1)

@@ -90,7 +90,8 @@ struct Window : HandleObject {
         int nPos = 0;
     } scroll[2];
 
-    bool IsChild() const { return (style & WS_CHILD) != 0; }
+    // WS_POPUP with WS_CHILD is a top-level popup owned by its parent's top-level window.
+    bool IsChild() const { return (style & WS_CHILD) != 0 && (style & WS_POPUP) == 0; }
     int Width() const { return rc.right - rc.left; }
     int Height() const { return rc.bottom - rc.top; }
 };

@@ -510,7 +510,7 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
         if (!parent)
             return nullptr;
     }
-    if ((dwStyle & WS_CHILD) && !parent) {
+    if ((dwStyle & WS_CHILD) && !(dwStyle & WS_POPUP) && !parent) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

@@ -61,3 +61,23 @@ TEST(ShellTest, OtherVerbsAndParametersAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShellTest, TheTaskbarIsThereOnlyWhenATestPutsOneOnTheDesktop)
+{
+    APPBARDATA abd {};
+    abd.cbSize = sizeof abd;
+    EXPECT_EQ(SHAppBarMessage(ABM_GETTASKBARPOS, &abd), 0u);
+    const RECT bar { 0, 738, 1024, 768 };
+    host::SetTaskbarOverride(&bar, ABE_BOTTOM);
+    ASSERT_EQ(SHAppBarMessage(ABM_GETTASKBARPOS, &abd), static_cast<UINT_PTR>(TRUE));
+    EXPECT_EQ(abd.rc.top, 738);
+    EXPECT_EQ(abd.uEdge, static_cast<UINT>(ABE_BOTTOM));
+    EXPECT_EQ(SHAppBarMessage(0, &abd), 0u);
+    EXPECT_EQ(SHAppBarMessage(ABM_GETTASKBARPOS, nullptr), 0u);
+    host::SetTaskbarOverride(nullptr, ABE_BOTTOM);
+    EXPECT_EQ(SHAppBarMessage(ABM_GETTASKBARPOS, &abd), 0u);
+}
+
+} // namespace

@@ -412,3 +412,22 @@ TEST_F(UserTest, WindowDcCopiesTheWindowAsShownWithItsChildren)
 }
 
 } // namespace
+
+TEST_F(UserWindow, APopupWithTheChildStyleIsATopLevelWindowOwnedByItsParentsTopLevel)
+{
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 100, 50, 300, 200);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 20, 50, 40, top);
+    HWND pop = Make(WS_POPUP | WS_CHILD | WS_VISIBLE, 400, 300, 60, 30, child);
+    ASSERT_TRUE(pop);
+    RECT rc;
+    GetWindowRect(pop, &rc);
+    EXPECT_EQ(rc.left, 400); // screen coordinates, not the child's
+    EXPECT_EQ(rc.top, 300);
+    EXPECT_EQ(GetWindow(pop, GW_OWNER), top);
+    EXPECT_EQ(GetAncestor(pop, GA_ROOT), pop);
+    EXPECT_FALSE(IsChild(child, pop));
+    EXPECT_EQ(GetWindow(child, GW_CHILD), nullptr);
+    // Without a parent it is a plain popup, not a failed child.
+    HWND alone = Make(WS_POPUP | WS_CHILD, 0, 0, 10, 10);
+    EXPECT_TRUE(alone);
+}
