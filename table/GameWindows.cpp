@@ -1,5 +1,6 @@
 #include "table/GameWindows.h"
 
+#include "host/user/button.h"
 #include "host/user/dialog.h"
 #include "platform/LogFile.h"
 #include "table/GameRecord.h"
@@ -50,6 +51,27 @@ CPlainGameWindows g_plainWindows;
 IGameWindows* g_pWindows = nullptr;
 
 } // namespace
+
+void IGameWindows::GetCallSetupOptions(CWnd* pCallSetup, int* pOption1, int* pOption2)
+{
+    const HWND h = pCallSetup ? pCallSetup->m_hWnd : nullptr;
+    if (pOption1)
+        *pOption1 = h && IsDlgButtonChecked(h, 1004) == BST_CHECKED ? 1 : 0;
+    if (pOption2)
+        *pOption2 = h && IsDlgButtonChecked(h, 1003) == BST_CHECKED ? 1 : 0;
+}
+
+void IGameWindows::ShowAtLayout(int, CWnd* pWnd)
+{
+    if (pWnd && pWnd->m_hWnd)
+        pWnd->ShowWindow(SW_SHOW);
+}
+
+int IGameWindows::RunSettingsDialog(CMainFrame*, UserSettings*)
+{
+    theLog.Printf("【CMainFrame::OnBtnConfig】no settings dialog: the settings stay");
+    return IDCANCEL;
+}
 
 void SetGameWindows(IGameWindows* pWindows) { g_pWindows = pWindows; }
 

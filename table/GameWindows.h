@@ -12,6 +12,7 @@
 
 class CMainFrame;
 class CZKAdCtrl;
+struct UserSettings;
 
 enum GameWindowKind {
     // Made by the frame's creation, in this order.
@@ -64,6 +65,13 @@ public:
     virtual void ClearUseResult() { }
     virtual void OnUseReply(const MsgHeader* pRecord) { (void)pRecord; }
     virtual void OnUseResult(const MsgHeader* pRecord) { (void)pRecord; }
+    // A target of an item is being picked; the kind of target (1 a seat).
+    virtual BOOL IsSelecting() { return FALSE; }
+    virtual int GetCurrentKind() { return 0; }
+    // A left click on the table while picking or while an item window is open (client point).
+    virtual void OnTableClick(POINT pt) { (void)pt; }
+    // A right click ends the pick.
+    virtual void CancelSelection(POINT pt) { (void)pt; }
 };
 
 class IGameWindows {
@@ -133,6 +141,14 @@ public:
         (void)pMopai, (void)nSeconds, (void)anValue, (void)nMode;
     }
     virtual void SetMopaiResult(CWnd* pMopai, int nResult) { (void)pMopai, (void)nResult; }
+    // The OK button of an item window.
+    virtual void EnableItemOk(int nKind, CWnd* pItemWnd, BOOL bEnable) { (void)nKind, (void)pItemWnd, (void)bEnable; }
+    // The call set-up's two options: check box 1004, then 1003 (1 checked, else 0).
+    virtual void GetCallSetupOptions(CWnd* pCallSetup, int* pOption1, int* pOption2);
+    // The exchange panel and the phrase picker shown where the layout puts them.
+    virtual void ShowAtLayout(int nKind, CWnd* pWnd);
+    // The settings dialog, modal on the frame, over a copy of the settings: IDOK or IDCANCEL.
+    virtual int RunSettingsDialog(CMainFrame* pFrame, UserSettings* pSettings);
 
 protected:
     ~IGameWindows() = default;

@@ -108,6 +108,7 @@ ON_WM_MOUSEACTIVATE()
 ON_WM_ACTIVATEAPP()
 ON_WM_CLOSE()
 ON_WM_SETCURSOR()
+ON_WM_SYSCOMMAND()
 ON_MESSAGE(WM_CLOSE_WHEN_READY, OnCloseWhenReady)
 ON_MESSAGE(WM_DEAL_ENDED, OnDealEnded)
 ON_MESSAGE(WM_PLAYER_RELAYOUT, OnPlayerRelayout)
@@ -182,6 +183,10 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 
 void CMainFrame::SetGameObject(CMahjongClientObj* pGame, CMahJongObj* pBase, IGameViewModel* pModel)
 {
+    if (pGame != m_pGame) {
+        CAnimLock lock(m_view.GetAnimationTable());
+        m_pHotTile = nullptr;
+    }
     m_pGame = pGame;
     m_pGameBase = pBase;
     m_pGameModel = pModel;
@@ -281,14 +286,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     for (int i : { BTN_PASS, BTN_WIN, BTN_CALL, BTN_MORE_TIME, BTN_AUTOPLAY })
         EnableButton(i, FALSE);
     for (int i : { BTN_READY, BTN_PASS, BTN_WIN, BTN_CALL, BTN_FAN_HELPER, BTN_LINK })
-        ShowButton(i, FALSE);
+        SetButtonShown(i, FALSE);
 
     m_hAccel = LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(116));
     IGameWindows* windows = GetGameWindows();
     if (!m_pItem)
         m_pItem = windows->CreateItemService(this);
     for (int i = BTN_SNAPSHOT; i <= BTN_SETTINGS; ++i)
-        if (LPCSTR tip = GetButtonTip(i); tip && *tip)
+        if (char tip[65]; GetButtonTip(i, tip) && *tip)
             app->m_tooltip.AddTool(m_buttons[i].m_hWnd, tip);
 
     const RECT rcChat = theme->Rect("MainWnd", "rcChatDlg");
@@ -314,7 +319,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     for (int i : { BTN_EXCHANGE, BTN_WATCHABLE, BTN_FAN_HELPER })
         EnableButton(i, IsPlayer());
     for (int i : { BTN_READY, BTN_PASS, BTN_CALL, BTN_WIN, BTN_FAN_HELPER })
-        ShowButton(i, FALSE);
+        SetButtonShown(i, FALSE);
 
     if (app->m_pSoundEffects && !app->m_pSoundEffects->Init())
         return -1;
@@ -393,23 +398,11 @@ void CMainFrame::SkinButtons(CThemeManager* pTheme)
         EnableButton(i, IsPlayer());
 }
 
-void CMainFrame::ShowButton(int nIndex, BOOL bShow)
-{
-    if (nIndex >= 0 && nIndex < BTN_COUNT && m_buttons[nIndex].m_hWnd)
-        m_buttons[nIndex].ShowWindow(bShow ? SW_SHOW : SW_HIDE);
-}
-
 void CMainFrame::EnableButton(int nIndex, BOOL bEnable)
 {
     if (nIndex >= 0 && nIndex < BTN_COUNT && m_buttons[nIndex].m_hWnd)
         m_buttons[nIndex].EnableWindow(bEnable);
 }
-
-LPCSTR CMainFrame::GetButtonTip(int) { return nullptr; }
-
-void CMainFrame::AddAboutMenu() { }
-
-void CMainFrame::OnButtonCommand(UINT) { }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
 {
@@ -659,32 +652,6 @@ BOOL CMainFrame::TranslateAccel(MSG* pMsg)
     return TranslateAccelerator(m_hWnd, m_hAccel, pMsg) != 0;
 }
 
-// --- Mouse ----------------------------------------------------------------------------------------
-
-void CMainFrame::SetMouseHandler(MouseHandler pfn, int nKinds)
-{
-    for (int i = 0; i < 7; ++i)
-        if (nKinds & (1 << i))
-            m_mouseHandlers[i] = pfn;
-}
-
-void CMainFrame::DispatchMouse(int nKind, UINT nFlags, CPoint point)
-{
-    for (int i = 0; i < 7; ++i)
-        if (nKind == (1 << i) && m_mouseHandlers[i]) {
-            (this->*m_mouseHandlers[i])(nKind, nFlags, point.x, point.y);
-            return;
-        }
-}
-
-void CMainFrame::OnMouseMove(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_MOVE, nFlags, point); }
-void CMainFrame::OnLButtonDown(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_LDOWN, nFlags, point); }
-void CMainFrame::OnLButtonUp(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_LUP, nFlags, point); }
-void CMainFrame::OnLButtonDblClk(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_LDBLCLK, nFlags, point); }
-void CMainFrame::OnRButtonDown(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_RDOWN, nFlags, point); }
-void CMainFrame::OnRButtonUp(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_RUP, nFlags, point); }
-void CMainFrame::OnRButtonDblClk(UINT nFlags, CPoint point) { DispatchMouse(MOUSE_RDBLCLK, nFlags, point); }
-
 // --- Flow control, timers, sounds -----------------------------------------------------------------
 
 void CMainFrame::PauseMessages(int ms)
@@ -709,14 +676,19 @@ LRESULT CMainFrame::OnMessageFlow(WPARAM wParam, LPARAM)
     return 1;
 }
 
+BOOL CMainFrame::IsForeground()
+{
+    DWORD pid = 0;
+    HWND fg = GetForegroundWindow();
+    return fg && (GetWindowThreadProcessId(fg, &pid), pid == GetCurrentProcessId());
+}
+
 int CMainFrame::PlaySoundFx(int nKind, int nId, int nVariant, int nVoiceSet, int nLoop)
 {
     CMahJongApp* app = GetMahJongApp();
     if (!m_settings.EnableSound || !app->m_pSoundEffects)
         return 0;
-    DWORD pid = 0;
-    HWND fg = GetForegroundWindow();
-    if (!fg || (GetWindowThreadProcessId(fg, &pid), pid != GetCurrentProcessId()))
+    if (!IsForeground())
         return 0;
     if (app->m_socket.m_hSocket == INVALID_SOCKET)
         return 0;

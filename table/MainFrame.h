@@ -140,12 +140,47 @@ public:
     void SkinButtons(CThemeManager* pTheme);
     void ShowButton(int nIndex, BOOL bShow) override;
     void EnableButton(int nIndex, BOOL bEnable);
-    // The buttons' tooltip texts and the system menu's About entry come with the commands.
-    LPCSTR GetButtonTip(int nIndex);
-    void AddAboutMenu();
+    // A button's tooltip (at most 64 characters into pszText); FALSE for a button without one.
+    BOOL GetButtonTip(int nIndex, char* pszText);
+    // The separator and the About item of the system menu; FALSE when string 2 is empty.
+    BOOL AddAboutMenu();
+    void ShowFanHelperButton(int nShowCmd);
+    CWnd* GetItemDlgYesno() const { return m_pItemYesno; }
+    void SendPlayerVoice(int nKind, int nValue);
 
-    // Mouse dispatch: the handler for the kinds (bits), null empties them.
+    // Mouse dispatch: the handler for the kinds (bits), null empties them; a kind's lowest bit
+    // picks the slot.
     void SetMouseHandler(MouseHandler pfn, int nKinds);
+    int DispatchMouse(int nKind, UINT nFlags, int x, int y);
+    // The action prompt's answers and its end.
+    int SendDiscard(CMahJongTile* pTile) override;
+    void ChooseMeld(int nPlate) override;
+    void ClearActionPrompt();
+    void SetHandDim(int nSeat, int nValue);
+    // The foreground window belongs to this process.
+    BOOL IsForeground();
+    // The answer of the own seat on auto-play to the pending request.
+    void AutoAnswer();
+    // The button commands (ids 169 to 187).
+    void OnBtnReady();
+    void OnBtnWin();
+    void OnBtnSnapshot();
+    void OnBtnHelp();
+    void OnBtnMinimize();
+    void OnBtnAnimate();
+    void OnBtnWatchable();
+    void OnBtnSound();
+    void OnBtnCall();
+    void OnBtnExchange();
+    void OnBtnMoreTime();
+    void OnBtnPhrase();
+    void OnBtnAutoPlay();
+    void OnBtnScore();
+    void OnBtnConfig();
+    void OnBtnFanHelper();
+    void OnBtnLink();
+    // The About box, run modally (IDOK or IDCANCEL).
+    virtual int RunAboutBox();
 
     void FillVoiceSet(int nKind, int nId, int* pVoiceSet);
 
@@ -322,6 +357,9 @@ public:
     int m_nSnapshotTicks = 0;
     // The two digits the countdown last drew.
     int m_nDrawnDigits[2] = {};
+    // The win and pass buttons that call choice hid.
+    BOOL m_bCallHidWin = FALSE;
+    BOOL m_bCallHidPass = FALSE;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
@@ -349,11 +387,24 @@ protected:
     afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     afx_msg LRESULT OnDealEnded(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPlayerRelayout(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnSysCommand(UINT nId, LPARAM lParam);
     void OnTableMouse(int nKind, UINT nFlags, int x, int y);
     void OnTableMouseMeld(int nKind, UINT nFlags, int x, int y);
+    void OnTableMouseCall(int nKind, UINT nFlags, int x, int y);
     void DrawTimerArrow(HDC hdc, int nPos);
-
-    void DispatchMouse(int nKind, UINT nFlags, CPoint point);
+    // The toggles of animation, onlookers and sound: the button's cells and tooltip.
+    void ShowToggle(int nIndex, BOOL bOn, UINT nTipOn, UINT nTipOff);
+    // The call button's cells: those of call choice, or the normal ones.
+    void SetCallButtonCells(BOOL bCallMode);
+    // The plates hidden and forgotten, under the animation table's lock.
+    void ClearPlates();
+    // The raised tile lowered and forgotten (and call choice left), under the lock.
+    void DropHotTile(BOOL bLeaveCallMode);
+    // The end of an action prompt: all of it when an answer is sent, else the buttons, the
+    // plates, the mode and the request.
+    void EndActionPrompt(BOOL bWhole);
+    // Buttons shown or hidden whoever watches (the creation's and the prompt's own hiding).
+    void SetButtonShown(int nIndex, BOOL bShow);
     // The window's region from the main background picture, its bottom cut at the window's height.
     void SetFrameRegion(CThemeManager* pTheme, int cyWindow);
 

@@ -202,10 +202,6 @@ LRESULT CMainFrame::OnPlayerRelayout(WPARAM wParam, LPARAM)
     return 0;
 }
 
-void CMainFrame::OnTableMouse(int, UINT, int, int) { }
-
-void CMainFrame::OnTableMouseMeld(int, UINT, int, int) { }
-
 void CMainFrame::DrawTimerArrow(HDC hdc, int nPos)
 {
     if (nPos < 0 || nPos > 3)

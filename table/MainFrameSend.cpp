@@ -3,6 +3,7 @@
 #include "platform/LogFile.h"
 #include "platform/Random.h"
 #include "rules/MahJongPlayer.h"
+#include "table/GameMsgRecords.h"
 #include "table/MahJongApp.h"
 #include "table/MahjongClientObj.h"
 #include "table/MahjongClientPlayer.h"
@@ -53,10 +54,6 @@ int CMainFrame::SendMsg(MsgHeader* pRecord, int)
 }
 
 int CMainFrame::SendGameMsg(MsgHeader* pRecord) { return static_cast<IMsgSender*>(this)->SendMsg(pRecord, 0); }
-
-int CMainFrame::SendAction(MsgHeader* pRecord) { return SendGameMsg(pRecord); }
-
-void CMainFrame::OnBtnPass() { }
 
 void CMainFrame::StartSnapshotRedraws()
 {
@@ -129,15 +126,9 @@ void CMainFrame::OnCountdownTimeout()
     if (auto* client = dynamic_cast<CMahjongClientPlayer*>(own))
         client->ClearTileMarks();
     if (m_pGame && (m_pGame->m_nRequestFlags & 0x20)) {
-        // 539: auto-play on because the time ran out, with the own user name.
-        BYTE frame[8 + 24] = {};
-        const DWORD id = 539, len = 24;
-        const int kind = 2;
-        std::memcpy(frame, &id, 4);
-        std::memcpy(frame + 4, &len, 4);
-        std::memcpy(frame + 8, &kind, 4);
-        std::memcpy(frame + 12, own->m_szUserName, sizeof own->m_szUserName);
-        SendAction(reinterpret_cast<MsgHeader*>(frame));
+        // Auto-play on because the time ran out.
+        CGameFrame autoPlay = EncodeAutoPlay(2, own->m_szUserName);
+        SendAction(autoPlay.GetFrame());
     } else {
         OnBtnPass();
     }

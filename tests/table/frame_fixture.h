@@ -51,6 +51,15 @@ public:
         CMainFrame::RedrawTable(dwLayers);
     }
     int m_nBackgroundRedraws = 0;
+    // A mouse handler that notes the kinds it gets; the About box that only counts.
+    void RecordMouse(int nKind, UINT, int, int) { m_vMouseKinds.push_back(nKind); }
+    std::vector<int> m_vMouseKinds;
+    int RunAboutBox() override
+    {
+        ++m_nAboutBoxes;
+        return IDOK;
+    }
+    int m_nAboutBoxes = 0;
     std::vector<Seen> Seen_(UINT msg)
     {
         std::lock_guard<std::mutex> g(m_lock);
