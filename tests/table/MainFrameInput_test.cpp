@@ -392,3 +392,57 @@ TEST_F(MainFrameInputConcurrency, PlatesAndTheRaisedTileChangeUnderTheTablesLock
     Mouse(MOUSE_LDOWN, At(0));
     EXPECT_FALSE(Sent().empty());
 }
+
+// A person's clicks on the screen: the own discard, a chow and a pung on their plates, a ready
+// declaration through the call button and the win button.
+TEST_F(MainFrameInputTest, ClicksOnTheScreenAnswerTheServer)
+{
+    RECT frame;
+    m_pFrame->GetWindowRect(&frame);
+    auto click = [&](POINT pt) {
+        host::display::InjectMouseMove(frame.left + pt.x, frame.top + pt.y);
+        host::display::PumpUntilIdle();
+        host::display::InjectClick(frame.left + pt.x, frame.top + pt.y);
+        host::display::PumpUntilIdle();
+    };
+    auto button = [&](int i) {
+        RECT rc;
+        m_pFrame->m_buttons[i].GetWindowRect(&rc);
+        host::display::InjectClick((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        host::display::PumpUntilIdle();
+    };
+    auto sentId = [&] {
+        const std::vector<Bytes> sent = Sent();
+        return sent.size() == 1 ? static_cast<DWORD>(IntAt(sent[0], 0)) : 0u;
+    };
+
+    Request(ACTION_TURN, 1);
+    click(At(9));
+    EXPECT_EQ(static_cast<DWORD>(GAMEMSG_DISCARD), sentId());
+
+    Request(ACTION_CHOW | ACTION_PUNG, 2);
+    OfferMelds({ Meld(MELD_CHOW, { 0x211, 0x221, 0x231 }), Meld(MELD_PUNG, { 0x201, 0x201, 0x201 }) }, 0x201);
+    Mouse(MOUSE_MOVE, PlateCentre(1));
+    Settle();
+    host::display::SaveScreenPng((startup_test::OutputFolder() + "/table_meld_plates.png").c_str());
+    click(PlateCentre(0));
+    EXPECT_EQ(static_cast<DWORD>(GAMEMSG_CHOW), sentId());
+
+    Request(ACTION_PUNG, 3);
+    OfferMelds({ Meld(MELD_PUNG, { 0x201, 0x201, 0x201 }) }, 0x201);
+    click(PlateCentre(0));
+    EXPECT_EQ(static_cast<DWORD>(GAMEMSG_PUNG), sentId());
+
+    Request(ACTION_TURN | ACTION_CALL, 4);
+    m_pFrame->ShowButton(BTN_CALL, TRUE);
+    button(BTN_CALL);
+    ASSERT_EQ(1, m_pFrame->m_bCallMode);
+    click(At(13));
+    Settle();
+    EXPECT_EQ(static_cast<DWORD>(GAMEMSG_CALL), sentId());
+
+    Request(ACTION_TURN | ACTION_WIN, 5);
+    m_pFrame->ShowButton(BTN_WIN, TRUE);
+    button(BTN_WIN);
+    EXPECT_EQ(static_cast<DWORD>(GAMEMSG_WIN), sentId());
+}
