@@ -187,7 +187,7 @@ void CMahjongClientObj::ResetActionState()
     m_nRequestFlags = 0;
     m_nReadyResult = 2;
     m_nWinResult = 2;
-    m_vReadyInfo.clear();
+    SetReadyList(nullptr);
     m_nClaimCount = 0;
     std::memset(m_aClaims, 0, sizeof m_aClaims);
 }
@@ -930,6 +930,15 @@ int CMahjongClientObj::GetWinResult(EvalResult* pOut) const
     if (pOut)
         *pOut = m_evaluation;
     return m_nWinResult;
+}
+
+void CMahjongClientObj::SetReadyList(std::vector<ReadyInfo>* pList)
+{
+    CAnimLock lock(TableAnimations());
+    if (pList)
+        m_vReadyInfo.swap(*pList);
+    else
+        m_vReadyInfo.clear();
 }
 
 int CMahjongClientObj::GetReadyResult(std::vector<ReadyInfo>* pOut) const

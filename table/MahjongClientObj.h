@@ -86,6 +86,9 @@ public:
 
     int GetWinResult(EvalResult* pOut) const;
     int GetReadyResult(std::vector<ReadyInfo>* pOut) const;
+    // The ready list taken over (null empties it) under the animation table's lock: the call
+    // panel reads it on the render thread.
+    void SetReadyList(std::vector<ReadyInfo>* pList);
     int GetRemainingCount(int nCode) const;
     int GetRoundWind() const { return m_nPrevailingWind; }
     CMahjongClientTile* GetLastDiscardTile() const { return m_pLastDiscardTile; }

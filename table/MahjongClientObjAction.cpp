@@ -108,7 +108,9 @@ int CMahjongClientObj::OnActionRequest(const MsgHeader* pRecord)
                     ready.winFlags = WIN_FLAGS_READY_CHECK;
                 else
                     ready.winFlags = 0;
-                m_nReadyResult = m_pJudge ? m_pJudge->GetReadyInfo(&ready, &m_vReadyInfo) : 2;
+                std::vector<ReadyInfo> list;
+                m_nReadyResult = m_pJudge ? m_pJudge->GetReadyInfo(&ready, &list) : 2;
+                SetReadyList(&list);
             }
         } else if (pOwn->m_nReadyState != 3) {
             m_nReadyResult = GetGameType() == 1 ? 2 : 0;
@@ -252,7 +254,9 @@ int CMahjongClientObj::GetCallReadyInfo()
     if (m_nCurSeat == nOwn && m_abFirstTurn[nOwn])
         hand.winFlags |= WIN_FLAGS_READY_CHECK;
     hand.winFlags &= ~WIN_SELF_DRAWN;
-    m_nReadyResult = m_pJudge ? m_pJudge->GetReadyInfo(&hand, &m_vReadyInfo) : 2;
+    std::vector<ReadyInfo> list;
+    m_nReadyResult = m_pJudge ? m_pJudge->GetReadyInfo(&hand, &list) : 2;
+    SetReadyList(&list);
     return m_nReadyResult;
 }
 

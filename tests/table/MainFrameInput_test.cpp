@@ -374,7 +374,8 @@ TEST_F(MainFrameInputConcurrency, PlatesAndTheRaisedTileChangeUnderTheTablesLock
     r.count = 2;
     for (int round = 0; round < 30; ++round) {
         Request(ACTION_TURN | ACTION_KONG | ACTION_CALL, round + 1);
-        m_pGame->m_vReadyInfo = { r };
+        std::vector<ReadyInfo> list = { r };
+        m_pGame->SetReadyList(&list);
         OfferMelds({ Meld(MELD_CONCEALED_KONG, { 0x401, 0x401, 0x401, 0x401 }),
                        Meld(MELD_PUNG, { 0x201, 0x201, 0x201 }) },
             0x201);
