@@ -247,8 +247,6 @@ public:
     void OnMeld(MsgHeader* pRecord, BOOL bPung);
     // The ready declaration's discard, cartoon and shading; resumes the messages it held back.
     void FinishCall(BOOL bResume);
-    // The answer of the own seat on auto-play to the pending request.
-    void AutoAnswer();
     alignas(4) BYTE m_callDiscard[8 + 16] = {};
     int m_bCallDiscard = 0;
     int m_nCallSeat = 0;

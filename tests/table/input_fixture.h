@@ -62,6 +62,8 @@ public:
         Note("show " + std::to_string(nKind));
         IGameWindows::ShowAtLayout(nKind, pWnd);
     }
+    void ShowScoreAtLayout(CWnd* pScore) override { ShowAtLayout(GAMEWND_SCORE, pScore); }
+    void ShowFanHelperAtLayout(CWnd* pFanHelper) override { ShowAtLayout(GAMEWND_FANHELPER, pFanHelper); }
     void ShowHelp(CWnd* pHelp, int nFan) override
     {
         Note("help " + std::to_string(nFan));
