@@ -723,12 +723,18 @@ TEST_F(HandlerTest, PlayersStatesFollowTheirRecords)
     EXPECT_EQ(std::vector<int>({ 0, 0x04 }), floats.m_vBits);
 
     // Auto-play on and off for the own seat: the button's state and the state bits.
+    m_pFrame->m_pGame->m_nRequestId = 5;
+    m_pFrame->m_pGame->m_nRequestFlags = ACTION_PUNG;
+    m_pFrame->ShowButton(BTN_PASS, TRUE);
     Feed(PLATMSG_AUTOPLAY, U32(2) + Name("player"), 1);
     EXPECT_EQ(0x20, Player(0)->m_nStateBits & 0x20);
     EXPECT_EQ(2, Player(0)->m_nStateValue);
     EXPECT_TRUE(m_pFrame->m_buttons[BTN_AUTOPLAY].IsWindowEnabled());
     EXPECT_FALSE(m_pFrame->m_buttons[BTN_MORE_TIME].IsWindowEnabled());
-    EXPECT_NE(std::string::npos, Log().find("【CMainFrame::AutoAnswer】")); // the own answer at once
+    EXPECT_EQ(0, m_pFrame->m_pGame->m_nRequestId); // the own answer at once: a pass
+    const auto answer = Sent();
+    ASSERT_EQ(1u, answer.size());
+    EXPECT_EQ(static_cast<DWORD>(GAMEMSG_ACTION_REPLY), answer[0].id);
     Feed(PLATMSG_AUTOPLAY, U32(0) + Name("player"), 1);
     EXPECT_EQ(0, Player(0)->m_nStateBits & 0x20);
     EXPECT_EQ(0, Player(0)->m_nStateValue);
