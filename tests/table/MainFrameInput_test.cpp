@@ -186,7 +186,7 @@ TEST_F(MainFrameInputTest, CallChoiceRaisesOnlyReadyDiscardsAndSendsTheCall)
     r.discardCode = 0x411;
     r.count = 9;
     for (int i = 0; i < 9; ++i)
-        r.wins[i] = { 0x100 + 0x10 * i, (i * 5) % 9 };
+        r.wins[i] = { 0x10F + 0x10 * i, (i * 5) % 9 };
     m_pGame->m_vReadyInfo = { r };
     m_pFrame->ShowButton(BTN_WIN, TRUE);
     m_pFrame->ShowButton(BTN_CALL, TRUE);
@@ -210,6 +210,8 @@ TEST_F(MainFrameInputTest, CallChoiceRaisesOnlyReadyDiscardsAndSendsTheCall)
     EXPECT_EQ(Hand(2)->m_nY, Hand(13)->m_nY);
 
     Mouse(MOUSE_MOVE, At(13));
+    Settle();
+    host::display::SaveScreenPng((startup_test::OutputFolder() + "/table_call_choice.png").c_str());
     Mouse(MOUSE_LDOWN, At(13));
     const std::vector<Bytes> sent = Sent();
     ASSERT_EQ(1u, sent.size());

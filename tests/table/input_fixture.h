@@ -160,6 +160,10 @@ protected:
         m_pFrame->SetGameObject(m_pGame, m_pGame, &m_model);
         for (CMeldChoiceBox*& p : m_pFrame->m_pPlates)
             p = new CMeldChoiceBox(m_pGame);
+        for (CMahjongClientTile*& t : m_pFrame->m_pCallTiles) {
+            t = new CMahjongClientTile(m_pGame);
+            t->SetImageRow(TILE_ROW_SPARE);
+        }
     }
     // The game configuration with these options.
     void Configure(int nOptions)
