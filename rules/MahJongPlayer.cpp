@@ -512,7 +512,8 @@ int CompareHandTiles(const CMahJongTile* a, const CMahJongTile* b)
     int wb = b->IsWild() ? 1 : 0;
     if (wa != wb)
         return wb - wa;
-    return a->m_nCode - b->m_nCode;
+    // Compared, not subtracted: a code from outside may lie anywhere in the int range.
+    return a->m_nCode < b->m_nCode ? -1 : (a->m_nCode > b->m_nCode ? 1 : 0);
 }
 
 CMahJongTile* ChooseDiscardTile(CMahJongTile* const* ppTiles, int nCount, CMahJongTile* pDrawn)

@@ -414,22 +414,29 @@ void CMahjongClientObj::LayWall()
         m_apWall[i] = i < n ? m_apTile[i] : nullptr;
 }
 
-BOOL CMahjongClientObj::StartShuffle(const MsgHeader* pRecord)
+BOOL CMahjongClientObj::CheckShuffle(const MsgHeader* pRecord, ShuffleRecord* pOut) const
 {
     const CGameRecord r(pRecord);
-    const int nCount = GetPlayerCount();
-    ShuffleRecord rec {};
-    BOOL bOk = DecodeShuffle(r, &rec);
+    BOOL bOk = DecodeShuffle(r, pOut);
     long long nSum = 0;
-    for (int i = 0; bOk && i < nCount; ++i) {
-        bOk = rec.anStacks[i] >= 0;
-        nSum += rec.anStacks[i];
+    for (int i = 0; bOk && i < GetPlayerCount(); ++i) {
+        bOk = pOut->anStacks[i] >= 0;
+        nSum += pOut->anStacks[i];
     }
     if (!bOk || 2 * nSum > m_nWallLength) {
-        theLog.Printf("【CMahjongClientObj::StartShuffle】wall stacks of %lld tiles for a wall of %d (%u bytes)",
+        theLog.Printf("【CMahjongClientObj::CheckShuffle】wall stacks of %lld tiles for a wall of %d (%u bytes)",
             2 * nSum, m_nWallLength, unsigned(r.GetLength()));
         return FALSE;
     }
+    return TRUE;
+}
+
+BOOL CMahjongClientObj::StartShuffle(const MsgHeader* pRecord)
+{
+    const int nCount = GetPlayerCount();
+    ShuffleRecord rec {};
+    if (!CheckShuffle(pRecord, &rec))
+        return FALSE;
     LayWall();
     m_nLargestStacks = 0;
     {

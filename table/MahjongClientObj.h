@@ -57,6 +57,8 @@ public:
     BOOL SetSeatHand(const MsgHeader* pRecord);
     BOOL ApplyHandResult(const MsgHeader* pRecord);
     BOOL StartShuffle(const MsgHeader* pRecord);
+    // The shuffle record fits the table: every seat's stacks, and no more than the wall holds.
+    BOOL CheckShuffle(const MsgHeader* pRecord, ShuffleRecord* pOut) const;
     BOOL StartDeal(const MsgHeader* pRecord);
     BOOL ShowWildTile(const MsgHeader* pRecord);
     BOOL ApplySnapshot(const MsgHeader* pRecord);

@@ -67,11 +67,10 @@ int CMainFrame::PlaySeatVoice(CMahJongPlayer* pPlayer, int nKind, int nId)
 
 void CMainFrame::OnShuffle(MsgHeader* pRecord)
 {
+    // Checked before the table is cleared for it.
     ShuffleRecord rec {};
-    if (!DecodeShuffle(CGameRecord(pRecord), &rec)) {
-        theLog.Printf("【CMainFrame::OnShuffle】a short shuffle record: dropped");
+    if (!m_pGame->CheckShuffle(pRecord, &rec))
         return;
-    }
     m_pGame->Reset();
     m_pHotTile = nullptr;
     m_pGame->StartShuffle(pRecord);

@@ -509,6 +509,9 @@ TEST_F(PlayerTest, TileDistanceAndCompare)
     EXPECT_LT(CompareHandTiles(Tile(0x232), Tile(0x011)), 0);
     EXPECT_GT(CompareHandTiles(Tile(0x011), Tile(0x232)), 0);
     EXPECT_LT(CompareHandTiles(Tile(0x011), Tile(0x012)), 0);
+    // Codes far apart, as a record from outside may carry them, keep their order.
+    EXPECT_LT(CompareHandTiles(Tile(static_cast<int>(0x80000011u)), Tile(0x7FFF0011)), 0);
+    EXPECT_GT(CompareHandTiles(Tile(0x7FFF0011), Tile(static_cast<int>(0x80000011u))), 0);
 }
 
 // The automatic discard's score over a hand in any order: the most isolated tile, the later one

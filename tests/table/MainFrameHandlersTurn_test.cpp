@@ -548,6 +548,7 @@ TEST_F(TurnTest, MalformedRecordsAndRefusedMovesAreDropped)
         std::string payload;
     } cases[] = {
         { "short shuffle", GAMEMSG_SHUFFLE, Ints({ 0, 0, 17, 17, 17 }) },
+        { "shuffle of more stacks than the wall holds", GAMEMSG_SHUFFLE, Ints({ 0, 0, 17, 17, 17, 18 }) },
         { "short deal", GAMEMSG_DEAL, Ints({ 0, 5, 3, 0x001, 0x011 }) },
         { "deal with a bad code", GAMEMSG_DEAL, Ints({ 0, 5, 2, 0x001, 0x090 }) },
         { "short wild tile", GAMEMSG_WILD_TILE, Ints({ 0, 0, 0x231, 0 }) },
