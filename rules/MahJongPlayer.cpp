@@ -4,6 +4,7 @@
 #include "rules/MahJongTile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -234,7 +235,8 @@ void CMahJongPlayer::AddGameResult(const HandResultFields* pResult)
     if (!pResult || m_nSeat < 0 || m_nSeat > 3)
         return;
     int nChange = pResult->anScoreChange[m_nSeat];
-    m_nScore += nChange;
+    // The server's change is added at the int's bounds, not past them.
+    m_nScore = static_cast<int>(std::clamp<long long>(static_cast<long long>(m_nScore) + nChange, INT_MIN, INT_MAX));
     m_nPoints = pResult->anSecondValue[m_nSeat];
     if (nChange > 0)
         m_nWins++;

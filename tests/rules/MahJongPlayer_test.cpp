@@ -470,6 +470,13 @@ TEST_F(PlayerTest, AddGameResultCountsByChangeAndDrawFlag)
         EXPECT_EQ(c.losses, p.m_nLosses);
         EXPECT_EQ(c.draws, p.m_nDraws);
     }
+    // A change past the int's range stops at its bound.
+    CMahJongPlayer p(1, 4);
+    p.m_nScore = 2046820352;
+    put(24 + 4, 167772160);
+    ASSERT_EQ(1, DecodeHandResult(frame, sizeof(frame), &res));
+    p.AddGameResult(&res);
+    EXPECT_EQ(2147483647, p.m_nScore);
 }
 
 TEST_F(PlayerTest, StateAllowanceAndPermissions)

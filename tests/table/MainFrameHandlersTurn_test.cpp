@@ -428,6 +428,23 @@ TEST_F(TurnTest, KongsAndAFlowerOfOtherSeats)
     EXPECT_EQ(seen + 1, Seen(0x501));
 }
 
+// The own seat's discard is never marked, and for an onlooker it ends the countdown.
+TEST_F(TurnTest, AnOwnDiscardIsNeverMarkedAndEndsAnOnlookersCountdown)
+{
+    DealTable();
+    m_pApp->m_bWatcher = 1;
+    m_pApp->m_bPlayer = 0;
+    m_pFrame->StartCountdown(3, 10);
+    ASSERT_EQ(1, m_pFrame->m_bCountdown);
+    ASSERT_TRUE(Send(GAMEMSG_DISCARD, Ints({ 0, 1, 0x411, 1 })));
+    ASSERT_EQ(1, Player(0)->m_nDiscardCount);
+    EXPECT_EQ(0, Player(0)->GetDiscardTile(0)->m_nMark);
+    EXPECT_EQ(nullptr, m_pFrame->m_pLastDiscard);
+    EXPECT_EQ(std::vector<Voice>({ { SOUNDKIND_TILE, 0x411 } }), Voices());
+    EXPECT_EQ(0, m_pFrame->m_bCountdown);
+    EXPECT_EQ(1, m_pFrame->m_bWaitMark);
+}
+
 // A discard of another seat puts a raised own tile back in its row.
 TEST_F(TurnTest, ADiscardOfAnotherSeatLowersARaisedOwnTile)
 {
