@@ -631,6 +631,43 @@ TEST_F(ODEditTest, RightClickAndShiftF10BuildTheContextMenu)
     EXPECT_EQ(e.GetMenu().GetEntryCount(0), 6);
 }
 
+TEST_F(ODEditTest, TheRightClickMenuCutsCopiesPastesClearsAndSelectsAll)
+{
+    TestEdit& e = Make();
+    e.SetText("abc");
+    host::display::SetPreTranslateHook(&CWnd::WalkPreTranslateTree);
+    // Entry i of the one column; the separator (entry 4) is 5 pixels high.
+    auto choose = [&](int entry) {
+        host::display::InjectClick(TextX(40), 122, 1);
+        Pump();
+        CODMenu& menu = e.GetMenu();
+        ASSERT_TRUE(menu.m_hWnd && ::IsWindowVisible(menu.m_hWnd));
+        EXPECT_EQ(::GetWindow(menu.m_hWnd, GW_OWNER), m_parent.m_hWnd);
+        CRect rc;
+        ::GetWindowRect(menu.m_hWnd, &rc);
+        EXPECT_EQ(rc.TopLeft(), CPoint(TextX(40), 122));
+        const int ih = menu.GetItemHeight();
+        const int y = rc.top + 1 + 2 + std::min(entry, 4) * (ih + 2) + (entry > 4 ? 5 + 2 : 0) + ih / 2;
+        host::display::InjectClick(rc.left + 30, y);
+        Pump();
+        EXPECT_FALSE(menu.m_hWnd);
+    };
+    choose(5);
+    EXPECT_EQ(Sel(e), (std::pair<int, int> { 0, 3 }));
+    SetClipboard("");
+    choose(1);
+    EXPECT_EQ(Clipboard(), "abc");
+    choose(0);
+    EXPECT_EQ(Text(), "");
+    choose(2);
+    EXPECT_EQ(Text(), "abc");
+    choose(5);
+    choose(3);
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(GetFocus(), e.m_hWnd);
+    host::display::SetPreTranslateHook(nullptr);
+}
+
 TEST_F(ODEditTest, ChangesArePostedAfterTheHandlerNeverForSetText)
 {
     TestEdit& e = Make();
