@@ -360,3 +360,19 @@ TEST_F(ODMenuTest, AnAutoDeleteMenuDeletesItselfAfterItsWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ODMenuTest, TheSkinSectionReachesTheNextPopupAndMissingKeysKeepTheirValues)
+{
+    const CODMenu::Theme saved = CODMenu::SharedTheme();
+    ASSERT_TRUE(od_test::StartPackageSkin(m_tmp, "[ODMenu]\r\nItemBkMoveColor=#1#2#3\r\nColumnColor=255\r\n"));
+    EXPECT_EQ(CODMenu::SharedTheme().crColors[CODMenu::CLR_ITEMBK_MOVE], RGB(1, 2, 3));
+    EXPECT_EQ(CODMenu::SharedTheme().crColors[CODMenu::CLR_COLUMN], 255u);
+    EXPECT_EQ(CODMenu::SharedTheme().crColors[CODMenu::CLR_TEXTBK], saved.crColors[CODMenu::CLR_TEXTBK]);
+    Build();
+    EXPECT_EQ(m_menu.GetItem(0, 0)->GetColor(CODMenuItem::ROW_BACKGROUND, CODMenuItem::STATE_HOT), RGB(1, 2, 3));
+    CODMenu::SharedTheme() = saved;
+}
+
+} // namespace
