@@ -36,7 +36,8 @@ enum {
 
 BOOL IsCode(int nCode) { return CMahJongTile::DecodeCode(nCode, nullptr, nullptr) != 0; }
 
-CMahjongClientTile* ClientTile(void* p) { return static_cast<CMahjongClientTile*>(p); }
+// m_pLastDiscard keeps the rules' tile.
+CMahjongClientTile* ClientTile(void* p) { return dynamic_cast<CMahjongClientTile*>(static_cast<CMahJongTile*>(p)); }
 
 } // namespace
 

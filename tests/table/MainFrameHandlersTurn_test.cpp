@@ -488,7 +488,7 @@ TEST_F(TurnTest, AReadyDeclarationsDiscardFallsHalfASecondAfterTheVoice)
     CMahjongClientTile* d = Player(1)->GetDiscardTile(1);
     EXPECT_EQ(0x203, d->m_nCode);
     EXPECT_EQ(1, d->m_nMark);
-    EXPECT_EQ(d, m_pFrame->m_pLastDiscard);
+    EXPECT_EQ(static_cast<CMahJongTile*>(d), static_cast<CMahJongTile*>(m_pFrame->m_pLastDiscard));
     EXPECT_EQ(std::vector<Voice>({ { SOUNDKIND_ACTION, 8 } }), Voices());
     EXPECT_EQ(1, CountKind(ANIMKIND_CALL));
     EXPECT_EQ(0, Player(1)->GetDiscardTile(0)->m_bSelectable);
