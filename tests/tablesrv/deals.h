@@ -1,0 +1,81 @@
+// Fixed walls for the local table server: the codes in the order its wall gives them, a hand
+// the own seat wins after a pung, and a hand nobody can claim in, so the wall runs out.
+#pragma once
+
+#include <map>
+#include <vector>
+
+namespace tablesrv_deals {
+
+inline int NextSeat(int seat) { return seat == 0 ? 3 : seat - 1; }
+
+// The codes in the order the server's wall gives them: three passes of four tiles a seat from
+// the banker on, the banker's two last tiles, one each for the others, then the draws as given.
+inline std::vector<int> DealOrder(int banker, const std::vector<int> hands[4], const std::vector<int>& draws)
+{
+    std::vector<int> order;
+    size_t at[4] = {};
+    auto give = [&](int seat, int n) {
+        for (int i = 0; i < n && at[seat] < hands[seat].size(); ++i)
+            order.push_back(hands[seat][at[seat]++]);
+    };
+    for (int pass = 0; pass < 3; ++pass)
+        for (int k = 0, s = banker; k < 4; ++k, s = NextSeat(s))
+            give(s, 4);
+    for (int k = 0, s = banker; k < 4; ++k, s = NextSeat(s))
+        give(s, k == 0 ? 2 : 1);
+    order.insert(order.end(), draws.begin(), draws.end());
+    return order;
+}
+
+// The own seat (0, the banker) holds 99m 123s 456p 78p 55s and two winds. Seat 3 throws 9m, which
+// the own seat pungs; seat 1, the seat before it, throws 9p, on which it wins. No robot holds a
+// pair, so none of them claims.
+struct WinningDeal {
+    std::vector<int> hands[4] = {
+        { 0x081, 0x082, 0x101, 0x111, 0x121, 0x231, 0x241, 0x251, 0x261, 0x271, 0x141, 0x142, 0x301, 0x331 },
+        { 0x002, 0x013, 0x022, 0x032, 0x042, 0x052, 0x062, 0x072, 0x102, 0x112, 0x123, 0x132, 0x203 },
+        { 0x311, 0x321, 0x401, 0x411, 0x421, 0x012, 0x031, 0x051, 0x071, 0x122, 0x162, 0x182, 0x202 },
+        { 0x001, 0x011, 0x021, 0x083, 0x131, 0x143, 0x151, 0x161, 0x171, 0x181, 0x201, 0x211, 0x221 },
+    };
+    // In the order of the main hand: seat 3 twice (the pung gives the turn back to it), 2, 1.
+    std::vector<int> draws = { 0x232, 0x061, 0x041, 0x281 };
+    std::vector<int> Order() const { return DealOrder(0, hands, draws); }
+};
+
+// Every robot holds one tile of a kind at most, so nobody claims and the wall runs out; the own
+// seat (the banker) gets the rest, its last sixteen staying in the wall's dead end.
+struct DrawnDeal {
+    std::vector<int> hands[4], draws[4];
+    DrawnDeal()
+    {
+        std::map<int, int> copies;
+        auto code = [&](int kind) {
+            const int type = kind < 27 ? kind / 9 : kind < 31 ? 3 : 4;
+            const int rank = kind < 27 ? kind % 9 : kind < 31 ? kind - 27 : kind - 31;
+            return type << 8 | rank << 4 | ++copies[kind];
+        };
+        const int first[4] = { 0, 4, 2, 0 };
+        for (int seat = 1; seat < 4; ++seat)
+            for (int k = 0; k < 30; ++k)
+                (k < 13 ? hands[seat] : draws[seat]).push_back(code(first[seat] + k));
+        for (int kind = 0; kind < 34; ++kind)
+            while (copies[kind] < 4) {
+                const int c = code(kind);
+                (hands[0].size() < 14 ? hands[0] : draws[0]).push_back(c);
+            }
+    }
+    // Draws in turn from seat 3.
+    std::vector<int> Order() const
+    {
+        std::vector<int> order;
+        for (size_t round = 0; round < 17; ++round)
+            for (int seat : { 3, 2, 1, 0 })
+                if (round < draws[seat].size() && (seat != 0 || round < 16))
+                    order.push_back(draws[seat][round]);
+        order.insert(order.end(), draws[0].begin() + 16, draws[0].end());
+        return DealOrder(0, hands, order);
+    }
+};
+
+} // namespace tablesrv_deals
