@@ -42,6 +42,10 @@ protected:
     void Play(tavktest::TableOptions options)
     {
         options.paceMs = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_vLines.clear();
+        }
         options.report = [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_vLines.push_back(line);
@@ -148,6 +152,9 @@ protected:
                     return false;
             return true;
         }));
+        // -1: the hand's last tile, the drawn one.
+        if (nCode < 0)
+            nCode = Own()->GetHandTile(Own()->GetHandCount() - 1)->m_nCode;
         int at = -1;
         for (int i = 0; i < Own()->GetHandCount(); ++i)
             if (Own()->GetHandTile(i)->m_nCode == nCode)
@@ -255,7 +262,7 @@ TEST_F(WholeHandTest, ADrawnHandPlayedByClicksToItsResult)
         ASSERT_TRUE(turn) << Lines() << Ids();
         if (!Sent(GAMEMSG_HAND_RESULT | 0x80000000u).empty())
             break;
-        Discard(Own()->GetHandTile(Own()->GetHandCount() - 1)->m_nCode);
+        Discard(-1);
         if (HasFatalFailure())
             return;
         ++discards;
@@ -265,6 +272,95 @@ TEST_F(WholeHandTest, ADrawnHandPlayedByClicksToItsResult)
     ASSERT_FALSE(Sent(GAMEMSG_HAND_RESULT | 0x80000000u).empty());
     Save("e2e_open_hands.png");
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The server goes in the middle of the hand: the connection's loss is reported (string 29900),
+// no leave was sent, and the client closes cleanly with its render thread joined.
+TEST_F(WholeHandTest, TheServerClosingMidHandIsReportedAndTheClientEndsCleanly)
+{
+    tavktest::TableOptions options;
+    options.deal = tablesrv_deals::DrawnDeal().Order();
+    CMessageBoxRecorder boxes;
+    Play(options);
+    if (HasFatalFailure())
+        return;
+    ReadyAndDeal();
+    Discard(-1);
+    EXPECT_TRUE(Sent(514).empty());
+    m_pServer.reset();
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }, 200)) << Log();
+    EXPECT_EQ(std::vector<UINT> { 29900 }, startup_test::BoxIds(boxes));
+    EXPECT_FALSE(m_pGame->IsDealing());
+    EndApp();
+    EXPECT_EQ(nullptr, m_pApp);
+}
+
+// Records of handled ids cut short on the way: each is dropped with a log line and the hand goes
+// on to the own next turn. A frame whose length passes the socket's limit closes the connection
+// with string 29906.
+TEST_F(WholeHandTest, MalformedRecordsAreDroppedAndAnOverlongFrameCloses)
+{
+    struct Case {
+        uint32_t id;
+        const char* logged;
+    };
+    for (const Case c : { Case { GAMEMSG_DRAW, "【CMainFrame::OnDrawTile】a short draw record: dropped" },
+             Case { GAMEMSG_ACTION_REQUEST, "【CMainFrame::OnActionRequest】a short action request: dropped" } }) {
+        SCOPED_TRACE(c.logged);
+        bool done = false;
+        tavktest::TableOptions options;
+        options.deal = tablesrv_deals::DrawnDeal().Order();
+        // The first such record of a robot's turn loses its last byte.
+        options.outgoing = [&done, c](const Bytes& frame) {
+            uint32_t id = 0, seat = 0;
+            std::memcpy(&id, frame.data(), 4);
+            if (frame.size() >= 12)
+                std::memcpy(&seat, frame.data() + 8, 4);
+            if (done || id != c.id || seat == 0)
+                return std::vector<Bytes> { frame };
+            done = true;
+            Bytes cut(frame.begin(), frame.end() - 1);
+            const uint32_t len = static_cast<uint32_t>(cut.size() - 8);
+            std::memcpy(cut.data() + 4, &len, 4);
+            return std::vector<Bytes> { cut };
+        };
+        CMessageBoxRecorder boxes;
+        Play(options);
+        if (HasFatalFailure())
+            return;
+        ReadyAndDeal();
+        Discard(-1);
+        Discard(-1);
+        EXPECT_TRUE(done);
+        EXPECT_NE(std::string::npos, Log().find(c.logged)) << Log();
+        EXPECT_TRUE(boxes.boxes.empty());
+        EndApp();
+        m_pServer.reset();
+        m_nAnswered = -1;
+    }
+
+    bool sent = false;
+    tavktest::TableOptions options;
+    options.deal = tablesrv_deals::DrawnDeal().Order();
+    options.outgoing = [&sent](const Bytes& frame) {
+        uint32_t id = 0;
+        std::memcpy(&id, frame.data(), 4);
+        if (sent || id != GAMEMSG_DRAW)
+            return std::vector<Bytes> { frame };
+        sent = true;
+        Bytes huge = frame;
+        const uint32_t len = 0x7FFFFFF0u;
+        std::memcpy(huge.data() + 4, &len, 4);
+        return std::vector<Bytes> { huge };
+    };
+    CMessageBoxRecorder boxes;
+    Play(options);
+    if (HasFatalFailure())
+        return;
+    ReadyAndDeal();
+    Discard(-1);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }, 200)) << Log();
+    EXPECT_EQ(std::vector<UINT> { 29906 }, startup_test::BoxIds(boxes));
 }
 
 } // namespace
