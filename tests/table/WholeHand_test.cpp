@@ -172,18 +172,6 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Sent(GAMEMSG_DISCARD).size() > before; }, 100)) << std::hex << nCode;
         EXPECT_EQ(nCode, Word(Sent(GAMEMSG_DISCARD).back(), 2));
     }
-    // A claim offer passed: by the pass button when it is offered; a claim with nothing to
-    // claim the client passes by itself.
-    void Pass()
-    {
-        const size_t before = Sent(GAMEMSG_ACTION_REPLY).size();
-        ASSERT_TRUE(AwaitRequest(ACTION_CHOW | ACTION_PUNG | ACTION_WIN)) << Lines() << Log();
-        CSkinButton& pass = m_pFrame->m_buttons[BTN_PASS];
-        PumpUntil([&] { return pass.IsWindowVisible() || Sent(GAMEMSG_ACTION_REPLY).size() > before; }, 40);
-        if (pass.IsWindowVisible())
-            ClickButton(BTN_PASS);
-        ASSERT_TRUE(PumpUntil([&] { return Sent(GAMEMSG_ACTION_REPLY).size() > before; }, 100)) << Ids();
-    }
     // The ids the client sent, in order.
     std::string Ids() const
     {
@@ -238,6 +226,39 @@ TEST_F(WholeHandTest, ClicksDiscardAndPungOnThePlate)
 
     // After the pung the hand closes up and its tiles take clicks again.
     Discard(0x331);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// After its pung the own seat passes twice and wins on the seat before's tile by the win
+// button: the win is decided, the result taken and acknowledged, the hands laid open.
+TEST_F(WholeHandTest, AfterItsPungTheOwnSeatWinsOnTheButton)
+{
+    tavktest::TableOptions options;
+    options.deal = tablesrv_deals::WinningDeal().Order();
+    CMessageBoxRecorder boxes;
+    Play(options);
+    if (HasFatalFailure())
+        return;
+    ReadyAndDeal();
+    Discard(0x301);
+    ASSERT_TRUE(AwaitRequest(ACTION_PUNG)) << Lines() << Log();
+    ASSERT_TRUE(PumpUntil([&] { return m_pFrame->m_nPlates == 1; }, 100));
+    CMeldChoiceBox* plate = m_pFrame->m_pPlates[0];
+    ClickAt({ plate->m_nX + plate->m_nCx / 2, plate->m_nY + plate->m_nCy / 2 });
+    const size_t passes = Sent(GAMEMSG_ACTION_REPLY).size();
+    Discard(0x331);
+    // Seat 3's 7p and seat 2's red dragon offer nothing: the client passes them itself. Seat
+    // 1's 9p completes the hand: the win button is offered beside pass.
+    CSkinButton& win = m_pFrame->m_buttons[BTN_WIN];
+    ASSERT_TRUE(PumpUntil([&] { return win.IsWindowVisible() != FALSE; })) << Lines() << Ids() << Log();
+    EXPECT_EQ(passes + 2, Sent(GAMEMSG_ACTION_REPLY).size());
+    EXPECT_TRUE(m_pFrame->m_buttons[BTN_PASS].IsWindowVisible());
+    EXPECT_EQ(0x281, m_pGame->GetLastDiscardTile()->m_nCode);
+    ClickButton(BTN_WIN);
+    ASSERT_TRUE(PumpUntil([&] { return !Sent(GAMEMSG_WIN).empty(); }, 100)) << Ids() << Log();
+    ASSERT_TRUE(PumpUntil([&] { return !Sent(GAMEMSG_HAND_RESULT | 0x80000000u).empty(); })) << Lines() << Log();
+    EXPECT_NE(std::string::npos, Lines().find("hand 1 over: seat 0 wins with ")) << Lines();
+    Save("e2e_win_open_hands.png");
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
