@@ -1015,6 +1015,12 @@ void CMainFrame::OnReplaceTiles(MsgHeader* pRecord)
         LogDropped("OnReplaceTiles", rec);
         return;
     }
+    for (int i = 0; i < replace.nCount; ++i)
+        if (!CMahJongTile::DecodeCode(replace.anNew[i], nullptr, nullptr)) {
+            theLog.Printf(
+                "【CMainFrame::OnReplaceTiles】0x%X is no tile: dropped", static_cast<unsigned>(replace.anNew[i]));
+            return;
+        }
     CMahJongApp* app = GetMahJongApp();
     if (app->m_bWatcher && !m_pGame->m_bOwnHandVisible)
         return;
@@ -1023,8 +1029,7 @@ void CMainFrame::OnReplaceTiles(MsgHeader* pRecord)
         return;
     {
         CPlayerListLock lock(own);
-        if (own->ReplaceHandCodes(replace.anOld, replace.anNew, replace.nCount) <= 0)
-            return;
+        own->ReplaceHandCodes(replace.anOld, replace.anNew, replace.nCount);
         own->LayOutHand(FALSE, FALSE);
         if (app->m_bPlayer)
             for (int i = 0; i < replace.nCount; ++i)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -502,6 +503,24 @@ TEST_F(PlayerTest, StateAllowanceAndPermissions)
     m_player.SetReadyState(1, 0, 0);
     EXPECT_EQ(0, m_player.IsActionAllowed(4, 0));
     EXPECT_EQ(1, m_player.IsActionAllowed(16, 3));
+}
+
+// The score's total stays at the int range's ends, whatever the server adds.
+TEST_F(PlayerTest, ScoreAndAllowanceStayInRange)
+{
+    BYTE frame[60] = {};
+    HandResultFields res;
+    CMahJongPlayer p(0, 4);
+    for (int change : { INT_MIN, INT_MIN }) {
+        PutInt32(frame + 24, change);
+        ASSERT_EQ(1, DecodeHandResult(frame, sizeof(frame), &res));
+        p.AddGameResult(&res);
+    }
+    EXPECT_EQ(INT_MIN, p.m_nScore);
+    PutInt32(frame + 24, INT_MAX);
+    ASSERT_EQ(1, DecodeHandResult(frame, sizeof(frame), &res));
+    p.AddGameResult(&res);
+    EXPECT_EQ(-1, p.m_nScore);
 }
 
 TEST_F(PlayerTest, TileDistanceAndCompare)

@@ -67,6 +67,16 @@ public:
     void SetHelpPage(CWnd*, LPCSTR pszUrl) override { Note(std::string("help ") + pszUrl); }
     void ShowScoreAtLayout(CWnd*) override { Note("score shown"); }
     void EnableFanHelperReset(CWnd*, BOOL b) override { Note(b ? "reset on" : "reset off"); }
+    void ShowYesnoRequest(CWnd*, int nSeconds, int nValue) override
+    {
+        Note("yesno " + std::to_string(nSeconds) + " " + std::to_string(nValue));
+    }
+    void ShowMopaiRequest(CWnd*, int nSeconds, const int* an, int nMode) override
+    {
+        Note("mopai " + std::to_string(nSeconds) + " " + std::to_string(an[0]) + std::to_string(an[1])
+            + std::to_string(an[2]) + " " + std::to_string(nMode));
+    }
+    void SetMopaiResult(CWnd*, int nResult) override { Note("mopai result " + std::to_string(nResult)); }
     void SetFanHelperResetBlink(CWnd*, BOOL b) override { Note(b ? "blink on" : "blink off"); }
 
     void Note(const std::string& s) { m_vCalls.push_back(s); }
@@ -902,6 +912,84 @@ TEST_F(HandlerTest, PhrasesMultipliersAwardsAndMoreTime)
     CAnimLock lock(table);
     EXPECT_EQ(25u, table->FindById(m_pFrame->m_nCountdownId)->nFrames);
     EXPECT_EQ(1, Player(0)->m_nAllowance);
+}
+
+// A client entering a running table: the snapshot's onlooker setting taken over, its score row,
+// and the question whether to end the auto-play the seat is in.
+TEST_F(HandlerTest, ASnapshotAsksWhetherToEndAutoPlay)
+{
+    Bytes f(SNAPSHOT_BYTES, '\0');
+    auto put = [&f](size_t at, int v) { std::memcpy(f.data() + at, U32(static_cast<uint32_t>(v)).data(), 4); };
+    put(0, 1); // phase 1
+    put(4, 3); // hand number
+    put(52, 0); // the wall broken at seat 0 with dice 5
+    put(56, 5);
+    for (int s = 0; s < 4; ++s) {
+        put(60 + 4 * s, 17);
+        put(152 + 4 * s, 13);
+    }
+    const int codes[13] = { 0x001, 0x011, 0x021, 0x101, 0x111, 0x121, 0x201, 0x211, 0x221, 0x301, 0x311, 0x321, 0x401 };
+    for (int i = 0; i < 13; ++i)
+        put(168 + 4 * static_cast<size_t>(i), codes[i]);
+    put(SNAPSHOT_OFFSET_SHOWN, 1);
+    put(SNAPSHOT_OFFSET_SCORES, 16);
+    put(SNAPSHOT_OFFSET_SCORES + 4, -16);
+    m_pFrame->GetSettings()->Watchable = 0;
+    m_pFrame->EnableButton(BTN_PHRASES, TRUE);
+    CMessageBoxRecorder boxes;
+    boxes.answer = [](const CMessageBoxRecorder::Box&) { return IDOK; };
+    Feed(GAMEMSG_TABLE_SNAPSHOT, f);
+    EXPECT_EQ(13, Player(0)->m_nHandCount);
+    EXPECT_EQ(1, m_pFrame->GetSettings()->Watchable);
+    EXPECT_TRUE(m_windows.Saw("row 3 16 -16"));
+    EXPECT_FALSE(m_pFrame->m_buttons[BTN_PHRASES].IsWindowEnabled());
+    EXPECT_TRUE(m_pFrame->m_buttons[BTN_AUTOPLAY].IsWindowEnabled());
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(13263u, boxes.boxes[0].nStringId);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), boxes.boxes[0].nType & MB_ICONMASK);
+    EXPECT_EQ(0, boxes.boxes[0].nTimeout);
+}
+
+// An item replaces own tiles: the new ones are marked; a code that is no tile drops the record.
+TEST_F(HandlerTest, ReplacedTilesAreMarkedInTheOwnHand)
+{
+    const int codes[4] = { 0x011, 0x021, 0x031, 0x101 };
+    {
+        CPlayerListLock lock(Player(0));
+        for (int i = 0; i < 4; ++i)
+            Player(0)->AddToHand(Game()->m_apTile[i]);
+        Player(0)->SetHand(codes, 4, 0);
+    }
+    Feed(GAMEMSG_REPLACE_TILES, U32(1) + U32(0x021) + U32(0x7FFF1));
+    EXPECT_NE(nullptr, Player(0)->FindHandTile(0x021, FALSE));
+    Feed(GAMEMSG_REPLACE_TILES, U32(1) + U32(0x021) + U32(0x222));
+    EXPECT_EQ(nullptr, Player(0)->FindHandTile(0x021, FALSE));
+    auto* tile = dynamic_cast<CMahjongClientTile*>(Player(0)->FindHandTile(0x222, FALSE));
+    ASSERT_NE(nullptr, tile);
+    EXPECT_EQ(2, tile->m_nMark);
+    EXPECT_EQ(0, dynamic_cast<CMahjongClientTile*>(Player(0)->FindHandTile(0x011, FALSE))->m_nMark);
+}
+
+// An item use's steps reach their windows only for the own name; the draw-again item's result
+// goes to its window.
+TEST_F(HandlerTest, ItemUseStepsReachTheirWindows)
+{
+    auto step = [](int kind, const std::string& name, int passOn) {
+        Bytes b = U32(4) + U32(5) + U32(6) + U32(static_cast<uint32_t>(kind)) + U32(0) + U32(30) + Name(name)
+            + Bytes(20, '\0') + U32(static_cast<uint32_t>(passOn)) + U32(0) + U32(1);
+        return b;
+    };
+    Feed(GAMEMSG_ITEM_USE_REPLY, step(1, "south", 0), 1);
+    EXPECT_TRUE(m_windows.m_vCalls.empty());
+    Feed(GAMEMSG_ITEM_USE_REPLY, step(1, "PLAYER", 0), 1);
+    EXPECT_TRUE(m_windows.Saw("yesno 30 1"));
+    Feed(GAMEMSG_ITEM_USE_REPLY, step(3, "player", 1), 1);
+    EXPECT_TRUE(m_windows.Saw("mopai 30 456 2"));
+    Bytes result(60, '\0');
+    std::memcpy(result.data() + 48, U32(11005).data(), 4);
+    std::memcpy(result.data() + 56, U32(2).data(), 4);
+    Feed(GAMEMSG_ITEM_RESULT_REPLY, result, 1);
+    EXPECT_TRUE(m_windows.Saw("mopai result 2"));
 }
 
 // A closed connection ends the table: the game state is reset and the window asked to close.
