@@ -260,7 +260,8 @@ int CMahJongPlayer::IsUnattended() const
 
 int CMahJongPlayer::AddAllowance(int n)
 {
-    m_nAllowance += n;
+    // The allowance may come from the server: it stays at the int range's ends.
+    m_nAllowance = static_cast<int>(std::clamp<long long>(static_cast<long long>(m_nAllowance) + n, INT_MIN, INT_MAX));
     return m_nAllowance;
 }
 

@@ -505,7 +505,7 @@ TEST_F(PlayerTest, StateAllowanceAndPermissions)
     EXPECT_EQ(1, m_player.IsActionAllowed(16, 3));
 }
 
-// The score's total stays at the int range's ends, whatever the server adds.
+// The score's total and the allowance stay at the int range's ends, whatever the server adds.
 TEST_F(PlayerTest, ScoreAndAllowanceStayInRange)
 {
     BYTE frame[60] = {};
@@ -521,6 +521,8 @@ TEST_F(PlayerTest, ScoreAndAllowanceStayInRange)
     ASSERT_EQ(1, DecodeHandResult(frame, sizeof(frame), &res));
     p.AddGameResult(&res);
     EXPECT_EQ(-1, p.m_nScore);
+    p.m_nAllowance = INT_MIN;
+    EXPECT_EQ(INT_MIN, p.AddAllowance(-1));
 }
 
 TEST_F(PlayerTest, TileDistanceAndCompare)
