@@ -232,12 +232,8 @@ void CMainFrame::OnReqBaseInfo(MsgHeader* pRecord)
         }
     }
     LayoutChildren(GetTheme());
-    if (app->m_bPlayer) {
-        // The own voice pack: kind 3, the language setting.
-        CGameFrame voice = EncodePlayerVoice(CMahJongApp::GetOwnSeat(), 3, m_settings.Language);
-        if (MsgHeader* p = voice.GetFrame())
-            SendGameMsg(p);
-    }
+    if (app->m_bPlayer)
+        SendPlayerVoice(3, m_settings.Language); // the own voice pack
     RedrawTable(LAYER_BACKGROUND);
 }
 

@@ -938,16 +938,21 @@ TEST_F(HandlerTest, ASnapshotAsksWhetherToEndAutoPlay)
     m_pFrame->EnableButton(BTN_PHRASES, TRUE);
     CMessageBoxRecorder boxes;
     boxes.answer = [](const CMessageBoxRecorder::Box&) { return IDOK; };
+    m_pApp->m_socket.m_dwOptionWord |= 1; // the table allows auto-play
     Feed(GAMEMSG_TABLE_SNAPSHOT, f);
     EXPECT_EQ(13, Player(0)->m_nHandCount);
     EXPECT_EQ(1, m_pFrame->GetSettings()->Watchable);
     EXPECT_TRUE(m_windows.Saw("row 3 16 -16"));
     EXPECT_FALSE(m_pFrame->m_buttons[BTN_PHRASES].IsWindowEnabled());
-    EXPECT_TRUE(m_pFrame->m_buttons[BTN_AUTOPLAY].IsWindowEnabled());
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ(13263u, boxes.boxes[0].nStringId);
     EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), boxes.boxes[0].nType & MB_ICONMASK);
     EXPECT_EQ(0, boxes.boxes[0].nTimeout);
+    // OK ran the auto-play command, which asks the server.
+    std::vector<DWORD> ids;
+    for (const SentFrame& sent : Sent())
+        ids.push_back(sent.id);
+    EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), 539u));
 }
 
 // An item replaces own tiles: the new ones are marked; a code that is no tile drops the record.
