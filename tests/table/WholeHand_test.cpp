@@ -311,7 +311,10 @@ TEST_F(WholeHandTest, TheServerClosingMidHandIsReportedAndTheClientEndsCleanly)
     m_pServer.reset();
     ASSERT_TRUE(PumpUntil([&] { return !boxes.boxes.empty(); }, 200)) << Log();
     EXPECT_EQ(std::vector<UINT> { 29900 }, startup_test::BoxIds(boxes));
-    EXPECT_FALSE(m_pGame->IsDealing());
+    // The client ends: its window goes, and the frame's teardown joins the render thread.
+    m_pFrame = nullptr;
+    m_pGame = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return m_pApp->m_pMainWnd == nullptr; }, 200));
     EndApp();
     EXPECT_EQ(nullptr, m_pApp);
 }
