@@ -997,6 +997,45 @@ TEST_F(HandlerTest, ItemUseStepsReachTheirWindows)
     EXPECT_TRUE(m_windows.Saw("mopai result 2"));
 }
 
+// A withdrawal passes only when it voids every action still offered on the pending request.
+TEST_F(HandlerTest, AWithdrawalPassesWhenNothingOfferedIsLeft)
+{
+    Game()->m_nRequestId = 5;
+    m_pFrame->EnableButton(BTN_WIN, TRUE);
+    MeldInfo pung {};
+    pung.type = MELD_PUNG;
+    m_pFrame->ShowMeldChoices(&pung, 1);
+    ASSERT_EQ(1, m_pFrame->m_nPlates);
+    const struct {
+        int id, flags;
+        bool pass;
+    } cases[] = { { 4, ACTION_WIN | ACTION_PUNG, false }, { 5, ACTION_WIN, false }, { 5, ACTION_PUNG, false },
+        { 5, ACTION_WIN | ACTION_PUNG | ACTION_CHOW, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Feed(GAMEMSG_ACTION_REPLY, U32(0) + U32(static_cast<uint32_t>(c.id)) + U32(static_cast<uint32_t>(c.flags)), 1);
+        std::vector<SentFrame> sent = Sent();
+        ASSERT_EQ(c.pass ? 1u : 0u, sent.size());
+        if (c.pass) {
+            EXPECT_EQ(static_cast<DWORD>(GAMEMSG_ACTION_REPLY), sent[0].id);
+            EXPECT_EQ(U32(0) + U32(5), sent[0].payload.substr(0, 8));
+        }
+    }
+}
+
+// Not enough currency: the box for ten seconds, then the leave (514).
+TEST_F(HandlerTest, NoBeansLeavesTheTable)
+{
+    CMessageBoxRecorder boxes;
+    Feed(GAMEMSG_NO_BEANS, "");
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(10, boxes.boxes[0].nTimeout);
+    std::vector<DWORD> ids;
+    for (const SentFrame& f : Sent())
+        ids.push_back(f.id);
+    EXPECT_EQ(std::vector<DWORD>({ 514u }), ids);
+}
+
 // A closed connection ends the table: the game state is reset and the window asked to close.
 TEST_F(HandlerTest, AClosedConnectionClosesTheWindow)
 {
