@@ -292,9 +292,24 @@ HGLOBAL BitmapToPackedDib(HBITMAP bitmap, DWORD compression, HPALETTE palette)
 
 BOOL CopyBitmapToClipboard(HBITMAP bitmap)
 {
-    if (!OpenClipboard(nullptr))
+    // The clipboard keeps a copy of the pixels, so the caller may delete its bitmap at once.
+    int cx = 0, cy = 0;
+    if (!GetBitmapSize(bitmap, &cx, &cy))
         return FALSE;
-    BOOL ok = EmptyClipboard() && SetClipboardData(CF_BITMAP, bitmap) != nullptr;
+    void* bits = nullptr;
+    HBITMAP copy = CreateDibSection(cx, cy, 32, &bits);
+    if (!copy || !StretchBitmapInto(copy, bitmap, nullptr, nullptr, nullptr)) {
+        if (copy)
+            DeleteObject(copy);
+        return FALSE;
+    }
+    if (!OpenClipboard(nullptr)) {
+        DeleteObject(copy);
+        return FALSE;
+    }
+    BOOL ok = EmptyClipboard() && SetClipboardData(CF_BITMAP, copy) != nullptr;
+    if (!ok)
+        DeleteObject(copy);
     CloseClipboard();
     return ok;
 }

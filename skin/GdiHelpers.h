@@ -17,7 +17,8 @@ HBITMAP CreateDibSection2(int cx, int cy, int bpp, void** bits);
 BOOL BitmapToPackedDibBytes(HBITMAP bitmap, DWORD compression, HPALETTE palette, std::vector<BYTE>& out);
 // The same bytes in a movable global block that the caller frees; null on failure.
 HGLOBAL BitmapToPackedDib(HBITMAP bitmap, DWORD compression, HPALETTE palette);
-// Puts the bitmap on the clipboard as CF_BITMAP (the clipboard takes it); the clipboard is closed on every path.
+// Puts a copy of the bitmap's pixels on the clipboard as CF_BITMAP (the caller keeps its bitmap);
+// the clipboard is closed on every path.
 BOOL CopyBitmapToClipboard(HBITMAP bitmap);
 BOOL GetBitmapSize(HBITMAP bitmap, int* cx, int* cy);
 BOOL StretchBitmapInto(HBITMAP dst, HBITMAP src, HPALETTE palette, const RECT* srcRect, const RECT* dstRect);

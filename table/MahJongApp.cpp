@@ -374,9 +374,10 @@ BOOL CMahJongApp::SaveSnapshot(char* pszName, int nJpegArg)
     SelectObject(mem, old);
     DeleteDC(mem);
     ::ReleaseDC(wnd->m_hWnd, wdc);
-    // The clipboard takes the bitmap: it is read for the file, never deleted here.
+    // The clipboard keeps its own copy.
     CopyBitmapToClipboard(bmp);
     HGLOBAL dib = BitmapToPackedDib(bmp, BI_RGB, nullptr);
+    DeleteObject(bmp);
     if (!dib)
         return FALSE;
 

@@ -319,14 +319,29 @@ TEST(GdiHelpers, CopiesAndStretchesBetweenBitmaps)
 
 } // namespace
 
-TEST(GdiHelpers, BitmapGoesToTheClipboardWhichClosesAgain)
+// The clipboard holds its own copy: the caller deletes its bitmap at once, as the snapshot does.
+TEST(GdiHelpers, ClipboardKeepsACopyOfThePixelsAndClosesAgain)
 {
-    void* bits = nullptr;
-    HBITMAP copy = CreateDibSection(2, 2, 32, &bits); // the clipboard takes it
-    ASSERT_NE(copy, nullptr);
-    ASSERT_TRUE(CopyBitmapToClipboard(copy));
+    {
+        Picture pic(3, 2, RGB(10, 20, 30));
+        pic.Set(2, 1, RGB(200, 100, 50));
+        ASSERT_TRUE(CopyBitmapToClipboard(pic.bmp));
+    } // deleted here
     ASSERT_TRUE(OpenClipboard(nullptr)); // closed again by the copy
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
-    EXPECT_EQ(GetClipboardData(CF_BITMAP), copy);
+    HBITMAP held = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    CloseClipboard();
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(GetBitmapSize(held, &cx, &cy));
+    EXPECT_EQ(cx, 3);
+    EXPECT_EQ(cy, 2);
+    Target t(3, 2);
+    ASSERT_TRUE(DrawBitmap(t.hdc, held, 0, 0));
+    EXPECT_EQ(t.At(0, 0), RGB(10, 20, 30));
+    EXPECT_EQ(t.At(2, 1), RGB(200, 100, 50));
+
+    EXPECT_FALSE(CopyBitmapToClipboard(nullptr));
+    ASSERT_TRUE(OpenClipboard(nullptr)); // a failed copy leaves it closed, and the picture there
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), held);
     CloseClipboard();
 }

@@ -175,10 +175,16 @@ TEST_F(SnapshotTest, WritesTheWindowAsAJpegNamedByTheClock)
     SelectObject(mem, old);
     DeleteDC(mem);
     DeleteObject(shot);
-    // The clipboard holds the picture too.
+    // The clipboard holds the picture too, though the snapshot's own bitmap is gone.
     ASSERT_TRUE(OpenClipboard(nullptr));
-    EXPECT_NE(nullptr, GetClipboardData(CF_BITMAP));
+    HBITMAP held = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
     CloseClipboard();
+    ASSERT_NE(nullptr, held);
+    mem = CreateCompatibleDC(nullptr);
+    old = SelectObject(mem, held);
+    EXPECT_EQ(GetPixel(mem, 125, 120), RGB(255, 0, 0));
+    SelectObject(mem, old);
+    DeleteDC(mem);
     DestroyWindow(child);
 }
 
