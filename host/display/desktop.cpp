@@ -1,6 +1,7 @@
 #include "host/display/desktop.h"
 
 #include "host/base/error.h"
+#include "host/base/hostlog.h"
 #include "host/display/headless.h"
 #include "host/gdi/rowcopy.h"
 #include "host/sys/exithook.h"
@@ -35,6 +36,7 @@ struct Desktop {
     std::string name = "headless";
     HWND main = nullptr;
     std::string title;
+    std::string openError; // why the sdl backend could not open
     DWORD uiThread = 0;
     WindowRequests requests;
     Desktop() { pixman_region32_init(&dirty); }
@@ -350,22 +352,34 @@ std::shared_ptr<gdi::Bitmap> WindowAsShown(HDC hdc)
 
 } // namespace
 
-void EnsureDisplay()
+bool OpenDisplay()
 {
     std::call_once(g_once, [] {
         Desktop& d = D();
-        SIZE s = gdi::ScreenSize();
-        d.surface = gdi::CreateSurface(s.cx, s.cy);
         d.uiThread = user::UiQueue()->threadId;
         const char* want = std::getenv("TAVK_DISPLAY");
-        std::string name = want && *want ? want : "sdl";
-        if (name == "sdl") {
-            d.backend = MakeSdlBackend();
-            if (d.backend && d.backend->Open(s.cx, s.cy)) {
+        const std::string name = want && *want ? want : "sdl";
+        std::unique_ptr<Backend> sdl = name == "sdl" ? MakeSdlBackend() : nullptr;
+        SIZE usable { 0, 0 };
+        const bool known = sdl && sdl->UsableArea(&usable);
+        const char* screen = std::getenv("TAVK_SCREEN");
+        const SIZE s = gdi::ChooseScreenSize(screen, known ? &usable : nullptr);
+        gdi::SetScreenSize(s);
+        if (known)
+            host::HostLog("the desktop is %d x %d; the display's usable area is %d x %d", static_cast<int>(s.cx),
+                static_cast<int>(s.cy), static_cast<int>(usable.cx), static_cast<int>(usable.cy));
+        else
+            host::HostLog("the desktop is %d x %d", static_cast<int>(s.cx), static_cast<int>(s.cy));
+        d.surface = gdi::CreateSurface(s.cx, s.cy);
+        if (sdl) {
+            if (sdl->Open(s.cx, s.cy)) {
+                d.backend = std::move(sdl);
                 d.name = "sdl";
             } else {
-                std::fprintf(stderr, "TAVK: the SDL display could not be opened; running headless\n");
-                d.backend.reset();
+                d.openError
+                    = "cannot open a display: " + sdl->Error() + "; set TAVK_DISPLAY=headless to run without one";
+                std::fprintf(stderr, "TAVK: %s\n", d.openError.c_str());
+                host::HostLog("【Display::Open】%s", d.openError.c_str());
             }
         }
         if (!d.backend) {
@@ -386,7 +400,10 @@ void EnsureDisplay()
         gdi::SetSourceViewProvider(WindowAsShown);
         host::SetQuitSignalHandler(OnQuitSignal);
     });
+    return D().openError.empty();
 }
+
+void EnsureDisplay() { OpenDisplay(); }
 
 const char* BackendName()
 {

@@ -17,6 +17,14 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual bool Open(int width, int height) = 0;
+    // The host display's usable area, false when it is not known (may start the backend).
+    virtual bool UsableArea(SIZE* area)
+    {
+        (void)area;
+        return false;
+    }
+    // Why the backend could not start or open.
+    virtual std::string Error() { return {}; }
     // The desktop's pixels (0x00RRGGBB rows) changed inside rc.
     virtual void Present(const uint32_t* pixels, int stride, const RECT& rc) = 0;
     // Turns the backend's pending input into window input; never blocks.
@@ -29,7 +37,12 @@ public:
     virtual void Flash() { }
 };
 
-// Opens the display once (the backend named by TAVK_DISPLAY); later calls do nothing.
+// Opens the display once, before any window exists: the backend named by TAVK_DISPLAY ("sdl" by
+// default) and the desktop size chosen from its usable area (TAVK_SCREEN overrides). False, with
+// the reason on stderr and in the log, when the sdl backend cannot open; the desktop is then
+// headless. Later calls give the first answer.
+bool OpenDisplay();
+// The same for callers that go on either way.
 void EnsureDisplay();
 const char* BackendName();
 // Recomposes what changed and presents it. Runs on the user-interface thread.

@@ -1,11 +1,13 @@
 #include "host/display/sdl.h"
 
 #include "host/base/codepage.h"
+#include "host/user/clipboard.h"
 #include "host/user/internal.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace host::display {
 
@@ -69,10 +71,31 @@ UINT VirtualKeyOfSdl(int k)
 
 namespace {
 
+std::mutex g_usableLock;
+bool g_bUsableForTest = false;
+SIZE g_usableForTest { 0, 0 };
+
+// The desktop's clipboard text, which the host clipboard converts to and from GBK.
+bool DesktopClipboardText(std::string* utf8)
+{
+    if (!SDL_HasClipboardText())
+        return false;
+    char* text = SDL_GetClipboardText();
+    if (!text)
+        return false;
+    *utf8 = text;
+    SDL_free(text);
+    return true;
+}
+
+void SetDesktopClipboardText(const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); }
+
 class SdlBackend : public Backend {
 public:
     ~SdlBackend() override
     {
+        if (m_pWindow)
+            host::SetClipboardBridge({});
         for (auto& [id, c] : m_cursors)
             SDL_FreeCursor(c);
         if (m_pWindow)
@@ -81,26 +104,47 @@ public:
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    bool Open(int width, int height) override
+    bool UsableArea(SIZE* area) override
     {
-        // The termination signals are the display's own (host/sys/exithook.h), not SDL's.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-        m_bInit = true;
-        m_nWidth = width;
-        m_nHeight = height;
+        {
+            std::lock_guard<std::mutex> g(g_usableLock);
+            if (g_bUsableForTest) {
+                *area = g_usableForTest;
+                return true;
+            }
+        }
         SDL_Rect usable {};
-        m_nScale = 1;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
-            m_nScale = std::max(1, std::min(usable.w / width, usable.h / height));
-        m_pWindow = SDL_CreateWindow(
-            "TAVK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * m_nScale, height * m_nScale, 0);
-        if (!m_pWindow)
+        if (!Start() || SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
             return false;
-        SDL_StartTextInput();
+        *area = SIZE { usable.w, usable.h };
         return true;
     }
+
+    bool Open(int width, int height) override
+    {
+        if (!Start())
+            return false;
+        m_nWidth = width;
+        m_nHeight = height;
+        SIZE usable { 0, 0 };
+        m_nScale = 1;
+        if (UsableArea(&usable))
+            m_nScale = std::max(1, std::min(usable.cx / width, usable.cy / height));
+        m_pWindow = SDL_CreateWindow(
+            "TAVK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * m_nScale, height * m_nScale, 0);
+        if (!m_pWindow) {
+            m_strError = SDL_GetError();
+            return false;
+        }
+        SDL_StartTextInput();
+        host::ClipboardBridge bridge;
+        bridge.get = DesktopClipboardText;
+        bridge.set = SetDesktopClipboardText;
+        host::SetClipboardBridge(bridge);
+        return true;
+    }
+
+    std::string Error() override { return m_strError; }
 
     void Present(const uint32_t* pixels, int stride, const RECT& rc) override
     {
@@ -270,6 +314,21 @@ public:
     void Flash() override { SDL_FlashWindow(m_pWindow, SDL_FLASH_BRIEFLY); }
 
 private:
+    bool Start()
+    {
+        if (m_bInit)
+            return true;
+        // The termination signals are the display's own (host/sys/exithook.h), not SDL's.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            m_strError = SDL_GetError();
+            return false;
+        }
+        m_bInit = true;
+        return true;
+    }
+
+    std::string m_strError;
     bool m_bInit = false;
     SDL_Window* m_pWindow = nullptr;
     int m_nWidth = 0;
@@ -281,5 +340,13 @@ private:
 } // namespace
 
 std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+void SetUsableAreaForTest(const SIZE* area)
+{
+    std::lock_guard<std::mutex> g(g_usableLock);
+    g_bUsableForTest = area != nullptr;
+    if (area)
+        g_usableForTest = *area;
+}
 
 } // namespace host::display

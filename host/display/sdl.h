@@ -10,6 +10,9 @@ namespace host::display {
 
 std::unique_ptr<Backend> MakeSdlBackend();
 
+// Test seam: the usable area the sdl backend reports instead of SDL's (null: SDL's again).
+void SetUsableAreaForTest(const SIZE* area);
+
 // The virtual key of an SDL key code (0 when none).
 UINT VirtualKeyOfSdl(int sdlKey);
 

@@ -2,21 +2,39 @@
 
 #include "host/base/error.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
 namespace host::gdi {
 
+namespace {
+std::atomic<int64_t> g_chosenScreen { 0 }; // width << 32 | height; 0 until the display chose
+} // namespace
+
+SIZE ChooseScreenSize(const char* screen, const SIZE* usable)
+{
+    if (screen) {
+        int w = 0, h = 0;
+        if (std::sscanf(screen, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 8192 && h <= 8192)
+            return { w, h };
+    }
+    if (usable && (usable->cx < 1024 || usable->cy < 768))
+        return { 800, 600 };
+    return { 1024, 768 };
+}
+
+void SetScreenSize(SIZE size)
+{
+    g_chosenScreen = (static_cast<int64_t>(size.cx) << 32) | static_cast<uint32_t>(size.cy);
+}
+
 SIZE ScreenSize()
 {
-    SIZE s { 1024, 768 };
-    if (const char* v = std::getenv("TAVK_SCREEN")) {
-        int w = 0, h = 0;
-        if (std::sscanf(v, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 8192 && h <= 8192)
-            s = { w, h };
-    }
-    return s;
+    if (const int64_t chosen = g_chosenScreen.load())
+        return { static_cast<LONG>(chosen >> 32), static_cast<LONG>(chosen & 0xFFFFFFFF) };
+    return ChooseScreenSize(std::getenv("TAVK_SCREEN"), nullptr);
 }
 
 std::shared_ptr<pixman_region32_t> NewClip()

@@ -88,8 +88,13 @@ BOOL PtVisible(HDC hdc, int x, int y);
 
 namespace host::gdi {
 class Bitmap;
-// The screen's size: TAVK_SCREEN=WxH, else 1024 x 768.
+// The screen's size: the one the display chose when it opened, else TAVK_SCREEN=WxH, else 1024 x 768.
 SIZE ScreenSize();
+// TAVK_SCREEN's size when screen names a valid one; else 1024 x 768 when the usable area of the
+// host's display holds a window that size (or is not known), 800 x 600 when it does not.
+SIZE ChooseScreenSize(const char* screen, const SIZE* usable);
+// The display's choice, made once at start-up before any window exists.
+void SetScreenSize(SIZE size);
 // A context drawing on a 32-bit surface that its owner keeps (a window's, the desktop's).
 HDC CreateSurfaceDC(std::shared_ptr<Bitmap> surface);
 // A 32-bit top-down surface of the given size, cleared to black; null when too large.

@@ -811,8 +811,10 @@ int AfxWinMain()
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;
-    // The program's screen (TAVK_DISPLAY) opens with it, on the user-interface thread.
-    host::display::EnsureDisplay();
+    // The program's screen (TAVK_DISPLAY) opens with it, on the user-interface thread, before its
+    // first window; without it the program does not start.
+    if (!host::display::OpenDisplay())
+        return 1;
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
             app->m_pMainWnd->DestroyWindow();

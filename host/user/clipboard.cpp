@@ -100,8 +100,9 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem)
         if (const char* p = static_cast<const char*>(GlobalLock(hMem))) {
             std::string gbk(p, strnlen(p, GlobalSize(hMem)));
             GlobalUnlock(hMem);
-            if (host::GbkToUtf8(gbk, utf8))
-                b.bridge.set(utf8);
+            // Bytes that do not convert become '?', as the rest must still reach the desktop.
+            host::GbkToUtf8(gbk, utf8);
+            b.bridge.set(utf8);
         }
     }
     return hMem;
@@ -115,7 +116,9 @@ HANDLE GetClipboardData(UINT uFormat)
         return nullptr;
     if (uFormat == CF_TEXT && b.bridge.get) {
         std::string utf8, gbk;
-        if (b.bridge.get(&utf8) && host::Utf8ToGbk(utf8, gbk)) {
+        if (b.bridge.get(&utf8)) {
+            // Characters without a GBK form become '?'; the rest still pastes.
+            host::Utf8ToGbk(utf8, gbk);
             auto it = b.data.find(CF_TEXT);
             std::string mine;
             if (it != b.data.end())

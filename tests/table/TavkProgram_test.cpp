@@ -114,4 +114,25 @@ TEST_F(TavkProgramTest, ATerminationSignalEndsItCleanly)
     setenv("TAVK_DISPLAY", oldDisplay.c_str(), 1);
 }
 
+// Without a display and without TAVK_DISPLAY=headless the program says why and exits 1 before
+// it connects.
+TEST_F(TavkProgramTest, WithoutADisplayItExitsWithOneBeforeConnecting)
+{
+    ScriptedServer server;
+    server.Timeout(30000).Mark("connected");
+    server.Start();
+    const std::string display = getenv("TAVK_DISPLAY") ? getenv("TAVK_DISPLAY") : "";
+    const std::string driver = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
+    unsetenv("TAVK_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "nonexistent", 1);
+    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+    setenv("TAVK_DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+    EXPECT_EQ(1, tavk.Wait(30000));
+    const std::string errors = tavk.Errors();
+    EXPECT_NE(std::string::npos, errors.find("cannot open a display: ")) << errors;
+    EXPECT_NE(std::string::npos, errors.find("; set TAVK_DISPLAY=headless to run without one")) << errors;
+    EXPECT_FALSE(server.WaitReached("connected", 500)) << server.Report();
+}
+
 } // namespace
