@@ -1,5 +1,6 @@
 #include "skin/DlgMsgBox.h"
 
+#include "host/base/codepage.h"
 #include "host/sys/module.h"
 #include "host/sys/profile.h"
 #include "host/user/icon.h"
@@ -50,7 +51,8 @@ LPCSTR MsgBoxSystemIcon(UINT type)
 namespace {
 
 // One line of a box text: [begin, end), and where the next begins (null after the last). Lines
-// end at CR, LF (a pair of the two counts once) and backslash-n.
+// break where the text control breaks them: at CR or LF, with a CR or LF right after it in the
+// same break, and at backslash-n; a double-byte character is never taken apart.
 struct BoxLine {
     const char* begin;
     const char* end;
@@ -61,13 +63,13 @@ BoxLine LineAt(const char* p)
 {
     const char* e = p;
     while (*e && *e != '\r' && *e != '\n' && !(e[0] == '\\' && e[1] == 'n'))
-        ++e;
+        e += IsDBCSLeadByte(static_cast<BYTE>(*e)) && e[1] ? 2 : 1;
     const char* next = nullptr;
     if (*e == '\\') {
         next = e + 2;
     } else if (*e) {
         next = e + 1;
-        if ((*next == '\r' || *next == '\n') && *next != *e)
+        if (*next == '\r' || *next == '\n')
             ++next;
     }
     return { p, e, next };
@@ -170,10 +172,8 @@ template <class Box> void PrepareBox(Box* box, const RECT* inner, BOOL iconShown
             caption.LoadString(set.nCaption[i]);
             ::SetDlgItemText(box->m_hWnd, kButtonIds[i], caption);
             ShowControl(box, kButtonIds[i], SW_SHOW);
-        } else {
-            // A button the set does not have has no result to give: not shown.
-            ShowControl(box, kButtonIds[i], SW_HIDE);
         }
+        // A button beyond the set keeps the template's state (the templates hide them).
     }
 
     box->m_nDefaultResult = box->m_nResult[0];
@@ -299,9 +299,8 @@ template <class Box> void PrepareBox(Box* box, const RECT* inner, BOOL iconShown
         ShowControl(box, IDC_MSGBOX_ANSWER1, SW_HIDE);
         ShowControl(box, IDC_MSGBOX_ANSWER2, SW_SHOW);
     } else {
-        // Both fields lie at the same place in the templates: only the answer field is shown.
+        // 29853 keeps the template's state; the templates hide it, as it lies where 29852 does.
         ShowControl(box, IDC_MSGBOX_ANSWER1, SW_SHOW);
-        ShowControl(box, IDC_MSGBOX_ANSWER2, SW_HIDE);
     }
 
     if (box->m_nCountdown > 0) {

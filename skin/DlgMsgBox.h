@@ -32,8 +32,9 @@ struct MsgBoxButtons {
 MsgBoxButtons MsgBoxButtonSet(UINT type);
 // The system icon for the icon bits of a type.
 LPCSTR MsgBoxSystemIcon(UINT type);
-// Text width and height for the box: lines cut at CR, LF (a pair counts once) and backslash-n,
-// an empty line measured as a space; height is the sum of line height + 2.
+// Text width and height for the box: lines cut where the text control breaks them (CR or LF, a
+// CR or LF right after it in the same break, and backslash-n), an empty line measured as a
+// space; height is the sum of line height + 2.
 SIZE MeasureMsgBoxText(HDC hdc, LPCSTR text);
 // The text as the box shows it within maxWidth x maxHeight: lines too wide cut with "…", and
 // where lines are left out, the last one shown ends in "…". A text that fits comes back whole.

@@ -2,6 +2,7 @@
 // clock seconds inside the modal loop, and the platform's helpers reach the boxes through the
 // hooks the skin installs.
 #include "skin/DlgMsgBox.h"
+#include "skin/LinkStatic.h"
 
 #include "skin_res_fixture.h"
 
@@ -258,7 +259,8 @@ TEST_F(DlgMsgBoxTest, TextsAreFittedToTheRoomTheScreenLeaves)
         { "fits", "one\ntwo\r\nthree", 3, "" },
         { "a line too wide", std::string(40, 'W'), 3, "" },
         { "lines left out", "a\nb\nc\nd\ne", 3, "a\nb\nc…" },
-        { "empty lines left out", "a" + std::string(1000, '\n'), 4, "a\n\n\n…" },
+        // Two line feeds make one break, as the text control draws them.
+        { "empty lines left out", "a" + std::string(1000, '\n'), 4, "a\n\n\n\n\n\n…" },
         { "backslash-n breaks kept", "a\\nb\\nc", 2, "a\\nb…" },
         { "a double-byte character stays whole", std::string(60, '\xB0') + "", 2, "" },
     };
@@ -311,12 +313,23 @@ TEST_F(DlgMsgBoxTest, TextLinesAndWidth)
 {
     HDC dc = ::GetDC(nullptr);
     SIZE one = MeasureMsgBoxText(dc, "a");
+    // As many lines as the text control draws: a CR or LF right after a break is part of it, and
+    // a double-byte character whose second byte is a backslash breaks nothing.
     struct Case {
         const char* text;
         int lines;
-    } cases[] = { { "a\\nb", 2 }, { "a\r\nb", 2 }, { "a\r\n\r\nb", 3 }, { "a\n\nb", 3 }, { "", 1 }, { "ab", 1 } };
-    for (const Case& c : cases)
+    } cases[] = { { "a\\nb", 2 }, { "a\r\nb", 2 }, { "a\r\n\r\nb", 3 }, { "a\n\nb", 2 }, { "a\n\n\nb", 3 },
+        { "a\r\r\nb", 3 }, { "a\n\r\\nb", 3 }, { "\x81\x5C" "n", 1 }, { "\xB0\xA1\\nb", 2 }, { "", 1 },
+        { "ab", 1 } };
+    for (const Case& c : cases) {
         EXPECT_EQ(MeasureMsgBoxText(dc, c.text).cy, c.lines * one.cy) << c.text;
+        int breaks = 0;
+        for (const LinkSegment& seg : SplitLinkText(c.text))
+            breaks += seg.kind == LinkSegment::kBreak;
+        EXPECT_EQ(breaks + 1, c.lines) << c.text;
+    }
+    // The width of a double-byte character whose second byte is a backslash, taken whole.
+    EXPECT_EQ(MeasureMsgBoxText(dc, "\x81\x5C" "n").cx, MeasureMsgBoxText(dc, "\xB0\xA1" "n").cx);
     ::ReleaseDC(nullptr, dc);
 
     // A short one-line message still makes room for the buttons.
