@@ -156,6 +156,9 @@ TEST_F(DialogTest, FocusStartsAtTheFirstTabStopAndTabWalksTheTemplateOrder)
 {
     HWND dlg = Open(29810);
     ASSERT_NE(dlg, nullptr);
+    // The template hides these until a box uses them.
+    for (int id : { 29853, 29715, 29716 })
+        ShowWindow(GetDlgItem(dlg, id), SW_SHOW);
     ShowWindow(dlg, SW_SHOW);
     Pump(dlg);
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 29852));
