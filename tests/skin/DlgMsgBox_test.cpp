@@ -319,8 +319,7 @@ TEST_F(DlgMsgBoxTest, TextLinesAndWidth)
         const char* text;
         int lines;
     } cases[] = { { "a\\nb", 2 }, { "a\r\nb", 2 }, { "a\r\n\r\nb", 3 }, { "a\n\nb", 2 }, { "a\n\n\nb", 3 },
-        { "a\r\r\nb", 3 }, { "a\n\r\\nb", 3 }, { "\x81\x5C" "n", 1 }, { "\xB0\xA1\\nb", 2 }, { "", 1 },
-        { "ab", 1 } };
+        { "a\r\r\nb", 3 }, { "a\n\r\\nb", 3 }, { "\x81\x5Cn", 1 }, { "\xB0\xA1\\nb", 2 }, { "", 1 }, { "ab", 1 } };
     for (const Case& c : cases) {
         EXPECT_EQ(MeasureMsgBoxText(dc, c.text).cy, c.lines * one.cy) << c.text;
         int breaks = 0;
@@ -329,7 +328,7 @@ TEST_F(DlgMsgBoxTest, TextLinesAndWidth)
         EXPECT_EQ(breaks + 1, c.lines) << c.text;
     }
     // The width of a double-byte character whose second byte is a backslash, taken whole.
-    EXPECT_EQ(MeasureMsgBoxText(dc, "\x81\x5C" "n").cx, MeasureMsgBoxText(dc, "\xB0\xA1" "n").cx);
+    EXPECT_EQ(MeasureMsgBoxText(dc, "\x81\x5Cn").cx, MeasureMsgBoxText(dc, "\xB0\xA1n").cx);
     ::ReleaseDC(nullptr, dc);
 
     // A short one-line message still makes room for the buttons.
