@@ -1,6 +1,7 @@
 #include "skin/BmpTextButton.h"
 
 #include "skin/Dib16.h"
+#include "skin_res_fixture.h"
 #include "skin/window_fixture.h"
 
 using namespace skin_test;
@@ -107,6 +108,7 @@ TEST_F(BmpTextButtonTest, EachStateDrawsItsCellAndTextColour)
     Move(kX + 5, kY + 5);
     EXPECT_EQ(Cell(), 1);
     EXPECT_GT(Count(kHover), 10);
+    EXPECT_TRUE(SaveShot("BmpTextButtonTest_Hover.png"));
 
     Button(true, kX + 5, kY + 5);
     EXPECT_EQ(Cell(), 2);
