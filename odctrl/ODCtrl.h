@@ -65,6 +65,8 @@ constexpr UINT ODPROP_SCROLLBAREX = 0x100E;
 constexpr UINT ODPROP_THEMEWND = 0x1000;
 // Sets "ODCtrl" and the named property.
 void ODSetWindowProps(HWND hWnd, const char* section, UINT value);
+// The handler of steps that have nothing to do.
+inline void EmptyHandler() { }
 
 // The skin loaders, run by every reload in this order. A control class fills its own slot from its
 // own source file: OD_THEME_LOADER(ODSLOT_NCMGRWND, &CODNcMgrWnd::LoadTheme);

@@ -272,10 +272,14 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pR
         if (!e)
             return FALSE;
         LRESULT r = 0;
-        (this->*Cast<void (CWnd::*)(NMHDR*, LRESULT*)>(e->pfn))(nm, &r);
+        BOOL handled = TRUE;
+        if (e->nSig == AfxSig_bNMHDRpl)
+            handled = (this->*Cast<BOOL (CWnd::*)(NMHDR*, LRESULT*)>(e->pfn))(nm, &r);
+        else
+            (this->*Cast<void (CWnd::*)(NMHDR*, LRESULT*)>(e->pfn))(nm, &r);
         if (pResult)
             *pResult = r;
-        return TRUE;
+        return handled;
     }
     case WM_DRAWITEM: {
         const AFX_MSGMAP_ENTRY* e = FindEntry(map, reflected, 0, 0, false);

@@ -100,6 +100,7 @@ enum AfxSig : UINT_PTR {
     AfxSig_wv, // UINT ()
     AfxSig_vWp, // void (CWnd*, CPoint)
     AfxSig_bv, // BOOL (): reflected notifications the parent may see too
+    AfxSig_bNMHDRpl, // BOOL (NMHDR*, LRESULT*): the same for WM_NOTIFY
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -248,6 +249,10 @@ private:
 #define ON_NOTIFY_REFLECT(code, fn)                                                                                    \
     AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, AfxSig_vNMHDRpl,                             \
         void(CWnd::*)(NMHDR*, LRESULT*), &ThisClass::fn)
+// The handler's FALSE lets the parent's own map see the notification as well.
+#define ON_NOTIFY_REFLECT_EX(code, fn)                                                                                 \
+    AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, AfxSig_bNMHDRpl,                             \
+        BOOL(CWnd::*)(NMHDR*, LRESULT*), &ThisClass::fn)
 #define ON_WM_DRAWITEM_REFLECT()                                                                                       \
     AFX_ENTRY(                                                                                                         \
         WM_REFLECT_BASE + WM_DRAWITEM, 0, 0, 0, AfxSig_vDRAW, void(CWnd::*)(LPDRAWITEMSTRUCT), &ThisClass::DrawItem)
