@@ -83,11 +83,24 @@ int CODComboLB::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
+void ODComboPopupSized(CSBContainerWnd* container, int cx, int cy)
+{
+    if (container && ::IsWindow(container->m_hWnd))
+        container->MoveWindow(0, 0, cx, cy);
+}
+
+BOOL ODComboPopupWheel(CSBContainerWnd* container, UINT keys, short delta, CPoint point)
+{
+    if (!container)
+        return FALSE;
+    container->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)), MAKELPARAM(point.x, point.y));
+    return TRUE;
+}
+
 void CODComboLB::OnSize(UINT, int cx, int cy)
 {
     Default();
-    if (m_pContainer && ::IsWindow(m_pContainer->m_hWnd))
-        m_pContainer->MoveWindow(0, 0, cx, cy);
+    ODComboPopupSized(m_pContainer, cx, cy);
 }
 
 BOOL CODComboLB::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -117,22 +130,14 @@ void CODComboLB::OnKillFocus(CWnd* newFocus)
     Default();
     if (!m_pOwner)
         return;
-    // a press on the drop button activates the dialog, and so closes the popup, before it reaches
-    // the face: the face must not let that press open the popup again
-    POINT pt {};
-    if (::GetKeyState(VK_LBUTTON) < 0 && ::GetCursorPos(&pt) && m_pOwner->GetButton()->m_hWnd
-        && ::WindowFromPoint(pt) == m_pOwner->GetButton()->m_hWnd)
-        m_pOwner->NoteClosedByPressOnButton();
+    m_pOwner->NoteFocusLoss();
     Hide();
     m_pOwner->SetDroppedState(FALSE, TRUE);
 }
 
 BOOL CODComboLB::OnMouseWheel(UINT keys, short delta, CPoint point)
 {
-    if (!m_pContainer)
-        return static_cast<BOOL>(Default());
-    m_pContainer->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)), MAKELPARAM(point.x, point.y));
-    return TRUE;
+    return ODComboPopupWheel(m_pContainer, keys, delta, point) || Default();
 }
 
 BOOL CODComboLB::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -244,14 +249,16 @@ void CODComboBox::LoadTheme()
         = static_cast<int>(ODGetColor("ODComboBox", "ImageDropBtnOut", static_cast<COLORREF>(s_nImageDropBtnOut)));
 }
 
-void CODComboBox::ApplyTheme()
+void CODComboBox::ApplyTheme() { ApplyThemeValues(s_crBk, s_nImageDropBtnIn, s_nImageDropBtnOut); }
+
+void CODComboBox::ApplyThemeValues(COLORREF bk, int imageIn, int imageOut)
 {
-    m_crBk = s_crBk;
+    m_crBk = bk;
     if (m_hWnd)
         Invalidate(TRUE);
     if (!m_button.m_hWnd)
         return;
-    m_button.SetBitmaps(TRUE, DropPicture(s_nImageDropBtnIn), kNoColor, DropPicture(s_nImageDropBtnOut), kNoColor);
+    m_button.SetBitmaps(TRUE, DropPicture(imageIn), kNoColor, DropPicture(imageOut), kNoColor);
     m_button.SetImageOrg(0, 0);
     m_button.SetDrawBorder(FALSE, TRUE);
     m_button.SetPressedOffset(0, 0);
@@ -278,6 +285,22 @@ void CODComboBox::Notify(WORD code)
     HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
     if (parent)
         ::SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), code), reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+void CODComboBox::NoteFocusLoss()
+{
+    // a press on the drop button activates the dialog, and so closes the popup, before it reaches
+    // the face: the face must not let that press open the popup again
+    POINT pt {};
+    if (::GetKeyState(VK_LBUTTON) < 0 && ::GetCursorPos(&pt) && m_button.m_hWnd
+        && ::WindowFromPoint(pt) == m_button.m_hWnd)
+        m_bSwallowPress = TRUE;
+}
+
+void CODComboBox::HidePopup()
+{
+    if (GetPopupWnd()->m_hWnd)
+        GetPopupWnd()->ShowWindow(SW_HIDE);
 }
 
 void CODComboBox::RepaintEdit()
@@ -316,7 +339,6 @@ BOOL CODComboBox::ReplaceDlgItem(UINT id, CWnd* dialog)
         theLog.Printf("【CODComboBox::ReplaceDlgItem】the face of item %u cannot be created", id);
         return FALSE;
     }
-    m_comboLB.m_pOwner = this;
     if (!CreateParts())
         return FALSE;
     ::SetWindowPos(m_hWnd, hItem, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
@@ -345,11 +367,16 @@ BOOL CODComboBox::Create(DWORD style, const RECT* rect, CWnd* parent, UINT id)
     return CreateParts();
 }
 
+BOOL CODComboBox::CreatePopup(HWND parent)
+{
+    m_comboLB.m_pOwner = this;
+    return m_comboLB.CreateEx(0, CODComboLB::WindowClass(), nullptr, WS_POPUP | WS_BORDER, 0, 0, m_nDropWidth,
+        m_nDropHeight, parent, nullptr);
+}
+
 BOOL CODComboBox::CreateParts()
 {
-    HWND parent = ::GetParent(m_hWnd);
-    if (!m_comboLB.CreateEx(0, CODComboLB::WindowClass(), nullptr, WS_POPUP | WS_BORDER, 0, 0, m_nDropWidth,
-            m_nDropHeight, parent, nullptr)) {
+    if (!CreatePopup(::GetParent(m_hWnd))) {
         theLog.Printf("【CODComboBox::CreateParts】the drop-down cannot be created");
         return FALSE;
     }
@@ -397,8 +424,8 @@ void CODComboBox::SetButtonWidth(int width)
     const RECT client = ClientRectOf(*this);
     if (m_button.m_hWnd)
         m_button.MoveWindow(client.right - width, client.top, width, client.bottom - client.top);
-    if (m_comboLB.m_pContainer)
-        m_comboLB.m_pContainer->SetBarSizes(width, width);
+    if (CSBContainerWnd* container = GetPopupContainer())
+        container->SetBarSizes(width, width);
     if (m_edit.m_hWnd) {
         const RECT er = RectInParent(m_edit);
         m_edit.MoveWindow(
@@ -455,8 +482,7 @@ void CODComboBox::ToggleDropDown(BOOL cancel)
     if (m_bDropped) {
         // the state first: hiding the popup takes its focus, which would close it as cancelled
         SetDroppedState(FALSE, cancel);
-        if (m_comboLB.m_hWnd)
-            m_comboLB.ShowWindow(SW_HIDE);
+        HidePopup();
         RepaintEdit();
         return;
     }
@@ -468,13 +494,12 @@ void CODComboBox::ToggleDropDown(BOOL cancel)
         top = face.top - m_nDropHeight;
     if (GetSystemMetrics(SM_CXSCREEN) < face.left + m_nDropWidth)
         left = face.right - m_nDropWidth;
-    if (!List())
+    if (!HasPopupList())
         return;
-    const int sel = List()->GetCurSel();
-    if (sel >= 0)
-        List()->SetTopIndex(sel);
+    BeforeDropping();
     m_bDropped = TRUE; // before the popup takes the focus, whose moves close it
-    ::SetWindowPos(m_comboLB.m_hWnd, HWND_NOTOPMOST, left, top, m_nDropWidth, m_nDropHeight, SWP_SHOWWINDOW);
+    ::SetWindowPos(GetPopupWnd()->m_hWnd, HWND_NOTOPMOST, left, top, m_nDropWidth, m_nDropHeight, SWP_SHOWWINDOW);
+    AfterDropping();
     if (CWnd* dialog = GetTopLevelParent()) {
         dialog->SendMessage(WM_NCACTIVATE, TRUE, 0);
         dialog->SendMessage(WM_SETREDRAW, TRUE, 0);
@@ -482,6 +507,13 @@ void CODComboBox::ToggleDropDown(BOOL cancel)
     if (m_bDropped)
         Notify(CBN_DROPDOWN);
     RepaintEdit();
+}
+
+void CODComboBox::BeforeDropping()
+{
+    const int sel = List()->GetCurSel();
+    if (sel >= 0)
+        List()->SetTopIndex(sel);
 }
 
 void CODComboBox::OnDropButton() { ToggleDropDown(FALSE); }
@@ -519,8 +551,7 @@ BOOL CODComboBox::PreTranslateMessage(MSG* pMsg)
         }
         if (m_bDropped) {
             SetDroppedState(FALSE, TRUE);
-            if (m_comboLB.m_hWnd)
-                m_comboLB.ShowWindow(SW_HIDE);
+            HidePopup();
             POINT pt {};
             ::GetCursorPos(&pt);
             if (m_button.m_hWnd && ::WindowFromPoint(pt) == m_button.m_hWnd)

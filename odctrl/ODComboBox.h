@@ -12,6 +12,11 @@
 
 class CODComboBox;
 
+// What both drop-downs do with the container that fills them: follow the popup's size, and take
+// the wheel (TRUE), or FALSE without a container.
+void ODComboPopupSized(CSBContainerWnd* container, int cx, int cy);
+BOOL ODComboPopupWheel(CSBContainerWnd* container, UINT keys, short delta, CPoint point);
+
 // The drop-down: a borderless-class popup owned by the combo box's parent window.
 class CODComboLB : public CODNcMgrWnd {
     DECLARE_MESSAGE_MAP()
@@ -75,7 +80,7 @@ public:
     int GetDropHeight() const { return m_nDropHeight; }
 
     static void LoadTheme();
-    void ApplyTheme();
+    virtual void ApplyTheme();
 
     // "ColorBk", "ImageDropBtnIn" and "ImageDropBtnOut" of section "ODComboBox".
     static COLORREF s_crBk;
@@ -101,14 +106,25 @@ public:
     // Sends the parent WM_COMMAND with the code.
     void Notify(WORD code);
     void RepaintEdit();
-    // The popup closed on a focus loss while the left button went down on the drop button: that
-    // press must not open it again.
-    void NoteClosedByPressOnButton() { m_bSwallowPress = TRUE; }
+    // The popup closes on a focus loss: when the left button is going down on the drop button,
+    // that press must not open it again.
+    void NoteFocusLoss();
 
 protected:
     void PreSubclassWindow() override;
     // The popup, the button and the edit part, then the height layout.
     BOOL CreateParts();
+    // The drop-down and its pieces; a variant drops down another popup.
+    virtual CWnd* GetPopupWnd() { return &m_comboLB; }
+    virtual BOOL CreatePopup(HWND parent);
+    virtual CSBContainerWnd* GetPopupContainer() { return m_comboLB.m_pContainer; }
+    virtual BOOL HasPopupList() { return List() != nullptr; }
+    // Just before and after the popup is shown when it opens.
+    virtual void BeforeDropping();
+    virtual void AfterDropping() { }
+    // The drop button's pictures and the face's colour from the class-wide values given.
+    void ApplyThemeValues(COLORREF bk, int imageIn, int imageOut);
+    void HidePopup();
     CODListBox* List() { return m_comboLB.m_pList; }
     BOOL IsPassword() const;
 
