@@ -185,9 +185,7 @@ BOOL CODComboLB::PreTranslateMessage(MSG* pMsg)
                 if (sel >= 0) {
                     CString text;
                     m_pList->GetText(sel, text);
-                    m_pOwner->GetEdit()->SetText(text);
-                    if (m_pOwner->IsDropDownList())
-                        m_pOwner->Invalidate(FALSE);
+                    m_pOwner->TakeIntoFace(text);
                 }
                 m_pOwner->Notify(CBN_SELCHANGE);
             }
@@ -301,6 +299,13 @@ void CODComboBox::HidePopup()
 {
     if (GetPopupWnd()->m_hWnd)
         GetPopupWnd()->ShowWindow(SW_HIDE);
+}
+
+void CODComboBox::TakeIntoFace(const char* text)
+{
+    m_edit.SetText(text);
+    if (IsDropDownList())
+        Invalidate(FALSE);
 }
 
 void CODComboBox::RepaintEdit()
@@ -458,9 +463,7 @@ int CODComboBox::SetCurSel(int index)
     CString text;
     List()->GetText(index, text);
     if (!text.IsEmpty()) {
-        m_edit.SetText(text);
-        if (IsDropDownList())
-            Invalidate(FALSE);
+        TakeIntoFace(text);
         Notify(CBN_SELCHANGE);
     }
     return index;
@@ -526,9 +529,7 @@ BOOL CODComboBox::OnCommand(WPARAM wParam, LPARAM lParam)
         if (sel >= 0) {
             CString text;
             List()->GetText(sel, text);
-            m_edit.SetText(text);
-            if (IsDropDownList())
-                Invalidate(FALSE);
+            TakeIntoFace(text);
         }
         Notify(CBN_SELCHANGE);
     } else if (code == BN_KILLFOCUS) {

@@ -106,6 +106,8 @@ public:
     // Sends the parent WM_COMMAND with the code.
     void Notify(WORD code);
     void RepaintEdit();
+    // A chosen item's text into the edit part, and the face repainted when it draws the text.
+    void TakeIntoFace(const char* text);
     // The popup closes on a focus loss: when the left button is going down on the drop button,
     // that press must not open it again.
     void NoteFocusLoss();
