@@ -336,6 +336,23 @@ TEST_F(ODComboBoxTest, FocusNotificationsAndTheEditPartRepainted)
     EXPECT_TRUE(GetUpdateRect(Combo().GetEdit()->m_hWnd, &dirty, FALSE));
 }
 
+TEST_F(ODComboBoxTest, TypingInTheEditPartReportsAnEditChange)
+{
+    MakeDialog(kFruit);
+    Combo().GetEdit()->SetFocus();
+    Pump();
+    Notes().clear();
+    host::display::InjectText("ab");
+    Pump();
+    EXPECT_STREQ(EditText(), "ab");
+    EXPECT_EQ(Notes(), (Codes { CBN_EDITCHANGE, CBN_EDITCHANGE }));
+    // a choice taken into the face is no edit
+    Notes().clear();
+    Combo().SetCurSel(1);
+    Pump();
+    EXPECT_EQ(Notes(), (Codes { kSelChange, kSelChange }));
+}
+
 TEST_F(ODComboBoxTest, SetCurSelAndTheStandardMessages)
 {
     MakeDialog({ "甲", "", "丙" });
