@@ -30,6 +30,12 @@ RECT ClientRectOf(const CWnd& w)
     return rc;
 }
 
+// The dialog's combo box seen through the class library's wrapper, without taking it over.
+struct ItemView : CComboBox {
+    explicit ItemView(HWND h) { m_hWnd = h; }
+    ~ItemView() override { m_hWnd = nullptr; }
+};
+
 RECT RectInParent(const CWnd& w)
 {
     RECT rc {};
@@ -332,7 +338,8 @@ BOOL CODComboBox::ReplaceDlgItem(UINT id, CWnd* dialog)
         theLog.Printf("【CODComboBox::ReplaceDlgItem】no item %u in the dialog", id);
         return FALSE;
     }
-    CComboBox* item = static_cast<CComboBox*>(CWnd::FromHandle(hItem));
+    ItemView view(hItem);
+    CComboBox* item = &view;
     RECT dropped {};
     item->GetDroppedControlRect(&dropped);
     m_nDropWidth = dropped.right - dropped.left;

@@ -48,6 +48,9 @@ protected:
     }
     void TearDown() override
     {
+        // the tests' handlers may hold their own locals
+        m_parent.m_fnHandler = nullptr;
+        m_child.m_fnHandler = nullptr;
         m_child.DestroyWindow();
         m_container.DestroyWindow();
         m_parent.DestroyWindow();
