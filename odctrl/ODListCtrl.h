@@ -6,6 +6,7 @@
 
 #include "host/gdi/palette.h"
 #include "host/user/afxwin.h"
+#include "host/user/dialog.h"
 #include "odctrl/ODHeaderCtrl.h"
 
 #include <list>
@@ -218,6 +219,47 @@ struct ODListCellPaint {
     RECT rect {};
 };
 
+// Hit flags.
+constexpr UINT ODLHT_NOWHERE = 0x01;
+constexpr UINT ODLHT_ONIMAGE = 0x02;
+constexpr UINT ODLHT_ONSTATEIMAGE = 0x04;
+constexpr UINT ODLHT_ONLABEL = 0x08;
+constexpr UINT ODLHT_ONEXTRA = 0x10;
+constexpr UINT ODLHT_ONBUTTON = 0x20;
+constexpr UINT ODLHT_ONENTRYROW = 0x40;
+constexpr UINT ODLHT_ABOVE = 0x100;
+constexpr UINT ODLHT_BELOW = 0x200;
+constexpr UINT ODLHT_TORIGHT = 0x400;
+constexpr UINT ODLHT_TOLEFT = 0x800;
+
+struct ODListHitInfo {
+    POINT pt {};
+    UINT flags = 0;
+    ODListNode* node = nullptr;
+    int row = -2;
+    int column = -1;
+    int displayRow = -2;
+    int displayColumn = -1;
+    RECT rect {};
+};
+
+// Search flags.
+constexpr UINT ODLFI_TEXT = 0x01;
+constexpr UINT ODLFI_PARTIAL = 0x02;
+constexpr UINT ODLFI_IMAGE = 0x04;
+constexpr UINT ODLFI_STATEIMAGE = 0x08;
+constexpr UINT ODLFI_PARAM = 0x10;
+constexpr UINT ODLFI_WRAP = 0x100;
+constexpr UINT ODLFI_BACKWARD = 0x200;
+
+struct ODListFindInfo {
+    UINT flags = 0;
+    const char* text = nullptr;
+    int image = -1;
+    int stateImage = -1;
+    LPARAM itemData = 0;
+};
+
 // The owner's comparison of two cells (rowA, columnA, rowB, columnB, data).
 typedef int(CALLBACK* ODListCompareFunc)(int, int, int, int, LPARAM);
 
@@ -290,6 +332,30 @@ public:
     // 0 collapse, 1 expand, 2 toggle.
     BOOL Expand(ODListNode* node, int action);
     BOOL DeleteAllItems();
+
+    // Input, selection and editing.
+    int HitTest(ODListHitInfo* info);
+    virtual BOOL SelectRange(int first, int last, BOOL select, BOOL keepOthers, BOOL toggle, BOOL notify);
+    void ClearSelection();
+    virtual BOOL BeginEdit(int displayRow, int displayColumn, int firstChar);
+    virtual void EndEdit(BOOL save, ODListEditInfo* info);
+    HWND GetEditWindow() const { return m_hEdit; }
+    int GetAnchor() const { return m_nAnchor; }
+    BOOL HasFocusFlag() const { return m_bHasFocus; }
+
+    // Reorganising.
+    int FindItem(const ODListFindInfo* info, int column, int start);
+    BOOL SortItems(int column, BOOL ascending);
+    virtual void SortRange(int column, int first, int last, BOOL ascending);
+    virtual void SortChildren(int column, ODListNode* parent, BOOL ascending, BOOL recurse);
+    BOOL DeleteColumn(int column);
+    BOOL SetColumnWidth(int column, int width);
+    BOOL MeasureCell(int row, int column, RECT* out, BOOL textOnly);
+    // One row (its tree node stays) and one node with its branch.
+    BOOL DeleteRow(int row);
+    BOOL DeleteNode(ODListNode* node, BOOL childrenOnly = FALSE);
+    // The cell rectangle of any displayed row.
+    BOOL GetItemRect(int row, int column, RECT* rect, int code);
 
     // Filling the list.
     // Appends a column: its id is the next index, its empty field goes into every row and a header
@@ -411,6 +477,40 @@ protected:
     afx_msg LRESULT OnQueryNewPalette(WPARAM, LPARAM);
     afx_msg LRESULT OnPaletteChanged(WPARAM wParam, LPARAM);
     afx_msg LRESULT OnSysColorChange(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg BOOL OnMouseWheel(UINT keys, short delta, CPoint point);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+    afx_msg UINT OnGetDlgCode() { return DLGC_WANTARROWS; }
+    afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+    afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnKillFocus(CWnd* next);
+    afx_msg LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFindItem(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnGetItemText(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSetItemText(WPARAM wParam, LPARAM lParam);
+
+    // The hit form of a notification.
+    LRESULT NotifyHit(int code, UINT keys, const ODListHitInfo& hit);
+    LRESULT NotifyItem(int code, int row, int column, int a, LPARAM b);
+    BOOL OnHeaderNotify(NMHDR* nm, LRESULT* result);
+    void EndOpenEdit()
+    {
+        if (m_hEdit)
+            EndEdit(TRUE, nullptr);
+    }
+    void DeselectOutside(int lo, int hi, BOOL notify);
+    BOOL ChangeSelected(int display, BOOL select, BOOL toggle, BOOL notify);
+    void UnlinkNode(ODListNode* node);
+    void DeleteNodeRows(ODListNode* node);
+    void RemoveRowRecord(int row);
+    // Moves the focus by keys: Ctrl only the focus, Shift a range from the anchor, else one row.
+    void KeyMove(int target, BOOL ctrl, BOOL shift);
+    int ColumnWidth(int displayColumn);
 
     // Applies a font as WM_SETFONT does: the normal and bold fonts, row height and check-box size.
     void ApplyFont(HFONT font);

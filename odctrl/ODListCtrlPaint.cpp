@@ -120,6 +120,7 @@ void CODListCtrl::Layout(int cx, int cy)
 
 void CODListCtrl::OnSize(UINT type, int cx, int cy)
 {
+    EndOpenEdit();
     CWnd::OnSize(type, cx, cy);
     Layout(cx, cy);
 }
@@ -904,9 +905,34 @@ LRESULT CODListCtrl::OnPaletteChanged(WPARAM wParam, LPARAM)
 BOOL CODListCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     auto* nm = reinterpret_cast<NMHDR*>(lParam);
+    if (nm && static_cast<int>(nm->code) == ODLN_ENDEDIT && m_hEdit && nm->hwndFrom == m_hEdit) {
+        const auto* from = reinterpret_cast<const ODListEditInfo*>(lParam);
+        ODListEditInfo own;
+        own.hdr.code = static_cast<UINT>(ODLN_ENDEDIT);
+        own.row = m_nEditRow;
+        own.column = m_nEditColumn;
+        own.editor = from->editor;
+        own.key = from->key;
+        own.text = from->text;
+        own.itemData = from->itemData;
+        if (Notify(&own.hdr))
+            EndEdit(FALSE, nullptr);
+        else
+            EndEdit(own.key != 27, &own);
+        if (pResult)
+            *pResult = 0;
+        return TRUE;
+    }
     if (!nm || !m_header.m_hWnd || nm->hwndFrom != m_header.m_hWnd)
         return CWnd::OnNotify(wParam, lParam, pResult);
+    LRESULT headerResult = 0;
+    if (OnHeaderNotify(nm, &headerResult)) {
+        if (pResult)
+            *pResult = headerResult;
+        return TRUE;
+    }
     if (nm->code == HDN_ITEMCHANGED) {
+        EndOpenEdit();
         auto* hn = reinterpret_cast<NMHEADER*>(lParam);
         HDITEM hdi {};
         hdi.mask = HDI_WIDTH | HDI_FORMAT | HDI_LPARAM;
@@ -927,13 +953,6 @@ BOOL CODListCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             note.column = id;
             Notify(&note.hdr);
         }
-        if (pResult)
-            *pResult = 0;
-        return TRUE;
-    }
-    if (nm->code == HDN_ENDDRAG) {
-        m_bColumnsChanged = TRUE;
-        Invalidate(FALSE);
         if (pResult)
             *pResult = 0;
         return TRUE;

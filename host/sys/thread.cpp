@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread> // brings the clocks; <chrono> itself has a literal outside GBK
 
+#include <limits.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -131,11 +133,44 @@ int CurrentThreadWakeFd()
     return self->m_fdWake;
 }
 
-
 } // namespace host
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
-    DWORD dwCreationFlags, LPDWORD lpThreadId)
+namespace {
+
+// A detached thread with a stack of the size asked for (at least the system's minimum).
+bool StartWithStack(std::shared_ptr<host::ThreadObject> thread, SIZE_T stackSize)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_t size = std::max(static_cast<size_t>(stackSize), static_cast<size_t>(PTHREAD_STACK_MIN));
+    size = (size + page - 1) / page * page;
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+        return false;
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    bool ok = pthread_attr_setstacksize(&attr, size) == 0;
+    auto* arg = new std::shared_ptr<host::ThreadObject>(std::move(thread));
+    pthread_t id;
+    ok = ok
+        && pthread_create(
+               &id, &attr,
+               [](void* p) -> void* {
+                   std::unique_ptr<std::shared_ptr<host::ThreadObject>> own(
+                       static_cast<std::shared_ptr<host::ThreadObject>*>(p));
+                   host::Run(*own);
+                   return nullptr;
+               },
+               arg)
+            == 0;
+    if (!ok)
+        delete arg;
+    pthread_attr_destroy(&attr);
+    return ok;
+}
+
+} // namespace
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+    LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId)
 {
     using namespace host;
     if (!lpStartAddress) {
@@ -153,7 +188,13 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
         return nullptr;
     }
     try {
-        std::thread(Run, thread).detach(); // its end is the object's signal; nothing joins it
+        // its end is the object's signal; nothing joins it
+        if (dwStackSize) {
+            if (!StartWithStack(thread, dwStackSize))
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        } else {
+            std::thread(Run, thread).detach();
+        }
     } catch (const std::system_error&) {
         ReleaseHandle(h, HandleKind::Thread);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
