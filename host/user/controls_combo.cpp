@@ -1,5 +1,6 @@
-// A simple combo box: a field that shows the selected string and a drop button, no list. It keeps
+// A simple combo box: a field that shows its window text and a drop button, no list. It keeps
 // the strings added to it and answers for its dropped rectangle, the size its creator gave it.
+// The window text is its own: choosing a string copies it there, WM_SETTEXT replaces it.
 #include "host/user/controls_common.h"
 #include "host/user/dialog.h"
 #include "host/user/sysinfo.h"
@@ -62,7 +63,7 @@ int CompareNoCase(const std::string& a, const std::string& b)
     return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
-void Paint(HWND hwnd, ComboRecord* r)
+void Paint(HWND hwnd)
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -84,9 +85,9 @@ void Paint(HWND hwnd, ComboRecord* r)
         RECT line { cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1 };
         FillRect(dc, &line, ab);
     }
-    std::string text;
-    if (r->sel >= 0 && r->sel < static_cast<int>(r->items.size()))
-        text = r->items[static_cast<size_t>(r->sel)].text;
+    char buf[256];
+    int n = GetWindowText(hwnd, buf, sizeof buf);
+    std::string text(buf, static_cast<size_t>(std::max(n, 0)));
     RECT tr { field.left + 2, field.top, btn.left - 1, field.bottom };
     HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
     SetBkMode(dc, TRANSPARENT);
@@ -95,6 +96,15 @@ void Paint(HWND hwnd, ComboRecord* r)
     DrawText(dc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
     EndPaint(hwnd, &ps);
+}
+
+// The selection and the window text move together.
+void Select(HWND hwnd, ComboRecord* r, int sel)
+{
+    r->sel = sel;
+    const char* text = sel >= 0 ? r->items[static_cast<size_t>(sel)].text.c_str() : "";
+    DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 int Insert(ComboRecord* r, int at, const char* s, bool sorted)
@@ -168,23 +178,21 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             return CB_ERR;
         r->items.erase(r->items.begin() + static_cast<int>(wp));
         if (r->sel == static_cast<int>(wp))
-            r->sel = -1;
+            Select(hwnd, r, -1);
         else if (r->sel > static_cast<int>(wp))
             --r->sel;
         InvalidateRect(hwnd, nullptr, FALSE);
         return static_cast<LRESULT>(r->items.size());
     case CB_RESETCONTENT:
         r->items.clear();
-        r->sel = -1;
-        InvalidateRect(hwnd, nullptr, FALSE);
+        Select(hwnd, r, -1);
         return TRUE;
     case CB_GETCOUNT:
         return static_cast<LRESULT>(r->items.size());
     case CB_GETCURSEL:
         return r->sel;
     case CB_SETCURSEL:
-        r->sel = valid(wp) ? static_cast<int>(wp) : -1;
-        InvalidateRect(hwnd, nullptr, FALSE);
+        Select(hwnd, r, valid(wp) ? static_cast<int>(wp) : -1);
         return valid(wp) ? static_cast<LRESULT>(wp) : CB_ERR;
     case CB_GETLBTEXT: {
         if (!valid(wp) || !lp)
@@ -210,18 +218,10 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         out->bottom = out->top + r->droppedHeight;
         return TRUE;
     }
-    case WM_GETTEXT: {
-        auto* buf = reinterpret_cast<LPSTR>(lp);
-        if (!buf || wp == 0)
-            return 0;
-        std::string s = r->sel >= 0 ? r->items[static_cast<size_t>(r->sel)].text : std::string();
-        size_t n = std::min(s.size(), static_cast<size_t>(wp) - 1);
-        std::memcpy(buf, s.data(), n);
-        buf[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH:
-        return r->sel >= 0 ? static_cast<LRESULT>(r->items[static_cast<size_t>(r->sel)].text.size()) : 0;
+    case WM_SETTEXT:
+        DefWindowProc(hwnd, msg, wp, lp);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return TRUE;
     case WM_KEYDOWN: {
         int n = static_cast<int>(r->items.size());
         int next = r->sel;
@@ -234,8 +234,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         else if (wp == VK_END)
             next = n - 1;
         if (n > 0 && next != r->sel) {
-            r->sel = next;
-            InvalidateRect(hwnd, nullptr, FALSE);
+            Select(hwnd, r, next);
             Notify(hwnd, CBN_SELCHANGE);
         }
         return 0;
@@ -245,14 +244,20 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             SetFocus(hwnd);
         return 0;
     case WM_SETFOCUS:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        Notify(hwnd, CBN_SETFOCUS);
+        return 0;
     case WM_KILLFOCUS:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        Notify(hwnd, CBN_KILLFOCUS);
+        return 0;
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        Paint(hwnd, r);
+        Paint(hwnd);
         return 0;
     }
     return DefWindowProc(hwnd, msg, wp, lp);

@@ -20,6 +20,7 @@ template <class T> T* Record(HWND hwnd) { return reinterpret_cast<T*>(::GetWindo
 void RegisterStatic();
 void RegisterEdit();
 void RegisterCombo();
+void RegisterListBox();
 void RegisterHeader();
 void RegisterTab();
 void RegisterUpDown();

@@ -480,6 +480,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         PlaceCaret(hwnd, r);
         return 0;
     }
+    case EM_SCROLLCARET:
+        PlaceCaret(hwnd, r);
+        return 1;
     case EM_REPLACESEL:
         Replace(hwnd, r, lp ? reinterpret_cast<LPCSTR>(lp) : "", true);
         return 0;

@@ -238,6 +238,7 @@ void host::user::RegisterStandardControls()
     controls::RegisterStatic();
     controls::RegisterEdit();
     controls::RegisterCombo();
+    controls::RegisterListBox();
     RegisterCommonControls();
 }
 

@@ -470,6 +470,101 @@ TEST_F(DialogTest, ComboBoxKeepsItsStringsAndDroppedRectangle)
     EXPECT_EQ(std::string(s), "一");
 }
 
+TEST_F(DialogTest, ComboBoxTextIsItsOwnAndFocusReachesTheParent)
+{
+    HWND parent = Make(WS_POPUP | WS_VISIBLE, 100, 100, 300, 200);
+    HWND other = Make(WS_CHILD | WS_VISIBLE, 200, 0, 50, 20, parent);
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWN, RECT { 10, 20, 130, 140 }, CWnd::FromHandle(parent), 9));
+    combo.AddString("east");
+    combo.AddString("south");
+    CString s;
+    combo.SetWindowText("typed");
+    combo.GetWindowText(s);
+    EXPECT_EQ(std::string(s), "typed");
+    EXPECT_EQ(combo.GetCurSel(), -1);
+    EXPECT_EQ(combo.GetWindowTextLength(), 5);
+    combo.SetCurSel(1); // a choice replaces the text
+    combo.GetWindowText(s);
+    EXPECT_EQ(std::string(s), "south");
+    combo.SetWindowText("edited"); // and the text can differ from the choice again
+    combo.GetWindowText(s);
+    EXPECT_EQ(std::string(s), "edited");
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    combo.ResetContent();
+    EXPECT_EQ(combo.GetWindowTextLength(), 0);
+
+    auto focusCodes = [&] {
+        std::vector<WORD> codes;
+        for (auto& m : Of(WM_COMMAND))
+            if (m.hwnd == parent && LOWORD(m.wp) == 9 && reinterpret_cast<HWND>(m.lp) == combo.m_hWnd)
+                codes.push_back(HIWORD(m.wp));
+        return codes;
+    };
+    ClearLog();
+    combo.SetFocus();
+    SetFocus(other);
+    EXPECT_EQ(focusCodes(), (std::vector<WORD> { CBN_SETFOCUS, CBN_KILLFOCUS }));
+}
+
+TEST_F(DialogTest, ListBoxKeepsStringsAndDataAndErasesWithTheParentsBrush)
+{
+    HWND probe = CreateWindowEx(0, "ListBox", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(probe, nullptr);
+    DestroyWindow(probe);
+    HWND parent = Make(WS_POPUP | WS_VISIBLE, 100, 100, 300, 200);
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LBS_NOTIFY, RECT { 10, 10, 160, 110 }, CWnd::FromHandle(parent), 7));
+    EXPECT_EQ(list.AddString("b"), 0);
+    EXPECT_EQ(list.AddString("一万"), 1);
+    EXPECT_EQ(list.InsertString(0, "a"), 0);
+    EXPECT_EQ(list.InsertString(9, "x"), LB_ERR);
+    EXPECT_EQ(list.SetItemData(2, 0x1234), TRUE);
+    EXPECT_EQ(list.SetItemData(3, 1), LB_ERR);
+    EXPECT_EQ(list.GetItemData(2), 0x1234u);
+    EXPECT_EQ(static_cast<int>(list.GetItemData(-1)), LB_ERR);
+    CString s;
+    list.GetText(2, s);
+    EXPECT_EQ(std::string(s), "一万");
+    EXPECT_EQ(list.GetTextLen(5), LB_ERR);
+    EXPECT_EQ(list.FindStringExact(-1, "B"), 1);
+    EXPECT_EQ(list.FindStringExact(1, "b"), 1); // searches on from the next and wraps round
+    EXPECT_EQ(list.FindStringExact(-1, "c"), LB_ERR);
+    EXPECT_EQ(list.SetCurSel(2), 2);
+    EXPECT_EQ(list.DeleteString(0), 2); // the selection moves with its string
+    EXPECT_EQ(list.GetCurSel(), 1);
+    EXPECT_EQ(list.GetItemData(1), 0x1234u);
+
+    // A click on the first row selects it and tells the parent.
+    ClearLog();
+    RECT row;
+    ASSERT_EQ(list.GetItemRect(0, &row), 1);
+    SendMessage(list.m_hWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(5, row.top + 1));
+    EXPECT_EQ(list.GetCurSel(), 0);
+    bool changed = false;
+    for (auto& m : Of(WM_COMMAND))
+        changed |= m.hwnd == parent && m.wp == MAKEWPARAM(7, LBN_SELCHANGE);
+    EXPECT_TRUE(changed);
+
+    list.ResetContent();
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.GetCurSel(), -1);
+
+    // Enabled or disabled, the erase uses the parent's list-box brush.
+    static HBRUSH s_brush = CreateSolidBrush(RGB(10, 200, 30));
+    Handler() = [](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+        return m == WM_CTLCOLORLISTBOX ? reinterpret_cast<LRESULT>(s_brush) : -12345;
+    };
+    for (BOOL enabled : { TRUE, FALSE }) {
+        list.EnableWindow(enabled);
+        HDC dc = GetDC(list.m_hWnd);
+        SendMessage(list.m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        EXPECT_EQ(GetPixel(dc, 20, 20), RGB(10, 200, 30)) << enabled;
+        ReleaseDC(list.m_hWnd, dc);
+    }
+    Handler() = nullptr;
+}
+
 TEST_F(DialogTest, CopyDataFromAnotherThreadArrivesWhole)
 {
     HWND target = Make(WS_POPUP, 0, 0, 10, 10);
