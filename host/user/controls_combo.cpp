@@ -267,13 +267,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 void RegisterCombo()
 {
-    WNDCLASS wc {};
-    wc.style = CS_DBLCLKS | CS_PARENTDC;
-    wc.lpfnWndProc = ComboProc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = "ComboBox";
-    RegisterClass(&wc);
+    RegisterControlClass("ComboBox", ComboProc, CS_DBLCLKS | CS_PARENTDC);
 }
 
 } // namespace host::user::controls

@@ -17,6 +17,9 @@ HFONT FontOf(HWND hwnd); // the font given with WM_SETFONT, else the GUI font
 // Record of a control, held in its first extra bytes.
 template <class T> T* Record(HWND hwnd) { return reinterpret_cast<T*>(::GetWindowLong(hwnd, 0)); }
 
+// A control's class: its record pointer in the extra bytes, the given cursor.
+void RegisterControlClass(LPCSTR pszName, WNDPROC pfnProc, UINT style, LPCSTR pszCursor = IDC_ARROW);
+
 void RegisterStatic();
 void RegisterEdit();
 void RegisterCombo();

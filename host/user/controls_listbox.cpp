@@ -276,13 +276,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 void RegisterListBox()
 {
-    WNDCLASS wc {};
-    wc.style = CS_DBLCLKS | CS_PARENTDC;
-    wc.lpfnWndProc = ListProc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = "ListBox";
-    RegisterClass(&wc);
+    RegisterControlClass("ListBox", ListProc, CS_DBLCLKS | CS_PARENTDC);
 }
 
 } // namespace host::user::controls

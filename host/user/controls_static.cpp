@@ -177,6 +177,17 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 } // namespace
 
+void RegisterControlClass(LPCSTR pszName, WNDPROC pfnProc, UINT style, LPCSTR pszCursor)
+{
+    WNDCLASS wc {};
+    wc.style = style;
+    wc.lpfnWndProc = pfnProc;
+    wc.cbWndExtra = sizeof(void*);
+    wc.hCursor = LoadCursor(nullptr, pszCursor);
+    wc.lpszClassName = pszName;
+    RegisterClass(&wc);
+}
+
 HBRUSH ParentBrush(HWND hwnd, HDC dc, UINT msg)
 {
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
@@ -222,13 +233,7 @@ HFONT FontOf(HWND hwnd)
 
 void RegisterStatic()
 {
-    WNDCLASS wc {};
-    wc.style = CS_PARENTDC | CS_DBLCLKS;
-    wc.lpfnWndProc = StaticProc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = "Static";
-    RegisterClass(&wc);
+    RegisterControlClass("Static", StaticProc, CS_PARENTDC | CS_DBLCLKS);
 }
 
 } // namespace host::user::controls

@@ -375,13 +375,7 @@ LRESULT CALLBACK TabProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 void RegisterTab()
 {
-    WNDCLASS wc {};
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = TabProc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = WC_TABCONTROL;
-    RegisterClass(&wc);
+    RegisterControlClass(WC_TABCONTROL, TabProc, CS_DBLCLKS | CS_GLOBALCLASS);
 }
 
 } // namespace host::user::controls

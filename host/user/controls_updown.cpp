@@ -186,13 +186,7 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 void RegisterUpDown()
 {
-    WNDCLASS wc {};
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = UpDownProc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = UPDOWN_CLASS;
-    RegisterClass(&wc);
+    RegisterControlClass(UPDOWN_CLASS, UpDownProc, CS_DBLCLKS | CS_GLOBALCLASS);
 }
 
 } // namespace host::user::controls
