@@ -441,10 +441,11 @@ TEST_F(ZKSocketTest, KickOutBeforeCloseThenOneCloseAndIdle)
     EXPECT_EQ(BoxIds(), std::vector<UINT>({ 29922 }));
     EXPECT_EQ(boxes.boxes[0].nType, static_cast<UINT>(MB_ICONHAND));
     EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
-    // Nothing left spinning in the pump.
+    // Nothing left spinning in the pump: a spin would take the whole second, an idle pump a few
+    // milliseconds (more under the sanitizers on a loaded machine).
     const long before = CpuMicroseconds();
     PumpFor(1000);
-    EXPECT_LT(CpuMicroseconds() - before, 20000);
+    EXPECT_LT(CpuMicroseconds() - before, 200000);
 }
 
 TEST_F(ZKSocketTest, ResetGivesOneCloseWith10054)
