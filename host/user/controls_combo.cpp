@@ -14,13 +14,8 @@ namespace host::user::controls {
 
 namespace {
 
-struct ComboItem {
-    std::string text;
-    DWORD_PTR data = 0;
-};
-
 struct ComboRecord {
-    std::vector<ComboItem> items;
+    std::vector<StringItem> items;
     int sel = -1;
     HFONT hFont = nullptr;
     int droppedHeight = 0; // the height given at creation or by a later resize
@@ -109,7 +104,7 @@ void Select(HWND hwnd, ComboRecord* r, int sel)
 
 int Insert(ComboRecord* r, int at, const char* s, bool sorted)
 {
-    ComboItem it { s ? s : "", 0 };
+    StringItem it { s ? s : "", 0 };
     if (sorted) {
         at = 0;
         while (at < static_cast<int>(r->items.size())
@@ -194,22 +189,14 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case CB_SETCURSEL:
         Select(hwnd, r, valid(wp) ? static_cast<int>(wp) : -1);
         return valid(wp) ? static_cast<LRESULT>(wp) : CB_ERR;
-    case CB_GETLBTEXT: {
-        if (!valid(wp) || !lp)
-            return CB_ERR;
-        const std::string& s = r->items[wp].text;
-        std::memcpy(reinterpret_cast<char*>(lp), s.c_str(), s.size() + 1);
-        return static_cast<LRESULT>(s.size());
-    }
+    case CB_GETLBTEXT:
+        return GetItemText(r->items, wp, lp);
     case CB_GETLBTEXTLEN:
-        return valid(wp) ? static_cast<LRESULT>(r->items[wp].text.size()) : CB_ERR;
+        return GetItemTextLength(r->items, wp);
     case CB_GETITEMDATA:
-        return valid(wp) ? static_cast<LRESULT>(r->items[wp].data) : CB_ERR;
+        return GetItemData(r->items, wp);
     case CB_SETITEMDATA:
-        if (!valid(wp))
-            return CB_ERR;
-        r->items[wp].data = static_cast<DWORD_PTR>(lp);
-        return TRUE;
+        return SetItemData(r->items, wp, lp);
     case CB_GETDROPPEDCONTROLRECT: {
         auto* out = reinterpret_cast<RECT*>(lp);
         if (!out)

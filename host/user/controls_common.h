@@ -4,6 +4,9 @@
 
 #include "host/user/controls.h"
 
+#include <string>
+#include <vector>
+
 namespace host::user::controls {
 
 // The parent's brush for the control (WM_CTLCOLOR* with the DC prepared), or the default one.
@@ -19,6 +22,17 @@ template <class T> T* Record(HWND hwnd) { return reinterpret_cast<T*>(::GetWindo
 
 // A control's class: its record pointer in the extra bytes, the given cursor.
 void RegisterControlClass(LPCSTR pszName, WNDPROC pfnProc, UINT style, LPCSTR pszCursor = IDC_ARROW);
+
+// The strings of the list box and the combo box, each with its item data, and the item
+// messages both answer alike; a bad index gives -1 (LB_ERR, CB_ERR).
+struct StringItem {
+    std::string text;
+    DWORD_PTR data = 0;
+};
+LRESULT GetItemText(const std::vector<StringItem>& items, WPARAM index, LPARAM buffer);
+LRESULT GetItemTextLength(const std::vector<StringItem>& items, WPARAM index);
+LRESULT GetItemData(const std::vector<StringItem>& items, WPARAM index);
+LRESULT SetItemData(std::vector<StringItem>& items, WPARAM index, LPARAM data);
 
 void RegisterStatic();
 void RegisterEdit();

@@ -14,13 +14,8 @@ namespace host::user::controls {
 
 namespace {
 
-struct ListItem {
-    std::string text;
-    DWORD_PTR data = 0;
-};
-
 struct ListRecord {
-    std::vector<ListItem> items;
+    std::vector<StringItem> items;
     int sel = -1;
     int top = 0;
     int itemHeight = 0; // 0: the font's height
@@ -57,7 +52,7 @@ int CompareNoCase(const std::string& a, const std::string& b)
 
 int Insert(ListRecord* r, int at, const char* s, bool sorted)
 {
-    ListItem it { s ? s : "", 0 };
+    StringItem it { s ? s : "", 0 };
     if (sorted) {
         at = 0;
         while (at < static_cast<int>(r->items.size())
@@ -161,22 +156,14 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case LB_SETCURSEL:
         select(valid(wp) ? static_cast<int>(wp) : -1);
         return valid(wp) ? static_cast<LRESULT>(wp) : LB_ERR;
-    case LB_GETTEXT: {
-        if (!valid(wp) || !lp)
-            return LB_ERR;
-        const std::string& s = r->items[wp].text;
-        std::memcpy(reinterpret_cast<char*>(lp), s.c_str(), s.size() + 1);
-        return static_cast<LRESULT>(s.size());
-    }
+    case LB_GETTEXT:
+        return GetItemText(r->items, wp, lp);
     case LB_GETTEXTLEN:
-        return valid(wp) ? static_cast<LRESULT>(r->items[wp].text.size()) : LB_ERR;
+        return GetItemTextLength(r->items, wp);
     case LB_GETITEMDATA:
-        return valid(wp) ? static_cast<LRESULT>(r->items[wp].data) : LB_ERR;
+        return GetItemData(r->items, wp);
     case LB_SETITEMDATA:
-        if (!valid(wp))
-            return LB_ERR;
-        r->items[wp].data = static_cast<DWORD_PTR>(lp);
-        return TRUE;
+        return SetItemData(r->items, wp, lp);
     case LB_FINDSTRINGEXACT: {
         const char* s = reinterpret_cast<const char*>(lp);
         const int n = static_cast<int>(r->items.size());

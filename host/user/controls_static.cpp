@@ -3,6 +3,7 @@
 
 #include "host/user/dialog.h"
 
+#include <cstring>
 #include <string>
 
 namespace host::user::controls {
@@ -176,6 +177,40 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 }
 
 } // namespace
+
+namespace {
+bool ValidItem(const std::vector<StringItem>& items, WPARAM index)
+{
+    return static_cast<int>(index) >= 0 && static_cast<size_t>(index) < items.size();
+}
+} // namespace
+
+LRESULT GetItemText(const std::vector<StringItem>& items, WPARAM index, LPARAM buffer)
+{
+    if (!ValidItem(items, index) || !buffer)
+        return -1;
+    const std::string& s = items[index].text;
+    std::memcpy(reinterpret_cast<char*>(buffer), s.c_str(), s.size() + 1);
+    return static_cast<LRESULT>(s.size());
+}
+
+LRESULT GetItemTextLength(const std::vector<StringItem>& items, WPARAM index)
+{
+    return ValidItem(items, index) ? static_cast<LRESULT>(items[index].text.size()) : -1;
+}
+
+LRESULT GetItemData(const std::vector<StringItem>& items, WPARAM index)
+{
+    return ValidItem(items, index) ? static_cast<LRESULT>(items[index].data) : -1;
+}
+
+LRESULT SetItemData(std::vector<StringItem>& items, WPARAM index, LPARAM data)
+{
+    if (!ValidItem(items, index))
+        return -1;
+    items[index].data = static_cast<DWORD_PTR>(data);
+    return TRUE;
+}
 
 void RegisterControlClass(LPCSTR pszName, WNDPROC pfnProc, UINT style, LPCSTR pszCursor)
 {
