@@ -128,24 +128,31 @@ void CODListEdit::EndEdit()
     if (m_bDone)
         return;
     m_bDone = TRUE;
-    CString text;
-    GetWindowText(text);
-    HWND target = ::GetWindow(m_hWnd, GW_OWNER);
+    ODListSendEndEdit(m_hWnd, m_nItem, m_nSubItem, m_bBrowse, m_nLastKey);
+}
+
+void ODListSendEndEdit(HWND editor, int item, int subItem, int browse, int key)
+{
+    const int length = ::GetWindowTextLength(editor);
+    std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+    const int copied = ::GetWindowText(editor, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(copied > 0 && copied < static_cast<int>(text.size()) ? copied : 0));
+    HWND target = ::GetWindow(editor, GW_OWNER);
     if (!target)
-        target = ::GetParent(m_hWnd);
+        target = ::GetParent(editor);
     ODListEditInfo info;
-    info.hdr.hwndFrom = m_hWnd;
-    info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+    info.hdr.hwndFrom = editor;
+    info.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(editor));
     info.hdr.code = static_cast<UINT>(ODLN_ENDEDIT);
-    info.row = m_nItem;
-    info.column = m_nSubItem;
-    info.editorValue = m_bBrowse;
-    info.editor = m_hWnd;
-    info.key = m_nLastKey;
-    info.text = text;
-    const HWND self = m_hWnd;
+    info.row = item;
+    info.column = subItem;
+    info.editorValue = browse;
+    info.editor = editor;
+    info.key = key;
+    info.text = text.c_str();
     if (target)
         ::SendMessage(target, WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
-    if (::IsWindow(self))
-        ::PostMessage(self, WM_CLOSE, 0, 0);
+    // the owner may have destroyed the editor while it handled the record
+    if (::IsWindow(editor))
+        ::PostMessage(editor, WM_CLOSE, 0, 0);
 }

@@ -8,6 +8,10 @@
 
 #include <string>
 
+// Sends the end-of-edit record (ODLN_ENDEDIT with the editor's text) to the editor's owner, else
+// its parent, then posts WM_CLOSE to the editor. Both cell editors end this way.
+void ODListSendEndEdit(HWND editor, int item, int subItem, int browse, int key);
+
 class CODListEdit : public CEdit {
     DECLARE_MESSAGE_MAP()
 public:
