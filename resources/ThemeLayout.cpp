@@ -126,11 +126,11 @@ Layout Large()
     L.multiple[0] = R(88, 36, 20, 76);
     L.multiple[1] = R(704, 60, 76, 20);
     L.multiple[2] = R(704, 604, 20, 76);
-    L.multiple[3] = R(10, 720, 76, 20);
+    L.multiple[3] = R(10, 704, 76, 20);
     L.eastWin[0] = { 12, 168 };
     L.eastWin[1] = { 780, 118 };
     L.eastWin[2] = { 712, 740 };
-    L.eastWin[3] = { 24, 744 };
+    L.eastWin[3] = { 24, 728 };
     L.flower[0] = R(55, 240, 14, 16);
     L.flower[1] = R(700, 124, 14, 16);
     L.flower[2] = R(780, 480, 14, 16);
@@ -258,11 +258,11 @@ Layout Small()
     L.multiple[0] = R(68, 28, 16, 60);
     L.multiple[1] = R(544, 40, 60, 16);
     L.multiple[2] = R(548, 476, 16, 60);
-    L.multiple[3] = R(6, 562, 60, 16);
+    L.multiple[3] = R(6, 546, 60, 16);
     L.eastWin[0] = { 8, 122 };
     L.eastWin[1] = { 604, 92 };
     L.eastWin[2] = { 556, 590 };
-    L.eastWin[3] = { 12, 582 };
+    L.eastWin[3] = { 12, 564 };
     L.flower[0] = R(43, 200, 12, 14);
     L.flower[1] = R(520, 96, 12, 14);
     L.flower[2] = R(614, 380, 12, 14);
