@@ -508,6 +508,8 @@ protected:
     void UnlinkNode(ODListNode* node);
     void DeleteNodeRows(ODListNode* node);
     void RemoveRowRecord(int row);
+    // Narrows a cell's rectangle to the part the code asks for (see GetSubItemRect).
+    BOOL CellPartRect(int row, int column, int displayColumn, RECT* rect, int code);
     // Moves the focus by keys: Ctrl only the focus, Shift a range from the anchor, else one row.
     void KeyMove(int target, BOOL ctrl, BOOL shift);
     int ColumnWidth(int displayColumn);

@@ -1140,46 +1140,49 @@ BOOL CODListCtrl::DeleteNode(ODListNode* node, BOOL childrenOnly)
 
 BOOL CODListCtrl::GetItemRect(int row, int column, RECT* rect, int code)
 {
-    if (!rect || row < -1 || row >= GetItemCount())
+    if (!rect || code < 0 || code > 4 || (column < 0 && code != 0) || row < -1 || row >= GetItemCount())
         return FALSE;
     const int d = RowToDisplay(row);
     if (d == -2)
         return FALSE;
-    // from the top row of the page, by the heights of the rows between
-    const int top = GetScrollPosition(SB_VERT, FALSE);
-    RECT first;
-    int dc = column < 0 ? -1 : (code == 4 ? 0 : FindColumn(column));
+    const int dc = column < 0 ? -1 : (code == 4 ? 0 : FindColumn(column));
     if (column >= 0 && dc < 0)
         return FALSE;
-    if (d == -1)
-        return GetCellRect(-1, dc, rect, code);
-    RECT base = m_rcItems;
-    int y = m_rcItems.top;
-    auto height = [&](int p) {
-        int h = m_nRowHeight;
-        if (m_bExtraHeight)
-            if (ODListRow* r = GetRowRecord(DisplayToRow(p), -1, ODLIF_EXTRAHEIGHT))
-                h += r->extraHeight;
-        return h;
-    };
-    for (int p = top; p < d; ++p)
-        y += height(p);
-    for (int p = d; p < top; ++p)
-        y -= height(p);
-    (void)first;
-    const int hpos = GetScrollPosition(SB_HORZ, FALSE);
-    base.top = y;
-    base.bottom = y + m_nRowHeight;
-    base.left -= hpos;
-    base.right -= hpos;
-    if (dc >= 0) {
-        const int rowLeft = base.left;
-        for (int c = 0; c < dc; ++c)
-            base.left += ColumnWidth(c);
-        base.right = code == 4 ? rowLeft + m_nTotalWidth : base.left + ColumnWidth(dc);
+    RECT base;
+    if (d == -1) {
+        if (!GetCellRect(-1, dc, &base, code))
+            return FALSE;
+    } else {
+        // from the top row of the page, by the heights of the rows between
+        const int top = GetScrollPosition(SB_VERT, FALSE);
+        auto height = [&](int p) {
+            int h = m_nRowHeight;
+            if (m_bExtraHeight)
+                if (ODListRow* r = GetRowRecord(DisplayToRow(p), -1, ODLIF_EXTRAHEIGHT))
+                    h += r->extraHeight;
+            return h;
+        };
+        int y = m_rcItems.top;
+        for (int p = top; p < d; ++p)
+            y += height(p);
+        for (int p = d; p < top; ++p)
+            y -= height(p);
+        const int hpos = GetScrollPosition(SB_HORZ, FALSE);
+        base = m_rcItems;
+        base.top = y;
+        base.bottom = y + m_nRowHeight;
+        base.left -= hpos;
+        base.right -= hpos;
+        if (dc >= 0) {
+            const int rowLeft = base.left;
+            for (int c = 0; c < dc; ++c)
+                base.left += ColumnWidth(c);
+            base.right = code == 4 ? rowLeft + m_nTotalWidth : base.left + ColumnWidth(dc);
+        }
     }
     *rect = base;
-    return TRUE;
+    // the image, check-box and label parts as on the page
+    return dc < 0 || CellPartRect(row, code == 4 ? GetColumnId(0) : column, dc, rect, code);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1201,10 +1204,8 @@ LRESULT CODListCtrl::OnFindItem(WPARAM wParam, LPARAM lParam)
         info.flags |= ODLFI_WRAP;
     info.text = lv->psz;
     info.itemData = lv->lParam;
-    int start = static_cast<int>(wParam);
-    if (start == -1)
-        start = -2;
-    const int r = FindItem(&info, 0, start);
+    // -1 starts at row 0 and, wrapping, ends before the entry row: a match there is no item
+    const int r = FindItem(&info, 0, static_cast<int>(wParam));
     return r >= 0 ? r : -1;
 }
 

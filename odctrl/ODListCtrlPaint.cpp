@@ -302,10 +302,15 @@ BOOL CODListCtrl::GetSubItemRect(int row, int column, RECT* rect, int code)
     const int displayColumn = code == 4 ? 0 : FindColumn(column);
     if (displayColumn < 0 || !GetCellRect(displayRow, displayColumn, rect, code))
         return FALSE;
+    return CellPartRect(row, code == 4 ? GetColumnId(0) : column, displayColumn, rect, code);
+}
+
+BOOL CODListCtrl::CellPartRect(int row, int column, int displayColumn, RECT* rect, int code)
+{
     ODListItem item;
     item.mask = ODLIF_ALL & ~ODLIF_TEXT;
     item.row = row;
-    item.column = code == 4 ? GetColumnId(0) : column;
+    item.column = column;
     if (!GetItem(&item))
         return FALSE;
     if (code == 0)

@@ -61,6 +61,7 @@ void CODListEdit::BeginWithKey(int key)
         SetSel(0, -1);
         SendMessage(WM_CHAR, static_cast<WPARAM>(static_cast<BYTE>(key)), 0);
     }
+    SendMessage(EM_SCROLLCARET);
 }
 
 bool CODListEdit::EndKey(UINT key)

@@ -434,6 +434,11 @@ TEST_F(ODListInputTest, FindWrapsOnceOverEveryRow)
     EXPECT_EQ(m_list->SendMessage(LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&lv)), 3);
     lv.psz = "nope";
     EXPECT_EQ(m_list->SendMessage(LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&lv)), -1);
+    // from the beginning means row 0 on: the entry row is no item, even when its text matches
+    ASSERT_TRUE(m_list->SetItemText(-1, 0, "row3"));
+    lv.psz = "row3";
+    lv.flags = LVFI_STRING | LVFI_WRAP;
+    EXPECT_EQ(m_list->SendMessage(LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&lv)), 3);
     char buffer[3] = "";
     LVITEM item {};
     item.iSubItem = 0;
@@ -469,6 +474,42 @@ TEST_F(ODListInputTest, DeletingARowLowersTheIndicesAbove)
     EXPECT_EQ(b1->row, 1);
     EXPECT_EQ(m_list->GetItemText(b1->row, 0), CString("b1"));
     EXPECT_EQ(m_list->DisplayToRow(1), 1);
+}
+
+TEST_F(ODListInputTest, ItemRectsOfRowsOffThePage)
+{
+    MakeList(0, 40);
+    ODListItem item;
+    item.mask = ODLIF_INDENT | ODLIF_STATEIMAGE;
+    item.column = 0;
+    item.indent = 2;
+    item.stateImage = 1;
+    for (int row : { 1, 30 }) {
+        item.row = row;
+        ASSERT_TRUE(m_list->SetItem(&item));
+    }
+    Pump();
+    const int h = m_list->GetRowHeight();
+    RECT onPage {}, rect {}, off {};
+    ASSERT_FALSE(m_list->GetSubItemRect(30, 0, &onPage, 0));
+    // row 1 on the page gives the parts GetSubItemRect gives; row 30 the same parts lower down
+    for (int code = 0; code <= 5; ++code) {
+        const BOOL sub = m_list->GetSubItemRect(1, 0, &onPage, code);
+        EXPECT_EQ(m_list->GetItemRect(1, 0, &rect, code), sub) << code;
+        EXPECT_EQ(m_list->GetItemRect(30, 0, &off, code), sub) << code;
+        if (!sub)
+            continue;
+        EXPECT_EQ(rect.left, onPage.left) << code;
+        EXPECT_EQ(rect.right, onPage.right) << code;
+        EXPECT_EQ(rect.top, onPage.top) << code;
+        EXPECT_EQ(off.left, onPage.left) << code;
+        EXPECT_EQ(off.right, onPage.right) << code;
+        EXPECT_EQ(off.top, onPage.top + 29 * h) << code;
+    }
+    // the whole row only as bounds
+    EXPECT_TRUE(m_list->GetItemRect(30, -1, &rect, 0));
+    EXPECT_FALSE(m_list->GetItemRect(30, -1, &rect, 3));
+    EXPECT_FALSE(m_list->GetItemRect(40, 0, &rect, 0));
 }
 
 TEST_F(ODListInputTest, ColumnWidthsAndRemovals)
