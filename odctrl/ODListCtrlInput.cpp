@@ -130,15 +130,14 @@ int CODListCtrl::HitTest(ODListHitInfo* info)
     // the column
     RECT cell = rowRect;
     cell.bottom = cell.top + m_nRowHeight;
+    bool hitColumn = false;
     if ((m_dwStyle & ODLS_TREE) && info->node && info->node->spanColumn >= 0 && info->row >= 0) {
+        // one cell across the whole row, with its button, image and check box as in column 0
         info->column = info->node->spanColumn;
         info->displayColumn = 0;
-        info->rect = cell;
-        info->flags |= ODLHT_ONLABEL;
-        return info->row;
+        hitColumn = true;
     }
-    const int count = m_header.GetItemCount();
-    bool hitColumn = false;
+    const int count = hitColumn ? 0 : m_header.GetItemCount();
     for (int i = 0; i < count; ++i) {
         RECT item;
         if (!m_header.GetItemRect(i, &item) || pt.x + hpos < item.left || pt.x + hpos >= item.right)
