@@ -4,6 +4,7 @@
 #include "host/base/error.h"
 #include "host/sys/registry.h"
 #include "host/user/sysinfo.h"
+#include "odctrl/ODColumnListBox.h"
 #include "odctrl/ODCtrl.h"
 #include "platform/LogFile.h"
 #include "skin/Dib16.h"
@@ -1043,7 +1044,7 @@ void CODListCtrl::SyncColumnOrder()
         m_nFocusColumn = -1;
     }
     if (m_pColumnChooser && m_pColumnChooser->m_hWnd)
-        m_pColumnChooser->SendMessage(WM_COMMAND, 0, 0);
+        m_pColumnChooser->Refill();
     m_bColumnsChanged = FALSE;
 }
 

@@ -16,6 +16,7 @@
 
 class CDib16;
 class CDibImageList;
+class CODColumnListBox;
 
 // Style bits of the list's own style word (the low word; the high word is the window style).
 constexpr DWORD ODLS_SINGLESEL = 0x0001;
@@ -383,6 +384,8 @@ public:
     void SetTreeLines(BOOL on) { m_bTreeLines = on; }
     void SetNotifyMask(DWORD mask) { m_dwNotifyMask = mask; }
     void SetCompareFunction(ODListCompareFunc fn, LPARAM data);
+    // The list of hidden columns refilled whenever the column order is re-read (null: none).
+    void SetColumnChooser(CODColumnListBox* chooser) { m_pColumnChooser = chooser; }
     int GetRowHeight() const { return m_nRowHeight; }
     int GetTotalWidth() const { return m_nTotalWidth; }
     const RECT& GetItemsRect() const { return m_rcItems; }
@@ -589,7 +592,7 @@ protected:
     ODListCompareFunc m_pfnCompare = nullptr;
     LPARAM m_compareData = 0;
     CODListHeader m_header;
-    CWnd* m_pColumnChooser = nullptr;
+    CODColumnListBox* m_pColumnChooser = nullptr;
     CDib16* m_pBkImage = nullptr;
     int m_cxBkImage = 0;
     int m_cyBkImage = 0;

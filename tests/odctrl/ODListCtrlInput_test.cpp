@@ -4,6 +4,7 @@
 #include "host/sys/thread.h"
 #include "host/sys/wait.h"
 #include "od_fixture.h"
+#include "odctrl/ODColumnListBox.h"
 #include "odctrl/ODListEdit.h"
 #include "odctrl/ODListView.h"
 #include "platform/registry_fixture.h"
@@ -139,6 +140,54 @@ TEST_F(ODListInputTest, ClicksSelectByTheirKeys)
     EXPECT_TRUE(m_list->GetSelection().empty());
     EXPECT_EQ(Focus(), 7);
     EXPECT_EQ(m_nClickRow, -2);
+}
+
+TEST_F(ODListInputTest, HitTestFindsTheRowsParts)
+{
+    MakeList(ODLS_TREE, 0);
+    ODListNode* a = m_list->InsertNode(nullptr, "a");
+    m_list->InsertNode(a, "a1");
+    // a row spanning its columns is one cell across the row, with its button like any other
+    ODListNode* s = m_list->InsertNode(nullptr, "s");
+    m_list->InsertNode(s, "s1");
+    m_list->SetItemText(s->row, 1, "span");
+    s->spanColumn = 1;
+    Pump();
+    const int h = m_list->GetRowHeight(), top = m_list->GetItemsRect().top;
+    const int bottom = m_list->GetItemsRect().bottom;
+    struct Case {
+        int x, y;
+        UINT flags;
+        int row, column, displayColumn;
+        int rectLeft, rectRight;
+    } cases[] = {
+        { h / 2, top + 3, ODLHT_ONBUTTON, a->row, 0, 0, 0, h },
+        { h + 10, top + 3, ODLHT_ONLABEL, a->row, 0, 0, h, 100 },
+        { 150, top + 3, ODLHT_ONLABEL, a->row, 1, 1, 100, 200 },
+        { 98, top + 3, ODLHT_NOWHERE, a->row, 0, 0, h, 100 },
+        { h / 2, top + h + 3, ODLHT_ONBUTTON, s->row, 1, 0, 0, h },
+        { 150, top + h + 3, ODLHT_ONLABEL, s->row, 1, 0, h, 200 },
+        { 250, top + 3, ODLHT_NOWHERE, -2, -1, -1, 0, 0 },
+        { 50, top + 5 * h, ODLHT_NOWHERE, -2, -1, -1, 0, 0 },
+        { 50, bottom + 1, ODLHT_BELOW, -2, -1, -1, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        ODListHitInfo hit;
+        hit.pt = POINT { c.x, c.y };
+        EXPECT_EQ(m_list->HitTest(&hit), c.row) << c.x << "," << c.y;
+        EXPECT_EQ(hit.flags, c.flags) << c.x << "," << c.y;
+        EXPECT_EQ(hit.column, c.column) << c.x << "," << c.y;
+        EXPECT_EQ(hit.displayColumn, c.displayColumn) << c.x << "," << c.y;
+        if (c.row >= 0) {
+            EXPECT_EQ(hit.rect.left, c.rectLeft) << c.x << "," << c.y;
+            if (c.flags != ODLHT_ONBUTTON) {
+                EXPECT_EQ(hit.rect.right, c.rectRight) << c.x << "," << c.y;
+            }
+        }
+    }
+    // so a click on the spanning row's button opens its branch
+    Click(1, 0, h / 2);
+    EXPECT_TRUE(s->expanded);
 }
 
 TEST_F(ODListInputTest, SingleSelectionAndARefusingParent)
@@ -670,7 +719,10 @@ TEST_F(ODListInputTest, HeaderClicksSortAndDragsRemove)
     host::AdvanceTestClock(1000);
     clickHeader(50);
     EXPECT_EQ(m_list->GetItemText(m_list->DisplayToRow(0), 0), CString("c"));
-    // a column dragged out of the header leaves it; its cells stay
+    // a column dragged out of the header leaves it; its cells stay, and the chooser offers it
+    CODColumnListBox chooser(m_list.get());
+    ASSERT_TRUE(chooser.Create(WS_CHILD, RECT { 0, 0, 100, 60 }, &m_parent, 9));
+    m_list->SetColumnChooser(&chooser);
     m_list->SetItemText(0, 1, "cell");
     host::display::InjectMouseButton(0, true, rc.left + 150, rc.top + 5);
     Move(rc.left + 150, rc.top + 60);
@@ -680,6 +732,10 @@ TEST_F(ODListInputTest, HeaderClicksSortAndDragsRemove)
     EXPECT_FALSE(m_list->HasColumn(1));
     EXPECT_EQ(header->GetItemCount(), 1);
     EXPECT_EQ(m_list->GetItemText(0, 1), CString("cell"));
+    ASSERT_EQ(chooser.GetCount(), 1);
+    EXPECT_EQ(chooser.GetItemData(0), 1u);
+    m_list->SetColumnChooser(nullptr);
+    chooser.DestroyWindow();
 }
 
 TEST_F(ODListInputTest, DividerDoubleClickFitsTheColumnUnlessFixed)
