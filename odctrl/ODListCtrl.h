@@ -511,6 +511,9 @@ protected:
     void UnlinkNode(ODListNode* node);
     void DeleteNodeRows(ODListNode* node);
     void RemoveRowRecord(int row);
+    // The first display column grows by m_nIndentExtra for the tree, and shrinks back.
+    void WidenIndentColumn();
+    void UndoIndentWidening();
     // Narrows a cell's rectangle to the part the code asks for (see GetSubItemRect).
     BOOL CellPartRect(int row, int column, int displayColumn, RECT* rect, int code);
     // Moves the focus by keys: Ctrl only the focus, Shift a range from the anchor, else one row.

@@ -1036,11 +1036,54 @@ BOOL CODListCtrl::SetColumnWidth(int column, int width)
     return TRUE;
 }
 
+void CODListCtrl::WidenIndentColumn()
+{
+    if (m_nIndentExtra <= 0 || m_bIndentWidened || m_columnOrder.empty())
+        return;
+    const int column = GetColumnId(0);
+    ODListColumn* record = Column(column);
+    if (!record)
+        return;
+    record->minWidth += m_nIndentExtra;
+    if (record->maxWidth > 0)
+        record->maxWidth += m_nIndentExtra;
+    SetColumnWidth(column, record->width + m_nIndentExtra);
+    m_header.SetColumnWidths(m_columnOrder[0], record->minWidth, record->maxWidth);
+    m_bIndentWidened = TRUE;
+}
+
+void CODListCtrl::UndoIndentWidening()
+{
+    if (!m_bIndentWidened)
+        return;
+    m_bIndentWidened = FALSE;
+    // the widened item is the one at the front when a column drag last ended, else the front one
+    const int item = m_nIndentColumnIndex >= 0 ? m_nIndentColumnIndex : m_header.OrderToIndex(0);
+    m_nIndentColumnIndex = -1;
+    HDITEM hdi {};
+    hdi.mask = HDI_LPARAM;
+    if (item < 0 || !m_header.GetItem(item, &hdi))
+        return;
+    const int column = static_cast<int>(hdi.lParam);
+    ODListColumn* record = Column(column);
+    if (!record)
+        return;
+    record->minWidth = std::max(record->minWidth - m_nIndentExtra, 0);
+    if (record->maxWidth > 0)
+        record->maxWidth = std::max(record->maxWidth - m_nIndentExtra, 1);
+    int width = std::max(record->width - m_nIndentExtra, 0);
+    if (record->minWidth == 0)
+        width = std::max(width, 20);
+    SetColumnWidth(column, width);
+    m_header.SetColumnWidths(item, record->minWidth, record->maxWidth);
+}
+
 BOOL CODListCtrl::DeleteColumn(int column)
 {
-    const int item = HeaderItemOfColumn(column);
-    if (item < 0)
+    if (HeaderItemOfColumn(column) < 0)
         return FALSE;
+    UndoIndentWidening();
+    const int item = HeaderItemOfColumn(column);
     BOOL ascending = TRUE;
     const int mark = m_header.GetSortMark(&ascending);
     if (mark == item)
@@ -1055,6 +1098,7 @@ BOOL CODListCtrl::DeleteColumn(int column)
     SyncColumnOrder();
     if (m_bAutoRedraw)
         UpdateScroll(SB_HORZ, GetScrollPosition(SB_HORZ, FALSE));
+    WidenIndentColumn();
     return r;
 }
 

@@ -459,6 +459,12 @@ void CODListCtrl::Paint(CDC* dc)
         }
     }
 
+    // the tree's strip beside the widened first column
+    if (m_bIndentStrip && m_nIndentExtra > 0) {
+        RECT strip { client.left - hpos, m_rcItems.top, client.left - hpos + m_nRowHeight, client.bottom };
+        dc->FillSolidRect(&strip, m_colours[ODLC_3DFACE]);
+    }
+
     int bottom = m_rcItems.top;
     int d = GetScrollPosition(SB_VERT, FALSE);
     if (m_nDisplayCount > 0) {

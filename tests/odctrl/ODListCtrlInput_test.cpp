@@ -24,6 +24,7 @@ class CProbeList : public CODListCtrl {
 public:
     std::vector<int> m_vRead;
     bool m_bRecord = false;
+    void SetIndentExtra(int extra) { m_nIndentExtra = extra; }
     ODListRow* GetRowRecord(int row, int column, UINT mask) override
     {
         if (m_bRecord)
@@ -582,6 +583,38 @@ TEST_F(ODListInputTest, ColumnWidthsAndRemovals)
     EXPECT_EQ(m_list->GetItemText(1, 1), CString("kept"));
     EXPECT_EQ(m_list->GetTotalWidth(), 80);
     EXPECT_FALSE(m_list->DeleteColumn(1));
+}
+
+TEST_F(ODListInputTest, RemovingAColumnRewidensTheFirst)
+{
+    MakeList(0, 1, { 100, 100, 100 });
+    m_list->SetIndentExtra(16);
+    auto first = [this](int* minWidth = nullptr) {
+        ODListColumn column;
+        m_list->GetColumn(m_list->GetColumnId(0), &column);
+        if (minWidth)
+            *minWidth = column.minWidth;
+        return column.width;
+    };
+    int minWidth = 0;
+    ASSERT_TRUE(m_list->DeleteColumn(2));
+    EXPECT_EQ(first(&minWidth), 116);
+    EXPECT_EQ(minWidth, 16);
+    EXPECT_EQ(m_list->GetTotalWidth(), 216);
+    ColumnRecord limits;
+    ASSERT_TRUE(m_list->GetHeaderCtrl()->GetColumnInfo(m_list->GetHeaderCtrl()->OrderToIndex(0), &limits));
+    EXPECT_EQ(limits.nMinWidth, 16);
+    // undone before the next removal, not added twice
+    ASSERT_TRUE(m_list->DeleteColumn(1));
+    EXPECT_EQ(first(), 116);
+    EXPECT_EQ(m_list->GetTotalWidth(), 116);
+    // the removed first column keeps its own width and limits
+    ASSERT_TRUE(m_list->DeleteColumn(0));
+    ODListColumn removed;
+    m_list->GetColumn(0, &removed);
+    EXPECT_EQ(removed.width, 100);
+    EXPECT_EQ(removed.minWidth, 0);
+    EXPECT_EQ(m_list->GetTotalWidth(), 0);
 }
 
 TEST_F(ODListInputTest, RowTextForCopying)

@@ -40,6 +40,11 @@ protected:
     void MakeList(DWORD style, int height = 280, std::vector<int> widths = { 100, 100, 100 })
     {
         m_list = std::make_unique<CODListCtrl>();
+        MakeListInto(style, height, widths);
+    }
+    // The same into the list object already made.
+    void MakeListInto(DWORD style, int height = 280, std::vector<int> widths = { 100, 100, 100 })
+    {
         ASSERT_TRUE(m_list->Create(WS_CHILD | WS_VISIBLE | style, RECT { 10, 10, 410, 10 + height }, &m_parent, 7));
         for (size_t i = 0; i < widths.size(); ++i)
             ASSERT_EQ(m_list->InsertColumn(("c" + std::to_string(i)).c_str(), widths[i]), static_cast<int>(i));
@@ -191,6 +196,32 @@ TEST_F(ODListPaintTest, FocusedCellOnThePlainBackground)
     EXPECT_EQ(At(kX + 150, bottom - 1), RGB(0, 0, 0));
     // a column that never takes the focus is refused
     EXPECT_FALSE(m_list->SetFocusCell(5, 1));
+}
+
+// A list whose first column is widened for its tree, with the strip beside it.
+class CStripList : public CODListCtrl {
+public:
+    CStripList()
+    {
+        m_nIndentExtra = 16;
+        m_bIndentStrip = TRUE;
+    }
+};
+
+TEST_F(ODListPaintTest, TreeStripBesideTheFirstColumn)
+{
+    constexpr COLORREF kFace = RGB(10, 200, 200);
+    for (bool strip : { true, false }) {
+        m_list = strip ? std::make_unique<CStripList>() : std::make_unique<CODListCtrl>();
+        MakeListInto(ODLS_TREE);
+        m_list->SetColour(ODLC_3DFACE, kFace);
+        m_list->InsertNode(nullptr, "a");
+        Redraw();
+        const int h = m_list->GetRowHeight();
+        EXPECT_EQ(At(kX + 1, RowTop(2)), strip ? kFace : kBack);
+        EXPECT_EQ(At(kX + h - 1, RowTop(2)), strip ? kFace : kBack);
+        EXPECT_EQ(At(kX + h + 1, RowTop(2)), kBack);
+    }
 }
 
 TEST_F(ODListPaintTest, GridLinesAndIndentedRows)
