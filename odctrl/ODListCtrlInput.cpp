@@ -849,7 +849,8 @@ int CODListCtrl::FindItem(const ODListFindInfo* info, int column, int start)
         }
         if (pos == start)
             break;
-        const int row = DisplayToRow(pos);
+        // rows by index, as the start and the result are, whatever the display order
+        const int row = pos;
         char text[256] = "";
         ODListItem item;
         item.mask = ODLIF_TEXT | ODLIF_IMAGE | ODLIF_STATEIMAGE | ODLIF_PARAM;

@@ -477,6 +477,18 @@ TEST_F(ODListInputTest, FindWrapsOnceOverEveryRow)
     info.text = "row2";
     EXPECT_EQ(m_list->FindItem(&info, 0, -2), 2);
     EXPECT_EQ(m_list->FindItem(nullptr, 0, -2), -1);
+    // after a sort the walk still goes by row index: each match once, from each one to the next
+    m_list->SetItemText(0, 0, "m");
+    m_list->SetItemText(1, 0, "m");
+    ASSERT_TRUE(m_list->SortItems(0, FALSE));
+    ASSERT_EQ(m_list->DisplayToRow(0), 4);
+    info.text = "m";
+    std::vector<int> found;
+    for (int r = m_list->FindItem(&info, 0, -2); r >= 0 && found.size() < 5; r = m_list->FindItem(&info, 0, r))
+        found.push_back(r);
+    EXPECT_EQ(found, (std::vector<int> { 0, 1 }));
+    m_list->SetItemText(0, 0, "row0");
+    m_list->SetItemText(1, 0, "row1");
     // the list-view message answers the same, -1 for none
     LVFINDINFO lv {};
     lv.flags = LVFI_STRING;
