@@ -221,6 +221,9 @@ TEST_F(ODListPaintTest, TreeStripBesideTheFirstColumn)
         EXPECT_EQ(At(kX + 1, RowTop(2)), strip ? kFace : kBack);
         EXPECT_EQ(At(kX + h - 1, RowTop(2)), strip ? kFace : kBack);
         EXPECT_EQ(At(kX + h + 1, RowTop(2)), kBack);
+        if (strip) {
+            EXPECT_TRUE(skin_test::SaveShot("od_list_tree_strip.png"));
+        }
     }
 }
 
