@@ -352,7 +352,7 @@ public:
     BOOL DeleteColumn(int column);
     BOOL SetColumnWidth(int column, int width);
     BOOL MeasureCell(int row, int column, RECT* out, BOOL textOnly);
-    // One row (its tree node stays) and one node with its branch.
+    // One row (a tree row goes with its node and branch) and one node with its branch.
     BOOL DeleteRow(int row);
     BOOL DeleteNode(ODListNode* node, BOOL childrenOnly = FALSE);
     // The cell rectangle of any displayed row.
