@@ -80,6 +80,7 @@ protected:
     void SetUp() override
     {
         host::display::EnsureDisplay();
+        DropQuit();
         m_pRegistry = std::make_unique<testing_platform::ScopedRegistry>();
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd))
@@ -105,6 +106,7 @@ protected:
         m_pApp->m_socket.Close();
         m_pApp.reset();
         host::display::PumpUntilIdle();
+        DropQuit();
         host::EnableTestClock(false);
         AfxSetResourceHandle(nullptr);
         if (m_hRes)
@@ -115,6 +117,15 @@ protected:
         if (chdir(m_strOldCwd.c_str()) != 0)
             std::perror("chdir");
         m_pRegistry.reset();
+    }
+
+    // A main window's end posts a quit; left in the queue it would end every later pump of this
+    // thread before its timers, so a second frame in one process never saw a tick.
+    static void DropQuit()
+    {
+        MSG quit;
+        while (::PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
     }
 
     // The frame of a window of cx x cy, with the theme for that size on its view.
