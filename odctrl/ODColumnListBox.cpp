@@ -9,10 +9,8 @@ END_MESSAGE_MAP()
 BOOL CODColumnListBox::Refill()
 {
     ResetContent();
-    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
-    if (!owner)
-        owner = ::GetParent(m_hWnd);
-    CODListCtrl* list = m_pList ? m_pList : dynamic_cast<CODListCtrl*>(CWnd::FromHandlePermanent(owner));
+    CODListCtrl* list
+        = m_pList ? m_pList : dynamic_cast<CODListCtrl*>(CWnd::FromHandlePermanent(host::OwnerOrParent(m_hWnd)));
     if (!list)
         return TRUE;
     for (int column = 0; column < list->GetColumnCount(); ++column) {

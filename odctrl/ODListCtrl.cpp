@@ -1008,9 +1008,14 @@ int CODListCtrl::GetColumnId(int displayColumn)
 {
     if (displayColumn < 0 || static_cast<size_t>(displayColumn) >= m_columnOrder.size() || !m_header.m_hWnd)
         return -1;
+    return ColumnOfHeaderItem(m_columnOrder[static_cast<size_t>(displayColumn)]);
+}
+
+int CODListCtrl::ColumnOfHeaderItem(int item)
+{
     HDITEM hdi {};
     hdi.mask = HDI_LPARAM;
-    if (!m_header.GetItem(m_columnOrder[static_cast<size_t>(displayColumn)], &hdi))
+    if (item < 0 || !m_header.m_hWnd || !m_header.GetItem(item, &hdi))
         return -1;
     return static_cast<int>(hdi.lParam);
 }
@@ -1020,12 +1025,9 @@ int CODListCtrl::HeaderItemOfColumn(int column)
     if (!m_header.m_hWnd)
         return -1;
     const int count = m_header.GetItemCount();
-    for (int i = 0; i < count; ++i) {
-        HDITEM hdi {};
-        hdi.mask = HDI_LPARAM;
-        if (m_header.GetItem(i, &hdi) && static_cast<int>(hdi.lParam) == column)
+    for (int i = 0; i < count; ++i)
+        if (ColumnOfHeaderItem(i) == column)
             return i;
-    }
     return -1;
 }
 

@@ -532,6 +532,8 @@ protected:
     void RefitPage();
     CODListHeader* HeaderIfMade() { return m_header.m_hWnd ? &m_header : nullptr; }
     int HeaderItemOfColumn(int column);
+    // The column a header item shows (its item data), or -1.
+    int ColumnOfHeaderItem(int item);
     ODListColumn* Column(int column);
     void RepaintAll();
     void ReleaseHeaderImages();

@@ -142,10 +142,7 @@ int CODListCtrl::HitTest(ODListHitInfo* info)
         RECT item;
         if (!m_header.GetItemRect(i, &item) || pt.x + hpos < item.left || pt.x + hpos >= item.right)
             continue;
-        HDITEM hdi {};
-        hdi.mask = HDI_LPARAM;
-        m_header.GetItem(i, &hdi);
-        info->column = static_cast<int>(hdi.lParam);
+        info->column = ColumnOfHeaderItem(i);
         info->displayColumn = FindColumn(info->column);
         cell.left = item.left - hpos + m_rcItems.left;
         cell.right = item.right - hpos + m_rcItems.left;
@@ -759,11 +756,9 @@ BOOL CODListCtrl::OnHeaderNotify(NMHDR* nm, LRESULT* result)
     switch (nm->code) {
     case HDN_ITEMCLICK: {
         EndOpenEdit();
-        HDITEM hdi {};
-        hdi.mask = HDI_LPARAM;
-        if (!m_header.GetItem(hn->iItem, &hdi))
+        const int column = ColumnOfHeaderItem(hn->iItem);
+        if (column < 0)
             return TRUE;
-        const int column = static_cast<int>(hdi.lParam);
         ODListColumnNotify note;
         note.hdr.code = static_cast<UINT>(ODLN_COLUMNCLICK);
         note.column = column;
@@ -779,12 +774,9 @@ BOOL CODListCtrl::OnHeaderNotify(NMHDR* nm, LRESULT* result)
         return FALSE;
     case HDN_ENDDRAG:
         if (m_header.GetDropZone() == -1) {
-            if (m_dwStyle & ODLS_DRAGREMOVE) {
-                HDITEM hdi {};
-                hdi.mask = HDI_LPARAM;
-                if (m_header.GetItem(hn->iItem, &hdi))
-                    DeleteColumn(static_cast<int>(hdi.lParam));
-            }
+            const int column = ColumnOfHeaderItem(hn->iItem);
+            if ((m_dwStyle & ODLS_DRAGREMOVE) && column >= 0)
+                DeleteColumn(column);
             *result = 1;
             return TRUE;
         }
@@ -794,11 +786,9 @@ BOOL CODListCtrl::OnHeaderNotify(NMHDR* nm, LRESULT* result)
         return TRUE;
     case HDN_DIVIDERDBLCLICK: {
         EndOpenEdit();
-        HDITEM hdi {};
-        hdi.mask = HDI_LPARAM;
-        if (!m_header.GetItem(hn->iItem, &hdi))
+        const int column = ColumnOfHeaderItem(hn->iItem);
+        if (column < 0)
             return TRUE;
-        const int column = static_cast<int>(hdi.lParam);
         ODListColumnNotify note;
         note.hdr.code = static_cast<UINT>(ODLN_DIVIDERDBLCLK);
         note.column = column;
@@ -1061,11 +1051,7 @@ void CODListCtrl::UndoIndentWidening()
     // the widened item is the one at the front when a column drag last ended, else the front one
     const int item = m_nIndentColumnIndex >= 0 ? m_nIndentColumnIndex : m_header.OrderToIndex(0);
     m_nIndentColumnIndex = -1;
-    HDITEM hdi {};
-    hdi.mask = HDI_LPARAM;
-    if (item < 0 || !m_header.GetItem(item, &hdi))
-        return;
-    const int column = static_cast<int>(hdi.lParam);
+    const int column = ColumnOfHeaderItem(item);
     ODListColumn* record = Column(column);
     if (!record)
         return;

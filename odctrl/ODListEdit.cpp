@@ -99,9 +99,7 @@ void CODListEdit::OnKillFocus(CWnd* next)
 {
     CEdit::OnKillFocus(next);
     if (m_btnBrowse.m_hWnd && next && next->m_hWnd == m_btnBrowse.m_hWnd) {
-        HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
-        if (!owner)
-            owner = ::GetParent(m_hWnd);
+        const HWND owner = host::OwnerOrParent(m_hWnd);
         if (auto* list = dynamic_cast<CODListCtrl*>(CWnd::FromHandlePermanent(owner))) {
             CString text;
             GetWindowText(text);
@@ -134,13 +132,9 @@ void CODListEdit::EndEdit()
 
 void ODListSendEndEdit(HWND editor, int item, int subItem, int browse, int key)
 {
-    const int length = ::GetWindowTextLength(editor);
-    std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-    const int copied = ::GetWindowText(editor, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(copied > 0 && copied < static_cast<int>(text.size()) ? copied : 0));
-    HWND target = ::GetWindow(editor, GW_OWNER);
-    if (!target)
-        target = ::GetParent(editor);
+    CString text;
+    CWnd::FromHandle(editor)->GetWindowText(text);
+    const HWND target = host::OwnerOrParent(editor);
     ODListEditInfo info;
     info.hdr.hwndFrom = editor;
     info.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(editor));
@@ -150,7 +144,7 @@ void ODListSendEndEdit(HWND editor, int item, int subItem, int browse, int key)
     info.editorValue = browse;
     info.editor = editor;
     info.key = key;
-    info.text = text.c_str();
+    info.text = text;
     if (target)
         ::SendMessage(target, WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
     // the owner may have destroyed the editor while it handled the record

@@ -522,25 +522,22 @@ void CODMenu::OnPaint()
         }
         if (!m_imgBackground.IsEmpty())
             m_imgBackground.Draw(dc, &area, 0);
-        for (int c = 0; c < GetColumnCount(); ++c) {
-            const int left = area.left + c * (m_nColumnWidth + m_nColumnSep);
-            int top = area.top + m_nVertGap;
-            for (CODMenuItem* item : m_vColumns[static_cast<size_t>(c)]) {
-                RECT cell { left + m_nLeftMargin, top, left + m_nColumnWidth - m_nRightMargin, top + m_nItemHeight };
-                if (item) {
-                    item->Draw(dc, &cell, m_nImageWidth, m_nTextGap, m_nRightWidth);
-                    top += m_nItemHeight + m_nVertGap;
-                } else {
-                    const int y = top + m_nSepHeight / 2;
-                    const int x = cell.left + (m_bSepIndent ? m_nImageWidth + m_nTextGap : 0);
-                    HLine(hdc, x, cell.right, y, m_crColors[CLR_SEPSHADOW]);
-                    HLine(hdc, x, cell.right, y + 1, m_crColors[CLR_SEPHILIGHT]);
-                    top += m_nSepHeight + m_nVertGap;
-                }
+        ForEachEntry(area, [&](int, size_t, CODMenuItem* item, const RECT& row) {
+            RECT cell { row.left + m_nLeftMargin, row.top, row.right - m_nRightMargin, row.top + m_nItemHeight };
+            if (item) {
+                item->Draw(dc, &cell, m_nImageWidth, m_nTextGap, m_nRightWidth);
+            } else {
+                const int y = row.top + m_nSepHeight / 2;
+                const int x = cell.left + (m_bSepIndent ? m_nImageWidth + m_nTextGap : 0);
+                HLine(hdc, x, cell.right, y, m_crColors[CLR_SEPSHADOW]);
+                HLine(hdc, x, cell.right, y + 1, m_crColors[CLR_SEPHILIGHT]);
             }
-            if (c + 1 < GetColumnCount())
-                Fill(hdc, RECT { left + m_nColumnWidth, area.top, left + m_nColumnWidth + m_nColumnSep, area.bottom },
-                    m_crColors[CLR_COLUMN]);
+            return false;
+        });
+        for (int c = 0; c + 1 < GetColumnCount(); ++c) {
+            const int left = area.left + c * (m_nColumnWidth + m_nColumnSep);
+            Fill(hdc, RECT { left + m_nColumnWidth, area.top, left + m_nColumnWidth + m_nColumnSep, area.bottom },
+                m_crColors[CLR_COLUMN]);
         }
     }
     ::EndPaint(m_hWnd, &ps);
@@ -576,57 +573,47 @@ void CODMenu::OnMouseMove(UINT flags, CPoint point)
     RECT wnd {};
     ::GetWindowRect(m_hWnd, &wnd);
     m_nHotItem = m_nHotColumn = -1;
-    for (int c = 0; c < GetColumnCount(); ++c) {
-        const int left = area.left + c * (m_nColumnWidth + m_nColumnSep);
-        int top = area.top + m_nVertGap;
-        const auto& column = m_vColumns[static_cast<size_t>(c)];
-        for (size_t i = 0; i < column.size(); ++i) {
-            CODMenuItem* item = column[i];
-            if (!item) {
-                top += m_nSepHeight + m_nVertGap;
-                continue;
-            }
-            RECT hit { left, top, left + m_nColumnWidth, top + m_nItemHeight };
-            const RECT cell = hit;
-            if (c == 0)
-                hit.left = client.left;
-            if (c + 1 == GetColumnCount())
-                hit.right = client.right;
-            top += m_nItemHeight + m_nVertGap;
-            if (!item->GetEnabled())
-                continue;
-            CODMenu* sub = m_vSubMenus[static_cast<size_t>(c)][i];
-            RECT inval = cell;
-            InflateRect(&inval, 1, 1);
-            if (PtInRect(&hit, point)) {
-                m_nHotItem = static_cast<int>(i);
-                m_nHotColumn = c;
-                m_strCurTip = item->GetTip();
-                if (item->GetState() != CODMenuItem::STATE_HOT) {
-                    item->SetState(CODMenuItem::STATE_HOT);
-                    ::InvalidateRect(m_hWnd, &inval, FALSE);
-                    if (CODImage* pic = item->GetPicture(0))
-                        pic->Play();
-                    if (sub) {
-                        if (m_nPendingColumn == c && m_nPendingItem == static_cast<int>(i)) {
-                            KillTimer(TIMER_CLOSE);
-                            m_nPendingItem = m_nPendingColumn = -1;
-                        }
-                        m_ptSubMenu = POINT { wnd.left + hit.left + m_nColumnWidth, wnd.top + hit.top };
-                        SetTimer(TIMER_OPEN, static_cast<UINT>(m_nSubMenuDelay), nullptr);
-                    }
-                }
-            } else if (item->GetState() == CODMenuItem::STATE_HOT) {
-                ResetItem(item);
+    ForEachEntry(area, [&](int c, size_t i, CODMenuItem* item, const RECT& cell) {
+        if (!item || !item->GetEnabled())
+            return false;
+        // the outer columns reach the window's edges
+        RECT hit = cell;
+        if (c == 0)
+            hit.left = client.left;
+        if (c + 1 == GetColumnCount())
+            hit.right = client.right;
+        CODMenu* sub = m_vSubMenus[static_cast<size_t>(c)][i];
+        RECT inval = cell;
+        InflateRect(&inval, 1, 1);
+        if (PtInRect(&hit, point)) {
+            m_nHotItem = static_cast<int>(i);
+            m_nHotColumn = c;
+            m_strCurTip = item->GetTip();
+            if (item->GetState() != CODMenuItem::STATE_HOT) {
+                item->SetState(CODMenuItem::STATE_HOT);
                 ::InvalidateRect(m_hWnd, &inval, FALSE);
-                if (sub && sub->m_hWnd && ::IsWindowVisible(sub->m_hWnd)) {
-                    m_nPendingItem = static_cast<int>(i);
-                    m_nPendingColumn = c;
-                    SetTimer(TIMER_CLOSE, static_cast<UINT>(m_nSubMenuDelay), nullptr);
+                if (CODImage* pic = item->GetPicture(0))
+                    pic->Play();
+                if (sub) {
+                    if (m_nPendingColumn == c && m_nPendingItem == static_cast<int>(i)) {
+                        KillTimer(TIMER_CLOSE);
+                        m_nPendingItem = m_nPendingColumn = -1;
+                    }
+                    m_ptSubMenu = POINT { wnd.left + hit.left + m_nColumnWidth, wnd.top + hit.top };
+                    SetTimer(TIMER_OPEN, static_cast<UINT>(m_nSubMenuDelay), nullptr);
                 }
+            }
+        } else if (item->GetState() == CODMenuItem::STATE_HOT) {
+            ResetItem(item);
+            ::InvalidateRect(m_hWnd, &inval, FALSE);
+            if (sub && sub->m_hWnd && ::IsWindowVisible(sub->m_hWnd)) {
+                m_nPendingItem = static_cast<int>(i);
+                m_nPendingColumn = c;
+                SetTimer(TIMER_CLOSE, static_cast<UINT>(m_nSubMenuDelay), nullptr);
             }
         }
-    }
+        return false;
+    });
     if (m_strCurTip.IsEmpty())
         m_strCurTip = m_strDefTip;
     if (m_nHotItem < 0)
@@ -670,23 +657,27 @@ void CODMenu::ClickAt(int x, int y)
 {
     const RECT area = ItemArea();
     const POINT pt { x, y };
+    ForEachEntry(area, [&](int c, size_t i, CODMenuItem* item, const RECT& row) {
+        const RECT cell { row.left + m_nLeftMargin, row.top, row.right - m_nRightMargin, row.bottom };
+        if (!item || !item->GetEnabled() || !PtInRect(&cell, pt))
+            return false;
+        if (item->GetCommandAlways() || !m_vSubMenus[static_cast<size_t>(c)][i])
+            Execute(item);
+        return true;
+    });
+}
+
+void CODMenu::ForEachEntry(const RECT& area, const std::function<bool(int, size_t, CODMenuItem*, const RECT&)>& fn)
+{
     for (int c = 0; c < GetColumnCount(); ++c) {
         const int left = area.left + c * (m_nColumnWidth + m_nColumnSep);
         int top = area.top + m_nVertGap;
         const auto& column = m_vColumns[static_cast<size_t>(c)];
         for (size_t i = 0; i < column.size(); ++i) {
-            CODMenuItem* item = column[i];
-            if (!item) {
-                top += m_nSepHeight + m_nVertGap;
-                continue;
-            }
-            const RECT cell { left + m_nLeftMargin, top, left + m_nColumnWidth - m_nRightMargin, top + m_nItemHeight };
-            top += m_nItemHeight + m_nVertGap;
-            if (!item->GetEnabled() || !PtInRect(&cell, pt))
-                continue;
-            if (item->GetCommandAlways() || !m_vSubMenus[static_cast<size_t>(c)][i])
-                Execute(item);
-            return;
+            const int height = column[i] ? m_nItemHeight : m_nSepHeight;
+            if (fn(c, i, column[i], RECT { left, top, left + m_nColumnWidth, top + height }))
+                return;
+            top += height + m_nVertGap;
         }
     }
 }

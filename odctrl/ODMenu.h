@@ -8,6 +8,7 @@
 #include "odctrl/ODSkinFrame.h"
 #include "odctrl/ODTooltip.h"
 
+#include <functional>
 #include <vector>
 
 class CDibImageList;
@@ -102,6 +103,9 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
 
     RECT ItemArea() const;
+    // Calls fn(column, index, item, row) for every entry in layout order, a separator with a null
+    // item; the row spans the column's width at the entry's height. Stops when fn answers true.
+    void ForEachEntry(const RECT& area, const std::function<bool(int, size_t, CODMenuItem*, const RECT&)>& fn);
     CODMenu* Root();
     void Execute(CODMenuItem* item);
     void ResetItem(CODMenuItem* item);

@@ -111,9 +111,7 @@ BOOL CCoolButton::IsMouseOver()
     ::ReleaseDC(m_hWnd, dc);
     if (!visible)
         return FALSE;
-    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
-    if (!owner)
-        owner = ::GetParent(m_hWnd);
+    const HWND owner = host::OwnerOrParent(m_hWnd);
     if (!owner)
         return FALSE;
     POINT inOwner = pt;
@@ -250,9 +248,7 @@ void CCoolButton::OnLButtonDblClk(UINT nFlags, CPoint point) { OnLButtonDown(nFl
 void CCoolButton::OnLButtonUp(UINT, CPoint)
 {
     if (IsMouseOver()) {
-        HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
-        if (!owner)
-            owner = ::GetParent(m_hWnd);
+        const HWND owner = host::OwnerOrParent(m_hWnd);
         if (owner)
             ::PostMessage(owner, WM_COMMAND, static_cast<WPARAM>(m_nID), 0);
     }

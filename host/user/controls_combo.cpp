@@ -43,21 +43,6 @@ void FitField(HWND hwnd, ComboRecord* r)
     r->sizing = false;
 }
 
-int CompareNoCase(const std::string& a, const std::string& b)
-{
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x += 32;
-        if (y >= 'A' && y <= 'Z')
-            y += 32;
-        if (x != y)
-            return x - y;
-    }
-    return static_cast<int>(a.size()) - static_cast<int>(b.size());
-}
-
 void Paint(HWND hwnd)
 {
     PAINTSTRUCT ps;
@@ -100,25 +85,6 @@ void Select(HWND hwnd, ComboRecord* r, int sel)
     const char* text = sel >= 0 ? r->items[static_cast<size_t>(sel)].text.c_str() : "";
     DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
     InvalidateRect(hwnd, nullptr, FALSE);
-}
-
-int Insert(ComboRecord* r, int at, const char* s, bool sorted)
-{
-    StringItem it { s ? s : "", 0 };
-    if (sorted) {
-        at = 0;
-        while (at < static_cast<int>(r->items.size())
-            && CompareNoCase(r->items[static_cast<size_t>(at)].text, it.text) <= 0)
-            ++at;
-    } else if (at < 0 || at > static_cast<int>(r->items.size())) {
-        if (at >= 0)
-            return CB_ERR;
-        at = static_cast<int>(r->items.size());
-    }
-    r->items.insert(r->items.begin() + at, std::move(it));
-    if (r->sel >= at)
-        ++r->sel;
-    return at;
 }
 
 LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -164,10 +130,10 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case CB_ADDSTRING:
         InvalidateRect(hwnd, nullptr, FALSE);
-        return Insert(r, -1, reinterpret_cast<const char*>(lp), sorted);
+        return InsertItem(r->items, &r->sel, -1, reinterpret_cast<const char*>(lp), sorted);
     case CB_INSERTSTRING:
         InvalidateRect(hwnd, nullptr, FALSE);
-        return Insert(r, static_cast<int>(wp), reinterpret_cast<const char*>(lp), false);
+        return InsertItem(r->items, &r->sel, static_cast<int>(wp), reinterpret_cast<const char*>(lp), false);
     case CB_DELETESTRING:
         if (!valid(wp))
             return CB_ERR;
@@ -252,9 +218,6 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 } // namespace
 
-void RegisterCombo()
-{
-    RegisterControlClass("ComboBox", ComboProc, CS_DBLCLKS | CS_PARENTDC);
-}
+void RegisterCombo() { RegisterControlClass("ComboBox", ComboProc, CS_DBLCLKS | CS_PARENTDC); }
 
 } // namespace host::user::controls

@@ -33,6 +33,9 @@ LRESULT GetItemText(const std::vector<StringItem>& items, WPARAM index, LPARAM b
 LRESULT GetItemTextLength(const std::vector<StringItem>& items, WPARAM index);
 LRESULT GetItemData(const std::vector<StringItem>& items, WPARAM index);
 LRESULT SetItemData(std::vector<StringItem>& items, WPARAM index, LPARAM data);
+// Inserts at the index (-1: at the end), or in case-blind order when sorted; the selection
+// index follows its string. The index the string took.
+LRESULT InsertItem(std::vector<StringItem>& items, int* sel, int at, const char* text, bool sorted);
 
 void RegisterStatic();
 void RegisterEdit();

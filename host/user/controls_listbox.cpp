@@ -1,6 +1,7 @@
 // A plain list box: single selection, strings with item data, fixed rows in the font's height.
 // It erases with the parent's WM_CTLCOLORLISTBOX brush, enabled or not, so a subclass that wants
 // another look when disabled only has to answer WM_ERASEBKGND itself.
+#include "host/base/strings.h"
 #include "host/user/controls_common.h"
 #include "host/user/dialog.h"
 #include "host/user/sysinfo.h"
@@ -33,40 +34,6 @@ int ItemHeight(HWND hwnd, ListRecord* r)
     SelectObject(dc, old);
     ReleaseDC(hwnd, dc);
     return std::max(1, static_cast<int>(tm.tmHeight));
-}
-
-int CompareNoCase(const std::string& a, const std::string& b)
-{
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        int x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x += 32;
-        if (y >= 'A' && y <= 'Z')
-            y += 32;
-        if (x != y)
-            return x - y;
-    }
-    return static_cast<int>(a.size()) - static_cast<int>(b.size());
-}
-
-int Insert(ListRecord* r, int at, const char* s, bool sorted)
-{
-    StringItem it { s ? s : "", 0 };
-    if (sorted) {
-        at = 0;
-        while (at < static_cast<int>(r->items.size())
-            && CompareNoCase(r->items[static_cast<size_t>(at)].text, it.text) <= 0)
-            ++at;
-    } else if (at < 0 || at > static_cast<int>(r->items.size())) {
-        if (at >= 0)
-            return LB_ERR;
-        at = static_cast<int>(r->items.size());
-    }
-    r->items.insert(r->items.begin() + at, std::move(it));
-    if (r->sel >= at)
-        ++r->sel;
-    return at;
 }
 
 void Paint(HWND hwnd, ListRecord* r)
@@ -129,10 +96,10 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case LB_ADDSTRING:
         InvalidateRect(hwnd, nullptr, TRUE);
-        return Insert(r, -1, reinterpret_cast<const char*>(lp), (style & LBS_SORT) != 0);
+        return InsertItem(r->items, &r->sel, -1, reinterpret_cast<const char*>(lp), (style & LBS_SORT) != 0);
     case LB_INSERTSTRING:
         InvalidateRect(hwnd, nullptr, TRUE);
-        return Insert(r, static_cast<int>(wp), reinterpret_cast<const char*>(lp), false);
+        return InsertItem(r->items, &r->sel, static_cast<int>(wp), reinterpret_cast<const char*>(lp), false);
     case LB_DELETESTRING:
         if (!valid(wp))
             return LB_ERR;
@@ -172,7 +139,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         const int start = static_cast<int>(wp) < n ? static_cast<int>(wp) : -1; // -1 and beyond: from the top
         for (int k = 1; k <= n; ++k) {
             int i = (start + k) % n;
-            if (CompareNoCase(r->items[static_cast<size_t>(i)].text, s) == 0)
+            if (lstrcmpi(r->items[static_cast<size_t>(i)].text.c_str(), s) == 0)
                 return i;
         }
         return LB_ERR;
@@ -261,10 +228,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 } // namespace
 
-void RegisterListBox()
-{
-    RegisterControlClass("ListBox", ListProc, CS_DBLCLKS | CS_PARENTDC);
-}
+void RegisterListBox() { RegisterControlClass("ListBox", ListProc, CS_DBLCLKS | CS_PARENTDC); }
 
 } // namespace host::user::controls
 

@@ -1,3 +1,4 @@
+#include "host/base/strings.h"
 #include "host/user/commctrl.h"
 #include "host/user/controls_common.h"
 
@@ -212,6 +213,25 @@ LRESULT SetItemData(std::vector<StringItem>& items, WPARAM index, LPARAM data)
     return TRUE;
 }
 
+LRESULT InsertItem(std::vector<StringItem>& items, int* sel, int at, const char* text, bool sorted)
+{
+    StringItem it { text ? text : "", 0 };
+    if (sorted) {
+        at = 0;
+        while (at < static_cast<int>(items.size())
+            && lstrcmpi(items[static_cast<size_t>(at)].text.c_str(), it.text.c_str()) <= 0)
+            ++at;
+    } else if (at < 0 || at > static_cast<int>(items.size())) {
+        if (at >= 0)
+            return -1;
+        at = static_cast<int>(items.size());
+    }
+    items.insert(items.begin() + at, std::move(it));
+    if (*sel >= at)
+        ++*sel;
+    return at;
+}
+
 void RegisterControlClass(LPCSTR pszName, WNDPROC pfnProc, UINT style, LPCSTR pszCursor)
 {
     WNDCLASS wc {};
@@ -266,10 +286,7 @@ HFONT FontOf(HWND hwnd)
     return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-void RegisterStatic()
-{
-    RegisterControlClass("Static", StaticProc, CS_PARENTDC | CS_DBLCLKS);
-}
+void RegisterStatic() { RegisterControlClass("Static", StaticProc, CS_PARENTDC | CS_DBLCLKS); }
 
 } // namespace host::user::controls
 

@@ -389,4 +389,11 @@ void* GetWindowObject(HWND hwnd);
 // Frame sizes a window of that style has around its client area.
 RECT NonClientInsets(DWORD style, DWORD exStyle);
 
+// Where a control reports: its owner window, else its parent.
+inline HWND OwnerOrParent(HWND hwnd)
+{
+    HWND owner = ::GetWindow(hwnd, GW_OWNER);
+    return owner ? owner : ::GetParent(hwnd);
+}
+
 } // namespace host
