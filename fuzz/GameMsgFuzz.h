@@ -16,6 +16,7 @@
 #include "table/MahjongClientObj.h"
 #include "table/MainFrame.h"
 #include "table/TableFrame.h"
+#include "tests/table/game_param.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -156,13 +157,7 @@ inline CMainFrame* Table()
         auto* pFrame = new CMainFrame;
         SetTableFrame(pFrame);
         auto* pGame = new CMahjongClientObj;
-        MahJongInitParam param {};
-        param.nPlayerCount = 4;
-        param.nTileSets = 0x1F;
-        param.nStacksPerGrab = 2;
-        param.nGrabPasses = 3;
-        param.nBankerSkip = 3;
-        param.pMsgSender = pFrame;
+        MahJongInitParam param = TestGameParam(4, pFrame);
         if (pGame->InitInstance(&param))
             pFrame->SetGameObject(pGame);
         else

@@ -244,13 +244,13 @@ CODComboBox::~CODComboBox()
         DestroyWindow();
 }
 
-void CODComboBox::LoadTheme()
+void CODComboBox::LoadTheme() { ReadThemeValues(&s_crBk, &s_nImageDropBtnIn, &s_nImageDropBtnOut); }
+
+void CODComboBox::ReadThemeValues(COLORREF* bk, int* imageIn, int* imageOut)
 {
-    s_crBk = ODGetColor("ODComboBox", "ColorBk", s_crBk);
-    s_nImageDropBtnIn
-        = static_cast<int>(ODGetColor("ODComboBox", "ImageDropBtnIn", static_cast<COLORREF>(s_nImageDropBtnIn)));
-    s_nImageDropBtnOut
-        = static_cast<int>(ODGetColor("ODComboBox", "ImageDropBtnOut", static_cast<COLORREF>(s_nImageDropBtnOut)));
+    *bk = ODGetColor("ODComboBox", "ColorBk", *bk);
+    *imageIn = static_cast<int>(ODGetColor("ODComboBox", "ImageDropBtnIn", static_cast<COLORREF>(*imageIn)));
+    *imageOut = static_cast<int>(ODGetColor("ODComboBox", "ImageDropBtnOut", static_cast<COLORREF>(*imageOut)));
 }
 
 void CODComboBox::ApplyTheme() { ApplyThemeValues(s_crBk, s_nImageDropBtnIn, s_nImageDropBtnOut); }

@@ -126,6 +126,8 @@ protected:
     virtual void AfterDropping() { }
     // The drop button's pictures and the face's colour from the class-wide values given.
     void ApplyThemeValues(COLORREF bk, int imageIn, int imageOut);
+    // Reads the "ODComboBox" skin section into the given values (each kept when its key is missing).
+    static void ReadThemeValues(COLORREF* bk, int* imageIn, int* imageOut);
     void HidePopup();
     CODListBox* List() { return m_comboLB.m_pList; }
     BOOL IsPassword() const;

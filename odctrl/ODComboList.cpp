@@ -169,14 +169,7 @@ CODComboList::~CODComboList()
         m_comboLC.DestroyWindow();
 }
 
-void CODComboList::LoadTheme()
-{
-    s_crBk = ODGetColor("ODComboBox", "ColorBk", s_crBk);
-    s_nImageDropBtnIn
-        = static_cast<int>(ODGetColor("ODComboBox", "ImageDropBtnIn", static_cast<COLORREF>(s_nImageDropBtnIn)));
-    s_nImageDropBtnOut
-        = static_cast<int>(ODGetColor("ODComboBox", "ImageDropBtnOut", static_cast<COLORREF>(s_nImageDropBtnOut)));
-}
+void CODComboList::LoadTheme() { ReadThemeValues(&s_crBk, &s_nImageDropBtnIn, &s_nImageDropBtnOut); }
 
 void CODComboList::ApplyTheme() { ApplyThemeValues(s_crBk, s_nImageDropBtnIn, s_nImageDropBtnOut); }
 

@@ -1,6 +1,7 @@
 // The game-message dispatcher of the table window: each id to its handler, the ignored ones,
 // the item server's share, the idle counter, and records before the table's game object.
 #include "frame_fixture.h"
+#include "game_param.h"
 
 #include "host/item_server_double.h"
 #include "table/GameMsg.h"
@@ -55,12 +56,7 @@ protected:
     void GiveGame()
     {
         auto* pGame = new CMahjongClientObj;
-        MahJongInitParam param {};
-        param.nPlayerCount = 4;
-        param.nTileSets = 0x1F;
-        param.nStacksPerGrab = 2;
-        param.nGrabPasses = 3;
-        param.nBankerSkip = 3;
+        MahJongInitParam param = TestGameParam();
         ASSERT_TRUE(pGame->InitInstance(&param));
         m_pFrame->SetGameObject(pGame);
     }

@@ -1,6 +1,7 @@
 // The table window's handlers of the deal, the turns and the claims, fed through the socket by the
 // scripted game server on the test clock, with the animation table ticked by the test.
 #include "frame_fixture.h"
+#include "game_param.h"
 #include "theme_fixture.h"
 
 #include "rules/MahJongPlayer.h"
@@ -162,13 +163,7 @@ protected:
         m_pfnOld = CMainFrame::SetGameMsgProbe(&Note);
 
         m_pGame = new CMahjongClientObj;
-        MahJongInitParam param {};
-        param.nPlayerCount = 4;
-        param.nTileSets = 0x1F;
-        param.nStacksPerGrab = 2;
-        param.nGrabPasses = 3;
-        param.nBankerSkip = 3;
-        param.pMsgSender = m_pFrame.get();
+        MahJongInitParam param = TestGameParam(4, m_pFrame.get());
         ASSERT_TRUE(m_pGame->InitInstance(&param));
         m_pGame->Reset();
         // Turn order 3 - seat, the banker at seat 0.

@@ -124,8 +124,7 @@ protected:
     static void DropQuit()
     {
         MSG quit;
-        while (::PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        while (::PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) { }
     }
 
     // The frame of a window of cx x cy, with the theme for that size on its view.

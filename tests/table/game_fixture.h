@@ -3,6 +3,7 @@
 // records what the game object sends.
 #pragma once
 
+#include "game_param.h"
 #include "platform/MsgHeader.h"
 #include "rules/MahJongRecords.h"
 #include "table/MahjongClientObj.h"
@@ -86,13 +87,7 @@ protected:
     {
         delete m_pGame;
         m_pGame = new CMahjongClientObj;
-        MahJongInitParam param {};
-        param.nPlayerCount = PlayerCount();
-        param.nTileSets = 0x1F;
-        param.nStacksPerGrab = 2;
-        param.nGrabPasses = 3;
-        param.nBankerSkip = 3;
-        param.pMsgSender = &m_sender;
+        MahJongInitParam param = TestGameParam(PlayerCount(), &m_sender);
         ASSERT_TRUE(m_pGame->InitInstance(&param));
         m_pGame->Reset(); // as the own seat's ready reply does
         // The rules' default turn order, 3 - seat, with the banker at seat 0.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frame_fixture.h"
+#include "game_param.h"
 
 #include "table/GameMsg.h"
 #include "table/GameMsgRecords.h"
@@ -53,10 +54,7 @@ public:
         if (pWnd)
             pWnd->ShowWindow(SW_HIDE);
     }
-    void EnableItemOk(int nKind, CWnd*, BOOL b) override
-    {
-        Note("ok " + std::to_string(nKind) + (b ? " on" : " off"));
-    }
+    void EnableItemOk(int nKind, CWnd*, BOOL b) override { Note("ok " + std::to_string(nKind) + (b ? " on" : " off")); }
     void ShowAtLayout(int nKind, CWnd* pWnd) override
     {
         Note("show " + std::to_string(nKind));
@@ -142,13 +140,7 @@ protected:
     void MakeGame()
     {
         m_pGame = new CMahjongClientObj;
-        MahJongInitParam param {};
-        param.nPlayerCount = 4;
-        param.nTileSets = 0x1F;
-        param.nStacksPerGrab = 2;
-        param.nGrabPasses = 3;
-        param.nBankerSkip = 3;
-        param.pMsgSender = m_pFrame.get();
+        MahJongInitParam param = TestGameParam(4, m_pFrame.get());
         ASSERT_TRUE(m_pGame->InitInstance(&param));
         m_pGame->Reset();
         for (int s = 0; s < 4; ++s)
