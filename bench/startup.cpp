@@ -10,6 +10,7 @@
 #include "host/gdi/dc.h"
 #include "host/sys/cmdline.h"
 #include "host/sys/module.h"
+#include "host/sys/path.h"
 #include "table/MahJongApp.h"
 #include "table/MahjongClientObj.h"
 #include "table/MahjongClientPlayer.h"
@@ -33,14 +34,6 @@
 extern char** environ;
 
 namespace {
-
-std::string BinFolder()
-{
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string self(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return self.substr(0, self.rfind('/'));
-}
 
 long long MonotonicUs()
 {
@@ -75,10 +68,10 @@ template <class F> bool PumpUntil(F done, int ms)
 int Once(const char* port)
 {
     const std::string image = [] {
-        std::ifstream in(BinFolder() + "/../resources/TAVK.verimage", std::ios::binary);
+        std::ifstream in(host::ProgramFolder() + "/../resources/TAVK.verimage", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }();
-    if (chdir(BinFolder().c_str()) != 0 || !host::SetProgramVersionImage(image.data(), image.size())) {
+    if (chdir(host::ProgramFolder().c_str()) != 0 || !host::SetProgramVersionImage(image.data(), image.size())) {
         std::fprintf(stderr, "bench_startup: no program folder or version image\n");
         return 1;
     }
@@ -146,7 +139,7 @@ struct Run {
 Run SpawnOnce(uint16_t port)
 {
     Run r;
-    const std::string self = BinFolder() + "/bench_startup";
+    const std::string self = host::ProgramFolder() + "/bench_startup";
     std::string p = std::to_string(port);
     std::vector<char*> argv = { const_cast<char*>(self.c_str()), const_cast<char*>("--once"), p.data(), nullptr };
     int out[2];
@@ -190,7 +183,7 @@ int main(int argc, char** argv)
     if (!mkdtemp(tmpl))
         return 1;
     setenv("ZEKORA_CONFIG_DIR", tmpl, 1);
-    const std::string bin = BinFolder();
+    const std::string bin = host::ProgramFolder();
     const std::string hall = "'" + bin + "/tavk_hall' '" + bin + "/../platform'";
     if (chdir(bin.c_str()) != 0 || std::system(hall.c_str()) != 0) {
         std::fprintf(stderr, "bench_startup: the hall failed\n");
