@@ -57,6 +57,18 @@ constexpr ButtonSpec kButtons[BTN_COUNT] = {
 
 CThemeManager& Theme() { return GetMahJongApp()->m_themeMgr; }
 
+// What the seat bubbles and the prompt bubble share: dark text, a 12-pixel stem 8 pixels in,
+// 150 pixels wide and 60 to 300 high; their opacity and font size differ.
+void ConfigureTip(CBalloonTip* pTip, int nAlpha, int nFontSize)
+{
+    pTip->m_crText = 0x282828;
+    pTip->SetAlpha(nAlpha);
+    pTip->SetStemSize(12, 8);
+    pTip->SetMinSize(150, 60);
+    pTip->SetMaxSize(150, 300);
+    pTip->SelectFontSize(nFontSize);
+}
+
 RECT KeyRect(CThemeManager* theme, LPCSTR section, LPCSTR fmt, int i)
 {
     char key[32];
@@ -330,14 +342,19 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
     AddAboutMenu();
+    // Chat bubbles in the big font, kept 8 s; the prompt in the small font, timed by each show.
     for (CBalloonTip*& tip : m_pSeatTips) {
         tip = new CBalloonTip;
         if (!tip->Create(this))
             return -1;
+        ConfigureTip(tip, 60, 1);
+        tip->SetAutoHideTime(8000);
+        tip->SetCloseOnClick(TRUE);
     }
     m_pPromptTip = new CBalloonTip;
     if (!m_pPromptTip->Create(this))
         return -1;
+    ConfigureTip(m_pPromptTip, 80, 0);
     m_strBuyUrl = app->GetProfileString("Settings", "PurchaseSite", kDefaultBuySite);
     m_strChargeUrl = m_strBuyUrl + "/getcf.html";
     return 0;

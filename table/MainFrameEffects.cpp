@@ -533,10 +533,10 @@ void CMainFrame::ShowPrompt(LPCSTR pszText, int bAtCursor, int ms, int bCloseOnC
     if (!m_pPromptTip || !m_pPromptTip->m_hWnd)
         return;
     if (!pszText) {
-        m_pPromptTip->Hide();
+        m_pPromptTip->HideTip();
         return;
     }
-    m_pPromptTip->SetAutoHide(ms ? ms : 6000);
+    m_pPromptTip->SetAutoHideTime(ms ? ms : 6000);
     POINT pt;
     if (bAtCursor == 1) {
         GetCursorPos(&pt);
@@ -545,7 +545,6 @@ void CMainFrame::ShowPrompt(LPCSTR pszText, int bAtCursor, int ms, int bCloseOnC
         pt = Theme().Point("Item", "ptTipPos");
     }
     m_pPromptTip->SetCloseOnClick(bCloseOnClick);
-    m_pPromptTip->SetAtCursor(bAtCursor);
     m_pPromptTip->ShowTip(pszText, pt.x, pt.y, pt.x, pt.y, 0);
 }
 

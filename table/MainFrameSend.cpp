@@ -27,6 +27,26 @@ int PayloadInt(const MsgHeader* p, size_t offset)
     return v;
 }
 
+// The dice of a bounce record that holds all of them and names a seat of the table, else -1
+// with a log line naming the caller.
+int BounceDice(const MsgHeader* p, LPCSTR pszCaller)
+{
+    if (!p || p->len < 12) {
+        theLog.Printf("【CMainFrame::%s】a bounce request of %u bytes is ignored", pszCaller, p ? p->len : 0);
+        return -1;
+    }
+    const int seat = PayloadInt(p, 0);
+    const int n = PayloadInt(p, 8) & 0xF;
+    const int players = GetMahJongApp()->m_nPlayerCount;
+    const int seats = players > 0 ? players : 4;
+    if (n > 4 || p->len < 12 + 4u * static_cast<DWORD>(n) || seat < 0 || seat >= seats) {
+        theLog.Printf("【CMainFrame::%s】bounce request for seat %d with %d dice in %u bytes is ignored", pszCaller,
+            seat, n, p->len);
+        return -1;
+    }
+    return n;
+}
+
 } // namespace
 
 int CMainFrame::SendMsg(MsgHeader* pRecord, int)
@@ -136,7 +156,7 @@ void CMainFrame::OnCountdownTimeout()
 
 void CMainFrame::OnBounceRequest(MsgHeader* pRecord)
 {
-    if (!pRecord)
+    if (BounceDice(pRecord, "OnBounceRequest") < 0)
         return;
     if (GetMahJongApp()->m_bWatcher || !m_bDeferBounce) {
         PlayBounceEffect(pRecord);
@@ -159,23 +179,12 @@ void CMainFrame::OnBounceRequest(MsgHeader* pRecord)
 
 void CMainFrame::PlayBounceEffect(MsgHeader* pRecord)
 {
-    if (!pRecord || pRecord->len < 12) {
-        theLog.Printf(
-            "【CMainFrame::PlayBounceEffect】a bounce request of %u bytes is ignored", pRecord ? pRecord->len : 0);
+    const int n = BounceDice(pRecord, "PlayBounceEffect");
+    if (n < 0)
         return;
-    }
     const int seat = PayloadInt(pRecord, 0);
     const DWORD options = static_cast<DWORD>(PayloadInt(pRecord, 4));
-    const int n = PayloadInt(pRecord, 8) & 0xF;
-    if (n > 4)
-        return;
     CMahJongApp* app = GetMahJongApp();
-    const int seats = app->m_nPlayerCount > 0 ? app->m_nPlayerCount : 4;
-    if (pRecord->len < 12 + 4u * static_cast<DWORD>(n) || seat < 0 || seat >= seats) {
-        theLog.Printf("【CMainFrame::PlayBounceEffect】bounce request for seat %d with %d dice in %u bytes is ignored",
-            seat, n, pRecord->len);
-        return;
-    }
     CRandom random;
     const int c = random.Random(5) + 6;
     const int d = random.Random(2) + 4;

@@ -1251,6 +1251,9 @@ LONG_PTR SetWindowLong(HWND hWnd, int nIndex, LONG_PTR v)
         return old;
     }
     case GWL_EXSTYLE:
+        // A window that stops being layered loses its opacity and colour key.
+        if ((w->exStyle & WS_EX_LAYERED) && !(static_cast<DWORD>(v) & WS_EX_LAYERED))
+            w->lwaFlags = 0;
         w->exStyle = static_cast<DWORD>(v);
         MarkWindowDirty(*w);
         return old;
