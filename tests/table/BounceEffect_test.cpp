@@ -123,14 +123,7 @@ protected:
     void SetUp() override
     {
         BounceEffectTest::SetUp();
-        MahJongInitParam init {};
-        init.nPlayerCount = 4;
-        init.nTileSets = 0x7F;
-        ASSERT_TRUE(m_game.InitInstance(&init));
-        for (int s = 0; s < 4; ++s)
-            m_game.GetPlayer(s)->m_nOrder = s;
-        m_pFrame->SetGameObject(nullptr, &m_game, nullptr);
-        m_pApp->m_nPlayerCount = 4;
+        SeatFourPlayers(m_game);
     }
     void TearDown() override
     {

@@ -22,18 +22,7 @@ protected:
         MakeFrame();
     }
     CAnimationMgr* Table() { return m_pFrame->GetGameView()->GetAnimationTable(); }
-    // A game of four whose own seat is 0 and whose turn order puts seat s at screen position 3 - s.
-    void SeatTheTable()
-    {
-        MahJongInitParam init {};
-        init.nPlayerCount = 4;
-        init.nTileSets = 0x7F;
-        ASSERT_TRUE(m_game.InitInstance(&init));
-        for (int s = 0; s < 4; ++s)
-            m_game.GetPlayer(s)->m_nOrder = s;
-        m_pFrame->SetGameObject(nullptr, &m_game, nullptr);
-        m_pApp->m_nPlayerCount = 4;
-    }
+    void SeatTheTable() { SeatFourPlayers(m_game); }
     CMahJongObj m_game;
 };
 

@@ -13,6 +13,8 @@
 #include "platform/SkinPaths.h"
 #include "platform/registry_fixture.h"
 #include "platform/zksocket_fixture.h"
+#include "rules/MahJongObj.h"
+#include "rules/MahJongPlayer.h"
 #include "startup_fixture.h"
 #include "table/MahJongApp.h"
 #include "table/MainFrame.h"
@@ -151,6 +153,19 @@ protected:
         ASSERT_TRUE(m_pConn->ok);
     }
     std::string Log() const { return startup_test::ReadFile(m_strLog); }
+    // A game of four on the frame whose own seat is 0 and whose turn order puts seat s at screen
+    // position 3 - s.
+    void SeatFourPlayers(CMahJongObj& game)
+    {
+        MahJongInitParam init {};
+        init.nPlayerCount = 4;
+        init.nTileSets = 0x7F;
+        ASSERT_TRUE(game.InitInstance(&init));
+        for (int s = 0; s < 4; ++s)
+            game.GetPlayer(s)->m_nOrder = s;
+        m_pFrame->SetGameObject(nullptr, &game, nullptr);
+        m_pApp->m_nPlayerCount = 4;
+    }
 
     std::unique_ptr<testing_platform::ScopedRegistry> m_pRegistry;
     std::unique_ptr<CMahJongApp> m_pApp;
