@@ -4,6 +4,8 @@
 #include "host/sys/file.h"
 #include "host/sys/module.h"
 #include "host/sys/path.h"
+#include "host/sys/user32.h"
+#include "host/user/window.h"
 
 #include "temp_folder.h"
 
@@ -63,6 +65,15 @@ TEST(ModuleTest, HiddenAndUnknownModulesFailAsMissingFiles)
     ASSERT_TRUE(testing_host::TempFolder::WriteText(tmp / "plain.dll", "MZ but nothing else"));
     EXPECT_EQ(LoadLibrary((tmp / "plain.dll").c_str()), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+}
+
+TEST(ModuleTest, User32OffersTheLayeredWindowCall)
+{
+    host::RegisterUser32Module();
+    HMODULE h = LoadLibrary("user32.dll");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetProcAddress(h, "SetLayeredWindowAttributes"), reinterpret_cast<FARPROC>(&SetLayeredWindowAttributes));
+    EXPECT_TRUE(FreeLibrary(h));
 }
 
 TEST(ModuleTest, CodecvtConvertsWithinTheSourceLength)

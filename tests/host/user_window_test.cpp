@@ -241,6 +241,20 @@ TEST_F(UserWindow, ScreenComposesRegionsAndLayeredAlpha)
     DeleteObject(green);
 }
 
+// Turning the layered style off drops the opacity; on again, the window shows opaque until it is set.
+TEST_F(UserWindow, ALayeredWindowMadeLayeredAgainStartsOpaque)
+{
+    HWND glass = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, WS_EX_LAYERED);
+    ASSERT_TRUE(SetLayeredWindowAttributes(glass, 0, 128, LWA_ALPHA));
+    const LONG_PTR ex = GetWindowLong(glass, GWL_EXSTYLE);
+    SetWindowLong(glass, GWL_EXSTYLE, ex & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    SetWindowLong(glass, GWL_EXSTYLE, ex);
+    BYTE alpha = 0;
+    DWORD flags = 1;
+    ASSERT_TRUE(GetLayeredWindowAttributes(glass, nullptr, &alpha, &flags));
+    EXPECT_EQ(0u, flags);
+}
+
 TEST_F(UserWindow, TheBackgroundReturnsWhereAnOpaqueWindowWas)
 {
     static HBRUSH s_red;

@@ -248,6 +248,18 @@ TEST_F(BalloonTipTest, TheWidthBoundaryKeepsOneLine)
     EXPECT_EQ(9 * m_cw + 16, m_tip.m_nBoxWidth);
     EXPECT_EQ((std::vector<std::string> { std::string(9, 'a'), "a" }), Lines());
 
+    // The same for GBK text: as wide as the inside, one line; a pixel less, the last character
+    // that would straddle the byte limit moves whole.
+    const std::string gbk = "麻将麻将麻";
+    const int wide = m_pDC->GetTextExtent(gbk.c_str(), static_cast<int>(gbk.size())).cx;
+    ASSERT_TRUE(m_tip.SetMaxSize(wide + 2 * m_tip.m_nMarginX, -1));
+    EXPECT_EQ(1, Measure(gbk));
+    EXPECT_EQ(wide + 2 * m_tip.m_nMarginX, m_tip.m_nBoxWidth);
+    ASSERT_TRUE(m_tip.SetMaxSize(wide + 2 * m_tip.m_nMarginX - 1, -1));
+    EXPECT_EQ(2, Measure(gbk));
+    const int per = (wide - 1) / m_cw;
+    EXPECT_EQ(per - per % 2, static_cast<int>(Lines()[0].size()));
+
     // A short text takes the min width; no more bytes than fit but too wide: the max width.
     m_tip.SetMinSize(4 * m_cw + 16, 0);
     EXPECT_EQ(1, Measure("ab"));
