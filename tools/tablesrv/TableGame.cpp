@@ -8,22 +8,27 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <time.h>
 
 namespace tavktest {
 
 namespace {
 
-// The table this server keeps: game type 0, the four kinds of suits and honours, the standard
-// deal of three passes of two stacks and the banker's extra tile four places on.
+// The table this server keeps: game type 0, the four kinds of suits and honours (flowers and
+// seasons when asked for), the standard deal of three passes of two stacks and the banker's extra
+// tile four places on.
 const int kPlayers = 4;
 const int kTileSets = TILESET_SUIT0 | TILESET_SUIT1 | TILESET_SUIT2 | TILESET_WINDS | TILESET_DRAGONS;
-const int kStacksPerSeat = 17;
+const int kFlowerSets = TILESET_FLOWERS | TILESET_SEASONS;
 const int kStacksPerGrab = 2;
 const int kGrabPasses = 3;
 const int kBankerSkip = 3;
-const int kWallTiles = 136;
 const int kRefusedShowMs = 2000;
 const int kBaseScore = 8;
+const int kMultiplierBase = 1;
+const int kMultiplierShown = 4; // x1 to x16 shown
+const int kMultiplierChoices = 2; // x1 to x4 chosen
+const int kChoiceGraceMs = 3000; // beyond the offer's countdown
 
 std::string Hex(uint32_t v)
 {
@@ -32,29 +37,39 @@ std::string Hex(uint32_t v)
     return buf;
 }
 
-bool IsTableCode(int code)
+long long MonotonicMs()
 {
-    int type = 0;
-    int rank = 0;
-    return CMahJongTile::DecodeCode(code, &type, &rank) && type <= TILE_TYPE_DRAGON && TileCodeCopy(code) <= 4
-        && (code & ~0xFFF) == 0;
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Every tile of the table, suits first.
-std::vector<int> AllCodes()
+bool IsFlower(int code) { return TileCodeType(code) >= TILE_TYPE_FLOWER; }
+
+// The wild kind after the indicator: the next rank of its suit, wind or dragon, round again.
+int WildAfter(int indicator)
 {
-    std::vector<int> codes;
-    for (int type = 0; type <= TILE_TYPE_DRAGON; ++type)
-        for (int rank = 0; rank <= MaxTileRank(type); ++rank)
-            for (int copy = 1; copy <= 4; ++copy)
-                codes.push_back(MakeTileCode(type, rank, copy));
-    return codes;
+    const int type = TileCodeType(indicator);
+    const int rank = (TileCodeRank(indicator) + 1) % (MaxTileRank(type) + 1);
+    return MakeTileCode(type, rank, 0xF);
 }
 
 } // namespace
 
+TableOptions TableOptions::Full()
+{
+    TableOptions o;
+    o.flowers = true;
+    o.wild = true;
+    o.countdownSeconds = 15;
+    o.multiplier = true;
+    o.minFans = 1;
+    return o;
+}
+
 TableGame::TableGame(const TableOptions& options)
     : m_options(options)
+    , m_robot(m_obj)
     , m_nRandom(options.seed)
 {
 }
@@ -70,15 +85,41 @@ uint64_t TableGame::Random()
     return z ^ (z >> 31);
 }
 
+int TableGame::WallTiles() const { return 136 + (m_options.flowers ? 8 : 0); }
+
+bool TableGame::IsTableCode(int code) const
+{
+    int type = 0;
+    int rank = 0;
+    if ((code & ~0xFFF) != 0 || !CMahJongTile::DecodeCode(code, &type, &rank))
+        return false;
+    if (type >= TILE_TYPE_FLOWER)
+        return m_options.flowers && TileCodeCopy(code) == 1;
+    return TileCodeCopy(code) <= 4;
+}
+
+// Every tile of the table, suits first.
+std::vector<int> TableGame::AllCodes() const
+{
+    std::vector<int> codes;
+    const int last = m_options.flowers ? TILE_TYPE_SEASON : TILE_TYPE_DRAGON;
+    for (int type = 0; type <= last; ++type)
+        for (int rank = 0; rank <= MaxTileRank(type); ++rank)
+            for (int copy = 1; copy <= (type >= TILE_TYPE_FLOWER ? 1 : 4); ++copy)
+                codes.push_back(MakeTileCode(type, rank, copy));
+    return codes;
+}
+
 bool TableGame::Init(std::string& why)
 {
     std::set<int> seen;
-    for (int code : m_options.deal) {
-        if (!IsTableCode(code) || !seen.insert(code).second) {
-            why = "the deal's code " + Hex(static_cast<uint32_t>(code)) + " is not a tile or comes twice";
-            return false;
+    for (const std::vector<int>* list : { &m_options.deal, &m_options.back })
+        for (int code : *list) {
+            if (!IsTableCode(code) || !seen.insert(code).second) {
+                why = "the wall's code " + Hex(static_cast<uint32_t>(code)) + " is not a tile or comes twice";
+                return false;
+            }
         }
-    }
     if (m_options.dice != 0 && (m_options.dice < 2 || m_options.dice > 12)) {
         why = "dice " + std::to_string(m_options.dice) + " is not 2 to 12";
         return false;
@@ -87,9 +128,14 @@ bool TableGame::Init(std::string& why)
         why = "banker " + std::to_string(m_options.firstBanker) + " is not a seat";
         return false;
     }
+    if (m_options.countdownSeconds < 0 || m_options.countdownSeconds > 99 || m_options.minFans < 0
+        || m_options.hands < 0 || m_options.multiplierSeconds < 1 || m_options.multiplierSeconds > 99) {
+        why = "a countdown, a fan count or a hand count out of range";
+        return false;
+    }
     MahJongInitParam p = {};
     p.nPlayerCount = kPlayers;
-    p.nTileSets = kTileSets;
+    p.nTileSets = kTileSets | (m_options.flowers ? kFlowerSets : 0);
     p.nStacksPerGrab = kStacksPerGrab;
     p.nGrabPasses = kGrabPasses;
     p.nBankerSkip = kBankerSkip;
@@ -97,16 +143,29 @@ bool TableGame::Init(std::string& why)
         why = "the game object cannot start (is .\\fans.dat in the current folder?)";
         return false;
     }
-    if (m_obj.m_nWallLength != kWallTiles) {
+    if (m_obj.m_nWallLength != WallTiles()) {
         why = "the wall holds " + std::to_string(m_obj.m_nWallLength) + " tiles";
         return false;
     }
-    for (int s = 0; s < kPlayers; ++s) {
-        Player(s)->m_nWallStacks = kStacksPerSeat;
+    m_obj.m_nMinFans = m_options.minFans;
+    for (int s = 0; s < kPlayers; ++s)
         Player(s)->m_bHandKnown = 1; // the server knows every hand
-    }
-    theLog.Printf("tablesrv: seed %u, %zu tiles of the deal fixed", m_options.seed, m_options.deal.size());
+    theLog.Printf("tablesrv: seed %u, %zu tiles of the wall fixed", m_options.seed,
+        m_options.deal.size() + m_options.back.size());
     return true;
+}
+
+// ---- The steps -------------------------------------------------------------------------------------
+
+void TableGame::Then(std::function<void()> step) { m_next = std::move(step); }
+
+void TableGame::RunSteps()
+{
+    while (m_next && !m_bStopped && !m_bSendFailed) {
+        std::function<void()> step = std::move(m_next);
+        m_next = nullptr;
+        step();
+    }
 }
 
 bool TableGame::Serve(ScriptPeer& peer, std::string& why)
@@ -132,6 +191,11 @@ bool TableGame::Serve(ScriptPeer& peer, std::string& why)
             why = "stopped";
             return false;
         }
+        if (m_phase == Phase::Choosing && MonotonicMs() > m_nChoiceDeadlineMs) {
+            theLog.Printf("tablesrv: no multiplier chosen in time, x%d kept", m_anMultiplier[m_nOwnSeat]);
+            Then([this] { EndMultiplier(); });
+        }
+        RunSteps();
         if (m_bStopped) {
             why = "stopped";
             return false;
@@ -139,8 +203,28 @@ bool TableGame::Serve(ScriptPeer& peer, std::string& why)
     }
 }
 
+void TableGame::PlayAlone(int hands, RobotFigures* figures)
+{
+    m_bAlone = true;
+    m_pFigures = figures;
+    m_nOwnSeat = 0;
+    m_nBanker = m_options.firstBanker >= 0 ? m_options.firstBanker : 0;
+    m_obj.m_nBanker = m_nBanker;
+    for (int h = 0; h < hands && !m_bStopped; ++h) {
+        m_nRandom = m_options.seed + static_cast<uint32_t>(h);
+        Then([this] { StartHand(); });
+        RunSteps();
+        if (m_phase != Phase::Over && m_phase != Phase::GameOver) {
+            theLog.Printf("【TableGame::PlayAlone】hand %d stopped before its end", m_nHand);
+            return;
+        }
+    }
+}
+
 bool TableGame::Send(const Bytes& frame)
 {
+    if (m_bAlone)
+        return true;
     if (m_bSendFailed || !m_pPeer)
         return false;
     std::vector<Bytes> frames = m_options.outgoing ? m_options.outgoing(frame) : std::vector<Bytes> { frame };
@@ -156,16 +240,18 @@ bool TableGame::Send(const Bytes& frame)
 
 void TableGame::Pace()
 {
-    if (m_options.paceMs > 0 && m_pPeer && !m_pPeer->Pause(m_options.paceMs))
+    if (!m_bAlone && m_options.paceMs > 0 && m_pPeer && !m_pPeer->Pause(m_options.paceMs))
         m_bStopped = true;
 }
 
 void TableGame::Say(const std::string& line)
 {
     theLog.Printf("tablesrv: %s", line.c_str());
-    if (m_options.report)
+    if (m_options.report && !m_bAlone)
         m_options.report(line);
 }
+
+// ---- What the client sends ---------------------------------------------------------------------
 
 void TableGame::OnFrame(const WireFrame& f)
 {
@@ -185,32 +271,44 @@ void TableGame::OnFrame(const WireFrame& f)
         }
         return;
     case TBL_READY:
-        if (m_phase == Phase::Waiting || m_phase == Phase::Over) {
-            ReadyRequest r;
-            if (DecodeReadyRequest(f, &r) && r.seat == m_nOwnSeat)
-                return StartHand();
-            theLog.Printf("【TableGame::OnFrame】ready request refused (seat or length)");
-            return;
-        }
+        if (m_phase == Phase::Waiting || m_phase == Phase::Over || m_phase == Phase::GameOver)
+            return OnReady(f);
+        break;
+    case TBL_AUTOPLAY_REQUEST:
+        if (m_phase != Phase::Login && m_phase != Phase::Setup)
+            return OnAutoPlay(f);
+        break;
+    case TBL_MULTIPLIER:
+        if (m_phase == Phase::Choosing)
+            return OnMultiplierChoice(f);
         break;
     case TBL_REPLY | TBL_DEAL:
         if (m_phase == Phase::Dealing)
             return BeginPlay(f);
         break;
     case TBL_DISCARD:
-        if (m_phase == Phase::Turn)
-            return OnOwnDiscard(f);
+    case TBL_FLOWER:
+    case TBL_CALL:
+        if (m_phase == Phase::Turn && m_nPendingId)
+            return OnOwnTurnFrame(f);
         break;
     case TBL_WIN:
-        if (m_phase == Phase::Turn)
-            return OnOwnSelfDrawnClaim(f);
+    case TBL_KONG:
+        if (m_phase == Phase::Turn && m_nPendingId)
+            return OnOwnTurnFrame(f);
         if (m_phase == Phase::Claim)
             return OnClaimAnswer(f);
+        if (m_phase == Phase::Rob && f.id == TBL_WIN)
+            return OnRobAnswer(f);
         break;
     case TBL_REPLY | TBL_ACTION_REQUEST:
+        if (m_phase == Phase::Claim)
+            return OnClaimAnswer(f);
+        if (m_phase == Phase::Rob)
+            return OnRobAnswer(f);
+        break;
     case TBL_CHOW:
     case TBL_PUNG:
-    case TBL_KONG:
         if (m_phase == Phase::Claim)
             return OnClaimAnswer(f);
         break;
@@ -252,13 +350,13 @@ uint32_t TableGame::Permission() const
 {
     const uint32_t others = 0x0Fu & ~(1u << m_nOwnSeat);
     const uint32_t chow = 1u << PrevSeat(m_nOwnSeat);
-    return chow | others << 8 | 0x0Fu << 24; // no kongs
+    return chow | others << 8 | others << 16 | 0x0Fu << 24;
 }
 
 void TableGame::OnStartup()
 {
     BaseInfo info;
-    info.tileSets = kTileSets;
+    info.tileSets = kTileSets | (m_options.flowers ? kFlowerSets : 0);
     info.stacksPerGrab = kStacksPerGrab;
     info.grabPasses = kGrabPasses;
     info.bankerSkip = kBankerSkip;
@@ -268,12 +366,71 @@ void TableGame::OnStartup()
     for (int s = 0; s < kPlayers; ++s)
         order[s] = Player(s)->m_nOrder;
     m_obj.SetWind(0);
+    // Auto-play is offered; the client asks its judge whether a hand is ready and offers only
+    // wins that reach the minimum.
+    Send(EncodeOptionWord(1));
     Send(EncodeBaseInfo(info));
-    Send(EncodeGameConfig(0, 0));
+    Send(EncodeGameConfig(
+        OPT_JUDGE_READY | OPT_AUTO_WIN | (m_options.multiplier ? OPT_MULTIPLIER : 0), m_options.minFans));
     Send(EncodeSeatOrder(order, m_nBanker, Permission()));
     Send(EncodeSetWind(m_obj.m_nPrevailingWind));
     m_phase = Phase::Waiting;
 }
+
+void TableGame::OnReady(const WireFrame& f)
+{
+    ReadyRequest r;
+    if (!DecodeReadyRequest(f, &r) || r.seat != m_nOwnSeat) {
+        theLog.Printf("【TableGame::OnReady】ready request refused (seat or length)");
+        return;
+    }
+    if (m_phase == Phase::GameOver) {
+        theLog.Printf("tablesrv: the game is over after %d hands; no further hand", m_nHand);
+        return;
+    }
+    Then([this] { StartHand(); });
+}
+
+void TableGame::ReportAutoPlay(int kind)
+{
+    m_nAuto = kind;
+    Send(EncodeAutoPlayReport(kind, m_strUser));
+    Say(kind == AUTO_OFF ? "auto-play off" : kind == AUTO_CLIENT ? "auto-play on" : "auto-play on: the time ran out");
+}
+
+void TableGame::OnAutoPlay(const WireFrame& f)
+{
+    AutoPlayRequest a;
+    if (!DecodeAutoPlayRequest(f, &a) || a.userName != m_strUser || a.mode < 0 || a.mode > 2) {
+        theLog.Printf("【TableGame::OnAutoPlay】auto-play request refused (mode %d, %s)", a.mode, a.userName.c_str());
+        return;
+    }
+    ReportAutoPlay(a.mode);
+    if (a.mode != AUTO_SERVER)
+        return;
+    // The server plays the own seat from the request it waits for on.
+    const int id = m_nPendingId;
+    const int flags = m_nPendingFlags;
+    switch (m_phase) {
+    case Phase::Turn:
+        if (id)
+            Then([this, id, flags] { RobotTurn(m_nOwnSeat, id | flags << 24); });
+        break;
+    case Phase::Claim:
+        Then([this] { ResolveClaims(m_nClaimFrom, Answer::None, MoveRequest()); });
+        break;
+    case Phase::Rob:
+        Then([this] { ResolveRob(m_nKongSeat, false); });
+        break;
+    case Phase::Choosing:
+        Then([this] { EndMultiplier(); });
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- A hand ------------------------------------------------------------------------------------
 
 template <class Take> void TableGame::DealPattern(Take take)
 {
@@ -293,42 +450,60 @@ template <class Take> void TableGame::DealPattern(Take take)
 
 void TableGame::LayWall()
 {
-    // The order the tiles leave the wall: the fixed deal, then the rest shuffled.
-    std::vector<int> order = m_options.deal;
+    const int wall = WallTiles();
+    // The codes: the fixed front and back ones, then the rest shuffled.
+    const std::set<int> fixed = [&] {
+        std::set<int> s(m_options.deal.begin(), m_options.deal.end());
+        s.insert(m_options.back.begin(), m_options.back.end());
+        return s;
+    }();
     std::vector<int> rest;
-    const std::set<int> fixed(order.begin(), order.end());
     for (int code : AllCodes())
         if (!fixed.count(code))
             rest.push_back(code);
     for (size_t i = rest.size(); i > 1; --i)
         std::swap(rest[i - 1], rest[static_cast<size_t>(Random() % i)]);
-    order.insert(order.end(), rest.begin(), rest.end());
 
-    // A dry run of the deal and the draws on empty tiles finds the wall place of each of them.
-    for (int i = 0; i < kWallTiles; ++i)
+    // A dry run on empty tiles finds the wall place of each tile in the order it leaves: the deal,
+    // the back's tiles (the indicator first), then the front's draws.
+    for (int i = 0; i < wall; ++i)
         m_obj.m_apWall[i] = m_obj.m_apTile[i];
     m_obj.SetWallBreak(m_nBanker, m_nDice);
-    std::vector<int> places;
-    auto take = [&](int, int skip) {
-        const int pos = m_obj.FindWallPos(1, skip);
-        if (pos >= 0 && m_obj.m_apWall[pos] && m_obj.TakeWallTile(1, skip))
-            places.push_back(pos);
+    std::vector<int> front, back;
+    auto take = [&](std::vector<int>& into, int fromFront, int skip) {
+        const int pos = m_obj.FindWallPos(fromFront, skip);
+        if (pos >= 0 && m_obj.m_apWall[pos] && m_obj.TakeWallTile(fromFront, skip)) {
+            into.push_back(pos);
+            return true;
+        }
+        return false;
     };
-    DealPattern(take);
-    while (places.size() < static_cast<size_t>(kWallTiles)) {
-        const size_t before = places.size();
-        take(0, 0);
-        if (places.size() == before)
-            break;
-    }
+    DealPattern([&](int, int skip) { take(front, 1, skip); });
+    const size_t backTiles = std::max(m_options.back.size(), static_cast<size_t>(m_options.wild ? 1 : 0));
+    while (back.size() < backTiles && take(back, 0, 0)) { }
+    while (take(front, 1, 0)) { }
 
     const int banker = m_obj.m_nBanker;
     m_obj.Reset();
     m_obj.m_nBanker = banker;
-    for (int i = 0; i < kWallTiles; ++i)
+    for (int i = 0; i < wall; ++i)
         m_obj.m_apWall[i] = m_obj.m_apTile[i];
-    for (size_t j = 0; j < places.size(); ++j)
-        m_obj.m_apTile[places[j]]->SetCode(order[j]);
+    size_t r = 0;
+    auto next = [&] { return r < rest.size() ? rest[r++] : 0; };
+    for (size_t j = 0; j < front.size(); ++j)
+        m_obj.m_apTile[front[j]]->SetCode(j < m_options.deal.size() ? m_options.deal[j] : next());
+    for (size_t j = 0; j < back.size(); ++j)
+        m_obj.m_apTile[back[j]]->SetCode(j < m_options.back.size() ? m_options.back[j] : next());
+    // The indicator is never a flower: a shuffled one changes place with the last front tile
+    // that is not one.
+    if (m_options.wild && !back.empty() && m_options.back.empty() && IsFlower(m_obj.m_apTile[back[0]]->m_nCode))
+        for (size_t j = front.size(); j-- > m_options.deal.size();)
+            if (!IsFlower(m_obj.m_apTile[front[j]]->m_nCode)) {
+                const int c = m_obj.m_apTile[front[j]]->m_nCode;
+                m_obj.m_apTile[front[j]]->SetCode(m_obj.m_apTile[back[0]]->m_nCode);
+                m_obj.m_apTile[back[0]]->SetCode(c);
+                break;
+            }
     m_obj.SetWallBreak(m_nBanker, m_nDice);
 }
 
@@ -340,8 +515,14 @@ void TableGame::StartHand()
     m_nDice = m_options.dice ? m_options.dice : 2 + static_cast<int>(Random() % 6) + static_cast<int>(Random() % 6);
     m_obj.Reset();
     m_obj.m_nBanker = m_nBanker;
+    // The prevailing wind moves on once the deal has gone round the four seats.
     const int wind = ((m_nHand - 1) / kPlayers) % 4;
     m_obj.SetWind(wind);
+    m_obj.m_pJudge->SetWildTile(WILD_NONE, 0);
+    m_nWild = 0;
+    m_nKongSeat = -1;
+    for (int s = 0; s < kPlayers; ++s)
+        Player(s)->m_nWallStacks = WallTiles() / 2 / kPlayers;
     LayWall();
 
     // Every robot is ready at once; the own seat's reply goes first, since it resets the table.
@@ -359,9 +540,53 @@ void TableGame::StartHand()
         order[s] = Player(s)->m_nOrder;
     Send(EncodeSeatOrder(order, m_nBanker, Permission()));
     Send(EncodeSetWind(wind));
+    Say("hand " + std::to_string(m_nHand) + ": banker " + std::to_string(m_nBanker) + ", dice "
+        + std::to_string(m_nDice));
+    if (m_options.multiplier)
+        return OfferMultiplier();
+    Deal();
+}
+
+void TableGame::OfferMultiplier()
+{
+    for (int s = 0; s < kPlayers; ++s)
+        m_anChoice[s] = static_cast<int>(Random() % (kMultiplierChoices + 1));
+    if (!OwnPlaysItself())
+        return EndMultiplier();
+    Send(EncodeMultiplierOffer(
+        m_nOwnSeat, kMultiplierBase, kMultiplierShown, kMultiplierChoices, m_options.multiplierSeconds));
+    m_nChoiceDeadlineMs = MonotonicMs() + m_options.multiplierSeconds * 1000 + kChoiceGraceMs;
+    m_anChoice[m_nOwnSeat] = 0;
+    m_phase = Phase::Choosing;
+}
+
+void TableGame::OnMultiplierChoice(const WireFrame& f)
+{
+    MultiplierChoice c;
+    if (!DecodeMultiplierChoice(f, &c) || c.seat != m_nOwnSeat || c.index < 0 || c.index > kMultiplierChoices) {
+        theLog.Printf("【TableGame::OnMultiplierChoice】choice %d of seat %d refused: x1", c.index, c.seat);
+        c.index = 0;
+    }
+    m_anChoice[m_nOwnSeat] = c.index;
+    Then([this] { EndMultiplier(); });
+}
+
+void TableGame::EndMultiplier()
+{
+    for (int s = 0; s < kPlayers; ++s)
+        m_anMultiplier[s] = kMultiplierBase << m_anChoice[s];
+    Send(EncodeMultiplierResult(m_anChoice, kMultiplierBase));
+    Say("multipliers x" + std::to_string(m_anMultiplier[0]) + " x" + std::to_string(m_anMultiplier[1]) + " x"
+        + std::to_string(m_anMultiplier[2]) + " x" + std::to_string(m_anMultiplier[3]));
+    Deal();
+}
+
+void TableGame::Deal()
+{
     Send(EncodeGameState(1, 0));
-    const int stacks[4] = { kStacksPerSeat, kStacksPerSeat, kStacksPerSeat, kStacksPerSeat };
-    Send(EncodeShuffle(stacks));
+    const int stacks = WallTiles() / 2 / kPlayers;
+    const int all[4] = { stacks, stacks, stacks, stacks };
+    Send(EncodeShuffle(all));
 
     std::vector<int> own;
     DealPattern([&](int seat, int skip) {
@@ -374,9 +599,13 @@ void TableGame::StartHand()
     });
     Send(EncodeDeal(m_nBanker, m_nDice, own));
     m_nRequestId = 0;
+    m_nPendingId = 0;
     m_phase = Phase::Dealing;
-    Say("hand " + std::to_string(m_nHand) + ": banker " + std::to_string(m_nBanker) + ", dice "
-        + std::to_string(m_nDice));
+    if (m_bAlone) {
+        WireFrame reply;
+        reply.payload = U32(static_cast<uint32_t>(m_nOwnSeat));
+        BeginPlay(reply);
+    }
 }
 
 void TableGame::BeginPlay(const WireFrame& f)
@@ -387,32 +616,106 @@ void TableGame::BeginPlay(const WireFrame& f)
         return;
     }
     Send(EncodeNotice(NOTICE_DEAL_START, 0));
-    Turn(m_nBanker, ASK_TURN | ASK_WIN);
+    if (m_options.wild)
+        ShowWildTile();
+    m_phase = Phase::Turn;
+    const int banker = m_nBanker;
+    Then([this, banker] { Turn(banker); });
 }
 
-void TableGame::Turn(int seat, int flags)
+void TableGame::ShowWildTile()
 {
+    CMahJongTile* t = m_obj.TakeWallTile(0, 0);
+    if (!t) {
+        theLog.Printf("【TableGame::ShowWildTile】no tile at the wall's back");
+        return;
+    }
+    const int indicator = t->m_nCode;
+    m_nWild = WildAfter(indicator);
+    m_obj.m_nWildCode = m_nWild;
+    m_obj.m_pJudge->SetWildTile(m_nWild, 0);
+    m_obj.AddShownTiles(indicator, 1);
+    Send(EncodeWildTile(0, 0, indicator, m_nWild));
+    Say("wild tile " + Hex(static_cast<uint32_t>(m_nWild)) + " (indicator " + Hex(static_cast<uint32_t>(indicator))
+        + ")");
+}
+
+// ---- Turns -------------------------------------------------------------------------------------
+
+int TableGame::TurnFlags(int seat)
+{
+    CMahJongPlayer* p = Player(seat);
+    const bool drawn = p->m_pCurTile != nullptr;
+    int flags = ASK_TURN;
+    if (drawn)
+        flags |= ASK_WIN | (m_obj.m_bWallExhausted ? 0 : ASK_KONG);
+    if (p->m_nReadyState == 0 && !m_obj.m_bWallExhausted)
+        flags |= ASK_CALL;
+    for (int i = 0; i < p->m_nHandCount; ++i)
+        if (IsFlower(p->m_apHand[i]->m_nCode))
+            flags |= ASK_FLOWER;
+    return flags;
+}
+
+void TableGame::Turn(int seat)
+{
+    const int flags = TurnFlags(seat);
     const int id = ++m_nRequestId;
-    Send(EncodeActionRequest(seat, id, flags, 0));
-    if (seat != m_nOwnSeat)
-        return RobotTurn(seat, id, flags);
+    m_obj.SetDiscarder(seat);
+    Send(EncodeActionRequest(seat, id, flags, Seconds()));
+    m_nPendingId = 0;
+    m_phase = Phase::Turn;
+    if (IsRobot(seat))
+        return Then([this, seat, id, flags] { RobotTurn(seat, id | flags << 24); });
     m_nPendingId = id;
     m_nPendingFlags = flags;
-    m_phase = Phase::Turn;
 }
 
-void TableGame::RobotTurn(int seat, int requestId, int flags)
+// The request id in the low 24 bits, its flags above them.
+void TableGame::RobotTurn(int seat, int request)
 {
+    const int id = request & 0xFFFFFF;
+    const int flags = static_cast<int>(static_cast<unsigned>(request) >> 24);
+    m_nPendingId = 0;
     Pace();
     CMahJongPlayer* p = Player(seat);
-    if ((flags & ASK_WIN) && p->m_pCurTile) {
-        const int code = p->m_pCurTile->m_nCode;
-        if (Judge(seat, seat, code, nullptr, nullptr) == 0)
-            return EndWithWin(seat, seat, code);
+    if (flags & ASK_FLOWER)
+        for (int i = 0; i < p->m_nHandCount; ++i)
+            if (IsFlower(p->m_apHand[i]->m_nCode))
+                return DeclareFlower(seat, id, p->m_apHand[i]->m_nCode);
+    const int drawn = p->m_pCurTile ? p->m_pCurTile->m_nCode : 0;
+    if ((flags & ASK_WIN) && drawn && CanWin(seat, seat, drawn))
+        return EndWithWin(seat, seat, drawn);
+    if (p->m_nReadyState == 1 || p->m_nReadyState == 2) {
+        if (drawn && Discard(seat, id, drawn))
+            return;
     }
-    CMahJongTile* t = ChooseDiscardTile(p->m_apHand, p->m_nHandCount, p->m_pCurTile);
-    if (!t || !Discard(seat, requestId, t->m_nCode))
+    if (flags & ASK_KONG) {
+        int code = 0;
+        int codes[4] = {};
+        const int kind = m_robot.ChooseOwnKong(seat, &code, codes);
+        if (kind > 0 && MakeKong(seat, id, code, kind, codes))
+            return;
+    }
+    bool ready = false;
+    const int code = m_robot.ChooseDiscard(seat, &ready);
+    if (ready && (flags & ASK_CALL))
+        return DeclareReady(seat, id, code, 0, 0);
+    if (!Discard(seat, id, code))
         theLog.Printf("【TableGame::RobotTurn】seat %d has no discard", seat);
+}
+
+void TableGame::DeclareFlower(int seat, int requestId, int code)
+{
+    const Bytes frame = EncodeFlower(seat, requestId, code);
+    if (!m_obj.ApplyFlower(frame.data(), frame.size())) {
+        theLog.Printf("【TableGame::DeclareFlower】seat %d holds no 0x%03X", seat, code);
+        return EndDrawn();
+    }
+    Send(frame);
+    if (m_pFigures)
+        ++m_pFigures->flowers;
+    DrawFor(seat, true);
 }
 
 bool TableGame::Discard(int seat, int requestId, int code)
@@ -425,37 +728,218 @@ bool TableGame::Discard(int seat, int requestId, int code)
     return true;
 }
 
+void TableGame::DeclareReady(int seat, int requestId, int code, int selfDrawOnly, int kongAllowed)
+{
+    CMahJongPlayer* p = Player(seat);
+    CallNotice call;
+    call.seat = seat;
+    call.requestId = requestId;
+    call.discard = code;
+    call.selfDrawOnly = selfDrawOnly;
+    call.kongAllowed = kongAllowed;
+    call.readyState = m_obj.m_abFirstTurn[seat] ? 2 : 1;
+    const Bytes discard = EncodeDiscard(seat, requestId, code, 1);
+    if (!m_obj.ApplyDiscard(discard.data(), discard.size())) {
+        theLog.Printf("【TableGame::DeclareReady】seat %d holds no 0x%03X", seat, code);
+        return;
+    }
+    p->SetReadyState(call.readyState, selfDrawOnly, kongAllowed);
+    Send(EncodeCall(call));
+    if (m_pFigures)
+        ++m_pFigures->calls;
+    Say("seat " + std::to_string(seat) + " is ready");
+    AfterDiscard(seat);
+}
+
 void TableGame::AfterDiscard(int seat)
 {
-    if (seat == m_nOwnSeat)
-        return ResolveClaims(seat, Answer::None, MoveRequest());
+    if (seat == m_nOwnSeat || !OwnPlaysItself())
+        return Then([this, seat] { ResolveClaims(seat, Answer::None, MoveRequest()); });
     // The own seat answers before any robot claims.
     int flags = ASK_WIN;
     if (!m_obj.m_bWallExhausted)
-        flags |= ASK_PUNG | (seat == PrevSeat(m_nOwnSeat) ? ASK_CHOW : 0);
+        flags |= ASK_PUNG | ASK_KONG | (seat == PrevSeat(m_nOwnSeat) ? ASK_CHOW : 0);
     const int id = ++m_nRequestId;
-    Send(EncodeActionRequest(m_nOwnSeat, id, flags, 0));
+    Send(EncodeActionRequest(m_nOwnSeat, id, flags, Seconds()));
     m_nPendingId = id;
     m_nPendingFlags = flags;
     m_nClaimFrom = seat;
     m_phase = Phase::Claim;
 }
 
-void TableGame::DrawFor(int seat)
+void TableGame::DrawFor(int seat, bool fromBack)
 {
-    const int pos = m_obj.m_bWallExhausted ? -1 : m_obj.FindWallPos(1, 0);
+    const int fromFront = fromBack ? 0 : 1;
+    const int pos = m_obj.m_bWallExhausted ? -1 : m_obj.FindWallPos(fromFront, 0);
     if (pos < 0 || !m_obj.m_apWall[pos])
         return EndDrawn();
     const int code = m_obj.m_apWall[pos]->m_nCode;
-    const Bytes frame = EncodeDraw(seat, 0, 1, 0, code);
+    const int kind = fromBack && m_obj.m_nKongSeat == seat ? DRAW_AFTER_KONG : DRAW_NORMAL;
+    const Bytes frame = EncodeDraw(seat, kind, fromFront, 0, code);
     if (!m_obj.ApplyDraw(frame.data(), frame.size())) {
         theLog.Printf("【TableGame::DrawFor】seat %d cannot draw", seat);
         return EndDrawn();
     }
     if (seat != m_nOwnSeat)
         Pace();
-    Send(seat == m_nOwnSeat ? frame : EncodeDraw(seat, 0, 1, 0, 0));
-    Turn(seat, ASK_TURN | ASK_WIN);
+    Send(seat == m_nOwnSeat ? frame : EncodeDraw(seat, kind, fromFront, 0, 0));
+    Turn(seat);
+}
+
+// ---- Kongs -------------------------------------------------------------------------------------
+
+bool TableGame::IsLawfulKong(int seat, int code, int kind, const int codes[4]) const
+{
+    CMahJongPlayer* p = m_obj.m_apPlayer[seat];
+    if (m_obj.m_bWallExhausted || !IsTableCode(code) || IsFlower(code))
+        return false;
+    if (p->m_nReadyState == 3 || ((p->m_nReadyState == 1 || p->m_nReadyState == 2) && !p->m_bKongAllowed))
+        return false;
+    auto inHand = [p](int c, int skip) {
+        for (int i = 0; i < p->m_nHandCount; ++i)
+            if ((p->m_apHand[i]->m_nCode & 0xFFFF) == c && skip-- == 0)
+                return true;
+        return false;
+    };
+    if (kind == KONG_ADDED) {
+        if (!inHand(code, 0) || p->m_nHandCount % 3 != 2)
+            return false;
+        for (int m = 0; m < p->m_nMeldCount; ++m)
+            if (p->m_anMeldType[m] == MELD_PUNG && p->m_apMeld[m][0] && IsSameTileKind(p->m_apMeld[m][0]->m_nCode, code))
+                return true;
+        return false;
+    }
+    std::set<int> distinct;
+    for (int i = 0; i < 4; ++i) {
+        if (!IsTableCode(codes[i]) || !IsSameTileKind(codes[i], code) || !distinct.insert(codes[i]).second)
+            return false;
+    }
+    if (kind == KONG_CONCEALED) {
+        for (int i = 0; i < 4; ++i)
+            if (!inHand(codes[i], 0))
+                return false;
+        return p->m_nHandCount % 3 == 2;
+    }
+    // Exposed: three from the hand and the last discard.
+    const int claimed = LastDiscardCode();
+    if (!claimed || !IsSameTileKind(claimed, code) || p->m_nHandCount % 3 != 1)
+        return false;
+    int fromHand = 0;
+    bool sawClaimed = false;
+    for (int i = 0; i < 4; ++i) {
+        if (codes[i] == claimed)
+            sawClaimed = true;
+        else if (inHand(codes[i], 0))
+            ++fromHand;
+    }
+    return sawClaimed && fromHand == 3;
+}
+
+bool TableGame::MakeKong(int seat, int requestId, int code, int kind, const int codes[4])
+{
+    const int flags = kind == KONG_ADDED ? KONG_FLAG_ADDED : kind == KONG_CONCEALED ? KONG_FLAG_CONCEALED : 0;
+    if (!IsLawfulKong(seat, code, kind, codes)) {
+        theLog.Printf("【TableGame::MakeKong】seat %d's kong of 0x%03X (kind %d) refused", seat, code, kind);
+        return false;
+    }
+    const Bytes frame = EncodeKong(seat, requestId, code, flags, codes);
+    if (!m_obj.ApplyKong(frame.data(), frame.size()) && kind == KONG_EXPOSED) {
+        theLog.Printf("【TableGame::MakeKong】seat %d's kong of 0x%03X not applied", seat, code);
+        return false;
+    }
+    if (seat != m_nOwnSeat)
+        Pace();
+    Send(frame);
+    if (m_pFigures)
+        ++m_pFigures->kongs;
+    m_nKongSeat = seat;
+    Then([this, seat, kind] { AfterKong(seat, kind); });
+    return true;
+}
+
+void TableGame::AfterKong(int seat, int kind)
+{
+    if (kind == KONG_ADDED)
+        return OfferRob(seat);
+    DrawFor(seat, true);
+}
+
+// An added kong's tile may be robbed: the own seat is asked first, then every seat in turn.
+void TableGame::OfferRob(int kongSeat)
+{
+    if (kongSeat == m_nOwnSeat || !OwnPlaysItself())
+        return ResolveRob(kongSeat, false);
+    const int id = ++m_nRequestId;
+    Send(EncodeActionRequest(m_nOwnSeat, id, ASK_WIN, Seconds()));
+    m_nPendingId = id;
+    m_nPendingFlags = ASK_WIN;
+    m_phase = Phase::Rob;
+}
+
+void TableGame::ResolveRob(int kongSeat, bool ownWins)
+{
+    m_phase = Phase::Turn;
+    m_nPendingId = 0;
+    const int code = m_obj.m_pKongTile ? m_obj.m_pKongTile->m_nCode & 0xFFFF : 0;
+    for (int k = 0, s = kongSeat; k < 3 && code; ++k) {
+        s = NextSeat(s);
+        if (IsRobot(s) ? CanWin(s, kongSeat, code) : ownWins) {
+            if (m_pFigures)
+                ++m_pFigures->robbed;
+            return EndWithWin(s, kongSeat, code);
+        }
+    }
+    DrawFor(kongSeat, true);
+}
+
+void TableGame::OnRobAnswer(const WireFrame& f)
+{
+    MoveRequest m;
+    WinClaim w;
+    const bool win = f.id == TBL_WIN;
+    const bool ok = win ? DecodeWinClaim(f, &w) : DecodePassReply(f, &m);
+    if (win) {
+        m.seat = w.seat;
+        m.requestId = w.requestId;
+    }
+    if (!ok || m.seat != m_nOwnSeat || m.requestId != m_nPendingId) {
+        theLog.Printf("【TableGame::OnRobAnswer】answer %s refused (request %d, waiting for %d)", Hex(f.id).c_str(),
+            m.requestId, m_nPendingId);
+        return;
+    }
+    const int code = m_obj.m_pKongTile ? m_obj.m_pKongTile->m_nCode & 0xFFFF : 0;
+    bool robs = false;
+    if (win) {
+        robs = CanWin(m_nOwnSeat, m_nKongSeat, code);
+        if (!robs)
+            RefuseWin(m_nKongSeat, code);
+    }
+    const int kongSeat = m_nKongSeat;
+    Then([this, kongSeat, robs] { ResolveRob(kongSeat, robs); });
+}
+
+// ---- The own seat's answers --------------------------------------------------------------------
+
+void TableGame::AskAgain()
+{
+    const int seat = m_nOwnSeat;
+    Then([this, seat] { Turn(seat); });
+}
+
+void TableGame::OnOwnTurnFrame(const WireFrame& f)
+{
+    switch (f.id) {
+    case TBL_DISCARD:
+        return OnOwnDiscard(f);
+    case TBL_FLOWER:
+        return OnOwnFlower(f);
+    case TBL_CALL:
+        return OnOwnCall(f);
+    case TBL_KONG:
+        return OnOwnKong(f);
+    default:
+        return OnOwnSelfDrawnClaim(f);
+    }
 }
 
 void TableGame::OnOwnDiscard(const WireFrame& f)
@@ -466,10 +950,76 @@ void TableGame::OnOwnDiscard(const WireFrame& f)
             m.requestId, m_nPendingId);
         return;
     }
+    CMahJongPlayer* p = Player(m_nOwnSeat);
+    const bool ready = p->m_nReadyState == 1 || p->m_nReadyState == 2;
+    if (IsFlower(m.code) || (ready && (!p->m_pCurTile || p->m_pCurTile->m_nCode != m.code))) {
+        theLog.Printf("【TableGame::OnOwnDiscard】0x%03X may not be discarded, asked again", m.code);
+        return AskAgain();
+    }
+    m_nPendingId = 0;
     if (!Discard(m_nOwnSeat, m.requestId, m.code)) {
         theLog.Printf("【TableGame::OnOwnDiscard】seat %d holds no 0x%03X, asked again", m.seat, m.code);
-        Turn(m_nOwnSeat, m_nPendingFlags);
+        AskAgain();
     }
+}
+
+void TableGame::OnOwnFlower(const WireFrame& f)
+{
+    MoveRequest m;
+    if (!DecodeFlowerRequest(f, &m) || m.seat != m_nOwnSeat || m.requestId != m_nPendingId) {
+        theLog.Printf("【TableGame::OnOwnFlower】flower refused (seat %d, request %d, waiting for %d)", m.seat,
+            m.requestId, m_nPendingId);
+        return;
+    }
+    CMahJongPlayer* p = Player(m_nOwnSeat);
+    bool held = false;
+    for (int i = 0; i < p->m_nHandCount; ++i)
+        held |= (p->m_apHand[i]->m_nCode & 0xFFFF) == m.code;
+    if (!(m_nPendingFlags & ASK_FLOWER) || !IsFlower(m.code) || !held) {
+        theLog.Printf("【TableGame::OnOwnFlower】0x%03X is no flower of the hand, asked again", m.code);
+        return AskAgain();
+    }
+    m_nPendingId = 0;
+    DeclareFlower(m_nOwnSeat, m.requestId, m.code);
+}
+
+void TableGame::OnOwnCall(const WireFrame& f)
+{
+    CallRequest c;
+    if (!DecodeCallRequest(f, &c) || c.seat != m_nOwnSeat || c.requestId != m_nPendingId) {
+        theLog.Printf("【TableGame::OnOwnCall】declaration refused (seat %d, request %d, waiting for %d)", c.seat,
+            c.requestId, m_nPendingId);
+        return;
+    }
+    CMahJongPlayer* p = Player(m_nOwnSeat);
+    bool held = false;
+    for (int i = 0; i < p->m_nHandCount; ++i)
+        held |= (p->m_apHand[i]->m_nCode & 0xFFFF) == c.code;
+    if (!(m_nPendingFlags & ASK_CALL) || p->m_nReadyState != 0 || !held || IsFlower(c.code)
+        || m_robot.Waits(m_nOwnSeat, c.code).empty()) {
+        theLog.Printf("【TableGame::OnOwnCall】the hand is not ready after 0x%03X, asked again", c.code);
+        return AskAgain();
+    }
+    m_nPendingId = 0;
+    DeclareReady(m_nOwnSeat, c.requestId, c.code, c.option1 ? 1 : 0, c.option2 ? 1 : 0);
+}
+
+void TableGame::OnOwnKong(const WireFrame& f)
+{
+    KongRequest k;
+    if (!DecodeKongRequest(f, &k) || k.seat != m_nOwnSeat || k.requestId != m_nPendingId) {
+        theLog.Printf("【TableGame::OnOwnKong】kong refused (seat %d, request %d, waiting for %d)", k.seat, k.requestId,
+            m_nPendingId);
+        return;
+    }
+    const int kind = k.kind == KONG_FLAG_ADDED ? KONG_ADDED : k.kind == KONG_FLAG_CONCEALED ? KONG_CONCEALED : -1;
+    if (!(m_nPendingFlags & ASK_KONG) || kind < 0) {
+        theLog.Printf("【TableGame::OnOwnKong】kong kind %d refused, asked again", k.kind);
+        return AskAgain();
+    }
+    m_nPendingId = 0;
+    if (!MakeKong(m_nOwnSeat, k.requestId, k.code & 0xFFFF, kind, k.codes))
+        AskAgain();
 }
 
 void TableGame::OnOwnSelfDrawnClaim(const WireFrame& f)
@@ -480,19 +1030,20 @@ void TableGame::OnOwnSelfDrawnClaim(const WireFrame& f)
             "【TableGame::OnOwnSelfDrawnClaim】claim refused (request %d, waiting for %d)", w.requestId, m_nPendingId);
         return;
     }
+    m_nPendingId = 0;
     CMahJongPlayer* p = Player(m_nOwnSeat);
     const int code = p->m_pCurTile ? p->m_pCurTile->m_nCode : 0;
-    if ((m_nPendingFlags & ASK_WIN) && code && p->m_nReadyState != 3
-        && Judge(m_nOwnSeat, m_nOwnSeat, code, nullptr, nullptr) == 0)
+    if ((m_nPendingFlags & ASK_WIN) && code && CanWin(m_nOwnSeat, m_nOwnSeat, code))
         return EndWithWin(m_nOwnSeat, m_nOwnSeat, code);
     RefuseWin(m_nOwnSeat, code);
-    Turn(m_nOwnSeat, ASK_TURN);
+    AskAgain();
 }
 
 void TableGame::OnClaimAnswer(const WireFrame& f)
 {
     MoveRequest m;
     WinClaim w;
+    KongRequest k;
     bool ok = false;
     if (f.id == TBL_WIN) {
         ok = DecodeWinClaim(f, &w);
@@ -500,8 +1051,12 @@ void TableGame::OnClaimAnswer(const WireFrame& f)
         m.requestId = w.requestId;
     } else if (f.id == TBL_CHOW || f.id == TBL_PUNG) {
         ok = DecodeMeldRequest(f, &m);
+    } else if (f.id == TBL_KONG) {
+        ok = DecodeKongRequest(f, &k);
+        m.seat = k.seat;
+        m.requestId = k.requestId;
     } else {
-        ok = DecodePassReply(f, &m); // a kong's answer starts the same way
+        ok = DecodePassReply(f, &m);
     }
     if (!ok || m.seat != m_nOwnSeat || m.requestId != m_nPendingId) {
         theLog.Printf("【TableGame::OnClaimAnswer】answer %s refused (request %d, waiting for %d)", Hex(f.id).c_str(),
@@ -511,8 +1066,7 @@ void TableGame::OnClaimAnswer(const WireFrame& f)
     Answer answer = Answer::None;
     const int code = LastDiscardCode();
     if (f.id == TBL_WIN) {
-        if ((m_nPendingFlags & ASK_WIN) && Player(m_nOwnSeat)->m_nReadyState != 3
-            && Judge(m_nOwnSeat, m_nClaimFrom, code, nullptr, nullptr) == 0)
+        if ((m_nPendingFlags & ASK_WIN) && CanWin(m_nOwnSeat, m_nClaimFrom, code))
             answer = Answer::Win;
         else
             RefuseWin(m_nClaimFrom, code);
@@ -523,15 +1077,24 @@ void TableGame::OnClaimAnswer(const WireFrame& f)
             theLog.Printf("【TableGame::OnClaimAnswer】%s of 0x%03X 0x%03X 0x%03X on 0x%03X refused, a pass",
                 f.id == TBL_PUNG ? "pung" : "chow", m.codes[0], m.codes[1], m.codes[2], m.code);
     } else if (f.id == TBL_KONG) {
-        theLog.Printf("【TableGame::OnClaimAnswer】kongs are not played here, a pass");
+        if ((m_nPendingFlags & ASK_KONG) && k.kind == 0 && IsLawfulKong(m_nOwnSeat, k.code & 0xFFFF, KONG_EXPOSED, k.codes)) {
+            answer = Answer::Kong;
+            m.code = k.code & 0xFFFF;
+            std::copy(k.codes, k.codes + 3, m.codes);
+            m_anOwnKong[3] = k.codes[3];
+        } else {
+            theLog.Printf("【TableGame::OnClaimAnswer】kong of 0x%03X refused, a pass", k.code);
+        }
     }
-    ResolveClaims(m_nClaimFrom, answer, m);
+    const int from = m_nClaimFrom;
+    Then([this, from, answer, m] { ResolveClaims(from, answer, m); });
 }
 
 bool TableGame::IsLawfulMeld(uint32_t id, const MoveRequest& m) const
 {
     const int claimed = LastDiscardCode();
-    if (m_obj.m_bWallExhausted || !claimed || (m.code & 0xFFFF) != claimed)
+    const CMahJongPlayer* p = m_obj.m_apPlayer[m_nOwnSeat];
+    if (m_obj.m_bWallExhausted || !claimed || (m.code & 0xFFFF) != claimed || p->m_nReadyState != 0)
         return false;
     if (id == TBL_CHOW && !(m_nPendingFlags & ASK_CHOW))
         return false;
@@ -560,32 +1123,58 @@ void TableGame::ResolveClaims(int discarder, Answer answer, const MoveRequest& m
     for (int k = 0, s = discarder; k < 3; ++k)
         order[k] = s = NextSeat(s);
 
-    // A win goes first, then a pung, then the own chow; among equals the seat next in turn.
+    // A win goes first, then a kong or a pung, then the chow of the seat next in turn.
     for (int s : order) {
-        if (s == m_nOwnSeat ? answer == Answer::Win : Judge(s, discarder, code, nullptr, nullptr) == 0) {
+        if (IsRobot(s) ? CanWin(s, discarder, code) : answer == Answer::Win) {
             if (s != m_nOwnSeat)
                 Pace();
             return EndWithWin(s, discarder, code);
         }
     }
-    if (!m_obj.m_bWallExhausted) {
-        for (int s : order) {
-            if (s == m_nOwnSeat) {
-                if (answer == Answer::Pung && ApplyMeld(TBL_PUNG, s, meld.requestId, code, meld.codes))
-                    return Turn(s, ASK_TURN);
-                continue;
-            }
-            int codes[3];
-            if (RobotPungCodes(s, code, codes)) {
+    if (m_obj.m_bWallExhausted)
+        return DrawFor(NextSeat(discarder), false);
+    int kinds[4] = {};
+    int codes[4][4] = {};
+    for (int s : order) {
+        if (!IsRobot(s)) {
+            kinds[s] = answer == Answer::Kong ? CLAIM_KONG
+                : answer == Answer::Pung      ? CLAIM_PUNG
+                : answer == Answer::Chow      ? CLAIM_CHOW
+                                              : 0;
+            std::copy(meld.codes, meld.codes + 3, codes[s]);
+            codes[s][3] = m_anOwnKong[3];
+        } else {
+            kinds[s] = m_robot.ChooseClaim(s, code, s == order[0], codes[s]);
+        }
+    }
+    for (int s : order) {
+        if (kinds[s] == CLAIM_KONG) {
+            if (IsRobot(s))
                 Pace();
-                if (ApplyMeld(TBL_PUNG, s, m_nRequestId, code, codes))
-                    return Turn(s, ASK_TURN);
+            if (MakeKong(s, m_nRequestId, code, KONG_EXPOSED, codes[s]))
+                return;
+        }
+        if (kinds[s] == CLAIM_PUNG) {
+            if (IsRobot(s))
+                Pace();
+            if (ApplyMeld(TBL_PUNG, s, IsRobot(s) ? m_nRequestId : meld.requestId, code, codes[s])) {
+                if (m_pFigures)
+                    ++m_pFigures->pungs;
+                return Turn(s);
             }
         }
-        if (answer == Answer::Chow && ApplyMeld(TBL_CHOW, m_nOwnSeat, meld.requestId, code, meld.codes))
-            return Turn(m_nOwnSeat, ASK_TURN);
     }
-    DrawFor(NextSeat(discarder));
+    const int next = order[0];
+    if (kinds[next] == CLAIM_CHOW) {
+        if (IsRobot(next))
+            Pace();
+        if (ApplyMeld(TBL_CHOW, next, IsRobot(next) ? m_nRequestId : meld.requestId, code, codes[next])) {
+            if (m_pFigures)
+                ++m_pFigures->chows;
+            return Turn(next);
+        }
+    }
+    DrawFor(next, false);
 }
 
 bool TableGame::ApplyMeld(uint32_t id, int seat, int requestId, int claimed, const int codes[3])
@@ -601,53 +1190,18 @@ bool TableGame::ApplyMeld(uint32_t id, int seat, int requestId, int claimed, con
     return true;
 }
 
-bool TableGame::RobotPungCodes(int seat, int claimed, int codes[3])
-{
-    CMahJongPlayer* p = Player(seat);
-    int found[2];
-    int n = 0;
-    for (int i = 0; i < p->m_nHandCount && n < 2; ++i)
-        if (IsSameTileKind(p->m_apHand[i]->m_nCode, claimed))
-            found[n++] = p->m_apHand[i]->m_nCode;
-    if (n < 2)
-        return false;
-    codes[0] = found[0];
-    codes[1] = claimed;
-    codes[2] = found[1];
-    return true;
-}
-
 int TableGame::LastDiscardCode() const { return m_obj.m_pLastDiscard ? m_obj.m_pLastDiscard->m_nCode & 0xFFFF : 0; }
 
-int TableGame::Judge(int seat, int source, int code, EvalResult* pEval, int* pFlags)
+// ---- The end of a hand -------------------------------------------------------------------------
+
+bool TableGame::CanWin(int seat, int source, int code)
 {
-    CMahJongPlayer* p = Player(seat);
-    HandInfo h;
-    std::memset(&h, 0, sizeof h);
-    p->GetHandInfo(&h);
-    if (source != seat) {
-        if (!m_obj.m_pLastDiscard || p->m_nHandCount % 3 != 1)
-            return 2;
-        m_obj.m_pLastDiscard->GetInfo(&h.tiles[0]);
-        h.tileCount++;
-    }
-    h.winFlags = m_obj.GetWinFlags(seat, source, code);
-    h.minFans = m_obj.m_nMinFans;
-    h.prevailingWindCode = (m_obj.m_nPrevailingWind + 48) << 4;
-    EvalResult local;
-    EvalResult* e = pEval ? pEval : &local;
-    std::memset(e, 0, sizeof *e);
-    const int r = m_obj.m_pJudge->Evaluate(&h, e);
-    if (r == 0) {
-        // The situation the fan listing reads, which the judge leaves to its caller.
-        e->winTileCode = code;
-        e->prevailingWindCode = h.prevailingWindCode;
-        e->seatWindCode = h.seatWindCode;
-        e->winFlags = h.winFlags;
-    }
-    if (pFlags)
-        *pFlags = h.winFlags;
-    return r;
+    const CMahJongPlayer* p = Player(seat);
+    if (p->m_nReadyState == 3 || !code)
+        return false;
+    if (p->m_bSelfDrawOnly && (p->m_nReadyState == 1 || p->m_nReadyState == 2) && source != seat)
+        return false;
+    return m_robot.Judge(seat, source, code) == 0;
 }
 
 std::vector<int> TableGame::HandCodes(int seat, int last)
@@ -686,7 +1240,7 @@ void TableGame::EndWithWin(int winner, int source, int code)
 {
     HandResult r;
     int flags = 0;
-    Judge(winner, source, code, &r.eval, &flags);
+    m_robot.Judge(winner, source, code, &r.eval, &flags);
     WinReply w;
     w.status = 1;
     w.claimer = winner;
@@ -695,31 +1249,49 @@ void TableGame::EndWithWin(int winner, int source, int code)
     w.winFlags = flags;
     w.handCodes = HandCodes(winner, source == winner ? code : 0);
     Send(EncodeWinReply(w));
-    if (source != winner)
-        Player(winner)->AddToHand(Player(source)->PopLastDiscard());
+    if (source != winner) {
+        CMahJongPlayer* from = Player(source);
+        CMahJongTile* tile = nullptr;
+        // A robbed kong gives its added tile back; else the tile is the last discard.
+        for (int m = 0; m < from->m_nMeldCount && !tile; ++m)
+            if (from->m_anMeldType[m] == MELD_EXPOSED_KONG && from->m_apMeld[m][3] && m_obj.m_pKongTile == from->m_apMeld[m][3]
+                && (from->m_apMeld[m][3]->m_nCode & 0xFFFF) == code) {
+                tile = from->m_apMeld[m][3];
+                from->m_apMeld[m][3] = nullptr;
+                from->m_anMeldType[m] = MELD_PUNG;
+            }
+        Player(winner)->AddToHand(tile ? tile : from->PopLastDiscard());
+    }
 
     const int fans = r.eval.fanTotal;
     for (int s = 0; s < kPlayers; ++s) {
         if (s == winner)
             continue;
-        const int pays = source == winner || s == source ? kBaseScore + fans : kBaseScore;
+        const int stake = std::max(m_anMultiplier[s], m_anMultiplier[winner]);
+        const int pays = (source == winner || s == source ? kBaseScore + fans : kBaseScore) * stake;
         r.scoreChange[s] = -pays;
         r.scoreChange[winner] += pays;
     }
     r.winner = winner;
     r.discarder = source;
     r.tileCode = code;
-    FinishHand(r);
+    if (m_pFigures) {
+        ++m_pFigures->won;
+        m_pFigures->selfDrawn += source == winner ? 1 : 0;
+    }
     Say("hand " + std::to_string(m_nHand) + " over: seat " + std::to_string(winner) + " wins with "
         + std::to_string(fans) + " fans");
+    FinishHand(r);
 }
 
 void TableGame::EndDrawn()
 {
     HandResult r;
     r.drawn = 1;
-    FinishHand(r);
+    if (m_pFigures)
+        ++m_pFigures->drawn;
     Say("hand " + std::to_string(m_nHand) + " over: drawn");
+    FinishHand(r);
 }
 
 void TableGame::FinishHand(HandResult& r)
@@ -729,11 +1301,34 @@ void TableGame::FinishHand(HandResult& r)
         r.total[s] = m_anTotal[s];
         r.hands[s] = HandCodes(s, s == r.winner ? r.tileCode : 0);
     }
+    r.countdown = m_options.countdownSeconds;
     Send(EncodeHandResult(r));
     Send(EncodeNotice(NOTICE_HAND_OVER, 0));
     Send(EncodeGameState(0, 1));
     m_nPendingId = 0;
     m_phase = Phase::Over;
+    if (m_pFigures)
+        ++m_pFigures->hands;
+    Say("totals " + std::to_string(m_anTotal[0]) + " " + std::to_string(m_anTotal[1]) + " "
+        + std::to_string(m_anTotal[2]) + " " + std::to_string(m_anTotal[3]));
+    if (m_options.hands > 0 && m_nHand >= m_options.hands) {
+        m_phase = Phase::GameOver;
+        Say("game over after " + std::to_string(m_nHand) + " hands");
+    }
+}
+
+bool PlayRobotHands(const TableOptions& options, int hands, RobotFigures* out, std::string& why)
+{
+    TableGame game(options);
+    if (!game.Init(why))
+        return false;
+    *out = RobotFigures();
+    game.PlayAlone(hands, out);
+    if (out->hands != hands) {
+        why = "only " + std::to_string(out->hands) + " of " + std::to_string(hands) + " hands were played";
+        return false;
+    }
+    return true;
 }
 
 } // namespace tavktest

@@ -1,13 +1,17 @@
 // The table's referee and robots on the scripted server's thread: the own game object deals and
 // takes every move through the rules engine, as the client's object does with the same records.
+// Each move schedules the table's next step; the steps run until the table waits for the client,
+// so a hand of robots alone is a loop, not a recursion.
 #pragma once
 
 #include "rules/MahJongObj.h"
 #include "rules/MahJongRecords.h"
 #include "tools/tablesrv/TableRecords.h"
+#include "tools/tablesrv/TableRobot.h"
 #include "tools/tablesrv/TableServer.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,33 +31,69 @@ public:
     bool Init(std::string& why);
     // Serves one client until it closes (true) or the server stops (false).
     bool Serve(ScriptPeer& peer, std::string& why);
+    // Plays hands with the own seat a robot too and nothing sent; the figures of those hands.
+    void PlayAlone(int hands, RobotFigures* figures);
 
 private:
-    enum class Phase { Login, Setup, Waiting, Dealing, Turn, Claim, Over };
+    enum class Phase { Login, Setup, Waiting, Choosing, Dealing, Turn, Claim, Rob, Over, GameOver };
     // The own seat's answer to a claim request.
-    enum class Answer { None, Win, Pung, Chow };
+    enum class Answer { None, Win, Pung, Chow, Kong };
+    // Who plays the own seat: the client, the client's own auto-play, or the server.
+    enum { AUTO_OFF = 0, AUTO_CLIENT = 1, AUTO_SERVER = 2 };
 
+    void Then(std::function<void()> step);
+    void RunSteps();
     void OnFrame(const WireFrame& f);
     void OnLogin(const WireFrame& f);
     void OnStartup();
+    void OnReady(const WireFrame& f);
+    void OnAutoPlay(const WireFrame& f);
+    void OnMultiplierChoice(const WireFrame& f);
+    void ReportAutoPlay(int kind);
+    bool OwnPlaysItself() const { return m_nAuto != AUTO_SERVER && !m_bAlone; }
+    bool IsRobot(int seat) const { return seat != m_nOwnSeat || !OwnPlaysItself(); }
+    int Seconds() const { return m_options.countdownSeconds; }
+
+    // A hand.
     void StartHand();
+    void OfferMultiplier();
+    void EndMultiplier();
+    void Deal();
     void LayWall();
     template <class Take> void DealPattern(Take take);
     void BeginPlay(const WireFrame& f);
-    void Turn(int seat, int flags);
-    void RobotTurn(int seat, int requestId, int flags);
+    void ShowWildTile();
+
+    // Turns and moves.
+    void Turn(int seat);
+    int TurnFlags(int seat);
+    void RobotTurn(int seat, int requestId);
+    void DeclareFlower(int seat, int requestId, int code);
     bool Discard(int seat, int requestId, int code);
+    void DeclareReady(int seat, int requestId, int code, int selfDrawOnly, int kongAllowed);
     void AfterDiscard(int seat);
-    void DrawFor(int seat);
+    void DrawFor(int seat, bool fromBack);
+    bool MakeKong(int seat, int requestId, int code, int kind, const int codes[4]);
+    void AfterKong(int seat, int kind);
+    void OfferRob(int seat);
+    void ResolveRob(int kongSeat, bool ownWins);
+    void OnOwnTurnFrame(const WireFrame& f);
     void OnOwnDiscard(const WireFrame& f);
+    void OnOwnFlower(const WireFrame& f);
+    void OnOwnCall(const WireFrame& f);
+    void OnOwnKong(const WireFrame& f);
     void OnOwnSelfDrawnClaim(const WireFrame& f);
     void OnClaimAnswer(const WireFrame& f);
+    void OnRobAnswer(const WireFrame& f);
+    void AskAgain();
     void ResolveClaims(int discarder, Answer answer, const MoveRequest& meld);
+    Answer RobotClaimAnswer(int discarder, MoveRequest* meld);
     bool ApplyMeld(uint32_t id, int seat, int requestId, int claimed, const int codes[3]);
     bool IsLawfulMeld(uint32_t id, const MoveRequest& m) const;
-    bool RobotPungCodes(int seat, int claimed, int codes[3]);
-    // The judge on the seat's hand, with the last discard added when the tile is another seat's.
-    int Judge(int seat, int source, int code, EvalResult* pEval, int* pFlags);
+    bool IsLawfulKong(int seat, int code, int kind, const int codes[4]) const;
+
+    // The end of a hand.
+    bool CanWin(int seat, int source, int code);
     void RefuseWin(int source, int code);
     void EndWithWin(int winner, int source, int code);
     void EndDrawn();
@@ -69,10 +109,16 @@ private:
     int LastDiscardCode() const;
     uint32_t Permission() const;
     uint64_t Random();
+    std::vector<int> AllCodes() const;
+    bool IsTableCode(int code) const;
+    int WallTiles() const;
 
     TableOptions m_options;
     CMahJongObj m_obj;
+    TableRobot m_robot;
     ScriptPeer* m_pPeer = nullptr;
+    std::function<void()> m_next;
+    bool m_bAlone = false;
     bool m_bSendFailed = false;
     bool m_bStopped = false;
     bool m_bSetUpReported = false;
@@ -80,14 +126,22 @@ private:
     Phase m_phase = Phase::Login;
     int m_nOwnSeat = 0;
     std::string m_strUser;
+    int m_nAuto = AUTO_OFF;
     int m_nHand = 0;
     int m_nBanker = 0;
     int m_nDice = 0;
+    int m_nWild = 0; // the wild kind of this hand, 0 for none
     int m_nRequestId = 0;
     int m_nPendingId = 0;
     int m_nPendingFlags = 0;
     int m_nClaimFrom = -1;
+    int m_nKongSeat = -1;
     int m_anTotal[4] = {};
+    int m_anOwnKong[4] = {}; // the fourth code of the own kong on a discard
+    int m_anChoice[4] = {};
+    int m_anMultiplier[4] = { 1, 1, 1, 1 };
+    long long m_nChoiceDeadlineMs = 0; // on the monotonic clock
+    RobotFigures* m_pFigures = nullptr;
 };
 
 } // namespace tavktest

@@ -141,6 +141,53 @@ Bytes EncodeHandResult(const HandResult& r)
     return EncodeFrame(TBL_HAND_RESULT, p);
 }
 
+Bytes EncodeFlower(int seat, int requestId, int code)
+{
+    return EncodeFrame(TBL_FLOWER, I32(seat) + I32(requestId) + I32(code));
+}
+
+Bytes EncodeWildTile(int fromFront, int skip, int indicator, int wild)
+{
+    return EncodeFrame(TBL_WILD_TILE, I32(fromFront) + I32(skip) + I32(indicator) + I32(0) + I32(wild));
+}
+
+Bytes EncodeKong(int seat, int requestId, int code, int kind, const int codes[4])
+{
+    Bytes p = I32(seat) + I32(requestId) + I32(code) + I32(kind);
+    for (int i = 0; i < 4; ++i)
+        p += I32(codes[i]);
+    return EncodeFrame(TBL_KONG, p);
+}
+
+Bytes EncodeCall(const CallNotice& c)
+{
+    return EncodeFrame(TBL_CALL,
+        I32(c.seat) + I32(c.requestId) + I32(c.discard) + I32(c.selfDrawOnly) + I32(c.kongAllowed) + I32(c.readyState)
+            + I32(c.mark));
+}
+
+Bytes EncodeMultiplierOffer(int seat, int base, int shown, int selectable, int seconds)
+{
+    const uint32_t packed
+        = static_cast<uint32_t>(base) << 16 | static_cast<uint32_t>(shown & 0xFF) << 8 | (selectable & 0xFF);
+    return EncodeFrame(TBL_MULTIPLIER, I32(seat) + U32(packed) + I32(seconds));
+}
+
+Bytes EncodeMultiplierResult(const int index[4], int base)
+{
+    Bytes p;
+    for (int s = 0; s < 4; ++s)
+        p += I32(index[s]);
+    return EncodeFrame(TBL_REPLY | TBL_MULTIPLIER, p + I32(base), 1);
+}
+
+Bytes EncodeAutoPlayReport(int kind, const std::string& userName)
+{
+    return EncodeFrame(TBL_AUTOPLAY_REPORT, U16(static_cast<uint16_t>(kind)) + U16(0) + Name(userName, NAME_BYTES), 1);
+}
+
+Bytes EncodeOptionWord(uint32_t word) { return EncodeFrame(TBL_OPTION_WORD, Bytes(), word); }
+
 bool DecodeLoginRequest(const WireFrame& f, LoginRequest* out)
 {
     if (f.payload.size() < 108)
@@ -205,6 +252,61 @@ bool DecodeWinClaim(const WireFrame& f, WinClaim* out)
     out->source = ReadI32(f.payload, 8);
     out->tileCode = ReadI32(f.payload, 12);
     out->shape = ReadI32(f.payload, 16);
+    return true;
+}
+
+bool DecodeFlowerRequest(const WireFrame& f, MoveRequest* out)
+{
+    if (f.payload.size() < 12)
+        return false;
+    *out = MoveRequest();
+    out->seat = ReadI32(f.payload, 0);
+    out->requestId = ReadI32(f.payload, 4);
+    out->code = ReadI32(f.payload, 8);
+    return true;
+}
+
+bool DecodeKongRequest(const WireFrame& f, KongRequest* out)
+{
+    if (f.payload.size() < 32)
+        return false;
+    out->seat = ReadI32(f.payload, 0);
+    out->requestId = ReadI32(f.payload, 4);
+    out->code = ReadI32(f.payload, 8);
+    out->kind = ReadI32(f.payload, 12);
+    for (int i = 0; i < 4; ++i)
+        out->codes[i] = ReadI32(f.payload, 16 + 4 * static_cast<size_t>(i));
+    return true;
+}
+
+bool DecodeCallRequest(const WireFrame& f, CallRequest* out)
+{
+    if (f.payload.size() < 20)
+        return false;
+    out->seat = ReadI32(f.payload, 0);
+    out->requestId = ReadI32(f.payload, 4);
+    out->code = ReadI32(f.payload, 8);
+    out->option1 = ReadI32(f.payload, 12);
+    out->option2 = ReadI32(f.payload, 16);
+    return true;
+}
+
+bool DecodeMultiplierChoice(const WireFrame& f, MultiplierChoice* out)
+{
+    if (f.payload.size() < 12)
+        return false;
+    out->seat = ReadI32(f.payload, 0);
+    out->index = ReadI32(f.payload, 4);
+    return true;
+}
+
+bool DecodeAutoPlayRequest(const WireFrame& f, AutoPlayRequest* out)
+{
+    if (f.payload.size() < 4 + NAME_BYTES)
+        return false;
+    out->mode = ReadI32(f.payload, 0);
+    const Bytes name = f.payload.substr(4, NAME_BYTES);
+    out->userName = name.substr(0, name.find('\0'));
     return true;
 }
 

@@ -18,6 +18,9 @@ enum : uint32_t {
     TBL_KEEPALIVE = 513,
     TBL_LEAVE = 514,
     TBL_STARTUP = 520,
+    TBL_AUTOPLAY_REQUEST = 539,
+    TBL_AUTOPLAY_REPORT = 0x8000021Bu,
+    TBL_OPTION_WORD = 0x8000021Cu,
     TBL_BASE_INFO = 0xB001,
     TBL_GAME_CONFIG = 0xB002,
     TBL_READY = 0xB003,
@@ -25,11 +28,15 @@ enum : uint32_t {
     TBL_SET_WIND = 0xB006,
     TBL_HAND_RESULT = 0xB008,
     TBL_GAME_STATE = 0xB009,
+    TBL_MULTIPLIER = 0xB00A,
     TBL_SHUFFLE = 0xB010,
     TBL_DEAL = 0xB012,
+    TBL_WILD_TILE = 0xB013,
     TBL_ACTION_REQUEST = 0xB014,
+    TBL_FLOWER = 0xB015,
     TBL_DISCARD = 0xB016,
     TBL_DRAW = 0xB017,
+    TBL_CALL = 0xB018,
     TBL_CHOW = 0xB019,
     TBL_PUNG = 0xB01A,
     TBL_KONG = 0xB01B,
@@ -46,6 +53,27 @@ enum {
     ASK_CALL = 0x08,
     ASK_WIN = 0x10,
     ASK_TURN = 0x20,
+    ASK_FLOWER = 0x40,
+};
+
+// Game configuration options (0xB002 +128) the server sets.
+enum {
+    OPT_JUDGE_READY = 0x002, // the client asks its judge whether a hand is ready
+    OPT_AUTO_WIN = 0x004, // a win below the minimum fans is not offered
+    OPT_MULTIPLIER = 0x080, // the panels show each seat's multiplier
+};
+
+// Kong kinds of 0xB01B +12.
+enum {
+    KONG_EXPOSED = 0,
+    KONG_CONCEALED = 1,
+    KONG_ADDED = 2,
+};
+
+// Draw kinds of 0xB017 +4.
+enum {
+    DRAW_NORMAL = 0,
+    DRAW_AFTER_KONG = 4,
 };
 
 enum {
@@ -57,6 +85,7 @@ enum {
     RESULT_HAND_SLOTS = 20,
     DEAL_MAX_CODES = 20,
     WIN_CLAIM_BYTES = 544,
+    NAME_BYTES = 20,
 };
 
 // The login reply 0x80000200: status 1, the seat count, a kept value, one 48-byte entry a seat
@@ -129,6 +158,33 @@ struct WinReply {
     std::vector<int> handCodes;
 };
 Bytes EncodeWinReply(const WinReply& reply);
+// 0xB015 to every seat: a flower or season laid out.
+Bytes EncodeFlower(int seat, int requestId, int code);
+// 0xB013: the indicator from the wall (from-front flag, skip), an unread word and the wild kind.
+Bytes EncodeWildTile(int fromFront, int skip, int indicator, int wild);
+// 0xB01B, both ways: the kong's code, its kind and four codes.
+Bytes EncodeKong(int seat, int requestId, int code, int kind, const int codes[4]);
+// 0xB018 to every seat: a ready declaration with its discard (0: none), the two permissions, the
+// ready state (1, or 2 on the first turn) and the discard's mark.
+struct CallNotice {
+    int seat = 0;
+    int requestId = 0;
+    int discard = 0;
+    int selfDrawOnly = 0;
+    int kongAllowed = 0;
+    int readyState = 1;
+    int mark = 1;
+};
+Bytes EncodeCall(const CallNotice& call);
+// 0xB00A: the offer to one seat: base << 16 | highest shown index << 8 | highest selectable index.
+Bytes EncodeMultiplierOffer(int seat, int base, int shown, int selectable, int seconds);
+// 0x8000B00A, status 1: every seat's choice index and the base.
+Bytes EncodeMultiplierResult(const int index[4], int base);
+// 0x8000021B, status 1: a seat's auto-play went on (kind 1 by its own choice, 2 on a time-out) or
+// off (0), with its user name.
+Bytes EncodeAutoPlayReport(int kind, const std::string& userName);
+// 0x8000021C: the option word in the status (bit 0: auto-play and a leave with it are offered).
+Bytes EncodeOptionWord(uint32_t word);
 
 // 0xB008, the 1620-byte hand result, header included.
 struct HandResult {
@@ -182,6 +238,38 @@ struct WinClaim {
     int shape = 0;
 };
 bool DecodeWinClaim(const WireFrame& f, WinClaim* out);
+// 0xB015 (12 bytes): seat, request id, the flower's code (in MoveRequest::code).
+bool DecodeFlowerRequest(const WireFrame& f, MoveRequest* out);
+// 0xB01B (32 bytes): seat, request id, code, kind, four codes.
+struct KongRequest {
+    int seat = 0;
+    int requestId = 0;
+    int code = 0;
+    int kind = 0;
+    int codes[4] = {};
+};
+bool DecodeKongRequest(const WireFrame& f, KongRequest* out);
+// 0xB018 (20 bytes): seat, request id, the discard's code, the call set-up's two options.
+struct CallRequest {
+    int seat = 0;
+    int requestId = 0;
+    int code = 0;
+    int option1 = 0;
+    int option2 = 0;
+};
+bool DecodeCallRequest(const WireFrame& f, CallRequest* out);
+// 0xB00A (12 bytes): seat, the chosen index, 0.
+struct MultiplierChoice {
+    int seat = 0;
+    int index = 0;
+};
+bool DecodeMultiplierChoice(const WireFrame& f, MultiplierChoice* out);
+// 539 (24 bytes): mode (1 on, 0 off, 2 on because the time ran out) and the user name.
+struct AutoPlayRequest {
+    int mode = 0;
+    std::string userName;
+};
+bool DecodeAutoPlayRequest(const WireFrame& f, AutoPlayRequest* out);
 // The first word of a payload (0x8000B012 and 0x8000B008 start with the own seat).
 bool DecodeSeat(const WireFrame& f, int* seat);
 

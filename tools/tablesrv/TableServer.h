@@ -15,18 +15,50 @@ namespace tavktest {
 
 struct TableOptions {
     uint32_t seed = 1; // the wall order and the dice of every hand
-    // Tile codes in the order the tiles leave the wall (the deal in the deal's order, then the
-    // draws); every hand starts with them and the seed orders the rest. Each code at most once.
+    // Tile codes in the order the tiles leave the wall's front (the deal in the deal's order, then
+    // the draws); every hand starts with them and the seed orders the rest. Each code at most once.
     std::vector<int> deal;
+    // Tile codes in the order the tiles leave the wall's back: the wild tile's indicator first
+    // (when the wild tile is played), then the replacement draws after flowers and kongs.
+    std::vector<int> back;
     int dice = 0; // 2 to 12; 0: from the seed
     int firstBanker = -1; // -1: the client's seat
     int paceMs = 0; // pause before each robot move
     int connectTimeoutMs = 60000; // the server ends when no client comes in this time
+
+    // The game.
+    bool flowers = false; // the four flowers and the four seasons, replaced from the wall's back
+    bool wild = false; // a tile from the back indicates the wild tile: the next kind in its order
+    int countdownSeconds = 0; // every request comes with this countdown (0: none)
+    bool multiplier = false; // before each deal every seat chooses a multiplier of its stake
+    int multiplierSeconds = 10;
+    int minFans = 0; // a win needs this many fans, flowers not counted
+    int hands = 0; // the game ends after this many hands (0: it goes on)
+    // Every preset option at once, as the run script plays.
+    static TableOptions Full();
+
     // Sees every frame before it goes and returns what goes instead (faults for tests).
     std::function<std::vector<Bytes>(const Bytes&)> outgoing;
     // Progress lines for a person ("table set up", "hand 1 over").
     std::function<void(const std::string&)> report;
 };
+
+// What the robots made of a number of hands played alone (the own seat a robot as well).
+struct RobotFigures {
+    int hands = 0;
+    int won = 0;
+    int drawn = 0;
+    int selfDrawn = 0;
+    int robbed = 0;
+    int kongs = 0;
+    int flowers = 0;
+    int calls = 0;
+    int chows = 0;
+    int pungs = 0;
+};
+// Plays hands with four robots and no client, each hand on a wall from its own seed
+// (options.seed + hand); false with the reason when the table cannot be built.
+bool PlayRobotHands(const TableOptions& options, int hands, RobotFigures* out, std::string& why);
 
 class TableGame;
 
