@@ -2,7 +2,8 @@
 # Plays the game hall: installs what is missing, builds, then hands over to scripts/play.sh, which
 # prepares the platform folder and the registry stand-in and starts the client from its folder
 # with the launch arguments. Without arguments it plays seat 1 against the local table server on
-# 127.0.0.1 (port TAVK_PORT, else one the system picks) and three robots.
+# 127.0.0.1 (port TAVK_PORT, else one the system picks) and three robots, the whole game
+# (TAVK_TABLE_OPTIONS, else --full: flowers, the wild tile, countdowns, multipliers).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$root/scripts/setup.sh"

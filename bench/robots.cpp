@@ -59,6 +59,7 @@ int main(int argc, char** argv)
     theLog.SetFileName("/dev/null");
     tavktest::TableOptions plain;
     plain.seed = seed;
+    plain.robots = tavktest::TableOptions::Robots::Sensible;
     tavktest::TableOptions full = tavktest::TableOptions::Full();
     full.seed = seed;
     full.countdownSeconds = 0;

@@ -2,8 +2,9 @@
 # play.sh <build folder> [launch arguments...]: plays the game hall from a built tree. It prepares
 # the platform folder and the registry stand-in, then starts the client from its folder as a
 # child. Without launch arguments it first starts the local table server (port TAVK_PORT, else
-# one the system picks) and launches seat 1 against it; the server stops, by its pid, when the
-# client ends or on Ctrl-C or SIGTERM, and the script waits for both.
+# one the system picks; its game options TAVK_TABLE_OPTIONS, else --full) and launches seat 1
+# against it; the server stops, by its pid, when the client ends or on Ctrl-C or SIGTERM, and the
+# script waits for both.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
@@ -32,7 +33,9 @@ trap 'stop; exit 143' TERM
 if [ $# -eq 0 ]; then
   work=$(mktemp -d)
   mkfifo "$work/out"
-  "$bin/tavk_tablesrv" --port "${TAVK_PORT:-0}" >"$work/out" &
+  # The options are words of their own (an empty setting plays the plain table).
+  read -r -a table_options <<<"${TAVK_TABLE_OPTIONS---full}"
+  "$bin/tavk_tablesrv" --port "${TAVK_PORT:-0}" "${table_options[@]}" >"$work/out" &
   server=$!
   exec 3<"$work/out"
   line=

@@ -37,6 +37,10 @@ std::vector<int> Words(const Bytes& payload)
 
 Bytes I(int v) { return U32(static_cast<uint32_t>(v)); }
 
+// The own turn after a draw, and a claim on another seat's discard.
+const int kDrawnTurn = ASK_TURN | ASK_WIN | ASK_KONG | ASK_CALL;
+const int kClaim = ASK_PUNG | ASK_KONG | ASK_WIN;
+
 // The own seat's side of the table, reading and answering frames in order.
 class TableClient {
 public:
@@ -86,6 +90,7 @@ public:
         EXPECT_EQ(reply.payload.substr(0, 4), U16(4) + U16(2));
         EXPECT_EQ(reply.payload.substr(4 + 48 * seat + 4, 20), Padded("player", 20));
         Send(TBL_STARTUP, "");
+        EXPECT_EQ(Next().raw, EncodeFrame(TBL_OPTION_WORD, "", 1)) << "auto-play offered";
         std::vector<int> base = Expect(TBL_BASE_INFO, "base information");
         ASSERT_EQ(base.size(), 9u + 4 * 14);
         EXPECT_EQ(
@@ -93,7 +98,7 @@ public:
         EXPECT_EQ(m_payload.substr(36 + 56 * seat, 20), Padded("player", 20));
         std::vector<int> config = Expect(TBL_GAME_CONFIG, "configuration");
         ASSERT_EQ(config.size(), 41u);
-        EXPECT_EQ(config[32], 0) << "options";
+        EXPECT_EQ(config[32], OPT_JUDGE_READY | OPT_AUTO_WIN) << "options";
         EXPECT_EQ(config[37], 0) << "minimum fans";
         m_order = Expect(TBL_SEAT_ORDER, "seat order");
         Expect(TBL_SET_WIND, "wind");
@@ -125,7 +130,7 @@ public:
         EXPECT_EQ(Expect(TBL_DRAW, "robot draw"), (std::vector<int> { seat, 0, 1, 0, 0 }));
         const std::vector<int> turn = Expect(TBL_ACTION_REQUEST, "robot turn");
         EXPECT_EQ(turn[0], seat);
-        EXPECT_EQ(turn[2], ASK_TURN | ASK_WIN);
+        EXPECT_EQ(turn[2], kDrawnTurn);
         const std::vector<int> discard = Expect(TBL_DISCARD, "robot discard");
         EXPECT_EQ(discard[0], seat);
         EXPECT_EQ(discard[1], turn[1]);
@@ -220,32 +225,32 @@ TEST_F(TableServerTest, PlaysAHandOfDiscardsPassesAPungAndAWin)
 {
     WinningDeal d;
     TableClient& c = Open(DealOrder(0, d.hands, d.draws));
-    EXPECT_EQ(c.m_order, (std::vector<int> { 3, 2, 1, 0, 0, 0x0F000E02 }))
-        << "turn order, banker, and chow from seat 1, pung from the others, win from all";
+    EXPECT_EQ(c.m_order, (std::vector<int> { 3, 2, 1, 0, 0, 0x0F0E0E02 }))
+        << "turn order, banker, and chow from seat 1, pung and kong from the others, win from all";
     EXPECT_EQ(c.Ready(), d.hands[0]) << "the own tiles in the order the deal takes them";
 
     std::vector<int> turn = c.Expect(TBL_ACTION_REQUEST, "the banker's turn");
-    EXPECT_EQ(turn, (std::vector<int> { 0, 1, ASK_TURN | ASK_WIN, 0 }));
+    EXPECT_EQ(turn, (std::vector<int> { 0, 1, kDrawnTurn, 0 }));
     c.Discard(1, 0x301);
     EXPECT_EQ(c.Expect(TBL_DISCARD, "own discard echoed"), (std::vector<int> { 0, 1, 0x301, 0 }));
 
-    auto [nine, claim] = c.RobotTurn(3, ASK_PUNG | ASK_WIN);
+    auto [nine, claim] = c.RobotTurn(3, kClaim);
     EXPECT_EQ(nine, 0x083) << "the robot throws its most isolated tile";
     c.Meld(TBL_PUNG, claim[1], 0x083, { 0x081, 0x083, 0x082 });
     EXPECT_EQ(c.Expect(TBL_PUNG, "pung echoed"), (std::vector<int> { 0, claim[1], 0x083, 0x081, 0x083, 0x082 }));
     turn = c.Expect(TBL_ACTION_REQUEST, "discard after the pung");
     EXPECT_EQ(turn[0], 0);
-    EXPECT_EQ(turn[2], ASK_TURN) << "no draw, no win check";
+    EXPECT_EQ(turn[2], ASK_TURN | ASK_CALL) << "no draw, no win or kong check";
     c.Discard(turn[1], 0x331);
     EXPECT_EQ(c.Expect(TBL_DISCARD, "own discard echoed")[2], 0x331);
 
-    auto [seven, claim2] = c.RobotTurn(3, ASK_PUNG | ASK_WIN);
+    auto [seven, claim2] = c.RobotTurn(3, kClaim);
     EXPECT_EQ(seven, 0x061);
     c.Pass(claim2[1]);
-    auto [red, claim3] = c.RobotTurn(2, ASK_PUNG | ASK_WIN);
+    auto [red, claim3] = c.RobotTurn(2, kClaim);
     EXPECT_EQ(red, 0x421);
     c.Pass(claim3[1]);
-    auto [ninep, claim4] = c.RobotTurn(1, ASK_CHOW | ASK_PUNG | ASK_WIN);
+    auto [ninep, claim4] = c.RobotTurn(1, ASK_CHOW | kClaim);
     EXPECT_EQ(ninep, 0x281);
     c.ClaimWin(claim4[1], 1, 0x281);
 
@@ -335,12 +340,12 @@ TEST_F(TableServerTest, RobotsPungAndAWinGoesBeforeAPung)
     EXPECT_EQ(std::vector<int>(pung.begin() + 2, pung.end()), (std::vector<int> { 0x003, 0x001, 0x003, 0x002 }));
     std::vector<int> turn = c.Expect(TBL_ACTION_REQUEST, "seat 2 discards");
     EXPECT_EQ(turn[0], 2);
-    EXPECT_EQ(turn[2], ASK_TURN);
+    EXPECT_EQ(turn[2], ASK_TURN | ASK_CALL);
     EXPECT_EQ(c.Expect(TBL_DISCARD, "seat 2's discard"), (std::vector<int> { 2, turn[1], 0x321, 0 }));
     std::vector<int> claim = c.Expect(TBL_ACTION_REQUEST, "claim request");
-    EXPECT_EQ(claim[2], ASK_PUNG | ASK_WIN);
+    EXPECT_EQ(claim[2], kClaim);
     c.Pass(claim[1]);
-    auto [red, claim2] = c.RobotTurn(1, ASK_CHOW | ASK_PUNG | ASK_WIN);
+    auto [red, claim2] = c.RobotTurn(1, ASK_CHOW | kClaim);
     EXPECT_EQ(red, 0x421);
     c.Pass(claim2[1]);
     EXPECT_EQ(c.Expect(TBL_DRAW, "own draw"), (std::vector<int> { 0, 0, 1, 0, 0x252 }));
@@ -371,11 +376,11 @@ TEST_F(TableServerTest, RefusedMeldsArePassesAndARefusedWinGetsStatus0)
     c.Discard(again[1], 0x301);
     c.Expect(TBL_DISCARD, "own discard echoed");
 
-    auto [nine, claim] = c.RobotTurn(3, ASK_PUNG | ASK_WIN);
+    auto [nine, claim] = c.RobotTurn(3, kClaim);
     c.Meld(TBL_PUNG, claim[1], 0x083, { 0x081, 0x083, 0x084 }); // 0x084 is not held
-    auto [second, claim2] = c.RobotTurn(2, ASK_PUNG | ASK_WIN);
+    auto [second, claim2] = c.RobotTurn(2, kClaim);
     c.Meld(TBL_CHOW, claim2[1], second, { second, second + 0x10, second + 0x20 }); // not the seat before
-    auto [third, claim3] = c.RobotTurn(1, ASK_CHOW | ASK_PUNG | ASK_WIN);
+    auto [third, claim3] = c.RobotTurn(1, ASK_CHOW | kClaim);
     c.ClaimWin(claim3[1], 1, third);
     const std::vector<int> refused = c.Expect(TBL_REPLY | TBL_WIN, "refused win");
     EXPECT_EQ(c.m_status, 0u);
@@ -388,7 +393,7 @@ TEST_F(TableServerTest, RefusedMeldsArePassesAndARefusedWinGetsStatus0)
     const std::vector<int> draw = c.Expect(TBL_DRAW, "own draw");
     EXPECT_EQ(draw[0], 0);
     EXPECT_EQ(draw[4], 0x281) << "the own draw shows its code";
-    EXPECT_EQ(c.Expect(TBL_ACTION_REQUEST, "own turn")[2], ASK_TURN | ASK_WIN);
+    EXPECT_EQ(c.Expect(TBL_ACTION_REQUEST, "own turn")[2], ASK_TURN) << "out of the hand: nothing but the discard";
     Leave();
     const std::string log = Log();
     EXPECT_NE(log.find("refused, a pass"), std::string::npos) << log;
@@ -406,7 +411,7 @@ TEST_F(TableServerTest, SeedRepeatsAHandAndTheHookSeesEveryFrame)
                 uint32_t id = 0;
                 std::memcpy(&id, frame.data(), 4);
                 ids->push_back(id);
-                if (id != TBL_SET_WIND || ids->size() > 5) // the first wind only
+                if (id != TBL_SET_WIND || ids->size() > 6) // the first wind only
                     return std::vector<Bytes> { frame };
                 return std::vector<Bytes> { EncodeFrame(TBL_SET_WIND, "x"), frame };
             };
@@ -417,7 +422,7 @@ TEST_F(TableServerTest, SeedRepeatsAHandAndTheHookSeesEveryFrame)
         c.Send(TBL_LOGIN, Padded("player", 20) + Bytes(88, '\0'));
         c.Next();
         c.Send(TBL_STARTUP, "");
-        for (uint32_t id : { TBL_BASE_INFO, TBL_GAME_CONFIG, TBL_SEAT_ORDER })
+        for (uint32_t id : { TBL_OPTION_WORD, TBL_BASE_INFO, TBL_GAME_CONFIG, TBL_SEAT_ORDER })
             c.Expect(id, "set-up");
         if (ids) {
             EXPECT_EQ(c.Next().raw, EncodeFrame(TBL_SET_WIND, "x")) << "the hook's frame goes first";

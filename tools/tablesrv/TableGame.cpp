@@ -64,6 +64,7 @@ TableOptions TableOptions::Full()
     o.countdownSeconds = 15;
     o.multiplier = true;
     o.minFans = 1;
+    o.robots = Robots::Sensible;
     return o;
 }
 
@@ -647,7 +648,7 @@ int TableGame::TurnFlags(int seat)
     CMahJongPlayer* p = Player(seat);
     const bool drawn = p->m_pCurTile != nullptr;
     int flags = ASK_TURN;
-    if (drawn)
+    if (drawn && p->m_nReadyState != 3)
         flags |= ASK_WIN | (m_obj.m_bWallExhausted ? 0 : ASK_KONG);
     if (p->m_nReadyState == 0 && !m_obj.m_bWallExhausted)
         flags |= ASK_CALL;
@@ -693,12 +694,19 @@ void TableGame::RobotTurn(int seat, int request)
     if (flags & ASK_KONG) {
         int code = 0;
         int codes[4] = {};
-        const int kind = m_robot.ChooseOwnKong(seat, &code, codes);
-        if (kind > 0 && MakeKong(seat, id, code, kind, codes))
+        const int flag = Sensible() ? m_robot.ChooseOwnKong(seat, &code, codes) : m_robot.AnyOwnKong(seat, &code, codes);
+        const int kind = flag == KONG_FLAG_ADDED ? KONG_ADDED : KONG_CONCEALED;
+        if (flag > 0 && MakeKong(seat, id, code, kind, codes))
             return;
     }
     bool ready = false;
-    const int code = m_robot.ChooseDiscard(seat, &ready);
+    int code = 0;
+    if (Sensible()) {
+        code = m_robot.ChooseDiscard(seat, &ready);
+    } else {
+        CMahJongTile* t = ChooseDiscardTile(p->m_apHand, p->m_nHandCount, p->m_pCurTile);
+        code = t ? t->m_nCode : 0;
+    }
     if (ready && (flags & ASK_CALL))
         return DeclareReady(seat, id, code, 0, 0);
     if (!Discard(seat, id, code))
@@ -1144,7 +1152,8 @@ void TableGame::ResolveClaims(int discarder, Answer answer, const MoveRequest& m
             std::copy(meld.codes, meld.codes + 3, codes[s]);
             codes[s][3] = m_anOwnKong[3];
         } else {
-            kinds[s] = m_robot.ChooseClaim(s, code, s == order[0], codes[s]);
+            kinds[s] = Sensible() ? m_robot.ChooseClaim(s, code, s == order[0], codes[s])
+                                  : m_robot.AnyPung(s, code, codes[s]);
         }
     }
     for (int s : order) {

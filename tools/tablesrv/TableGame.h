@@ -53,6 +53,7 @@ private:
     bool OwnPlaysItself() const { return m_nAuto != AUTO_SERVER && !m_bAlone; }
     bool IsRobot(int seat) const { return seat != m_nOwnSeat || !OwnPlaysItself(); }
     int Seconds() const { return m_options.countdownSeconds; }
+    bool Sensible() const { return m_options.robots == TableOptions::Robots::Sensible; }
 
     // A hand.
     void StartHand();

@@ -379,6 +379,54 @@ int TableRobot::ChooseClaim(int seat, int claimed, bool mayChow, int codes[4])
     return bestKind;
 }
 
+int TableRobot::AnyPung(int seat, int claimed, int codes[4])
+{
+    CMahJongPlayer* p = m_obj.m_apPlayer[seat];
+    if (p->m_nReadyState != 0)
+        return 0;
+    int found[2];
+    int n = 0;
+    for (int i = 0; i < p->m_nHandCount && n < 2; ++i)
+        if (IsSameTileKind(p->m_apHand[i]->m_nCode, claimed))
+            found[n++] = p->m_apHand[i]->m_nCode;
+    if (n < 2)
+        return 0;
+    codes[0] = found[0];
+    codes[1] = claimed;
+    codes[2] = found[1];
+    codes[3] = 0;
+    return CLAIM_PUNG;
+}
+
+int TableRobot::AnyOwnKong(int seat, int* code, int codes[4])
+{
+    CMahJongPlayer* p = m_obj.m_apPlayer[seat];
+    if (p->m_nReadyState != 0 || p->m_nHandCount % 3 != 2)
+        return -1;
+    for (int i = 0; i < p->m_nHandCount; ++i) {
+        const int c = p->m_apHand[i]->m_nCode;
+        if (IsFlowerCode(c))
+            continue;
+        int n = 0;
+        for (int j = 0; j < p->m_nHandCount && n < 4; ++j)
+            if (IsSameTileKind(p->m_apHand[j]->m_nCode, c))
+                codes[n++] = p->m_apHand[j]->m_nCode;
+        if (n == 4) {
+            *code = codes[0];
+            return KONG_FLAG_CONCEALED;
+        }
+        for (int m = 0; m < p->m_nMeldCount; ++m)
+            if (p->m_anMeldType[m] == MELD_PUNG && p->m_apMeld[m][0] && IsSameTileKind(p->m_apMeld[m][0]->m_nCode, c)) {
+                *code = c;
+                codes[0] = c;
+                for (int j = 0; j < 3; ++j)
+                    codes[j + 1] = p->m_apMeld[m][j] ? p->m_apMeld[m][j]->m_nCode : 0;
+                return KONG_FLAG_ADDED;
+            }
+    }
+    return -1;
+}
+
 int TableRobot::ChooseOwnKong(int seat, int* code, int codes[4])
 {
     CMahJongPlayer* p = m_obj.m_apPlayer[seat];

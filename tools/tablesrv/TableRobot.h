@@ -34,6 +34,11 @@ public:
     // the kong's code and four codes, else -1.
     int ChooseOwnKong(int seat, int* code, int codes[4]);
 
+    // The simple robot's claims: a pung of any pair (CLAIM_PUNG), any four of a kind or a pung's
+    // fourth tile (KONG_FLAG_CONCEALED, KONG_FLAG_ADDED, else -1).
+    int AnyPung(int seat, int claimed, int codes[4]);
+    int AnyOwnKong(int seat, int* code, int codes[4]);
+
 private:
     struct Shape;
     Shape Look(int seat) const;

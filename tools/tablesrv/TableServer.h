@@ -26,6 +26,12 @@ struct TableOptions {
     int paceMs = 0; // pause before each robot move
     int connectTimeoutMs = 60000; // the server ends when no client comes in this time
 
+    // How the robots play: Simple for fixed walls whose moves a test foresees (discard the most
+    // isolated tile, pung any pair, kong any four, win when the judge allows, declare flowers);
+    // Sensible weighs every discard and claim, chows and declares ready as well.
+    enum class Robots { Simple, Sensible };
+    Robots robots = Robots::Simple;
+
     // The game.
     bool flowers = false; // the four flowers and the four seasons, replaced from the wall's back
     bool wild = false; // a tile from the back indicates the wild tile: the next kind in its order
@@ -34,7 +40,7 @@ struct TableOptions {
     int multiplierSeconds = 10;
     int minFans = 0; // a win needs this many fans, flowers not counted
     int hands = 0; // the game ends after this many hands (0: it goes on)
-    // Every preset option at once, as the run script plays.
+    // Every preset option at once and sensible robots, as the run script plays.
     static TableOptions Full();
 
     // Sees every frame before it goes and returns what goes instead (faults for tests).

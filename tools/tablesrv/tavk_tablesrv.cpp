@@ -1,11 +1,15 @@
 // The local table server as a program:
-//   tavk_tablesrv [--port N] [--seed N] [--wall FILE] [--dice N] [--pace MS]
+//   tavk_tablesrv [--port N] [--seed N] [--wall FILE] [--back FILE] [--dice N] [--pace MS]
+//                 [--full] [--flowers] [--wild] [--countdown SECONDS] [--multiplier]
+//                 [--min-fans N] [--hands N]
 // It works in its own folder (the judge reads ".\fans.dat" there), logs to tavk_tablesrv.log,
 // listens on 127.0.0.1 (port 0 or none: the system picks), prints
 // "tavk_tablesrv: listening on 127.0.0.1:<port>" and serves one client until it closes; without
 // a client for 60 s it ends. --wall names a file of tile codes (hex, blank-separated) in the order
-// the tiles leave the wall; the seed orders the rest. Exit 0 after a served client, 1 otherwise,
-// 2 for a bad command line.
+// the tiles leave the wall's front, --back those that leave its back (the wild tile's indicator
+// first); the seed orders the rest. --full turns on flowers, the wild tile, a 15-second countdown,
+// multipliers and a minimum of 1 fan; options after it change single ones (--countdown 0, say).
+// Exit 0 after a served client, 1 otherwise, 2 for a bad command line.
 #include "platform/LogFile.h"
 #include "tools/tablesrv/TableServer.h"
 
@@ -65,6 +69,7 @@ int main(int argc, char** argv)
     tavktest::TableOptions options;
     options.seed = static_cast<uint32_t>(std::time(nullptr));
     options.paceMs = 500;
+    options.robots = tavktest::TableOptions::Robots::Sensible;
     unsigned long long port = 0;
     bool usage = false;
     for (int i = 1; i < argc && !usage; ++i) {
@@ -79,8 +84,27 @@ int main(int argc, char** argv)
             options.dice = static_cast<int>(v);
         else if (arg == "--pace" && ParseNumber(value, 60000, v))
             options.paceMs = static_cast<int>(v);
-        else if (arg == "--wall" && value) {
-            if (!ReadWall(value, options.deal)) {
+        else if (arg == "--countdown" && ParseNumber(value, 99, v))
+            options.countdownSeconds = static_cast<int>(v);
+        else if (arg == "--min-fans" && ParseNumber(value, 99, v))
+            options.minFans = static_cast<int>(v);
+        else if (arg == "--hands" && ParseNumber(value, 100000, v))
+            options.hands = static_cast<int>(v);
+        else if (arg == "--full" || arg == "--flowers" || arg == "--wild" || arg == "--multiplier") {
+            if (arg == "--full") {
+                const tavktest::TableOptions full = tavktest::TableOptions::Full();
+                options.flowers = full.flowers;
+                options.wild = full.wild;
+                options.countdownSeconds = full.countdownSeconds;
+                options.multiplier = full.multiplier;
+                options.minFans = full.minFans;
+            }
+            options.flowers |= arg == "--flowers";
+            options.wild |= arg == "--wild";
+            options.multiplier |= arg == "--multiplier";
+            continue; // no value
+        } else if ((arg == "--wall" || arg == "--back") && value) {
+            if (!ReadWall(value, arg == "--wall" ? options.deal : options.back)) {
                 std::fprintf(stderr, "tavk_tablesrv: cannot read the tile codes of %s\n", value);
                 return 2;
             }
@@ -89,7 +113,9 @@ int main(int argc, char** argv)
         ++i;
     }
     if (usage) {
-        std::fprintf(stderr, "usage: tavk_tablesrv [--port N] [--seed N] [--wall FILE] [--dice N] [--pace MS]\n");
+        std::fprintf(stderr,
+            "usage: tavk_tablesrv [--port N] [--seed N] [--wall FILE] [--back FILE] [--dice N] [--pace MS] [--full]\n"
+            "                     [--flowers] [--wild] [--countdown SECONDS] [--multiplier] [--min-fans N] [--hands N]\n");
         return 2;
     }
     if (!EnterProgramFolder()) {
