@@ -225,8 +225,8 @@ TEST_F(TableServerTest, PlaysAHandOfDiscardsPassesAPungAndAWin)
 {
     WinningDeal d;
     TableClient& c = Open(DealOrder(0, d.hands, d.draws));
-    EXPECT_EQ(c.m_order, (std::vector<int> { 3, 2, 1, 0, 0, 0x0F0E0E02 }))
-        << "turn order, banker, and chow from seat 1, pung and kong from the others, win from all";
+    EXPECT_EQ(c.m_order, (std::vector<int> { 3, 2, 1, 0, 0, 0x0F0F0E02 }))
+        << "turn order, banker, and chow from seat 1, pung from the others, kong and win from all";
     EXPECT_EQ(c.Ready(), d.hands[0]) << "the own tiles in the order the deal takes them";
 
     std::vector<int> turn = c.Expect(TBL_ACTION_REQUEST, "the banker's turn");

@@ -2,7 +2,9 @@
 // the own seat wins after a pung, and a hand nobody can claim in, so the wall runs out.
 #pragma once
 
+#include <cstddef>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace tablesrv_deals {
@@ -14,7 +16,7 @@ inline int NextSeat(int seat) { return seat == 0 ? 3 : seat - 1; }
 inline std::vector<int> DealOrder(int banker, const std::vector<int> hands[4], const std::vector<int>& draws)
 {
     std::vector<int> order;
-    size_t at[4] = {};
+    std::size_t at[4] = {};
     auto give = [&](int seat, int n) {
         for (int i = 0; i < n && at[seat] < hands[seat].size(); ++i)
             order.push_back(hands[seat][at[seat]++]);
@@ -69,13 +71,86 @@ struct DrawnDeal {
     std::vector<int> Order() const
     {
         std::vector<int> order;
-        for (size_t round = 0; round < 17; ++round)
+        for (std::size_t round = 0; round < 17; ++round)
             for (int seat : { 3, 2, 1, 0 })
                 if (round < draws[seat].size() && (seat != 0 || round < 16))
                     order.push_back(draws[seat][round]);
         order.insert(order.end(), draws[0].begin() + 16, draws[0].end());
         return DealOrder(0, hands, order);
     }
+};
+
+// Robots' hands that never claim and never win: thirteen suit tiles of distinct kinds, none of the
+// codes of the hands or of the reserved ones (the back's, the draws) and none of the kinds to avoid. A simple robot throws the most isolated tile, so
+// with such a hand it throws every honour or flower it draws.
+inline void FillRobotHands(
+    std::vector<int> hands[4], const std::set<int>& avoidKinds, const std::vector<int>& reserved)
+{
+    std::set<int> used(reserved.begin(), reserved.end());
+    for (int s = 0; s < 4; ++s)
+        used.insert(hands[s].begin(), hands[s].end());
+    for (int seat = 1; seat < 4; ++seat)
+        for (int k = 0; k < 27 && hands[seat].size() < 13; ++k) {
+            const int kind = (k + 9 * seat) % 27;
+            const int base = (kind / 9) << 8 | (kind % 9) << 4;
+            bool taken = avoidKinds.count(base) != 0;
+            for (int c : hands[seat])
+                taken |= (c & 0xFF0) == base;
+            for (int copy = 1; copy <= 4 && !taken; ++copy)
+                if (!used.count(base | copy)) {
+                    hands[seat].push_back(base | copy);
+                    used.insert(base | copy);
+                    break;
+                }
+        }
+}
+
+// Flowers, seasons and the wild tile. The own seat (0, the banker) holds 123m 456p 789s, two red
+// dragons, the wild 4s (the back's indicator 3s), a north wind and a plum. It lays the plum out at
+// once and draws an east wind from the back; it throws the north. Seat 3 draws an orchid, lays it
+// out and draws a red dragon from the back, which it throws: the own seat pungs it and throws the
+// east. Seat 3's south completes the hand with the wild tile as the second south.
+struct WildFlowerDeal {
+    std::vector<int> hands[4] = {
+        { 0x001, 0x011, 0x021, 0x231, 0x241, 0x251, 0x161, 0x171, 0x181, 0x401, 0x402, 0x131, 0x331, 0x501 },
+        {}, {}, {} };
+    std::vector<int> back = { 0x121, 0x301, 0x403 };
+    std::vector<int> draws = { 0x511, 0x311 };
+    WildFlowerDeal() { FillRobotHands(hands, { 0x130 }, { 0x121, 0x301, 0x403, 0x511, 0x311 }); }
+    std::vector<int> Order() const { return DealOrder(0, hands, draws); }
+};
+
+// Every kind of kong. The own seat (0, the banker) holds four east winds, three red dragons, two
+// green ones, 1m 9m 1s 9p and a bamboo. It lays the bamboo out, makes the concealed kong of the
+// easts and throws 1m; seat 3 throws the fourth red, which the own seat kongs, throwing 9m; seat
+// 3 throws a green, which it pungs, throwing 1s; after three robot winds it draws the last green
+// and adds it to the pung. Every replacement comes from the back, after the indicator 3p.
+struct KongDeal {
+    std::vector<int> hands[4] = {
+        { 0x301, 0x302, 0x303, 0x304, 0x401, 0x402, 0x403, 0x411, 0x412, 0x001, 0x081, 0x101, 0x281, 0x521 },
+        {}, {}, {} };
+    std::vector<int> back = { 0x221, 0x181, 0x271, 0x011, 0x111 };
+    std::vector<int> draws = { 0x404, 0x413, 0x321, 0x322, 0x323, 0x414, 0x324, 0x331, 0x332, 0x333 };
+    KongDeal()
+    {
+        std::vector<int> reserved = back;
+        reserved.insert(reserved.end(), draws.begin(), draws.end());
+        FillRobotHands(hands, { 0x230 }, reserved);
+    }
+    std::vector<int> Order() const { return DealOrder(0, hands, draws); }
+};
+
+// A robbed kong. The own seat (0, the banker) holds 123m 456p 78s 55m, two red dragons, 9s and a
+// north wind; it throws the 9s, which seat 3 pungs with its pair, throwing its red dragon; the own
+// seat pungs that and throws the north (or declares ready with it), waiting on 6s and 9s. Seat 3
+// draws the last 9s and adds it to its pung: the own seat robs it.
+struct RobDeal {
+    std::vector<int> hands[4] = {
+        { 0x001, 0x011, 0x021, 0x231, 0x241, 0x251, 0x161, 0x171, 0x041, 0x042, 0x402, 0x403, 0x183, 0x331 },
+        {}, {}, { 0x181, 0x182, 0x401 } };
+    std::vector<int> draws = { 0x184 };
+    RobDeal() { FillRobotHands(hands, { 0x180, 0x150 }, draws); }
+    std::vector<int> Order() const { return DealOrder(0, hands, draws); }
 };
 
 } // namespace tablesrv_deals

@@ -349,9 +349,10 @@ void TableGame::OnLogin(const WireFrame& f)
 
 uint32_t TableGame::Permission() const
 {
+    // Kongs and wins also from the own seat: its own turn's kongs and self-drawn wins.
     const uint32_t others = 0x0Fu & ~(1u << m_nOwnSeat);
     const uint32_t chow = 1u << PrevSeat(m_nOwnSeat);
-    return chow | others << 8 | others << 16 | 0x0Fu << 24;
+    return chow | others << 8 | 0x0Fu << 16 | 0x0Fu << 24;
 }
 
 void TableGame::OnStartup()
