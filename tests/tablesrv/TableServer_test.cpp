@@ -93,13 +93,14 @@ public:
         EXPECT_EQ(Next().raw, EncodeFrame(TBL_OPTION_WORD, "", 1)) << "auto-play offered";
         std::vector<int> base = Expect(TBL_BASE_INFO, "base information");
         ASSERT_EQ(base.size(), 9u + 4 * 14);
-        EXPECT_EQ(
-            std::vector<int>(base.begin(), base.begin() + 9), (std::vector<int> { 0, 0, 4, 0x1F, 0, 2, 3, 3, 56 }));
+        EXPECT_EQ(std::vector<int>(base.begin(), base.begin() + 9),
+            (std::vector<int> { 0, 0, 4, m_bFull ? 0x7F : 0x1F, 0, 2, 3, 3, 56 }))
+            << "flowers and seasons in the full game";
         EXPECT_EQ(m_payload.substr(36 + 56 * seat, 20), Padded("player", 20));
         std::vector<int> config = Expect(TBL_GAME_CONFIG, "configuration");
         ASSERT_EQ(config.size(), 41u);
-        EXPECT_EQ(config[32], OPT_JUDGE_READY | OPT_AUTO_WIN) << "options";
-        EXPECT_EQ(config[37], 0) << "minimum fans";
+        EXPECT_EQ(config[32], OPT_JUDGE_READY | OPT_AUTO_WIN | (m_bFull ? OPT_MULTIPLIER : 0)) << "options";
+        EXPECT_EQ(config[37], m_bFull ? 1 : 0) << "minimum fans";
         m_order = Expect(TBL_SEAT_ORDER, "seat order");
         Expect(TBL_SET_WIND, "wind");
     }
@@ -156,6 +157,7 @@ public:
         EXPECT_EQ(Expect(TBL_GAME_STATE, "between hands"), (std::vector<int> { 0, 1 }));
     }
 
+    bool m_bFull = false; // the server plays the full game
     uint32_t m_status = 0;
     Bytes m_payload;
     std::vector<int> m_order;
@@ -400,6 +402,107 @@ TEST_F(TableServerTest, RefusedMeldsArePassesAndARefusedWinGetsStatus0)
     EXPECT_NE(log.find("win claim on 0x"), std::string::npos) << log;
 }
 
+// Moves the own turn does not allow are logged and the turn is asked again; frames too short
+// for their layout, or auto-play for another user, are dropped without an answer.
+TEST_F(TableServerTest, UnlawfulOwnMovesAreAskedAgainAndShortFramesDropped)
+{
+    WinningDeal d;
+    TableClient& c = Open(DealOrder(0, d.hands, d.draws));
+    c.Ready();
+    int id = c.Expect(TBL_ACTION_REQUEST, "the banker's turn")[1];
+    const int four[4] = { 0x081, 0x082, 0x083, 0x084 };
+    struct Case {
+        const char* what;
+        uint32_t frameId;
+        Bytes payload;
+    };
+    const Case cases[] = {
+        { "a flower that is a suit tile", TBL_FLOWER, I(0) + I(0) + I(0x101) },
+        { "ready while not ready", TBL_CALL, I(0) + I(0) + I(0x301) + I(0) + I(0) + I(0) + I(0) },
+        { "a kong of tiles not held", TBL_KONG,
+            I(0) + I(0) + I(0x081) + I(1) + I(four[0]) + I(four[1]) + I(four[2]) + I(four[3]) },
+        { "an added kong without its pung", TBL_KONG, I(0) + I(0) + I(0x081) + I(2) + Bytes(16, '\0') },
+        { "a flower (the turn offers none)", TBL_FLOWER, I(0) + I(0) + I(0x501) },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Bytes p = k.payload;
+        p.replace(4, 4, I(id));
+        c.Send(k.frameId, p);
+        const std::vector<int> again = c.Expect(TBL_ACTION_REQUEST, "asked again");
+        EXPECT_EQ(again[0], 0);
+        EXPECT_GT(again[1], id);
+        id = again[1];
+    }
+    c.Send(TBL_DISCARD, I(0) + I(id));
+    c.Send(TBL_AUTOPLAY_REQUEST, I(1) + Padded("someone", 20));
+    c.Send(TBL_CALL, I(0) + I(id) + I(0x301));
+    EXPECT_FALSE(c.m_client.Readable(300)) << "short frames and another user's auto-play get no answer";
+    c.Discard(id, 0x301);
+    EXPECT_EQ(c.Expect(TBL_DISCARD, "own discard echoed")[2], 0x301);
+    Leave();
+    const std::string log = Log();
+    for (const char* line :
+        { "is no flower of the hand", "not ready after 0x301", "(kind 1) refused", "auto-play request refused" })
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// Auto-play: the server reports each switch and confirms a leave with it; on a time-out it plays
+// the own seat itself.
+TEST_F(TableServerTest, AutoPlayIsReportedAndATimeOutHandsTheSeatToTheServer)
+{
+    TableClient& c = Open(tablesrv_deals::DrawnDeal().Order());
+    c.Ready();
+    const int id = c.Expect(TBL_ACTION_REQUEST, "the banker's turn")[1];
+    c.Send(TBL_AUTOPLAY_REQUEST, I(1) + Padded("player", 20));
+    EXPECT_EQ(c.Next().raw, EncodeFrame(TBL_AUTOPLAY_REPORT, U16(1) + U16(0) + Padded("player", 20), 1));
+    c.Send(TBL_AUTOPLAY_REQUEST, I(0) + Padded("player", 20));
+    EXPECT_EQ(c.Next().raw, EncodeFrame(TBL_AUTOPLAY_REPORT, U16(0) + U16(0) + Padded("player", 20), 1));
+    EXPECT_FALSE(c.m_client.Readable(200)) << "the turn still waits for the client";
+    c.Send(TBL_QUIT, Bytes());
+    EXPECT_EQ(c.Next().raw, EncodeFrame(TBL_QUIT_REPLY, Padded("player", 20), 1)) << "a leave with auto-play confirmed";
+    c.Send(TBL_AUTOPLAY_REQUEST, I(2) + Padded("player", 20));
+    EXPECT_EQ(c.Next().raw, EncodeFrame(TBL_AUTOPLAY_REPORT, U16(2) + U16(0) + Padded("player", 20), 1));
+    const std::vector<int> discard = c.Expect(TBL_DISCARD, "the server discards for the own seat");
+    EXPECT_EQ(discard[0], 0);
+    EXPECT_EQ(discard[1], id);
+    Leave();
+}
+
+// The robots alone: every hand ends, and with the full game they win at least one in three.
+TEST(TableRobots, FullGamesEndAndTheRobotsWinOften)
+{
+    char dir[] = "/tmp/tavk_robots_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    {
+        std::ifstream in(TAVK_FANS_FILE, std::ios::binary);
+        std::ofstream(std::string(dir) + "/fans.dat", std::ios::binary) << in.rdbuf();
+    }
+    ASSERT_EQ(chdir(dir), 0);
+    theLog.SetFileName((std::string(dir) + "/server.log").c_str());
+    for (bool full : { false, true }) {
+        TableOptions options = full ? TableOptions::Full() : TableOptions();
+        options.robots = TableOptions::Robots::Sensible;
+        options.seed = 11;
+        RobotFigures f;
+        std::string why;
+        ASSERT_TRUE(PlayRobotHands(options, 24, &f, why)) << why;
+        EXPECT_EQ(f.hands, 24);
+        EXPECT_EQ(f.won + f.drawn, 24);
+        EXPECT_GE(3 * f.won, f.hands) << (full ? "full" : "plain");
+        EXPECT_GT(f.pungs + f.chows, 0);
+        EXPECT_GT(f.calls, 0);
+        EXPECT_EQ(f.flowers > 0, full);
+    }
+    theLog.SetFileName(nullptr);
+    EXPECT_EQ(chdir(old), 0);
+    std::remove((std::string(dir) + "/fans.dat").c_str());
+    std::remove((std::string(dir) + "/server.log").c_str());
+    rmdir(dir);
+}
+
 // The seed alone repeats the wall and the dice; the fault hook sees and replaces every frame.
 TEST_F(TableServerTest, SeedRepeatsAHandAndTheHookSeesEveryFrame)
 {
@@ -467,12 +570,14 @@ TEST_F(TableServerTest, StartNeedsTheFanFileAndEndsWithoutAClient)
 // The program: its first line names the port; it reports the table set up and ends with its client.
 TEST(TableServerProgram, ListensSetsUpTheTableAndEndsWithItsClient)
 {
-    testing_ts::Program program(TAVK_TABLESRV, { "--port", "0", "--seed", "5", "--pace", "0" });
+    testing_ts::Program program(
+        TAVK_TABLESRV, { "--port", "0", "--seed", "5", "--pace", "0", "--full", "--countdown", "0" });
     const std::string line = program.Line();
     ASSERT_EQ(line.rfind("tavk_tablesrv: listening on 127.0.0.1:", 0), 0u) << line;
     const uint16_t port = static_cast<uint16_t>(std::atoi(line.c_str() + line.rfind(':') + 1));
     EXPECT_EQ(program.Line(), "tavk_tablesrv: seed 5");
     TableClient c(port);
+    c.m_bFull = true;
     c.LogIn();
     EXPECT_EQ(program.Line(), "tavk_tablesrv: logged in player at seat 0");
     c.Send(TBL_PLAYER_VOICE, I(0) + I(3) + I(0));
@@ -481,9 +586,12 @@ TEST(TableServerProgram, ListensSetsUpTheTableAndEndsWithItsClient)
     EXPECT_EQ(program.Line(), "tavk_tablesrv: the client closed");
     EXPECT_EQ(program.Wait(), 0) << program.Errors();
 
-    testing_ts::Program bad(TAVK_TABLESRV, { "--port", "x" });
-    EXPECT_EQ(bad.Wait(), 2);
-    EXPECT_NE(bad.Errors().find("usage:"), std::string::npos);
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>> {
+             { "--port", "x" }, { "--countdown", "100" }, { "--full", "--hands" }, { "--min-fans", "-1" } }) {
+        testing_ts::Program bad(TAVK_TABLESRV, args);
+        EXPECT_EQ(bad.Wait(), 2) << args[0];
+        EXPECT_NE(bad.Errors().find("usage:"), std::string::npos);
+    }
 }
 
 } // namespace

@@ -81,10 +81,9 @@ struct DrawnDeal {
 };
 
 // Robots' hands that never claim and never win: thirteen suit tiles of distinct kinds, none of the
-// codes of the hands or of the reserved ones (the back's, the draws) and none of the kinds to avoid. A simple robot throws the most isolated tile, so
-// with such a hand it throws every honour or flower it draws.
-inline void FillRobotHands(
-    std::vector<int> hands[4], const std::set<int>& avoidKinds, const std::vector<int>& reserved)
+// codes of the hands or of the reserved ones (the back's, the draws) and none of the kinds to avoid. A simple robot
+// throws the most isolated tile, so with such a hand it throws every honour or flower it draws.
+inline void FillRobotHands(std::vector<int> hands[4], const std::set<int>& avoidKinds, const std::vector<int>& reserved)
 {
     std::set<int> used(reserved.begin(), reserved.end());
     for (int s = 0; s < 4; ++s)
@@ -111,9 +110,9 @@ inline void FillRobotHands(
 // out and draws a red dragon from the back, which it throws: the own seat pungs it and throws the
 // east. Seat 3's south completes the hand with the wild tile as the second south.
 struct WildFlowerDeal {
-    std::vector<int> hands[4] = {
-        { 0x001, 0x011, 0x021, 0x231, 0x241, 0x251, 0x161, 0x171, 0x181, 0x401, 0x402, 0x131, 0x331, 0x501 },
-        {}, {}, {} };
+    std::vector<int> hands[4]
+        = { { 0x001, 0x011, 0x021, 0x231, 0x241, 0x251, 0x161, 0x171, 0x181, 0x401, 0x402, 0x131, 0x331, 0x501 }, {},
+              {}, {} };
     std::vector<int> back = { 0x121, 0x301, 0x403 };
     std::vector<int> draws = { 0x511, 0x311 };
     WildFlowerDeal() { FillRobotHands(hands, { 0x130 }, { 0x121, 0x301, 0x403, 0x511, 0x311 }); }
@@ -126,9 +125,9 @@ struct WildFlowerDeal {
 // 3 throws a green, which it pungs, throwing 1s; after three robot winds it draws the last green
 // and adds it to the pung. Every replacement comes from the back, after the indicator 3p.
 struct KongDeal {
-    std::vector<int> hands[4] = {
-        { 0x301, 0x302, 0x303, 0x304, 0x401, 0x402, 0x403, 0x411, 0x412, 0x001, 0x081, 0x101, 0x281, 0x521 },
-        {}, {}, {} };
+    std::vector<int> hands[4]
+        = { { 0x301, 0x302, 0x303, 0x304, 0x401, 0x402, 0x403, 0x411, 0x412, 0x001, 0x081, 0x101, 0x281, 0x521 }, {},
+              {}, {} };
     std::vector<int> back = { 0x221, 0x181, 0x271, 0x011, 0x111 };
     std::vector<int> draws = { 0x404, 0x413, 0x321, 0x322, 0x323, 0x414, 0x324, 0x331, 0x332, 0x333 };
     KongDeal()
@@ -145,9 +144,9 @@ struct KongDeal {
 // seat pungs that and throws the north (or declares ready with it), waiting on 6s and 9s. Seat 3
 // draws the last 9s and adds it to its pung: the own seat robs it.
 struct RobDeal {
-    std::vector<int> hands[4] = {
-        { 0x001, 0x011, 0x021, 0x231, 0x241, 0x251, 0x161, 0x171, 0x041, 0x042, 0x402, 0x403, 0x183, 0x331 },
-        {}, {}, { 0x181, 0x182, 0x401 } };
+    std::vector<int> hands[4]
+        = { { 0x001, 0x011, 0x021, 0x231, 0x241, 0x251, 0x161, 0x171, 0x041, 0x042, 0x402, 0x403, 0x183, 0x331 }, {},
+              {}, { 0x181, 0x182, 0x401 } };
     std::vector<int> draws = { 0x184 };
     RobDeal() { FillRobotHands(hands, { 0x180, 0x150 }, draws); }
     std::vector<int> Order() const { return DealOrder(0, hands, draws); }

@@ -242,12 +242,15 @@ protected:
     void ClickPlate(int nMeldType)
     {
         CMeldChoiceBox* plate = nullptr;
-        ASSERT_TRUE(PumpUntil([&] {
-            for (int i = 0; i < m_pFrame->m_nPlates && !plate; ++i)
-                if (m_pFrame->m_pPlates[i]->m_nKind == nMeldType)
-                    plate = m_pFrame->m_pPlates[i];
-            return plate != nullptr;
-        }, 200)) << "no plate of type " << nMeldType << Lines();
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                for (int i = 0; i < m_pFrame->m_nPlates && !plate; ++i)
+                    if (m_pFrame->m_pPlates[i]->m_nKind == nMeldType)
+                        plate = m_pFrame->m_pPlates[i];
+                return plate != nullptr;
+            },
+            200))
+            << "no plate of type " << nMeldType << Lines();
         ClickAt({ plate->m_nX + plate->m_nCx / 2, plate->m_nY + plate->m_nCy / 2 });
     }
     void Save(const char* name)

@@ -279,6 +279,14 @@ void TableGame::OnFrame(const WireFrame& f)
         if (m_phase != Phase::Login && m_phase != Phase::Setup)
             return OnAutoPlay(f);
         break;
+    case TBL_QUIT:
+        if (m_phase != Phase::Login && m_phase != Phase::Setup) {
+            // The leave with auto-play is confirmed; the client then closes.
+            Send(EncodeQuitReply(m_strUser));
+            Say("the client leaves with auto-play");
+            return;
+        }
+        break;
     case TBL_MULTIPLIER:
         if (m_phase == Phase::Choosing)
             return OnMultiplierChoice(f);
@@ -695,7 +703,8 @@ void TableGame::RobotTurn(int seat, int request)
     if (flags & ASK_KONG) {
         int code = 0;
         int codes[4] = {};
-        const int flag = Sensible() ? m_robot.ChooseOwnKong(seat, &code, codes) : m_robot.AnyOwnKong(seat, &code, codes);
+        const int flag
+            = Sensible() ? m_robot.ChooseOwnKong(seat, &code, codes) : m_robot.AnyOwnKong(seat, &code, codes);
         const int kind = flag == KONG_FLAG_ADDED ? KONG_ADDED : KONG_CONCEALED;
         if (flag > 0 && MakeKong(seat, id, code, kind, codes))
             return;
@@ -814,7 +823,8 @@ bool TableGame::IsLawfulKong(int seat, int code, int kind, const int codes[4]) c
         if (!inHand(code, 0) || p->m_nHandCount % 3 != 2)
             return false;
         for (int m = 0; m < p->m_nMeldCount; ++m)
-            if (p->m_anMeldType[m] == MELD_PUNG && p->m_apMeld[m][0] && IsSameTileKind(p->m_apMeld[m][0]->m_nCode, code))
+            if (p->m_anMeldType[m] == MELD_PUNG && p->m_apMeld[m][0]
+                && IsSameTileKind(p->m_apMeld[m][0]->m_nCode, code))
                 return true;
         return false;
     }
@@ -1086,7 +1096,8 @@ void TableGame::OnClaimAnswer(const WireFrame& f)
             theLog.Printf("【TableGame::OnClaimAnswer】%s of 0x%03X 0x%03X 0x%03X on 0x%03X refused, a pass",
                 f.id == TBL_PUNG ? "pung" : "chow", m.codes[0], m.codes[1], m.codes[2], m.code);
     } else if (f.id == TBL_KONG) {
-        if ((m_nPendingFlags & ASK_KONG) && k.kind == 0 && IsLawfulKong(m_nOwnSeat, k.code & 0xFFFF, KONG_EXPOSED, k.codes)) {
+        if ((m_nPendingFlags & ASK_KONG) && k.kind == 0
+            && IsLawfulKong(m_nOwnSeat, k.code & 0xFFFF, KONG_EXPOSED, k.codes)) {
             answer = Answer::Kong;
             m.code = k.code & 0xFFFF;
             std::copy(k.codes, k.codes + 3, m.codes);
@@ -1264,8 +1275,8 @@ void TableGame::EndWithWin(int winner, int source, int code)
         CMahJongTile* tile = nullptr;
         // A robbed kong gives its added tile back; else the tile is the last discard.
         for (int m = 0; m < from->m_nMeldCount && !tile; ++m)
-            if (from->m_anMeldType[m] == MELD_EXPOSED_KONG && from->m_apMeld[m][3] && m_obj.m_pKongTile == from->m_apMeld[m][3]
-                && (from->m_apMeld[m][3]->m_nCode & 0xFFFF) == code) {
+            if (from->m_anMeldType[m] == MELD_EXPOSED_KONG && from->m_apMeld[m][3]
+                && m_obj.m_pKongTile == from->m_apMeld[m][3] && (from->m_apMeld[m][3]->m_nCode & 0xFFFF) == code) {
                 tile = from->m_apMeld[m][3];
                 from->m_apMeld[m][3] = nullptr;
                 from->m_anMeldType[m] = MELD_PUNG;

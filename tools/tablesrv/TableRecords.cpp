@@ -186,6 +186,11 @@ Bytes EncodeAutoPlayReport(int kind, const std::string& userName)
     return EncodeFrame(TBL_AUTOPLAY_REPORT, U16(static_cast<uint16_t>(kind)) + U16(0) + Name(userName, NAME_BYTES), 1);
 }
 
+Bytes EncodeQuitReply(const std::string& userName)
+{
+    return EncodeFrame(TBL_QUIT_REPLY, Name(userName, NAME_BYTES), 1);
+}
+
 Bytes EncodeOptionWord(uint32_t word) { return EncodeFrame(TBL_OPTION_WORD, Bytes(), word); }
 
 bool DecodeLoginRequest(const WireFrame& f, LoginRequest* out)

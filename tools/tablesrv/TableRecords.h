@@ -18,7 +18,9 @@ enum : uint32_t {
     TBL_KEEPALIVE = 513,
     TBL_LEAVE = 514,
     TBL_STARTUP = 520,
+    TBL_QUIT = 538,
     TBL_AUTOPLAY_REQUEST = 539,
+    TBL_QUIT_REPLY = 0x8000021Au,
     TBL_AUTOPLAY_REPORT = 0x8000021Bu,
     TBL_OPTION_WORD = 0x8000021Cu,
     TBL_BASE_INFO = 0xB001,
@@ -183,6 +185,8 @@ Bytes EncodeMultiplierResult(const int index[4], int base);
 // 0x8000021B, status 1: a seat's auto-play went on (kind 1 by its own choice, 2 on a time-out) or
 // off (0), with its user name.
 Bytes EncodeAutoPlayReport(int kind, const std::string& userName);
+// 0x8000021A, status 1: the user left with auto-play (the own user: the leave is confirmed).
+Bytes EncodeQuitReply(const std::string& userName);
 // 0x8000021C: the option word in the status (bit 0: auto-play and a leave with it are offered).
 Bytes EncodeOptionWord(uint32_t word);
 

@@ -115,7 +115,8 @@ int main(int argc, char** argv)
     if (usage) {
         std::fprintf(stderr,
             "usage: tavk_tablesrv [--port N] [--seed N] [--wall FILE] [--back FILE] [--dice N] [--pace MS] [--full]\n"
-            "                     [--flowers] [--wild] [--countdown SECONDS] [--multiplier] [--min-fans N] [--hands N]\n");
+            "                     [--flowers] [--wild] [--countdown SECONDS] [--multiplier] [--min-fans N] [--hands "
+            "N]\n");
         return 2;
     }
     if (!EnterProgramFolder()) {
