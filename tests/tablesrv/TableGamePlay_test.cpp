@@ -22,10 +22,9 @@ TEST_F(PlayTest, FlowersAreReplacedFromTheBackAndTheWildTileCompletesAWin)
     options.deal = d.Order();
     options.back = d.back;
     CMessageBoxRecorder boxes;
-    Play(options);
+    PlayDealt(options);
     if (HasFatalFailure())
         return;
-    ReadyAndDeal();
     EXPECT_EQ(18, Own()->m_nWallStacks) << "144 tiles make 18 stacks a seat";
     ASSERT_TRUE(PumpUntil([&] { return Own()->m_nFlowerCount == 1; })) << Lines() << Log();
     EXPECT_EQ(0x501, Own()->m_apFlower[0]->m_nCode);
@@ -43,12 +42,9 @@ TEST_F(PlayTest, FlowersAreReplacedFromTheBackAndTheWildTileCompletesAWin)
     ASSERT_TRUE(PumpUntil([&] { return Own()->GetMeldCount() == 1; })) << Lines();
     Discard(0x301);
 
-    CSkinButton& win = m_pFrame->m_buttons[BTN_WIN];
-    ASSERT_TRUE(PumpUntil([&] { return win.IsWindowVisible() != FALSE; })) << Lines() << Log();
+    WinByButton();
     EXPECT_EQ(0x311, m_pGame->GetLastDiscardTile()->m_nCode);
-    ClickButton(BTN_WIN);
-    ASSERT_TRUE(PumpUntil([&] { return !Sent(GAMEMSG_HAND_RESULT | 0x80000000u).empty(); })) << Lines() << Log();
-    EXPECT_FALSE(ReportedStart("hand 1 over: seat 0 wins with ").empty()) << Lines();
+    ASSERT_TRUE(OwnWinAcknowledged()) << Lines() << Log();
     const std::vector<tavktest::WireFrame> claim = Sent(GAMEMSG_WIN);
     ASSERT_EQ(1u, claim.size());
     EXPECT_EQ(0x311, Word(claim[0], 3));
@@ -69,10 +65,9 @@ TEST_F(PlayTest, EveryKindOfKongDrawsItsReplacementFromTheBack)
     options.deal = d.Order();
     options.back = d.back;
     CMessageBoxRecorder boxes;
-    Play(options);
+    PlayDealt(options);
     if (HasFatalFailure())
         return;
-    ReadyAndDeal();
     ASSERT_TRUE(AwaitRequest(ACTION_KONG)) << Lines() << Log();
     ASSERT_TRUE(PumpUntil([&] { return Own()->m_nFlowerCount == 1 && Holds(0x181); })) << Lines();
     ClickPlate(MELD_CONCEALED_KONG);
@@ -112,29 +107,34 @@ TEST_F(PlayTest, EveryKindOfKongDrawsItsReplacementFromTheBack)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The robbed kong's wall: the own 9s goes to seat 3's pung, and its red dragon to the own pung.
+class RobTest : public PlayTest {
+protected:
+    void PungTheRed()
+    {
+        TableOptions options;
+        options.deal = tablesrv_deals::RobDeal().Order();
+        PlayDealt(options);
+        ASSERT_FALSE(HasFatalFailure());
+        Discard(0x183);
+        ASSERT_TRUE(AwaitRequest(ACTION_PUNG)) << Lines() << Log();
+        EXPECT_EQ(0x401, m_pGame->GetLastDiscardTile()->m_nCode);
+        ClickPlate(MELD_PUNG);
+    }
+};
+
 // A robot adds the last 9s to its pung; the own seat, waiting on it, wins by the win button.
-TEST_F(PlayTest, ARobotsAddedKongIsRobbedByTheWinButton)
+TEST_F(RobTest, ARobotsAddedKongIsRobbedByTheWinButton)
 {
-    const tablesrv_deals::RobDeal d;
-    TableOptions options;
-    options.deal = d.Order();
     CMessageBoxRecorder boxes;
-    Play(options);
+    PungTheRed();
     if (HasFatalFailure())
         return;
-    ReadyAndDeal();
-    Discard(0x183);
-    ASSERT_TRUE(AwaitRequest(ACTION_PUNG)) << Lines() << Log();
-    EXPECT_EQ(0x401, m_pGame->GetLastDiscardTile()->m_nCode);
-    ClickPlate(MELD_PUNG);
     Discard(0x331);
-    CSkinButton& win = m_pFrame->m_buttons[BTN_WIN];
-    ASSERT_TRUE(PumpUntil([&] { return win.IsWindowVisible() != FALSE; })) << Lines() << Log();
-    EXPECT_EQ(ACTION_WIN, m_pGame->m_nRequestFlags) << "a win check alone: the kong may be robbed";
-    EXPECT_EQ(MELD_EXPOSED_KONG, Seat(3)->m_anMeldType[0]);
-    ClickButton(BTN_WIN);
-    ASSERT_TRUE(PumpUntil([&] { return !Sent(GAMEMSG_HAND_RESULT | 0x80000000u).empty(); })) << Lines() << Log();
-    EXPECT_FALSE(ReportedStart("hand 1 over: seat 0 wins with ").empty()) << Lines();
+    ASSERT_TRUE(PumpUntil([&] { return m_pGame->m_nRequestFlags == ACTION_WIN; })) << Lines() << Log();
+    EXPECT_EQ(MELD_EXPOSED_KONG, Seat(3)->m_anMeldType[0]) << "a win check alone: the kong may be robbed";
+    WinByButton();
+    ASSERT_TRUE(OwnWinAcknowledged()) << Lines() << Log();
     EXPECT_EQ(0x184, Word(Sent(GAMEMSG_WIN)[0], 3));
     EXPECT_EQ(3, Word(Sent(GAMEMSG_WIN)[0], 2)) << "from the kong's seat";
     EXPECT_EQ(MELD_PUNG, Seat(3)->m_anMeldType[0]) << "the robbed tile left the kong";
@@ -143,19 +143,12 @@ TEST_F(PlayTest, ARobotsAddedKongIsRobbedByTheWinButton)
 
 // The own seat declares ready with the north by the call button and a click on the tile; the
 // declared hand then robs the kong by itself.
-TEST_F(PlayTest, AReadyDeclarationThrowsItsTileAndTheReadyHandWinsByItself)
+TEST_F(RobTest, AReadyDeclarationThrowsItsTileAndTheReadyHandWinsByItself)
 {
-    const tablesrv_deals::RobDeal d;
-    TableOptions options;
-    options.deal = d.Order();
     CMessageBoxRecorder boxes;
-    Play(options);
+    PungTheRed();
     if (HasFatalFailure())
         return;
-    ReadyAndDeal();
-    Discard(0x183);
-    ASSERT_TRUE(AwaitRequest(ACTION_PUNG)) << Lines() << Log();
-    ClickPlate(MELD_PUNG);
     ASSERT_TRUE(AwaitRequest(ACTION_CALL)) << Lines() << Log();
     ClickButton(BTN_CALL);
     ASSERT_TRUE(PumpUntil([&] { return m_pFrame->m_bCallMode != FALSE; }, 100)) << Log();
@@ -164,8 +157,7 @@ TEST_F(PlayTest, AReadyDeclarationThrowsItsTileAndTheReadyHandWinsByItself)
     EXPECT_EQ(0x331, Word(Sent(GAMEMSG_CALL)[0], 2));
     ASSERT_TRUE(PumpUntil([&] { return Own()->m_nReadyState == 1; })) << Lines() << Log();
     EXPECT_TRUE(Reported("seat 0 is ready")) << Lines();
-    ASSERT_TRUE(PumpUntil([&] { return !Sent(GAMEMSG_HAND_RESULT | 0x80000000u).empty(); })) << Lines() << Log();
-    EXPECT_FALSE(ReportedStart("hand 1 over: seat 0 wins with ").empty()) << Lines();
+    ASSERT_TRUE(OwnWinAcknowledged()) << Lines() << Log();
     EXPECT_EQ(0x184, Word(Sent(GAMEMSG_WIN)[0], 3)) << "claimed without a click";
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -178,10 +170,9 @@ TEST_F(PlayTest, ACountdownRunsOutIntoTheServersAutoPlay)
     options.countdownSeconds = 3;
     options.deal = tablesrv_deals::DrawnDeal().Order();
     CMessageBoxRecorder boxes;
-    Play(options);
+    PlayDealt(options);
     if (HasFatalFailure())
         return;
-    ReadyAndDeal();
     ASSERT_TRUE(AwaitRequest(ACTION_TURN)) << Lines() << Log();
     EXPECT_TRUE(m_pFrame->m_bCountdown);
     ASSERT_TRUE(PumpUntil([&] { return !Sent(PLATMSG_AUTOPLAY_REQUEST).empty(); }, 200)) << Lines() << Log();
@@ -203,10 +194,9 @@ TEST_F(PlayTest, TheAutoPlayButtonSwitchesTheClientsOwnAutoPlayOnAndOff)
     options.countdownSeconds = 30;
     options.deal = tablesrv_deals::DrawnDeal().Order();
     CMessageBoxRecorder boxes;
-    Play(options);
+    PlayDealt(options);
     if (HasFatalFailure())
         return;
-    ReadyAndDeal();
     ASSERT_TRUE(AwaitRequest(ACTION_TURN)) << Lines() << Log();
     ClickButton(BTN_AUTOPLAY);
     ASSERT_TRUE(PumpUntil([&] { return !Sent(GAMEMSG_DISCARD).empty(); })) << Lines() << Log();
@@ -238,10 +228,9 @@ TEST_F(PlayTest, DISABLED_TheAutoPlayButtonEndsTheAutoPlayOfATimeOut)
     options.paceMs = 0;
     options.deal = tablesrv_deals::DrawnDeal().Order();
     CMessageBoxRecorder boxes;
-    Play(options);
+    PlayDealt(options);
     if (HasFatalFailure())
         return;
-    ReadyAndDeal();
     ASSERT_TRUE(PumpUntil([&] { return Own()->m_nStateValue == 2; }, 400)) << Lines() << Log();
     ClickButton(BTN_AUTOPLAY);
     ASSERT_TRUE(PumpUntil([&] { return Sent(PLATMSG_AUTOPLAY_REQUEST).size() == 2; }, 100)) << Log();
@@ -259,10 +248,9 @@ TEST_F(PlayTest, ThreeHandsRotateTheBankerAndTheTotalsAddUp)
     options.seed = 7;
     options.hands = 3;
     CMessageBoxRecorder boxes;
-    Play(options);
+    PlayDealt(options);
     if (HasFatalFailure())
         return;
-    ReadyAndDeal();
     ClickButton(BTN_AUTOPLAY);
     int totals[4] = {};
     const int bankers[3] = { 0, 3, 2 };

@@ -77,6 +77,10 @@ protected:
     void Play(tavktest::TableOptions options)
     {
         options.paceMs = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_vLines.clear();
+        }
         options.report = [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_vLines.push_back(line);
@@ -188,6 +192,26 @@ protected:
                 && m_pFrame->m_mouseHandlers[0] != nullptr;
         })) << Lines()
             << Log();
+    }
+    // The client at a table of these options, through the deal to the first turn.
+    void PlayDealt(const tavktest::TableOptions& options)
+    {
+        Play(options);
+        if (!HasFatalFailure())
+            ReadyAndDeal();
+    }
+    // The win button as soon as it is offered.
+    void WinByButton()
+    {
+        CSkinButton& win = m_pFrame->m_buttons[BTN_WIN];
+        ASSERT_TRUE(PumpUntil([&] { return win.IsWindowVisible() != FALSE; })) << Lines() << Ids() << Log();
+        ClickButton(BTN_WIN);
+    }
+    // The own seat won the first hand and the client acknowledged its result.
+    bool OwnWinAcknowledged()
+    {
+        return PumpUntil([&] { return !Sent(GAMEMSG_HAND_RESULT | 0x80000000u).empty(); })
+            && !ReportedStart("hand 1 over: seat 0 wins with ").empty();
     }
     // Waits for a request to the own seat that asks for one of these actions and was not answered.
     bool AwaitRequest(int nFlags)
