@@ -162,15 +162,24 @@ TEST_F(RobTest, AReadyDeclarationThrowsItsTileAndTheReadyHandWinsByItself)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// Nobody claims on the drawn hand's wall, so the own turns come one after the other.
+class AutoPlayTest : public PlayTest {
+protected:
+    void PlayDrawn(int nCountdown)
+    {
+        TableOptions options;
+        options.countdownSeconds = nCountdown;
+        options.deal = tablesrv_deals::DrawnDeal().Order();
+        PlayDealt(options);
+    }
+};
+
 // The own countdown runs out on the own turn: the client hands the seat to the server, which
 // plays it from then on.
-TEST_F(PlayTest, ACountdownRunsOutIntoTheServersAutoPlay)
+TEST_F(AutoPlayTest, ACountdownRunsOutIntoTheServersAutoPlay)
 {
-    TableOptions options;
-    options.countdownSeconds = 3;
-    options.deal = tablesrv_deals::DrawnDeal().Order();
     CMessageBoxRecorder boxes;
-    PlayDealt(options);
+    PlayDrawn(3);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(AwaitRequest(ACTION_TURN)) << Lines() << Log();
@@ -188,13 +197,10 @@ TEST_F(PlayTest, ACountdownRunsOutIntoTheServersAutoPlay)
 
 // The auto-play button: the client answers its own turn by itself, and a second press gives the
 // seat back, so the next turn waits for a click.
-TEST_F(PlayTest, TheAutoPlayButtonSwitchesTheClientsOwnAutoPlayOnAndOff)
+TEST_F(AutoPlayTest, TheAutoPlayButtonSwitchesTheClientsOwnAutoPlayOnAndOff)
 {
-    TableOptions options;
-    options.countdownSeconds = 30;
-    options.deal = tablesrv_deals::DrawnDeal().Order();
     CMessageBoxRecorder boxes;
-    PlayDealt(options);
+    PlayDrawn(30);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(AwaitRequest(ACTION_TURN)) << Lines() << Log();
@@ -221,14 +227,10 @@ TEST_F(PlayTest, TheAutoPlayButtonSwitchesTheClientsOwnAutoPlayOnAndOff)
 // After a time-out the seat is on auto-play (state value 2); the button gives it back.
 // Disabled while the button decides by the state value rather than by state bit 0x20: it asks for
 // auto-play again instead.
-TEST_F(PlayTest, DISABLED_TheAutoPlayButtonEndsTheAutoPlayOfATimeOut)
+TEST_F(AutoPlayTest, DISABLED_TheAutoPlayButtonEndsTheAutoPlayOfATimeOut)
 {
-    TableOptions options;
-    options.countdownSeconds = 3;
-    options.paceMs = 0;
-    options.deal = tablesrv_deals::DrawnDeal().Order();
     CMessageBoxRecorder boxes;
-    PlayDealt(options);
+    PlayDrawn(3);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(PumpUntil([&] { return Own()->m_nStateValue == 2; }, 400)) << Lines() << Log();
