@@ -16,6 +16,7 @@
 #include "table/MahjongClientPlayer.h"
 #include "table/MainFrame.h"
 #include "tools/tablesrv/TableServer.h"
+#include "windows/GameWindowSet.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +89,7 @@ int Once(const char* port)
     const COLORREF desktop = host::display::ScreenPixel(400, 200);
 
     CMahJongApp app;
+    InstallGameWindows();
     if (!app.InitInstance()) {
         std::fprintf(stderr, "bench_startup: the client did not start\n");
         return 1;

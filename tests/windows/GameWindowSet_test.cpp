@@ -1,0 +1,98 @@
+#include "table/UserSettings.h"
+#include "table/frame_fixture.h"
+#include "windows/GameWindowSet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using frame_test::FrameTest;
+
+class GameWindowSetTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        InstallGameWindows();
+        m_pApp->m_bPlayer = 1;
+    }
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        SetGameWindows(nullptr);
+    }
+};
+
+TEST_F(GameWindowSetTest, InstallingPutsTheSetInPlaceOfTheDefault)
+{
+    IGameWindows* set = GetGameWindows();
+    EXPECT_NE(GetDefaultGameWindows(), set);
+    EXPECT_NE(nullptr, dynamic_cast<CGameWindowSet*>(set));
+    InstallGameWindows();
+    EXPECT_EQ(set, GetGameWindows());
+}
+
+// Kinds not built yet are the table's plain windows, hidden, named as the default names them,
+// and their entry points answer as the default does.
+TEST_F(GameWindowSetTest, KindsNotBuiltYetAreThePlainWindows)
+{
+    MakeFrame();
+    IGameWindows* set = GetGameWindows();
+    static const char* const kNames[GAMEWND_COUNT]
+        = { "ThemeSoundWnd", "HelpWnd", nullptr, "MultipleScore", "Award", "WinFail", "ExchangeWnd", "ResultWnd",
+              "ScoreWnd", "FanHelper", "ItemFindInfo", "ItemDlgYesNo", "ItemDlgMoPai" };
+    for (int kind = 0; kind < GAMEWND_COUNT; ++kind) {
+        CWnd* wnd = set->Create(kind, m_pFrame.get());
+        ASSERT_NE(nullptr, wnd) << kind;
+        EXPECT_FALSE(wnd->IsWindowVisible()) << kind;
+        CString name;
+        wnd->GetWindowText(name);
+        if (kNames[kind]) {
+            EXPECT_STREQ(kNames[kind], name) << kind;
+        }
+        set->ApplyTheme(kind, wnd);
+        set->Destroy(kind, wnd);
+    }
+    EXPECT_EQ(nullptr, set->Create(GAMEWND_COUNT, m_pFrame.get()));
+    EXPECT_EQ(nullptr, set->Create(GAMEWND_RESULT, nullptr));
+
+    CWnd* result = set->Create(GAMEWND_RESULT, m_pFrame.get());
+    EXPECT_EQ(0, set->ShowResult(result, nullptr));
+    EXPECT_EQ(nullptr, set->GetAdControl(result));
+    set->Destroy(GAMEWND_RESULT, result);
+    CWnd* callSetup = set->Create(GAMEWND_CALLSETUP, m_pFrame.get());
+    int o1 = 5, o2 = 5;
+    set->GetCallSetupOptions(callSetup, &o1, &o2);
+    EXPECT_EQ(0, o1);
+    EXPECT_EQ(0, o2);
+    set->Destroy(GAMEWND_CALLSETUP, callSetup);
+    CWnd* exchange = set->Create(GAMEWND_EXCHANGE, m_pFrame.get());
+    set->ShowAtLayout(GAMEWND_EXCHANGE, exchange);
+    EXPECT_TRUE(exchange->IsWindowVisible());
+    set->Destroy(GAMEWND_EXCHANGE, exchange);
+    UserSettings settings {};
+    EXPECT_EQ(IDCANCEL, set->RunSettingsDialog(m_pFrame.get(), &settings));
+    IItemService* items = set->CreateItemService(m_pFrame.get());
+    EXPECT_NE(nullptr, dynamic_cast<CDefaultItemService*>(items));
+    delete items;
+}
+
+// A game window that takes the theme again is asked to; the frame stands with the set installed.
+TEST_F(GameWindowSetTest, ThemedWindowsTakeTheThemeAndTheFrameStands)
+{
+    struct Themed : CWnd, IGameWindow {
+        void ApplyTheme() override { ++nApplied; }
+        int nApplied = 0;
+    } themed;
+    GetGameWindows()->ApplyTheme(GAMEWND_RESULT, &themed);
+    EXPECT_EQ(1, themed.nApplied);
+
+    MakeFrame();
+    ASSERT_NE(nullptr, m_pFrame->m_pPhraseWnd);
+    CString name;
+    m_pFrame->m_pPhraseWnd->GetWindowText(name);
+    EXPECT_STREQ("ThemeSoundWnd", name);
+    DestroyFrame();
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "windows/GameWindowSet.h"
+
+CWnd* CGameWindowSet::Create(int nKind, CMainFrame* pFrame)
+{
+    if (!pFrame)
+        return nullptr;
+    switch (nKind) {
+    case GAMEWND_PHRASE:
+        return CreatePhrase(pFrame);
+    case GAMEWND_HELP:
+        return CreateHelp(pFrame);
+    case GAMEWND_CALLSETUP:
+        return CreateCallSetup(pFrame);
+    case GAMEWND_MULTIPLE:
+        return CreateMultiple(pFrame);
+    case GAMEWND_AWARD:
+        return CreateAward(pFrame);
+    case GAMEWND_WINFAIL:
+        return CreateWinFail(pFrame);
+    case GAMEWND_EXCHANGE:
+        return CreateExchange(pFrame);
+    case GAMEWND_RESULT:
+        return CreateResult(pFrame);
+    case GAMEWND_SCORE:
+        return CreateScore(pFrame);
+    case GAMEWND_FANHELPER:
+        return CreateFanHelper(pFrame);
+    case GAMEWND_ITEM_FINDINFO:
+        return CreateFindInfo(pFrame);
+    case GAMEWND_ITEM_YESNO:
+        return CreateYesno(pFrame);
+    case GAMEWND_ITEM_MOPAI:
+        return CreateMopai(pFrame);
+    default:
+        return nullptr;
+    }
+}
+
+void CGameWindowSet::Destroy(int, CWnd* pWnd)
+{
+    if (!pWnd)
+        return;
+    if (pWnd->m_hWnd)
+        pWnd->DestroyWindow();
+    delete pWnd;
+}
+
+void CGameWindowSet::ApplyTheme(int nKind, CWnd* pWnd)
+{
+    if (auto* wnd = dynamic_cast<IGameWindow*>(pWnd))
+        wnd->ApplyTheme();
+    else
+        Plain()->ApplyTheme(nKind, pWnd);
+}
+
+void CGameWindowSet::Dismiss(int nKind, CWnd* pItemWnd)
+{
+    if (nKind == GAMEWND_ITEM_YESNO)
+        DismissYesno(pItemWnd);
+    else if (nKind == GAMEWND_ITEM_MOPAI)
+        DismissMopai(pItemWnd);
+}
+
+void CGameWindowSet::EnableItemOk(int nKind, CWnd* pItemWnd, BOOL bEnable)
+{
+    switch (nKind) {
+    case GAMEWND_ITEM_FINDINFO:
+        EnableFindInfoOk(pItemWnd, bEnable);
+        break;
+    case GAMEWND_ITEM_YESNO:
+        EnableYesnoOk(pItemWnd, bEnable);
+        break;
+    case GAMEWND_ITEM_MOPAI:
+        EnableMopaiOk(pItemWnd, bEnable);
+        break;
+    default:
+        break;
+    }
+}
+
+void CGameWindowSet::ShowAtLayout(int nKind, CWnd* pWnd)
+{
+    if (nKind == GAMEWND_EXCHANGE)
+        ShowExchangeAtLayout(pWnd);
+    else if (nKind == GAMEWND_PHRASE)
+        ShowPhraseAtLayout(pWnd);
+    else
+        Plain()->ShowAtLayout(nKind, pWnd);
+}
+
+void InstallGameWindows()
+{
+    static CGameWindowSet s_windows;
+    SetGameWindows(&s_windows);
+}
