@@ -303,6 +303,7 @@ int CMahJongJudge::Init()
         int rank = KindIndexRank(k);
         m_aKindTable[k] = TileInfo { MakeTileCode(type, rank, 0xF), type, rank };
     }
+    NoteKindTableChanged();
     return LoadFanTree(".\\fans.dat");
 }
 

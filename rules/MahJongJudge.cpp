@@ -1,10 +1,17 @@
 #include "rules/MahJongJudge.h"
 
+#include "rules/HandSplit.h"
 #include "rules/MahJongTile.h"
 #include "rules/MeldDecomposer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <typeinfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 CMahJongJudge::CMahJongJudge(int nParam)
     : m_nParamMode(nParam)
@@ -162,7 +169,7 @@ void CountOneGroup(const MeldInfo& g, MeldCountBlock* pMelds, TileCountBlock* pT
 int CMahJongJudge::CheckHandCounts(const HandInfo* pHand) const
 {
     if (!pHand || pHand->meldCount < 0 || pHand->meldCount > 4 || pHand->tileCount < 2
-        || pHand->tileCount + 3 * pHand->meldCount != m_nHandSize || pHand->tileCount % 3 != 2)
+        || pHand->tileCount + 3 * pHand->meldCount != m_nHandSize || handsplit::Mod3(pHand->tileCount) != 2)
         return 2;
     return 0;
 }
@@ -181,22 +188,24 @@ int CMahJongJudge::CheckHandSize(const HandInfo* pHand) const
     return 0;
 }
 
-void CMahJongJudge::SortTiles(TileInfo* pTiles, int n)
+namespace {
+
+// The selection sort that defines the order: from the last position down, the wild-kind tile met
+// first scanning downwards, else the highest key (the nearest on equal keys), is swapped in.
+void SortBySelection(const CMahJongJudge& judge, TileInfo* pTiles, int n)
 {
-    if (!pTiles || n <= 1)
-        return;
-    if (IsWildKind(pTiles[0].type, pTiles[0].rank)) {
+    if (judge.IsWildKind(pTiles[0].type, pTiles[0].rank)) {
         TileInfo first = pTiles[0];
         memmove(pTiles, pTiles + 1, sizeof(TileInfo) * (n - 1));
         pTiles[n - 1] = first;
     }
     for (int i = n - 1; i >= 0; i--) {
-        if (IsWildKind(pTiles[i].type, pTiles[i].rank))
+        if (judge.IsWildKind(pTiles[i].type, pTiles[i].rank))
             continue;
         int best = i;
         int bestKey = pTiles[i].type * 16 + pTiles[i].rank;
         for (int j = i - 1; j >= 0; j--) {
-            if (IsWildKind(pTiles[j].type, pTiles[j].rank)) {
+            if (judge.IsWildKind(pTiles[j].type, pTiles[j].rank)) {
                 best = j;
                 break;
             }
@@ -211,23 +220,123 @@ void CMahJongJudge::SortTiles(TileInfo* pTiles, int n)
     }
 }
 
+inline int HighestBit(uint32_t v) { return 31 - __builtin_clz(v); }
+
+constexpr int kSortLanes = 16;
+
+// Bit i set where kinds[i] == k, over all kSortLanes positions.
+inline uint32_t PositionsOfKind(const uint8_t* kinds, int k)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(kinds));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(k)))));
+#else
+    uint32_t m = 0;
+    for (int i = 0; i < kSortLanes; i++)
+        m |= uint32_t(kinds[i] == k) << i;
+    return m;
+#endif
+}
+
+// The swaps of the selection sort over tiles whose kinds (kind + 1 at each position, 0 past n)
+// and kinds present are known. Kinds are taken from the highest, and a kind's tiles from the
+// nearest: the positions of a kind are one compare over the kinds of all positions. Tiles of
+// other kinds move only into the taken tiles' places, so a kind's positions stay as found until
+// its last tile is taken.
+void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t present)
+{
+    int i = n - 1;
+    while (present) {
+        const int k = 63 - __builtin_clzll(present);
+        present &= ~(uint64_t(1) << k);
+        uint32_t left = PositionsOfKind(kinds, k + 1) & ((uint32_t(2) << i) - 1);
+        do {
+            const int from = HighestBit(left);
+            left &= ~(uint32_t(1) << from);
+            if (from != i) {
+                kinds[from] = kinds[i];
+                kinds[i] = static_cast<uint8_t>(k + 1);
+                std::swap(pTiles[i], pTiles[from]);
+            }
+            i--;
+        } while (left);
+    }
+}
+
+} // namespace
+
+void CMahJongJudge::SortTiles(TileInfo* pTiles, int n)
+{
+    if (!pTiles || n <= 1)
+        return;
+    SortByKinds(pTiles, n, nullptr, nullptr);
+}
+
+int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, int* pTypeCounts)
+{
+    // The same swaps as the selection sort, found without its scans (SortKindsFrom). For the kinds
+    // of the 34-entry tables the kind index orders as the key does; other tiles and wild-kind
+    // tiles take the selection sort itself.
+    static_assert(KIND_COUNT < 64);
+    if (n > kSortLanes) {
+        SortBySelection(*this, pTiles, n);
+        return SORTED_BY_SELECTION;
+    }
+    const bool bWild = m_nWildCode != 0 && m_nWildCode != WILD_NONE;
+    alignas(16) uint8_t kinds[kSortLanes] = {}; // kind + 1 at each position
+    uint64_t present = 0;
+    unsigned odd = 0;
+    for (int i = 0; i < n; i++) {
+        const TileInfo& t = pTiles[i];
+        const unsigned type = static_cast<unsigned>(t.type);
+        const unsigned rank = static_cast<unsigned>(t.rank);
+        const unsigned key = type << 4 | rank;
+        const int k = rank < 16 ? handsplit::KindOfKey(key) : -1;
+        if (k < 0 || (bWild && IsWildKind(t.type, t.rank))) {
+            SortBySelection(*this, pTiles, n);
+            return SORTED_BY_SELECTION;
+        }
+        kinds[i] = static_cast<uint8_t>(k + 1);
+        present |= uint64_t(1) << k;
+        if (pCounts) {
+            // IsPlainTile: a code naming the kind of the type and rank, its copy 1 to 14.
+            odd |= (static_cast<unsigned>(t.code & 0xFFF) - (key << 4) - 1) >= 14;
+            pCounts[k]++;
+            pTypeCounts[type]++;
+        }
+    }
+    SortKindsFrom(pTiles, n, kinds, present);
+    return odd ? SORTED_BY_KINDS : SORTED_PLAIN;
+}
+
 void CMahJongJudge::CountTiles(const TileInfo* pTiles, int n, TileCountBlock* b)
 {
     b->noChow = 1;
+    // The wild code read once: the block may be one of the judge's own members.
+    const bool bWild = m_nWildCode != 0 && m_nWildCode != WILD_NONE;
+    const int wildKind = m_nWildCode & TILE_KIND_MASK;
     for (int i = 0; i < n; i++) {
-        const TileInfo& t = pTiles[i];
-        if (IsWild(&t)) {
+        const int code = pTiles[i].code;
+        const int type = pTiles[i].type;
+        const int rank = pTiles[i].rank;
+        if (bWild && code != 0 && (code & TILE_KIND_MASK) == wildKind) {
             b->wildCount++;
             continue;
         }
-        if (!IsCountedKind(t.type, t.rank))
+        const int k
+            = static_cast<unsigned>(rank) < 16 ? handsplit::KindOfKey(static_cast<unsigned>(type) << 4 | rank) : -1;
+        if (k < 0)
             continue;
-        int k = GetKindIndex(t.type, t.rank);
         if (b->handKindTiles[k]++ == 0)
             b->handKindCount++;
-        if (b->handTypeTiles[t.type]++ == 0)
+        if (b->handTypeTiles[type]++ == 0)
             b->handTypeCount++;
     }
+    AddWholeHandCounts(n, b);
+}
+
+void CMahJongJudge::AddWholeHandCounts(int n, TileCountBlock* b) const
+{
     b->typeCount = b->handTypeCount;
     memcpy(b->typeTiles, b->handTypeTiles, sizeof(b->typeTiles));
     memcpy(b->kindTiles, b->handKindTiles, sizeof(b->kindTiles));
@@ -367,11 +476,12 @@ int CMahJongJudge::PreparePair(const TileInfo* pTiles, int n, int nWild, const i
         pPair->tiles[1].type = pTiles[a].type;
         pPair->tiles[1].rank = pTiles[a].rank;
     }
-    int k = 0;
-    for (int i = 0; i < n + nWild; i++) {
-        if (i != a && i != b)
-            pRest[k++] = pTiles[i];
-    }
+    // The tiles around the two taken (a before b), in three runs.
+    const int total = n + nWild;
+    memcpy(pRest, pTiles, sizeof(TileInfo) * a);
+    memcpy(pRest + a, pTiles + a + 1, sizeof(TileInfo) * (b - a - 1));
+    memcpy(pRest + b - 1, pTiles + b + 1, sizeof(TileInfo) * (total - b - 1));
+    const int k = total - 2;
     int naturals = (a < n) + (b < n);
     *pRestCount = n - naturals;
     *pRestWild = nWild - (2 - naturals);
@@ -530,8 +640,8 @@ int CMahJongJudge::FindBestDecomposition(const TileInfo* pTiles, int n, int nWil
     return code;
 }
 
-int CMahJongJudge::FindBestFrom(
-    const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest)
+int CMahJongJudge::FindBestFrom(const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base,
+    EvalResult* pBest, uint64_t pairKinds)
 {
     int cand[15][2];
     int nCand = FindPairCandidates(pTiles, n, nWild, cand);
@@ -546,6 +656,13 @@ int CMahJongJudge::FindBestFrom(
     MeldInfo baseGroups[HAND_MAX_MELDS];
     bool bStarted = false;
     for (int c = 0; c < nCand; c++) {
+        // A pair whose kind the counts rule out leaves tiles that the decomposer cannot split.
+        const TileInfo& first = pTiles[cand[c][0]];
+        const int kind = static_cast<unsigned>(first.rank) < 16
+            ? handsplit::KindOfKey(static_cast<unsigned>(first.type) << 4 | first.rank)
+            : -1;
+        if (kind >= 0 && !(pairKinds >> kind & 1))
+            continue;
         MeldInfo pair;
         TileInfo rest[14];
         int rn = 0;
@@ -602,24 +719,75 @@ void CMahJongJudge::PrepareResult(const HandInfo* pHand, EvalResult* pResult)
 
 int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
 {
-    if (!pResult || CheckHandSize(pHand) != 0)
+    if (!pResult || CheckHandCounts(pHand) != 0)
         return 2;
+    // The tile test of CheckHandSize, counting the tiles on the way: by kind and type for the
+    // count test and the hand counts, the kind at each position for the sort.
+    const bool bWildCode = m_nWildCode != 0 && m_nWildCode != WILD_NONE;
+    const int wildKind = m_nWildCode & TILE_KIND_MASK;
+    int counts[KIND_COUNT] = {};
+    int typeTiles[5] = {};
+    alignas(16) uint8_t kinds[kSortLanes] = {};
+    uint64_t present = 0;
+    int wild = 0;
+    bool bWildKind = false; // a tile of the wild kind by its type and rank
+    const int n = pHand->tileCount;
+    for (int i = 0; i < n; i++) {
+        const TileInfo& t = pHand->tiles[i];
+        if (bWildCode) {
+            bWildKind |= ((t.type * 16 + t.rank) << 4) == wildKind;
+            if (t.code != 0 && (t.code & TILE_KIND_MASK) == wildKind) {
+                wild++;
+                continue;
+            }
+        }
+        const int k = static_cast<unsigned>(t.rank) < 16
+            ? handsplit::KindOfKey(static_cast<unsigned>(t.type) << 4 | t.rank)
+            : -1;
+        if (t.code == 0 || k < 0)
+            return 2;
+        counts[k]++;
+        typeTiles[t.type]++;
+        kinds[i] = static_cast<uint8_t>(k + 1);
+        present |= uint64_t(1) << k;
+    }
     PrepareResult(pHand, pResult);
     if (!HasOpenMeld(pHand))
+        return 2;
+    // Without wild tiles the counts alone tell whether any split into a pair and melds exists;
+    // most hands that do not win end here, with the record as the search would leave it.
+    uint64_t pairKinds = ~uint64_t(0);
+    if (wild == 0 && !(pairKinds = handsplit::PairKindsOfSplits(counts, typeTiles)))
         return 2;
 
     m_pHand = pHand;
     TileInfo tiles[HAND_MAX_TILES];
-    int n = pHand->tileCount;
     memcpy(tiles, pHand->tiles, sizeof(TileInfo) * n);
-    SortTiles(tiles, n);
+    // The judge's own sort and count, when no derived class replaces them, start from what was
+    // counted above.
+    const bool bOwn = typeid(*this) == typeid(CMahJongJudge) && wild == 0 && !bWildKind && n <= kSortLanes;
+    if (bOwn)
+        SortKindsFrom(tiles, n, kinds, present);
+    else
+        SortTiles(tiles, n);
     memset(&m_HandCounts, 0, sizeof(m_HandCounts));
-    CountTiles(tiles, n, &m_HandCounts);
+    if (bOwn) {
+        m_HandCounts.noChow = 1;
+        m_HandCounts.handKindCount = __builtin_popcountll(present);
+        memcpy(m_HandCounts.handKindTiles, counts, sizeof(counts));
+        for (int type = 0; type < 5; type++) {
+            m_HandCounts.handTypeTiles[type] = typeTiles[type];
+            m_HandCounts.handTypeCount += typeTiles[type] != 0;
+        }
+        AddWholeHandCounts(n, &m_HandCounts);
+    } else {
+        CountTiles(tiles, n, &m_HandCounts);
+    }
 
     // The prepared record is the base and receives the best reading: it changes only when a
     // reading scores above its total of 0, so a hand that does not win leaves it as prepared.
-    int wild = m_HandCounts.wildCount;
-    int code = FindBestFrom(tiles, n - wild, wild, pHand->meldCount, *pResult, pResult);
+    wild = m_HandCounts.wildCount;
+    int code = FindBestFrom(tiles, n - wild, wild, pHand->meldCount, *pResult, pResult, pairKinds);
     // The caller's hand is not ours to keep.
     m_pHand = nullptr;
     return code;

@@ -4,7 +4,9 @@
 
 #include "host/base/types.h"
 #include "rules/MahJongRecords.h"
+#include "rules/MahJongTile.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -269,7 +271,10 @@ public:
     TileCountBlock m_FanTiles;
     MeldCountBlock m_FanMelds;
     bool m_abCountable[FAN_SLOTS];
-    TileInfo m_aKindTable[KIND_COUNT];
+    TileInfo m_aKindTable[KIND_COUNT]; // whoever changes it calls NoteKindTableChanged
+
+    // Checks the kind table once, for the searches that rely on it being as Init makes it.
+    void NoteKindTableChanged();
 
 private:
     // Where the winning tile sits in the groups that ExpandWildGroups reads many ways, for
@@ -287,14 +292,31 @@ private:
     int RecordEachFan(int id, const EvalResult* pResult, std::vector<FanRecord>* pList);
     int RecordPoints(int id, const EvalResult* pResult) const;
     // The search of Evaluate: the best accepted reading, made from base, goes to pBest when it scores above pBest.
-    int FindBestFrom(
-        const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest);
+    // pairKinds (bit per kind index): the pairs worth trying, when counts have ruled the others out.
+    int FindBestFrom(const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base,
+        EvalResult* pBest, uint64_t pairKinds = ~uint64_t(0));
     static int HasOpenMeld(const HandInfo* pHand);
+    enum { SORTED_BY_SELECTION, SORTED_BY_KINDS, SORTED_PLAIN };
+    // SortTiles' work. With counts (zeroed by the caller) the tiles are also counted by kind and
+    // by type: SORTED_PLAIN when every tile is plain (IsPlainTile) and none of the wild kind, so
+    // that the counts hold every tile; otherwise the counts are partial and mean nothing.
+    int SortByKinds(TileInfo* pTiles, int n, int* pCounts, int* pTypeCounts);
+    // CountTiles' whole-hand part, from the hand part already counted.
+    void AddWholeHandCounts(int n, TileCountBlock* pBlock) const;
     // Zeroes the record and gives it the hand's melds, as Evaluate does before its search.
     static void PrepareResult(const HandInfo* pHand, EvalResult* pResult);
-    // Whether the concealed tiles from nFirst on, the kind table and the wild code are of the plain
-    // make that the ready-hand search relies on.
-    int CanSearchReadyHand(const HandInfo* pHand, int nFirst) const;
+    // Whether the kind table and the wild code are of the plain make that the ready-hand search
+    // relies on; the hand's tiles must be plain too (IsPlainTile).
+    int CanSearchReadyHand() const;
+    // A tile whose code names its kind and a copy, not a kind table code: where a copy of a kind
+    // sits then changes nothing but the codes in the groups.
+    static bool IsPlainTile(const TileInfo& t)
+    {
+        const int copy = t.code & 0xF;
+        return copy != 0 && copy != 0xF && IsCountedKind(t.type, t.rank)
+            && (t.code & TILE_KIND_MASK) == (t.type << 8 | t.rank << 4);
+    }
+    bool m_bPlainKindTable = false; // the kind table is as Init makes it
     int PreparePair(const TileInfo* pTiles, int n, int nWild, const int* pCand, MeldInfo* pPair, TileInfo* pRest,
         int* pRestCount, int* pRestWild) const;
     int HandWinFlags() const { return m_pHand ? m_pHand->winFlags : 0; }

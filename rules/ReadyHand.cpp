@@ -8,70 +8,30 @@
 #include "rules/MahJongJudge.h"
 
 #include "platform/LogFile.h"
+#include "rules/HandSplit.h"
 #include "rules/MahJongTile.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 namespace {
+
+using handsplit::SuitMelds;
+using handsplit::SuitPairMelds;
 
 enum {
     FAN_NO_WILD = 92, // its points do not count towards the minimum
     MAX_READY_RECORDS = HAND_MAX_TILES,
-    SUIT_KINDS = 9,
-    HONOUR_FIRST = 27, // winds 27 to 30, dragons 31 to 33
+    SUIT_KINDS = handsplit::SUIT_KINDS,
+    HONOUR_FIRST = handsplit::HONOUR_FIRST,
     DRAGON_FIRST = 31,
     GROUPS = 4, // the three suits, then the honours
     NEED_NONE = 1000, // more wild tiles than any hand holds
 };
 
 int GroupOf(int k) { return k < HONOUR_FIRST ? k / SUIT_KINDS : 3; }
-
-// The counts of one suit split into chows and pungs without wild tiles. Three equal chows are three
-// pungs, so at the lowest rank left exactly count % 3 chows start and the rest are pungs.
-bool SuitMelds(const int* c)
-{
-    int here = c[0];
-    int next = c[1];
-    for (int r = 0; r < SUIT_KINDS; r++) {
-        int after = r + 2 < SUIT_KINDS ? c[r + 2] : 0;
-        if (here < 0)
-            return false;
-        int chows = here % 3;
-        if (chows && r > 6)
-            return false;
-        here = next - chows;
-        next = after - chows;
-    }
-    return true;
-}
-
-// The same with one pair. Chows and pungs add up to rank sums divisible by three, so the pair's
-// rank is congruent to twice the suit's rank sum, modulo three.
-bool SuitPairMelds(const int* c)
-{
-    int total = 0;
-    int ranks = 0;
-    for (int r = 0; r < SUIT_KINDS; r++) {
-        total += c[r];
-        ranks += r * c[r];
-    }
-    if (total % 3 != 2)
-        return false;
-    int d[SUIT_KINDS];
-    memcpy(d, c, sizeof(d));
-    for (int r = ranks * 2 % 3; r < SUIT_KINDS; r += 3) {
-        if (d[r] < 2)
-            continue;
-        d[r] -= 2;
-        bool ok = SuitMelds(d);
-        d[r] += 2;
-        if (ok)
-            return true;
-    }
-    return false;
-}
 
 // Fewest wild tiles that turn the counts of one suit into chows and pungs (melds), and into those
 // and a pair (pair). Ranks are taken from the lowest, the state being the chows started one and two
@@ -157,65 +117,129 @@ bool IsIsolated(const int* c, int k)
 
 // The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
 // pair and melds; a kind that does is never left out, and without wild tiles the answer is exact.
-uint64_t FindWaits(const int* c, int nWild, int nSkipKind)
+// FindWaits without wild tiles, the tiles per suit given. The residues of the groups' totals
+// modulo three settle most hands at once: the group that takes the tile must end with melds or
+// with melds and the pair, and so must every other group; only then are the counts split.
+uint64_t FindPlainWaits(const int* c, const int* totals, int nSkipKind)
 {
-    uint64_t waits = 0;
-    if (nWild == 0) {
-        // Every suit splits into melds, and one of them into melds and the pair.
-        bool melds[GROUPS];
-        bool pair[GROUPS];
-        int honourMod[3] = { 0, 0, 0 };
-        for (int k = HONOUR_FIRST; k < KIND_COUNT; k++)
-            honourMod[c[k] % 3]++;
-        for (int g = 0; g < 3; g++) {
-            melds[g] = SuitMelds(c + g * SUIT_KINDS);
-            pair[g] = SuitPairMelds(c + g * SUIT_KINDS);
-        }
-        melds[3] = honourMod[1] == 0 && honourMod[2] == 0;
-        pair[3] = honourMod[1] == 0 && honourMod[2] == 1;
-        int meldGroups = melds[0] + melds[1] + melds[2] + melds[3];
-        // Whether the other groups take the pair (one of them) or melds only, for the group changed.
-        bool pairElsewhere[GROUPS];
-        for (int g = 0; g < GROUPS; g++) {
-            pairElsewhere[g] = false;
-            for (int h = 0; h < GROUPS; h++)
-                pairElsewhere[g] |= h != g && pair[h] && meldGroups - melds[g] - melds[h] == 2;
-        }
-        for (int g = 0; g < 3; g++) {
-            const int* suit = c + g * SUIT_KINDS;
-            int total = 0;
-            for (int r = 0; r < SUIT_KINDS; r++)
-                total += suit[r];
-            // One more tile: melds with the pair elsewhere, or melds and the pair here.
-            bool withPair = (total + 1) % 3 == 2;
-            if ((total + 1) % 3 == 1 || (withPair ? meldGroups - melds[g] != 3 : !pairElsewhere[g]))
+    using handsplit::Mod3;
+    int rs[3];
+    int n1 = 0;
+    int n2 = 0;
+    for (int g = 0; g < 3; g++) {
+        rs[g] = Mod3(totals[g]);
+        n1 += rs[g] == 1;
+        n2 += rs[g] == 2;
+    }
+    int h1 = 0;
+    int h2 = 0;
+    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
+        const int m = Mod3(c[k]);
+        h1 += m == 1;
+        h2 += m == 2;
+    }
+    // Whether group g splits into melds (or melds and the pair), asked once each.
+    signed char meldsOf[4] = { -1, -1, -1, -1 };
+    signed char pairOf[4] = { -1, -1, -1, -1 };
+    auto melds = [&](int g) {
+        if (meldsOf[g] < 0)
+            meldsOf[g] = g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0 && SuitMelds(c + g * SUIT_KINDS);
+        return meldsOf[g] != 0;
+    };
+    auto pair = [&](int g) {
+        if (pairOf[g] < 0)
+            pairOf[g] = g == 3 ? h1 == 0 && h2 == 1 : rs[g] == 2 && SuitPairMelds(c + g * SUIT_KINDS);
+        return pairOf[g] != 0;
+    };
+    // Every group but g ends in melds, or all but one, which takes the pair.
+    auto othersMelds = [&](int g) {
+        for (int h = 0; h < GROUPS; h++)
+            if (h != g && !melds(h))
+                return false;
+        return true;
+    };
+    auto pairElsewhere = [&](int g) {
+        int pairAt = -1;
+        for (int h = 0; h < GROUPS; h++) {
+            if (h == g)
                 continue;
-            int d[SUIT_KINDS];
-            memcpy(d, suit, sizeof(d));
-            for (int r = 0; r < SUIT_KINDS; r++) {
-                int k = g * SUIT_KINDS + r;
-                if (k == nSkipKind || IsIsolated(c, k))
-                    continue;
-                d[r]++;
-                if (withPair ? SuitPairMelds(d) : SuitMelds(d))
-                    waits |= uint64_t(1) << k;
-                d[r]--;
+            const bool residuePair = h == 3 ? h2 == 1 : rs[h] == 2;
+            if (residuePair) {
+                if (pairAt >= 0)
+                    return false;
+                pairAt = h;
             }
         }
-        // Honour kinds stand alone: the kind's count moves up one residue.
-        for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-            if (k == nSkipKind || c[k] == 0)
+        if (pairAt < 0 || !pair(pairAt))
+            return false;
+        for (int h = 0; h < GROUPS; h++)
+            if (h != g && h != pairAt && !melds(h))
+                return false;
+        return true;
+    };
+    uint64_t waits = 0;
+    for (int g = 0; g < 3; g++) {
+        // One more tile: residue 1 becomes melds and the pair here, residue 2 melds with the pair
+        // elsewhere; the other groups' residues must then allow that.
+        bool withPair;
+        if (rs[g] == 1 && n1 == 1 && n2 == 0 && h1 == 0 && h2 == 0)
+            withPair = true;
+        else if (rs[g] == 2 && n1 == 0 && h1 == 0 && n2 + h2 == 2)
+            withPair = false;
+        else
+            continue;
+        if (withPair ? !othersMelds(g) : !pairElsewhere(g))
+            continue;
+        const int* suit = c + g * SUIT_KINDS;
+        int d[SUIT_KINDS];
+        memcpy(d, suit, sizeof(d));
+        for (int r = 0; r < SUIT_KINDS; r++) {
+            int k = g * SUIT_KINDS + r;
+            if (k == nSkipKind || IsIsolated(c, k))
                 continue;
-            int m = c[k] % 3;
-            int ones = honourMod[1] - (m == 1) + (m == 0);
-            int twos = honourMod[2] - (m == 2) + (m == 1);
-            if (ones != 0 || twos > 1)
-                continue;
-            if (twos == 1 ? meldGroups - melds[3] == 3 : pairElsewhere[3])
+            d[r]++;
+            if (withPair ? SuitPairMelds(d) : SuitMelds(d))
                 waits |= uint64_t(1) << k;
+            d[r]--;
         }
-        return waits;
     }
+    // Honour kinds stand alone: the kind's count moves up one residue, 1 to the pair, 2 to a pung.
+    if (h1 > 1 || n1 > 0 || h1 + h2 + n2 == 0)
+        return waits;
+    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
+        if (k == nSkipKind || c[k] == 0)
+            continue;
+        const int m = Mod3(c[k]);
+        const int ones = h1 - (m == 1) + (m == 0);
+        const int twos = h2 - (m == 2) + (m == 1);
+        if (ones != 0 || twos > 1)
+            continue;
+        if (twos == 1) {
+            // The new pair here: the suits in melds.
+            if (!melds(0) || !melds(1) || !melds(2))
+                continue;
+        } else if (n2 != 1) {
+            continue;
+        } else {
+            // A pung here: the pair in the one suit of residue 2.
+            int g = rs[0] == 2 ? 0 : rs[1] == 2 ? 1 : 2;
+            bool ok = pair(g);
+            for (int h = 0; h < 3 && ok; h++)
+                ok = h == g || melds(h);
+            if (!ok)
+                continue;
+        }
+        waits |= uint64_t(1) << k;
+    }
+    return waits;
+}
+
+// totals: the tiles of each suit.
+uint64_t FindWaits(const int* c, const int* totals, int nWild, int nSkipKind)
+{
+    uint64_t waits = 0;
+    if (nWild == 0)
+        return FindPlainWaits(c, totals, nSkipKind);
 
     // With wild tiles: the fewest wild tiles each suit needs, the pair in one of them; wild tiles
     // left over make groups of three among themselves.
@@ -262,17 +286,6 @@ int SeenOfKind(int k)
     return (ACCEPT_SUIT0 << (k / SUIT_KINDS)) | (rank == 0 || rank == 8 ? ACCEPT_TERMINAL_OR_HONOUR : 0);
 }
 
-// The kind table as Init makes it, which the search assumes.
-struct KindTable {
-    TileInfo a[KIND_COUNT];
-    KindTable()
-    {
-        for (int k = 0; k < KIND_COUNT; k++)
-            a[k] = TileInfo { MakeTileCode(KindIndexType(k), KindIndexRank(k), 0xF), KindIndexType(k),
-                KindIndexRank(k) };
-    }
-};
-
 // Without wild tiles every reading holds all the tiles and the melds, so the acceptance rule can be
 // asked of the hand with the kind added: all three suits and a terminal or honour among them, and
 // a pung or kong, a dragon, or a kind held three times (a concealed pung) at least.
@@ -287,7 +300,8 @@ uint64_t DropUnaccepted(uint64_t waits, const int* c, int seenMelds)
             seen |= SeenOfKind(k);
         pung |= c[k] >= 3;
     }
-    for (int k = 0; k < KIND_COUNT; k++) {
+    for (uint64_t left = waits; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
         int s = seen | SeenOfKind(k) | (pung || c[k] >= 2 ? ACCEPT_PUNG_OR_DRAGON : 0);
         if (s != ACCEPT_ALL)
             waits &= ~(uint64_t(1) << k);
@@ -331,23 +345,26 @@ long long CMahJongJudge::WeighWin(const EvalResult* pResult, const HandInfo* pHa
         - static_cast<long long>(m_aFan[FAN_NO_WILD].points) * pResult->fanCount[FAN_NO_WILD] - pHand->flowerCount;
 }
 
-int CMahJongJudge::CanSearchReadyHand(const HandInfo* pHand, int nFirst) const
+int CMahJongJudge::CanSearchReadyHand() const
 {
-    static const KindTable s_kinds;
-    if (memcmp(m_aKindTable, s_kinds.a, sizeof(m_aKindTable)) != 0)
+    if (!m_bPlainKindTable)
         return 0;
     int wildKind = m_nWildCode & TILE_KIND_MASK;
     if (m_nWildCode != 0 && m_nWildCode != WILD_NONE && !IsCountedKind(wildKind >> 8, (wildKind >> 4) & 0xF))
         return 0;
-    // Tiles whose codes name their kinds, none a kind table code: where a copy of a kind sits
-    // then changes nothing but the codes in the groups.
-    for (int i = nFirst; i < pHand->tileCount; i++) {
-        const TileInfo& t = pHand->tiles[i];
-        if (t.code == 0 || (t.code & 0xF) == 0xF || !IsCountedKind(t.type, t.rank)
-            || (t.code & TILE_KIND_MASK) != (t.type << 8 | t.rank << 4))
-            return 0;
-    }
     return 1;
+}
+
+void CMahJongJudge::NoteKindTableChanged()
+{
+    m_bPlainKindTable = true;
+    for (int k = 0; k < KIND_COUNT; k++) {
+        const TileInfo& e = m_aKindTable[k];
+        const int type = KindIndexType(k);
+        const int rank = KindIndexRank(k);
+        if (e.code != MakeTileCode(type, rank, 0xF) || e.type != type || e.rank != rank)
+            m_bPlainKindTable = false;
+    }
 }
 
 int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
@@ -359,21 +376,25 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         return 2;
     int n = pHand->tileCount;
     // A 3n + 1 hand grows by the placeholder, so it may hold one tile less than the array.
-    if (n < 1 || n > (n % 3 == 1 ? HAND_MAX_TILES - 1 : HAND_MAX_TILES)) {
+    if (n < 1 || n > (handsplit::Mod3(n) == 1 ? HAND_MAX_TILES - 1 : HAND_MAX_TILES)) {
         theLog.Printf("【CMahJongJudge::GetReadyInfo】tile count %d", n);
         return 2;
     }
     TileInfo* tiles = pHand->tiles;
-    int first = 0;
-    int last = 0;
-    if (n % 3 == 1) {
-        SortTiles(tiles + 1, n);
+    const bool bWaiting = handsplit::Mod3(n) == 1;
+    int first = bWaiting ? 1 : 0;
+    int last = bWaiting ? 0 : n - 1;
+    // The judge's own sort, when no derived class replaces it, counts the tiles on the way.
+    int counts[KIND_COUNT] = {};
+    int types[5] = {};
+    int sorted = SORTED_BY_SELECTION;
+    if (n > 1 && typeid(*this) == typeid(CMahJongJudge))
+        sorted = SortByKinds(tiles + first, n, counts, types);
+    else
+        SortTiles(tiles + first, n);
+    if (first) {
         tiles[0] = kPlaceholder;
         pHand->tileCount = n + 1;
-        first = 1;
-    } else {
-        SortTiles(tiles, n);
-        last = n - 1;
     }
     n = pHand->tileCount;
     // Once per call, so that later calls with the same list allocate nothing.
@@ -382,25 +403,31 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
 
     // Hands of an odd make (codes that do not name their tiles, tiles that are no kind) go the
     // plain way; so do hands that cannot win at all, where every evaluation fails at once.
-    const bool bSearch = CanSearchReadyHand(pHand, first);
+    // Set up once: the counts of the concealed tiles, the record each evaluation starts from.
+    bool bSearch = CanSearchReadyHand();
+    int wild = 0;
+    if (sorted == SORTED_BY_KINDS)
+        bSearch = false; // a tile that is not plain
+    else if (sorted == SORTED_BY_SELECTION) {
+        memset(counts, 0, sizeof(counts));
+        memset(types, 0, sizeof(types));
+    }
+    for (int j = first; bSearch && sorted == SORTED_BY_SELECTION && j < n; j++) {
+        const TileInfo& t = tiles[j];
+        if (!IsPlainTile(t)) {
+            bSearch = false;
+        } else if (IsWild(&t)) {
+            wild++;
+        } else {
+            counts[TileKindIndex(t.type, t.rank)]++;
+            types[t.type]++;
+        }
+    }
     if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
         return 2;
-
-    // Set up once: the counts of the concealed tiles, the record each evaluation starts from.
-    int counts[KIND_COUNT] = {};
-    int wild = 0;
-    int seenMelds = 0;
+    int seenMelds = -1; // asked for once a wait is found
     EvalResult base;
     EvalResult best;
-    if (bSearch) {
-        for (int j = first; j < n; j++) {
-            if (IsWild(&tiles[j]))
-                wild++;
-            else
-                counts[GetKindIndex(&tiles[j])]++;
-        }
-        seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
-    }
     bool bPrepared = false;
     int skipKind = -1;
     if (bSearch && m_nWildCode != 0 && m_nWildCode != WILD_NONE)
@@ -427,13 +454,20 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
 
         uint64_t waits = (uint64_t(1) << KIND_COUNT) - 1;
         if (bSearch) {
-            if (discardKind >= 0)
+            if (discardKind >= 0) {
                 counts[discardKind]--;
-            waits = FindWaits(counts, wild, skipKind);
-            if (wild == 0)
+                types[KindIndexType(discardKind)]--;
+            }
+            waits = FindWaits(counts, types, wild, skipKind);
+            if (wild == 0 && waits) {
+                if (seenMelds < 0)
+                    seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
                 waits = DropUnaccepted(waits, counts, seenMelds);
-            if (discardKind >= 0)
+            }
+            if (discardKind >= 0) {
                 counts[discardKind]++;
+                types[KindIndexType(discardKind)]++;
+            }
             if (!waits)
                 continue;
         }
