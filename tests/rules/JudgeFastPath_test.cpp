@@ -159,10 +159,7 @@ HandInfo DrawHand(std::mt19937& rng, int* pWildCode)
 
 TEST(JudgeFastPathTest, CountTestGivesWhatTheWholeSearchGives)
 {
-    std::string ids;
-    for (int id = 0; id <= FAN_ID_MAX; id++)
-        ids += std::to_string(id) + " ";
-    CTempFanFile file(judgetest::EveryList(ids));
+    CTempFanFile file(judgetest::EveryFanIdList());
     CMahJongJudge judge(0);
     judge.Init();
     ASSERT_NE(0, judge.LoadFanTree(file.Path()));

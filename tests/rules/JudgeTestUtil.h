@@ -124,6 +124,15 @@ inline std::string EveryList(const std::string& ids)
     return text;
 }
 
+// Every fan id in every list: the longest lists a server sends.
+inline std::string EveryFanIdList()
+{
+    std::string ids;
+    for (int id = 0; id <= FAN_ID_MAX; id++)
+        ids += std::to_string(id) + " ";
+    return EveryList(ids);
+}
+
 // Ready hands the plain way: for every discard, every kind but the wild one through Evaluate, each
 // win weighed against minFans with fan 92's points and the flowers taken off.
 inline int PlainReadyInfo(CMahJongJudge& judge, HandInfo* pHand, std::vector<ReadyInfo>* pOut)

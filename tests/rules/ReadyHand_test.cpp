@@ -436,10 +436,7 @@ DrawnHand DrawNearWin(std::mt19937& rng)
 // The wait search against every kind evaluated, on every fan the fan-order file can name.
 TEST(ReadyHandDifferentialTest, SearchGivesTheRecordsOfEveryKindEvaluated)
 {
-    std::string ids;
-    for (int id = 0; id <= FAN_ID_MAX; id++)
-        ids += std::to_string(id) + " ";
-    CTempFanFile file(judgetest::EveryList(ids));
+    CTempFanFile file(judgetest::EveryFanIdList());
     CMahJongJudge judge(0);
     judge.Init();
     ASSERT_NE(0, judge.LoadFanTree(file.Path()));
