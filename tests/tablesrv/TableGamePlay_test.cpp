@@ -284,6 +284,7 @@ TEST_F(PlayTest, ThreeHandsRotateTheBankerAndTheTotalsAddUp)
     }
     EXPECT_EQ(3u, m_windows.offers.size());
     EXPECT_EQ(0x10402u, m_windows.offers[0]);
+    EXPECT_EQ(8, m_windows.seconds);
     EXPECT_TRUE(Reported("game over after 3 hands")) << Lines();
     // A fourth ready is refused: the game is over.
     m_pFrame->PostMessage(WM_COMMAND, 169, 0);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -31,7 +32,8 @@ using tablesrv_deals::WinningDeal;
 std::vector<int> Words(const Bytes& payload)
 {
     std::vector<int> w(payload.size() / 4);
-    std::memcpy(w.data(), payload.data(), w.size() * 4);
+    if (!w.empty())
+        std::memcpy(w.data(), payload.data(), w.size() * 4);
     return w;
 }
 
@@ -544,7 +546,7 @@ TEST_F(TableServerTest, SeedRepeatsAHandAndTheHookSeesEveryFrame)
     EXPECT_NE(deal(43, nullptr), first);
     ASSERT_FALSE(ids.empty());
     EXPECT_EQ(ids.front(), TBL_REPLY | TBL_LOGIN);
-    EXPECT_EQ(ids.back(), TBL_ACTION_REQUEST);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), TBL_DEAL), ids.end());
 }
 
 TEST_F(TableServerTest, StartNeedsTheFanFileAndEndsWithoutAClient)

@@ -28,7 +28,7 @@ const int kBaseScore = 8;
 const int kMultiplierBase = 1;
 const int kMultiplierShown = 4; // x1 to x16 shown
 const int kMultiplierChoices = 2; // x1 to x4 chosen
-const int kChoiceGraceMs = 3000; // beyond the offer's countdown
+const int kChoiceGraceMs = 2000; // beyond the offer's countdown
 
 std::string Hex(uint32_t v)
 {
@@ -162,7 +162,23 @@ void TableGame::Then(std::function<void()> step) { m_next = std::move(step); }
 
 void TableGame::RunSteps()
 {
-    while (m_next && !m_bStopped && !m_bSendFailed) {
+    while (m_next && !m_bStopped && !m_bSendFailed && !m_bClosed) {
+        // What the client sent meanwhile (auto-play switched off while the server plays its seat)
+        // is taken between the steps; nothing it sends then answers a request.
+        WireFrame f;
+        while (m_pPeer && !m_bAlone && !m_bClosed) {
+            const ScriptPeer::Next got = m_pPeer->NextFrame(0, f);
+            if (got == ScriptPeer::Next::Frame)
+                OnFrame(f);
+            else if (got == ScriptPeer::Next::Closed)
+                m_bClosed = true;
+            else if (got == ScriptPeer::Next::Stopped)
+                m_bStopped = true;
+            if (got != ScriptPeer::Next::Frame)
+                break;
+        }
+        if (m_bStopped || m_bClosed || !m_next)
+            break;
         std::function<void()> step = std::move(m_next);
         m_next = nullptr;
         step();
@@ -197,6 +213,10 @@ bool TableGame::Serve(ScriptPeer& peer, std::string& why)
             Then([this] { EndMultiplier(); });
         }
         RunSteps();
+        if (m_bClosed) {
+            Say("the client closed");
+            return true;
+        }
         if (m_bStopped) {
             why = "stopped";
             return false;

@@ -122,6 +122,7 @@ private:
     bool m_bAlone = false;
     bool m_bSendFailed = false;
     bool m_bStopped = false;
+    bool m_bClosed = false; // the client ended the stream while the table played on
     bool m_bSetUpReported = false;
     uint64_t m_nRandom = 0;
     Phase m_phase = Phase::Login;

@@ -37,7 +37,7 @@ struct TableOptions {
     bool wild = false; // a tile from the back indicates the wild tile: the next kind in its order
     int countdownSeconds = 0; // every request comes with this countdown (0: none)
     bool multiplier = false; // before each deal every seat chooses a multiplier of its stake
-    int multiplierSeconds = 10;
+    int multiplierSeconds = 8;
     int minFans = 0; // a win needs this many fans, flowers not counted
     int hands = 0; // the game ends after this many hands (0: it goes on)
     // Every preset option at once and sensible robots, as the run script plays.
