@@ -50,16 +50,6 @@ CartoonTiming Timing(int nCartoon)
     return pTheme ? pTheme->GetTiming(nCartoon) : CThemeManager::DefaultTiming(nCartoon, TRUE);
 }
 
-// Resumes the server's messages when it goes out of scope, however the deal ends.
-class CFlowResumer {
-public:
-    ~CFlowResumer()
-    {
-        if (ITableFrame* pFrame = GetTableFrame())
-            pFrame->SetMessageFlow(1);
-    }
-};
-
 } // namespace
 
 CMahjongClientObj::CMahjongClientObj()
@@ -88,6 +78,7 @@ CMahjongClientObj::CMahjongClientObj()
     , m_apWallDisplay()
     , m_hDealThread(nullptr)
     , m_bDealing(0)
+    , m_bDealResuming(0)
     , m_bStopDeal(0)
     , m_pSender(nullptr)
 {
@@ -565,7 +556,8 @@ BOOL CMahjongClientObj::StartDeal(const MsgHeader* pRecord)
             rec.nDice, rec.nCount, unsigned(r.GetLength()));
         return FALSE;
     }
-    if (IsDealing()) {
+    // A deal record handled by the last worker's own resume must not wait for that worker.
+    if (IsDealing() || InterlockedCompareExchange(&m_bDealResuming, 0, 0)) {
         theLog.Printf("【CMahjongClientObj::StartDeal】a deal while the last one runs");
         return FALSE;
     }
@@ -593,15 +585,17 @@ BOOL CMahjongClientObj::StartDeal(const MsgHeader* pRecord)
 DWORD WINAPI CMahjongClientObj::DealThreadProc(LPVOID pParam)
 {
     CMahjongClientObj* pThis = static_cast<CMahjongClientObj*>(pParam);
-    {
-        CFlowResumer resume;
-        try {
-            pThis->RunDeal();
-        } catch (...) {
-            theLog.Printf("【CMahjongClientObj::DealThreadProc】the deal ended early");
-        }
+    try {
+        pThis->RunDeal();
+    } catch (...) {
+        theLog.Printf("【CMahjongClientObj::DealThreadProc】the deal ended early");
     }
+    // The deal is over before the records it held back are handled (they run inside the resume).
+    InterlockedExchange(&pThis->m_bDealResuming, 1);
     InterlockedExchange(&pThis->m_bDealing, 0);
+    if (ITableFrame* pFrame = GetTableFrame())
+        pFrame->SetMessageFlow(1);
+    InterlockedExchange(&pThis->m_bDealResuming, 0);
     return 0;
 }
 

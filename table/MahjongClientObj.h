@@ -166,6 +166,7 @@ protected:
 
     HANDLE m_hDealThread;
     volatile LONG m_bDealing;
+    volatile LONG m_bDealResuming; // the worker's last resume runs: the records it held are handled
     volatile LONG m_bStopDeal; // the object goes: the worker ends at its next step
     IMsgSender* m_pSender;
 };

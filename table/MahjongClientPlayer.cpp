@@ -1194,8 +1194,8 @@ void CMahjongClientPlayer::DrawTile(CMahJongTile* pTile, int nDrawKind)
         pDrawn->DrawTo(pt.x, pt.y, HandRow(), nCount != H ? 1 : 0);
     // The landing tile lets the messages go on; one that never flies must not hold them.
     ITableFrame* pFrame = GetTableFrame();
-    if (pFrame && pDrawn->IsMoving())
-        pFrame->SetMessageFlow(0);
+    if (const int nMotion = pDrawn->GetMoveId(); pFrame && nMotion)
+        pFrame->HoldMessagesForMotion(nMotion);
 }
 
 void CMahjongClientPlayer::Discard(CMahJongTile* pTile, int nFlag)

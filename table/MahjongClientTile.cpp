@@ -204,6 +204,12 @@ int CMahjongClientTile::CancelMove()
     return m_nMoveKind;
 }
 
+int CMahjongClientTile::GetMoveId() const
+{
+    CAnimLock lock(TableAnimations());
+    return m_nMoveId;
+}
+
 int CMahjongClientTile::StartTimed(int nCartoon, int nExtraFrames, int nKind, int nUser, int nToX, int nToY, int nToRow)
 {
     CThemeManager* pTheme = TableTheme();
@@ -448,7 +454,8 @@ void CMahjongClientTile::EndMove(const AnimEntry* pEntry)
         break;
     case ANIMKIND_TILE_DRAW:
         PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
-        PostToTableFrame(WM_MESSAGE_FLOW, 1, 0);
+        // Releases only the hold this motion took, if any: a dealt tile's flight took none.
+        PostToTableFrame(WM_MESSAGE_FLOW, 1, static_cast<LPARAM>(pEntry->nId));
         break;
     case ANIMKIND_TILE_WILD:
         AddTableFrameLayers(LAYER_BACKGROUND); // the indicator belongs to the table drawing

@@ -49,6 +49,8 @@ public:
     // The kind of the motion taken out, or 0 when none ran.
     int CancelMove();
     BOOL IsMoving() const { return m_nMoveId != 0; }
+    // The id of the running motion, 0 when none runs (read under the table's lock).
+    int GetMoveId() const;
 
     // Each starts a motion from where the tile is and returns its length in ms, or 0.
     int Lift(BOOL bRaise);

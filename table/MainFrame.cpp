@@ -11,6 +11,7 @@
 #include "table/MahjongClientTile.h"
 #include "table/ThemeManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -676,21 +677,51 @@ void CMainFrame::PauseMessages(int ms)
     if (ms <= 0)
         return;
     KillTimer(TIMER_RESUME);
-    ++m_nPausesSet;
-    SetMessageFlow(0);
+    m_bFlowPause = TRUE;
+    GetMahJongApp()->m_socket.SuspendDispatch();
     SetTimer(TIMER_RESUME, static_cast<UINT>(ms), nullptr);
 }
 
 void CMainFrame::SetMessageFlow(int resume) { ::SendMessage(m_hWnd, WM_MESSAGE_FLOW, static_cast<WPARAM>(resume), 0); }
 
-LRESULT CMainFrame::OnMessageFlow(WPARAM wParam, LPARAM)
+void CMainFrame::HoldMessagesForMotion(int nMotionId)
 {
-    CMahJongSocket& sock = GetMahJongApp()->m_socket;
-    if (wParam)
-        sock.ResumeDispatch();
-    else
-        sock.SuspendDispatch();
+    if (nMotionId)
+        ::SendMessage(m_hWnd, WM_MESSAGE_FLOW, 0, static_cast<LPARAM>(nMotionId));
+}
+
+// lParam 0: a counted hold or its release; otherwise the id of the draw motion whose landing
+// releases the hold it took. A landing that took none, or a release without a hold, changes nothing.
+LRESULT CMainFrame::OnMessageFlow(WPARAM wParam, LPARAM lParam)
+{
+    const int nMotion = static_cast<int>(lParam);
+    if (!wParam) {
+        if (!nMotion)
+            ++m_nFlowHolds;
+        else if (std::find(m_vFlowMotions.begin(), m_vFlowMotions.end(), nMotion) == m_vFlowMotions.end())
+            m_vFlowMotions.push_back(nMotion);
+        GetMahJongApp()->m_socket.SuspendDispatch();
+        return 1;
+    }
+    if (nMotion) {
+        const auto it = std::find(m_vFlowMotions.begin(), m_vFlowMotions.end(), nMotion);
+        if (it == m_vFlowMotions.end())
+            return 1;
+        m_vFlowMotions.erase(it);
+    } else if (m_nFlowHolds > 0) {
+        --m_nFlowHolds;
+    } else {
+        theLog.Printf("【CMainFrame::OnMessageFlow】a resume without a hold: ignored");
+        return 1;
+    }
+    ResumeMessagesIfFree();
     return 1;
+}
+
+void CMainFrame::ResumeMessagesIfFree()
+{
+    if (!IsHoldingMessages())
+        GetMahJongApp()->m_socket.ResumeDispatch();
 }
 
 BOOL CMainFrame::IsForeground()

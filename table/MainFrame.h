@@ -22,6 +22,8 @@
 #include "table/TableFrame.h"
 #include "table/UserSettings.h"
 
+#include <vector>
+
 class CAvatarWnd;
 class CMahjongClientObj;
 class CMahjongClientPlayer;
@@ -250,8 +252,6 @@ public:
     alignas(4) BYTE m_callDiscard[8 + 16] = {};
     int m_bCallDiscard = 0;
     int m_nCallSeat = 0;
-    // How often PauseMessages held the messages back.
-    int m_nPausesSet = 0;
 
     // Sending, and the timers' work.
     int SendGameMsg(MsgHeader* pRecord);
@@ -288,6 +288,7 @@ public:
     // Flow control: suspend now and resume ms later; 0 suspends, non-zero resumes (any thread).
     void PauseMessages(int ms) override;
     void SetMessageFlow(int resume) override;
+    void HoldMessagesForMotion(int nMotionId) override;
     // Sound requests (0: nothing played).
     int PlaySoundFx(int nKind, int nId, int nVariant, int nVoiceSet, int nLoop) override;
     BOOL IsDeferBounce() override { return m_bDeferBounce; }
@@ -349,6 +350,15 @@ public:
     int m_nDeferred = 0;
     int m_bDeferBounce = 1;
     char m_szExchangeUrl[256] = {};
+    // What holds the server's messages back; each is released only by the one that took it, and
+    // dispatching runs again once none is left: the pause of timer 1, the counted holds of
+    // SetMessageFlow (the deal worker, a display change, a ready declaration's voice) and the
+    // draw motions of drawn tiles, by their ids.
+    BOOL m_bFlowPause = FALSE;
+    int m_nFlowHolds = 0;
+    std::vector<int> m_vFlowMotions;
+    BOOL IsHoldingMessages() const { return m_bFlowPause || m_nFlowHolds > 0 || !m_vFlowMotions.empty(); }
+    void ResumeMessagesIfFree();
     // The second timer's counts and the snapshot redraws.
     int m_nKeepAliveTicks = 0;
     int m_nWatchdogTicks = 0;

@@ -189,7 +189,9 @@ LRESULT CMainFrame::OnDealEnded(WPARAM, LPARAM)
         own->LayOutHand(FALSE, TRUE);
         own->LayHandOpen(TRUE, TRUE);
     }
-    SetMouseHandler(&CMainFrame::OnTableMouse, MOUSE_MOVE | MOUSE_LDOWN);
+    // A request answered on plates or in call choice keeps the handler it installed meanwhile.
+    if (!m_nPlates && !m_bCallMode)
+        SetMouseHandler(&CMainFrame::OnTableMouse, MOUSE_MOVE | MOUSE_LDOWN);
     RedrawTable(LAYER_OVERLAY);
     return 0;
 }

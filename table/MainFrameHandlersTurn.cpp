@@ -242,7 +242,6 @@ void CMainFrame::OnCall(MsgHeader* pRecord)
 void CMainFrame::FinishCall(BOOL bResume)
 {
     KillTimer(TIMER_CALL_DISCARD);
-    const int nPauses = m_nPausesSet;
     if (m_bCallDiscard && m_pGame) {
         m_bCallDiscard = 0;
         OnDiscard(reinterpret_cast<MsgHeader*>(m_callDiscard));
@@ -268,8 +267,8 @@ void CMainFrame::FinishCall(BOOL bResume)
                 t->m_bSelectable = 0;
     }
     RedrawTable(LAYER_OVERLAY);
-    // A discard that flies pauses the messages itself and resumes them when it lands.
-    if (bResume && m_nPausesSet == nPauses)
+    // The voice's hold ends; a discard that flies holds the messages by its own pause.
+    if (bResume)
         SetMessageFlow(1);
 }
 

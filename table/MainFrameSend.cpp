@@ -87,7 +87,8 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
     switch (nIDEvent) {
     case TIMER_RESUME:
         KillTimer(TIMER_RESUME);
-        sock.ResumeDispatch();
+        m_bFlowPause = FALSE;
+        ResumeMessagesIfFree();
         break;
     case TIMER_SECOND:
         if (++m_nKeepAliveTicks >= GetIdleSeconds()) {
@@ -98,6 +99,16 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         ++m_nWatchdogTicks;
         if (m_nIdleSeconds > kWatchdogSeconds && m_nWatchdogTicks > kWatchdogSeconds) {
             m_nWatchdogTicks = 0;
+            // Nothing holds the messages this long: what is still held was lost on the way.
+            if (IsHoldingMessages()) {
+                theLog.Printf("【CMainFrame::OnTimer】messages held for %d seconds (%d holds, %d motions, pause %d): "
+                              "released",
+                    m_nIdleSeconds, m_nFlowHolds, static_cast<int>(m_vFlowMotions.size()), m_bFlowPause);
+                KillTimer(TIMER_RESUME);
+                m_bFlowPause = FALSE;
+                m_nFlowHolds = 0;
+                m_vFlowMotions.clear();
+            }
             sock.SuspendDispatch();
             sock.ResumeDispatch();
         }

@@ -15,7 +15,9 @@ struct MeldInfo;
 class CMahJongTile;
 
 // Messages the render thread and the deal worker send or post to the frame.
-#define WM_MESSAGE_FLOW (WM_USER + 1000) // wParam: 1 resume the server's messages, 0 suspend
+// wParam: 1 resume the server's messages, 0 suspend; lParam: 0, or the id of the draw motion that
+// holds them
+#define WM_MESSAGE_FLOW (WM_USER + 1000)
 #define WM_PLAY_SOUND_FX (WM_USER + 1001) // wParam: sound kind, lParam: id
 // wParam: the seat whose hand is laid out again with motion (CMahjongClientObj::OnPlayerRelayout)
 #define WM_PLAYER_RELAYOUT (WM_USER + 1002)
@@ -55,9 +57,12 @@ public:
     virtual void RedrawTable(DWORD dwLayers) = 0;
 
     // Flow of the server's messages: a pause of ms (restarting any running one), and the switch
-    // itself (a sent message: safe from any thread but the render thread).
+    // itself (a sent message: safe from any thread but the render thread). Every suspension
+    // holds the messages until the one that took it resumes them: the switch is counted.
     virtual void PauseMessages(int nMs) = 0;
     virtual void SetMessageFlow(int bResume) = 0;
+    // Holds the messages until the draw motion of this id ends: its landing posts the release.
+    virtual void HoldMessagesForMotion(int nMotionId) = 0;
     virtual int PlaySoundFx(int nKind, int nId, int nVariant, int nVoiceSet, int bLoop) = 0;
 
     // Bounce effects kept back during the shuffle, and their replay.

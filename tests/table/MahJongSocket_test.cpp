@@ -77,6 +77,81 @@ TEST_F(FlowTest, AFrameWaitsForThePausesEnd)
     EXPECT_NE(std::string::npos, Log().find("0x0000B016"));
 }
 
+// Every suspension is released only by the one that took it: a counted hold outlasts a pause
+// and a pause outlasts a hold's release; a draw motion's landing releases its own hold and no
+// other; a resume with nothing to release changes nothing.
+TEST_F(FlowTest, EachHoldIsReleasedOnlyByTheOneThatTookIt)
+{
+    CMainFrame* f = m_pFrame.get();
+    HWND h = f->m_hWnd;
+    auto landing = [h](int nMotion) {
+        ::PostMessage(h, WM_MESSAGE_FLOW, 1, nMotion);
+        host::display::PumpUntilIdle();
+    };
+    f->SetMessageFlow(0); // the deal worker
+    f->PauseMessages(300);
+    Advance(310);
+    EXPECT_FALSE(Dispatching()) << "the pause's end keeps the worker's hold";
+    landing(7); // a dealt tile's flight held nothing
+    EXPECT_FALSE(Dispatching());
+    f->SetMessageFlow(1);
+    EXPECT_TRUE(Dispatching());
+
+    f->PauseMessages(600);
+    f->HoldMessagesForMotion(41);
+    f->HoldMessagesForMotion(42);
+    landing(41);
+    landing(41);
+    EXPECT_FALSE(Dispatching()) << "a motion releases its hold once";
+    landing(42);
+    EXPECT_FALSE(Dispatching()) << "no landing ends the pause";
+    f->SetMessageFlow(0);
+    f->SetMessageFlow(1);
+    f->SetMessageFlow(1); // nothing of its own to release
+    EXPECT_NE(std::string::npos, Log().find("a resume without a hold"));
+    Advance(580);
+    EXPECT_FALSE(Dispatching());
+    Advance(30);
+    EXPECT_TRUE(Dispatching());
+    EXPECT_FALSE(f->IsHoldingMessages());
+}
+
+// A record sent while the deal holds the messages and a pause runs after the hold's release is
+// handled when both have ended.
+TEST_F(FlowTest, ARecordWaitsForTheHoldAndThePauseAfterIt)
+{
+    m_pFrame->SetMessageFlow(0);
+    ASSERT_TRUE(m_pConn->Write(Frame(0xB016, U32(1) + U32(2) + U32(0x111) + U32(0))));
+    Advance(200);
+    m_pFrame->PauseMessages(500);
+    m_pFrame->SetMessageFlow(1);
+    Advance(400);
+    EXPECT_EQ(std::string::npos, Log().find("0x0000B016"));
+    Advance(200);
+    PumpUntil([&] { return Log().find("0x0000B016") != std::string::npos; }, 2000);
+    EXPECT_NE(std::string::npos, Log().find("0x0000B016"));
+}
+
+// Holds that nothing released for more than 30 silent seconds are dropped by the watchdog.
+TEST_F(FlowTest, TheWatchdogDropsHoldsLostOnTheWay)
+{
+    m_pFrame->SetMessageFlow(0);
+    m_pFrame->HoldMessagesForMotion(5);
+    m_pFrame->SetTimer(TIMER_SECOND, 1000, nullptr);
+    Advance(30000);
+    EXPECT_FALSE(Dispatching());
+    Advance(1000);
+    EXPECT_TRUE(Dispatching());
+    EXPECT_FALSE(m_pFrame->IsHoldingMessages());
+    EXPECT_NE(std::string::npos, Log().find("【CMainFrame::OnTimer】messages held for 31 seconds (1 holds, 1 motions"));
+    // A late landing of the lost motion releases nothing that others took since.
+    m_pFrame->SetMessageFlow(0);
+    ::PostMessage(m_pFrame->m_hWnd, WM_MESSAGE_FLOW, 1, 5);
+    host::display::PumpUntilIdle();
+    EXPECT_FALSE(Dispatching());
+    m_pFrame->KillTimer(TIMER_SECOND);
+}
+
 // From a worker the switch runs on the user-interface thread and is done when the call returns.
 TEST_F(FlowTest, TheSwitchFromAnotherThreadRunsOnTheInterfaceThread)
 {

@@ -411,14 +411,20 @@ TEST_F(MahjongClientPlayerMoves, DrawLandsInTheDrawnSlotAndHoldsTheMessagesTillT
     ASSERT_NE(Apply(m_pGame, &CMahJongObj::ApplyDiscard, DiscardFrame(0, Own(13)->m_nCode)), nullptr);
     PlayOut();
     m_pFrame->m_vFlow.clear();
+    m_pFrame->m_vFlowMotions.clear();
     CMahJongTile* drawn = Apply(m_pGame, &CMahJongObj::ApplyDraw, DrawFrame(0, 0x431));
     ASSERT_NE(drawn, nullptr);
-    EXPECT_EQ(m_pFrame->Flow(), (std::vector<int> { 0 }));
+    // The drawn tile's own flight holds the messages, and its landing releases that hold.
+    const int nMotion = static_cast<CMahjongClientTile*>(drawn)->GetMoveId();
+    ASSERT_NE(nMotion, 0);
+    EXPECT_EQ(m_pFrame->m_vFlowMotions, (std::vector<int> { nMotion }));
+    EXPECT_TRUE(m_pFrame->Flow().empty());
     for (CMahJongTile* shown : m_pGame->m_apWallDisplay)
         EXPECT_NE(shown, drawn); // gone from the wall at once
     RunOut(31);
     EXPECT_EQ(TakePosted(),
-        (std::vector<Posted> { { WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW }, { WM_MESSAGE_FLOW, 1, 0 } }));
+        (std::vector<Posted> { { WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW },
+            { WM_MESSAGE_FLOW, 1, static_cast<LPARAM>(nMotion) } }));
     POINT slot0;
     own->GetHandSlotPos(0, &slot0);
     auto* t = static_cast<CMahjongClientTile*>(drawn);

@@ -221,11 +221,14 @@ TEST_F(MahjongClientTileTest, LandingsSoundResumeChainAndRedraw)
 {
     CMahjongClientTile tile(nullptr);
     OwnHandTile(tile, 0x113, 100);
-    // A draw lands with its sound and lets the server's messages go on.
+    // A draw lands with its sound and releases the hold its own motion may have taken.
     tile.DrawTo(300, m_nBase, 3, 1);
+    const int nMotion = tile.GetMoveId();
+    ASSERT_NE(nMotion, 0);
     RunOut(31);
     EXPECT_EQ(TakePosted(),
-        (std::vector<Posted> { { WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW }, { WM_MESSAGE_FLOW, 1, 0 } }));
+        (std::vector<Posted> { { WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW },
+            { WM_MESSAGE_FLOW, 1, static_cast<LPARAM>(nMotion) } }));
     EXPECT_EQ(tile.m_nX, 300);
 
     // A discard starts the entry chained to it when it lands.

@@ -149,6 +149,40 @@ TEST_F(MainFrameInputTest, PlatesOfAClaimHoverTheLaterOfTwoAndSendTheirMeld)
     EXPECT_FALSE(Visible(BTN_PASS));
 }
 
+// The deal's end that comes after a request's plates or call choice leaves the request's
+// handler in place: the plate still takes the click; after the answer it installs normal play.
+TEST_F(MainFrameInputTest, TheDealsEndKeepsTheHandlerOfARequestMadeMeanwhile)
+{
+    const CMainFrame::MouseHandler normal = m_pFrame->m_mouseHandlers[0];
+    Request(ACTION_PUNG, 8);
+    OfferMelds({ Meld(MELD_PUNG, { 0x201, 0x201, 0x201 }) }, 0x201);
+    const CMainFrame::MouseHandler meld = m_pFrame->m_mouseHandlers[0];
+    ASSERT_NE(normal, meld);
+    ::SendMessage(m_pFrame->m_hWnd, WM_DEAL_ENDED, 0, 0);
+    EXPECT_EQ(meld, m_pFrame->m_mouseHandlers[0]);
+    EXPECT_EQ(meld, m_pFrame->m_mouseHandlers[1]);
+    Mouse(MOUSE_MOVE, PlateCentre(0));
+    EXPECT_EQ(0, m_pFrame->m_nHoverPlate);
+    Mouse(MOUSE_LDOWN, PlateCentre(0));
+    const std::vector<Bytes> sent = Sent();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(Golden(GAMEMSG_PUNG, { 0, 8, 0x201, 0x201, 0x201, 0x201 }), sent[0]);
+
+    Request(ACTION_TURN | ACTION_CALL | ACTION_WIN, 9);
+    m_pFrame->OnBtnCall();
+    const CMainFrame::MouseHandler call = m_pFrame->m_mouseHandlers[0];
+    ASSERT_NE(normal, call);
+    ::SendMessage(m_pFrame->m_hWnd, WM_DEAL_ENDED, 0, 0);
+    EXPECT_EQ(call, m_pFrame->m_mouseHandlers[0]);
+    EXPECT_EQ(call, m_pFrame->m_mouseHandlers[4]);
+    m_pFrame->OnBtnCall();
+    // Without a request's prompt the deal's end installs normal play.
+    m_pFrame->SetMouseHandler(nullptr, 0x7F);
+    ::SendMessage(m_pFrame->m_hWnd, WM_DEAL_ENDED, 0, 0);
+    EXPECT_EQ(normal, m_pFrame->m_mouseHandlers[0]);
+    EXPECT_EQ(normal, m_pFrame->m_mouseHandlers[1]);
+}
+
 TEST_F(MainFrameInputTest, KongKindsFollowTheMeldsType)
 {
     const struct {

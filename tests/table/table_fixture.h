@@ -71,6 +71,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_vFlow.push_back(bResume);
     }
+    void HoldMessagesForMotion(int nMotionId) override { m_vFlowMotions.push_back(nMotionId); }
     std::vector<int> Flow()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -134,6 +135,7 @@ public:
     DWORD m_dwRedraw = 0;
     std::vector<int> m_vPauses;
     std::vector<int> m_vFlow;
+    std::vector<int> m_vFlowMotions; // the draw motions that hold the messages
     std::vector<Posted> m_vSounds;
     std::vector<std::string> m_vPrompt;
     std::vector<MeldInfo> m_vPlates;
