@@ -58,7 +58,7 @@ void AddClockListener(std::function<void()> listener)
     s_listeners.push_back(std::move(listener));
 }
 
-void SetSleepHook(bool (*hook)(DWORD dwMilliseconds)) { s_sleepHook.store(hook); }
+PFN_SLEEP_HOOK SetSleepHook(PFN_SLEEP_HOOK hook) { return s_sleepHook.exchange(hook); }
 
 } // namespace host
 

@@ -40,7 +40,9 @@ void AddClockListener(std::function<void()> listener);
 
 // Set by the thread machinery: Sleep first offers its call to the hook, which returns true when
 // it dealt with it (a thread abandoned by TerminateThread returns at once; a host thread sleeps
-// where abandoning it wakes it) and false to let Sleep proceed as usual.
-void SetSleepHook(bool (*hook)(DWORD dwMilliseconds));
+// where abandoning it wakes it) and false to let Sleep proceed as usual. Returns the hook it
+// replaces, which a test's own hook calls first.
+typedef bool (*PFN_SLEEP_HOOK)(DWORD dwMilliseconds);
+PFN_SLEEP_HOOK SetSleepHook(PFN_SLEEP_HOOK hook);
 
 } // namespace host

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,6 +18,213 @@ using tavktest::Bytes;
 using tavktest::WireFrame;
 
 using WholeHandTest = tablesrv_play::PlayTest;
+
+// What the frame's dispatcher handled, and in what state of the table it found each record.
+struct Handled {
+    uint32_t id;
+    int first; // the payload's first word: a seat, a notice's sub-code
+    DWORD tick;
+    bool dealing;
+    bool held; // something held the messages back when it was handled
+    int ownHand;
+};
+std::vector<Handled> g_handled;
+CMainFrame* g_pWatched = nullptr;
+
+BOOL NoteHandled(const char*, const MsgHeader* pRecord)
+{
+    CMahjongClientObj* game = g_pWatched ? g_pWatched->GetMahJongObj() : nullptr;
+    const size_t at = (pRecord->id & 0x80000000u) ? 12 : 8;
+    auto word = [&](size_t i) {
+        int v = 0;
+        if (pRecord->len >= 4 * (i + 1))
+            std::memcpy(&v, reinterpret_cast<const BYTE*>(pRecord) + at + 4 * i, 4);
+        return v;
+    };
+    CMahJongPlayer* own = game ? game->m_apPlayer[game->GetOwnSeat()] : nullptr;
+    g_handled.push_back({ pRecord->id, word(0), GetTickCount(), game && game->IsDealing(),
+        g_pWatched && g_pWatched->IsHoldingMessages(), own ? own->m_nHandCount : -1 });
+    return TRUE;
+}
+
+// The deal worker's pauses pass in table time, as the animations do: on the test clock its Sleep
+// waits until the test has moved the clock on (at most about two seconds), where it would move
+// the clock itself and outrun the render thread. The interface thread's sleeps move it as before.
+host::PFN_SLEEP_HOOK g_pfnHostSleep = nullptr;
+DWORD g_dwInterfaceThread = 0;
+
+bool PacedSleep(DWORD ms)
+{
+    if (g_pfnHostSleep && g_pfnHostSleep(ms))
+        return true;
+    if (GetCurrentThreadId() == g_dwInterfaceThread || !host::TestClockEnabled())
+        return false;
+    const DWORD until = GetTickCount() + ms;
+    for (int i = 0; i < 2000 && static_cast<int>(until - GetTickCount()) > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+// Where the deal-start notice goes: dropped, after the deal's reply as the server sends it, or
+// before the deal record.
+enum class DealNotice { None, AfterReply, BeforeDeal };
+
+std::function<std::vector<Bytes>(const Bytes&)> MoveDealNotice(DealNotice where)
+{
+    return [where](const Bytes& frame) {
+        uint32_t id = 0, sub = 0;
+        std::memcpy(&id, frame.data(), 4);
+        if (frame.size() >= 12)
+            std::memcpy(&sub, frame.data() + 8, 4);
+        if (id == GAMEMSG_NOTICE && sub == 3 && where != DealNotice::AfterReply)
+            return std::vector<Bytes> {};
+        if (id == GAMEMSG_DEAL && where == DealNotice::BeforeDeal)
+            return std::vector<Bytes> { tavktest::EncodeNotice(3, 0), frame };
+        return std::vector<Bytes> { frame };
+    };
+}
+
+class DealFlowTest : public WholeHandTest {
+protected:
+    void SetUp() override
+    {
+        WholeHandTest::SetUp();
+        g_handled.clear();
+        m_pfnOld = CMainFrame::SetGameMsgProbe(&NoteHandled);
+    }
+    void TearDown() override
+    {
+        CMainFrame::SetGameMsgProbe(m_pfnOld);
+        g_pWatched = nullptr;
+        WholeHandTest::TearDown();
+        if (g_pfnHostSleep)
+            host::SetSleepHook(g_pfnHostSleep);
+        g_pfnHostSleep = nullptr;
+    }
+    void PlayFirstDiscard(bool bKong, DealNotice where)
+    {
+        tavktest::TableOptions options;
+        options.deal = tablesrv_deals::FirstDiscardDeal(bKong).Order();
+        options.firstBanker = tablesrv_deals::FirstDiscardDeal::kBanker;
+        options.outgoing = MoveDealNotice(where);
+        g_pWatched = nullptr; // the last round's frame is gone
+        Play(options);
+        if (HasFatalFailure())
+            return;
+        g_pWatched = m_pFrame;
+        // The app's threads are running: the thread machinery's hook is in place to be chained.
+        if (!g_pfnHostSleep) {
+            g_dwInterfaceThread = GetCurrentThreadId();
+            g_pfnHostSleep = host::SetSleepHook(&PacedSleep);
+        }
+        ClickButton(BTN_READY);
+    }
+    // The records handled from the deal record on.
+    std::vector<Handled> SinceTheDeal() const
+    {
+        auto it
+            = std::find_if(g_handled.begin(), g_handled.end(), [](const Handled& h) { return h.id == GAMEMSG_DEAL; });
+        return std::vector<Handled>(it, g_handled.end());
+    }
+    std::string Trace() const
+    {
+        std::string s;
+        char buf[96];
+        for (const Handled& h : g_handled) {
+            std::snprintf(buf, sizeof buf, "%X (%d) at %lu dealing %d held %d hand %d\n", h.id, h.first,
+                static_cast<unsigned long>(h.tick), h.dealing, h.held, h.ownHand);
+            s += buf;
+        }
+        return s;
+    }
+
+    CMainFrame::PFN_GAMEMSG_PROBE m_pfnOld = nullptr;
+};
+
+// The robots at full speed: the banker's first discard after the deal offers the own seat its
+// pung (and on the other wall its exposed kong as well) with all thirteen tiles in hand, and a
+// click on the plate makes the meld; without the deal-start notice and with it.
+TEST_F(DealFlowTest, TheFirstDiscardIsClaimedOnItsPlateWithTheWholeHand)
+{
+    for (const bool bKong : { false, true }) {
+        for (const DealNotice where : { DealNotice::None, DealNotice::AfterReply }) {
+            SCOPED_TRACE(std::string(bKong ? "kong" : "pung") + (where == DealNotice::None ? "" : ", notice"));
+            g_handled.clear();
+            PlayFirstDiscard(bKong, where);
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(AwaitRequest(ACTION_PUNG)) << Lines() << Trace();
+            const int own = m_pGame->GetOwnSeat();
+            auto claim = std::find_if(g_handled.begin(), g_handled.end(),
+                [own](const Handled& h) { return h.id == GAMEMSG_ACTION_REQUEST && h.first == own; });
+            ASSERT_NE(claim, g_handled.end());
+            EXPECT_EQ(13, claim->ownHand) << Trace();
+            EXPECT_EQ(tablesrv_deals::FirstDiscardDeal::kThrown, m_pGame->GetLastDiscardTile()->m_nCode);
+            const int nPlates = bKong ? 2 : 1;
+            ASSERT_TRUE(PumpUntil([&] { return m_pFrame->m_nPlates == nPlates; }, 100)) << m_pFrame->m_nPlates;
+            // The deal's end, when it comes after the plates, leaves them the clicks.
+            PumpUntil([] { return false; }, 20);
+            const int nKind = bKong ? MELD_EXPOSED_KONG : MELD_PUNG;
+            CMeldChoiceBox* plate = nullptr;
+            for (int i = 0; i < nPlates; ++i)
+                if (m_pFrame->m_pPlates[i]->m_nKind == nKind)
+                    plate = m_pFrame->m_pPlates[i];
+            ASSERT_NE(nullptr, plate);
+            ClickAt({ plate->m_nX + plate->m_nCx / 2, plate->m_nY + plate->m_nCy / 2 });
+            const uint32_t id = bKong ? GAMEMSG_KONG : GAMEMSG_PUNG;
+            ASSERT_TRUE(PumpUntil([&] { return !Sent(id).empty(); }, 100)) << Log();
+            EXPECT_EQ(tablesrv_deals::FirstDiscardDeal::kThrown, Word(Sent(id)[0], 2));
+            ASSERT_TRUE(PumpUntil([&] { return Own()->GetMeldCount() == 1; })) << Lines();
+            EXPECT_EQ(nKind, Own()->GetMeldType(0));
+            // A pung leaves eleven; a kong ten and its replacement.
+            ASSERT_TRUE(PumpUntil([&] { return Own()->GetHandCount() == 11; }));
+            EndApp();
+            m_pServer.reset();
+            m_nAnswered = -1;
+        }
+    }
+}
+
+// Between the deal record and the deal's end no record is handled: none before the worker's
+// last resume, none during the deal-start notice's 600 ms, whether the notice comes after the
+// deal's reply or before the deal.
+TEST_F(DealFlowTest, NoRecordIsHandledWhileTheDealOrItsNoticeHoldsThem)
+{
+    for (const DealNotice where : { DealNotice::AfterReply, DealNotice::BeforeDeal }) {
+        SCOPED_TRACE(where == DealNotice::AfterReply ? "notice after the reply" : "notice before the deal");
+        g_handled.clear();
+        PlayFirstDiscard(false, where);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(AwaitRequest(ACTION_PUNG)) << Lines() << Trace();
+        ASSERT_TRUE(PumpUntil([&] { return m_pFrame->m_nPlates == 1; }, 100));
+        const std::vector<Handled> since = SinceTheDeal();
+        ASSERT_FALSE(since.empty()) << Trace();
+        auto notice = std::find_if(g_handled.begin(), g_handled.end(),
+            [](const Handled& h) { return h.id == GAMEMSG_NOTICE && h.first == 3; });
+        ASSERT_NE(notice, g_handled.end()) << Trace();
+        int nDuringDeal = 0, nDuringPause = 0, nHeld = 0;
+        for (auto it = g_handled.begin(); it != g_handled.end(); ++it) {
+            nHeld += it->held ? 1 : 0;
+            if (it > notice && it->tick - notice->tick < 600)
+                ++nDuringPause;
+        }
+        for (const Handled& h : since)
+            nDuringDeal += h.dealing ? 1 : 0;
+        EXPECT_EQ(0, nDuringDeal) << Trace();
+        EXPECT_EQ(0, nDuringPause) << Trace();
+        EXPECT_EQ(0, nHeld) << Trace();
+        // The records after the deal found the whole deal done.
+        for (const Handled& h : since) {
+            if (h.id != GAMEMSG_DEAL) {
+                EXPECT_EQ(13, h.ownHand) << std::hex << h.id;
+            }
+        }
+        EndApp();
+        m_pServer.reset();
+        m_nAnswered = -1;
+    }
+}
 
 // The own seat discards by clicks and pungs a robot's discard on its plate; the claims it cannot
 // take pass.

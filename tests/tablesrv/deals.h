@@ -45,6 +45,26 @@ struct WinningDeal {
     std::vector<int> Order() const { return DealOrder(0, hands, draws); }
 };
 
+// Seat 2 is the banker and throws its lone red dragon first; the own seat (0) holds two more,
+// for a pung, or the other three, for an exposed kong as well. Nobody else holds a red dragon
+// and no hand wins on it.
+struct FirstDiscardDeal {
+    explicit FirstDiscardDeal(bool bKong)
+    {
+        hands[0] = { 0x402, 0x403, 0x061, 0x071, 0x081, 0x151, 0x161, 0x171, 0x221, 0x231, 0x241, 0x301 };
+        hands[0].push_back(bKong ? 0x404 : 0x311);
+    }
+    std::vector<int> hands[4] = {
+        {},
+        { 0x002, 0x012, 0x022, 0x032, 0x042, 0x052, 0x062, 0x072, 0x082, 0x102, 0x112, 0x122, 0x132 },
+        { 0x001, 0x011, 0x021, 0x031, 0x041, 0x051, 0x101, 0x111, 0x121, 0x131, 0x141, 0x201, 0x211, 0x401 },
+        { 0x003, 0x013, 0x023, 0x033, 0x043, 0x053, 0x063, 0x073, 0x083, 0x103, 0x113, 0x123, 0x133 },
+    };
+    static constexpr int kBanker = 2;
+    static constexpr int kThrown = 0x401;
+    std::vector<int> Order() const { return DealOrder(kBanker, hands, {}); }
+};
+
 // Every robot holds one tile of a kind at most, so nobody claims and the wall runs out; the own
 // seat (the banker) gets the rest, its last sixteen staying in the wall's dead end.
 struct DrawnDeal {
