@@ -495,6 +495,14 @@ void CMahjongClientTile::PaintNoLock(HDC hdc, CThemeManager* pTheme)
     const int h = m.nBodyHeight;
     if (w <= 0 || h <= 0 || w > CThemeManager::kScratchWidth || h > CThemeManager::kScratchHeight)
         return;
+    // A tile whose code is unknown is shown face down, as its seat's back, where its row has faces.
+    const int nBackRow = m_nRow == TILE_ROW_LAST_DISCARD    ? TILE_ROW_BACK + TILE_ROW_LAST_DISCARD
+        : m_nRow >= TILE_ROW_MELD && m_nRow < TILE_ROW_BACK ? m_nRow + (TILE_ROW_BACK - TILE_ROW_MELD)
+                                                            : -1;
+    if (m_nCode == 0 && !m_bBlankFace && nBackRow >= 0 && pTheme->GetTileBody(nBackRow)) {
+        PaintBack(hdc, pTheme, nBackRow);
+        return;
+    }
     pTheme->DrawBitmap(hdcScratch, 0, 0, w, h, hbmBody, 0, 0, SRCCOPY);
 
     if (m_nMark) {
@@ -537,6 +545,25 @@ void CMahjongClientTile::PaintNoLock(HDC hdc, CThemeManager* pTheme)
         Shade(hdcScratch, hdc, pTheme, hbmBody, 3, 70);
 
     pTheme->DrawBitmap(hdc, m_nX, m_nY, w, h, hbmBody, w, 0, SRCAND);
+    BitBlt(hdc, m_nX, m_nY, w, h, hdcScratch, 0, 0, SRCPAINT);
+}
+
+// The back row's body and mask, stretched over this row's cell: the own hand's tiles stand taller
+// than the backs lying in a meld.
+void CMahjongClientTile::PaintBack(HDC hdc, CThemeManager* pTheme, int nBackRow)
+{
+    const TileMetrics& m = pTheme->GetTileMetrics(m_nRow);
+    const TileMetrics& b = pTheme->GetTileMetrics(nBackRow);
+    HDC hdcScratch = pTheme->GetScratchDC();
+    HDC hdcMem = pTheme->GetMemDC();
+    if (!hdcMem || b.nBodyWidth <= 0 || b.nBodyHeight <= 0)
+        return;
+    const int w = m.nBodyWidth;
+    const int h = m.nBodyHeight;
+    HGDIOBJ old = SelectObject(hdcMem, pTheme->GetTileBody(nBackRow));
+    StretchBlt(hdcScratch, 0, 0, w, h, hdcMem, 0, 0, b.nBodyWidth, b.nBodyHeight, SRCCOPY);
+    StretchBlt(hdc, m_nX, m_nY, w, h, hdcMem, b.nBodyWidth, 0, b.nBodyWidth, b.nBodyHeight, SRCAND);
+    SelectObject(hdcMem, old);
     BitBlt(hdc, m_nX, m_nY, w, h, hdcScratch, 0, 0, SRCPAINT);
 }
 

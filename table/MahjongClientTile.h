@@ -87,5 +87,6 @@ protected:
     void SetRowNoLock(int nRow);
     int StartTimed(int nCartoon, int nExtraFrames, int nKind, int nUser, int nToX, int nToY, int nToRow);
     void PaintNoLock(HDC hdc, CThemeManager* pTheme);
+    void PaintBack(HDC hdc, CThemeManager* pTheme, int nBackRow);
     void Shade(HDC hdcScratch, HDC hdcTarget, CThemeManager* pTheme, HBITMAP hbmBody, int nCell, BYTE nAlpha);
 };

@@ -234,6 +234,45 @@ TEST_F(MahjongClientObjTest, OnlookerOfAHiddenHandSeesItFaceDown)
     EXPECT_EQ(own->GetHandTile(0)->m_nCode, OwnCodes()[0]);
 }
 
+// The hidden hands of an onlooker's table are drawn face down: the watched hand at the bottom
+// as the backs of its tiles, not as blank faces, beside the other seats' backs.
+TEST_F(MahjongClientObjTest, AnOnlookersTableShowsTheHiddenHandsFaceDown)
+{
+    m_pFrame->m_bOnlooker = TRUE;
+    Bytes f = Snapshot(4);
+    Put(f, 1096, 2); // the watched seat's two discards, face up
+    Put(f, 1112, 0x301);
+    Put(f, 1116, 0x181);
+    ASSERT_TRUE(m_pGame->ApplySnapshot(Msg(f)));
+    CMahjongClientPlayer* own = Player(0);
+    ASSERT_EQ(SCREEN_OWN, own->GetScreenPos());
+    ASSERT_EQ(13, own->GetHandCount());
+    HWND wnd = CreateWindowEx(
+        0, "TableTestFrame", "onlooker", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    HDC dc = GetDC(wnd);
+    {
+        CAnimLock lock(&Table());
+        Theme().DrawBitmap(dc, 0, 0, 1024, 768, Theme().GetBitmap("mainback.bmp"), 0, 0, SRCCOPY);
+        m_pGame->DrawTable(dc);
+        m_pGame->DrawPlayers(dc);
+    }
+    // The middle of every hand tile is the back's green, where a face would be near white.
+    auto greenAt = [dc](const CMahjongClientTile* t) {
+        const COLORREF c = GetPixel(dc, t->m_nX + t->m_nCx / 2, t->m_nY + t->m_nCy / 2);
+        return GetGValue(c) > GetRValue(c) + 40 && GetGValue(c) > GetBValue(c);
+    };
+    for (int i = 0; i < own->GetHandCount(); ++i)
+        EXPECT_TRUE(greenAt(own->GetHandTile(i))) << i;
+    EXPECT_FALSE(greenAt(own->GetDiscardTile(0)));
+    host::display::PumpUntilIdle();
+    EXPECT_TRUE(host::display::SaveScreenPng((theme_test::OutputFolder() + "/client_onlooker_hidden.png").c_str()));
+    ReleaseDC(wnd, dc);
+    DestroyWindow(wnd);
+    host::display::PumpUntilIdle();
+    TakePosted();
+}
+
 TEST_F(MahjongClientObjTest, SnapshotRestoresMeldsDiscardsAndTheLastDiscard)
 {
     Bytes f = Snapshot(4);
