@@ -1,6 +1,6 @@
 // The local table server's robots over seeded hands, all four seats robots: the share of hands
 // someone wins and of drawn hands, for the plain table and for the run script's full game.
-//   bench_robots [HANDS] [FIRST SEED]
+//   bench_robots [HANDS] [FIRST SEED] [MINIMUM FANS]
 // It works in its own folder, where the build lays the fan-order file. Exit 1 when the table
 // cannot be set up or fewer than one hand in three is won with the full game.
 #include "platform/LogFile.h"
@@ -45,8 +45,9 @@ int main(int argc, char** argv)
 {
     const int hands = argc > 1 ? std::atoi(argv[1]) : 300;
     const unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 0)) : 1;
+    const int minFans = argc > 3 ? std::atoi(argv[3]) : -1;
     if (hands <= 0) {
-        std::fprintf(stderr, "usage: bench_robots [HANDS] [FIRST SEED]\n");
+        std::fprintf(stderr, "usage: bench_robots [HANDS] [FIRST SEED] [MINIMUM FANS]\n");
         return 2;
     }
     char self[4096];
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
     tavktest::TableOptions full = tavktest::TableOptions::Full();
     full.seed = seed;
     full.countdownSeconds = 0;
+    if (minFans >= 0)
+        plain.minFans = full.minFans = minFans;
     double plainShare = 0, fullShare = 0;
     if (!Run("plain", plain, hands, &plainShare) || !Run("full", full, hands, &fullShare))
         return 1;
