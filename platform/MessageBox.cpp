@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "host/base/codepage.h"
+#include "host/display/desktop.h"
 #include "host/sys/module.h"
 #include "host/user/afxwin.h"
 #include "host/user/window.h"
@@ -27,12 +29,54 @@ std::string LoadText(UINT id)
     return std::string(buf, static_cast<size_t>(n));
 }
 
+// The box's caption and text in the log and, in UTF-8, on standard error.
+void WriteOut(LPCSTR text)
+{
+    const std::string line = host::MessageBoxCaption() + ": " + (text ? text : "");
+    theLog.Printf("【MessageBox】%s", line.c_str());
+    std::string utf8;
+    host::GbkToUtf8(line, utf8, true);
+    std::fprintf(stderr, "%s\n", utf8.c_str());
+    std::fflush(stderr);
+}
+
 int Fallback(LPCSTR text, UINT type)
 {
-    theLog.Printf("【MessageBox】%s", text ? text : "");
-    std::fprintf(stderr, "%s\n", text ? text : "");
-    std::fflush(stderr);
+    WriteOut(text);
     return DefaultBoxAnswer(type);
+}
+
+// The answer a box gets at once: its default button's, as when its countdown runs out.
+int UnseenAnswer(UINT type)
+{
+    static const int kResults[6][3] = {
+        { IDOK, 0, 0 },
+        { IDOK, IDCANCEL, 0 },
+        { IDABORT, IDRETRY, IDIGNORE },
+        { IDYES, IDNO, IDCANCEL },
+        { IDYES, IDNO, 0 },
+        { IDRETRY, IDCANCEL, 0 },
+    };
+    const UINT set = type & MB_TYPEMASK;
+    if (set > 5)
+        return IDOK;
+    const UINT def = (type & MB_DEFMASK) >> 8;
+    return def < 3 && kResults[set][def] ? kResults[set][def] : kResults[set][0];
+}
+
+// Nobody sees a box without a display a person can see: its text is written out, and it ends
+// as its countdown ends, or at once with its default answer where it has none or where there
+// is no main window yet (a failed start-up then ends at once).
+bool AnsweredUnseen(LPCSTR text, UINT type, int timeout, int* answer)
+{
+    if (host::display::DisplaySeen())
+        return false;
+    WriteOut(text);
+    CWnd* main = AfxGetMainWnd();
+    if (timeout > 0 && main && main->m_hWnd && IsWindow(main->m_hWnd))
+        return false;
+    *answer = UnseenAnswer(type);
+    return true;
 }
 
 int Box(LPCSTR text, UINT id, UINT type, int timeout)
@@ -43,9 +87,12 @@ int Box(LPCSTR text, UINT id, UINT type, int timeout)
         return s_pRecorder->answer ? s_pRecorder->answer(b) : DefaultBoxAnswer(type);
     }
     const MessageBoxHooks* hooks = s_pHooks.load();
-    if (hooks && hooks->pfnMessageBox)
-        return hooks->pfnMessageBox(text, id, type, timeout);
-    return Fallback(text, type);
+    if (!hooks || !hooks->pfnMessageBox)
+        return Fallback(text, type);
+    int answer = 0;
+    if (AnsweredUnseen(text, type, timeout, &answer))
+        return answer;
+    return hooks->pfnMessageBox(text, id, type, timeout);
 }
 
 BOOL CALLBACK CancelChild(HWND hWnd, LPARAM)
@@ -120,10 +167,14 @@ int DoQuestionBox(LPCSTR text, int type, int countdown, char** answerText)
         return s_pRecorder->answer ? s_pRecorder->answer(b) : IDNO;
     }
     const MessageBoxHooks* hooks = s_pHooks.load();
-    if (hooks && hooks->pfnQuestionBox)
-        return hooks->pfnQuestionBox(text, type, countdown, answerText);
-    Fallback(text, MB_YESNO);
-    return IDNO;
+    if (!hooks || !hooks->pfnQuestionBox) {
+        Fallback(text, MB_YESNO);
+        return IDNO;
+    }
+    int answer = 0;
+    if (AnsweredUnseen(text, static_cast<UINT>(type) & 0x7FFFFFFF, countdown, &answer))
+        return answer;
+    return hooks->pfnQuestionBox(text, type, countdown, answerText);
 }
 
 CMessageBoxRecorder::CMessageBoxRecorder() { s_pRecorder = this; }

@@ -20,5 +20,5 @@ if [ ! -f "$dir/build.ninja" ] || [ ${#options[@]} -gt 0 ]; then
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
 fi
 jobs=${TAVK_JOBS:-$(nproc)}
-cmake --build "$dir" "${targets[@]}" -- -j"$jobs" | grep -vE '^\[[0-9]+/[0-9]+\] ' || true
+cmake --build "$dir" "${targets[@]}" -- -j"$jobs" | grep -vE '^\[[0-9]+/[0-9]+\] |^ninja: no work to do\.$' || true
 cmake --build "$dir" "${targets[@]}" -- -j"$jobs" >/dev/null

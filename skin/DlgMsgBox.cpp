@@ -586,12 +586,12 @@ LRESULT CDlgMsgBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 namespace {
 
 // A box that cannot be made (no usable dialog skin, no template): the host's own box, which
-// needs neither, still shows the text.
-int HostBox(LPCSTR text, UINT type, bool skinned)
+// needs neither, still shows the text, with the same countdown.
+int HostBox(LPCSTR text, UINT type, bool skinned, int countdown)
 {
     theLog.Printf("【%s::DoModal】the box cannot be made: the system's box shows the text",
         skinned ? "CDlgMsgBox" : "CDlgMsgBoxPlain");
-    return AfxMessageBox(text ? text : "", type & (MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK));
+    return host::AfxMessageBoxCountdown(text ? text : "", type & (MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK), countdown);
 }
 
 int SkinMessageBox(LPCSTR text, UINT, UINT type, int timeout)
@@ -604,7 +604,7 @@ int SkinMessageBox(LPCSTR text, UINT, UINT type, int timeout)
         CDlgMsgBoxPlain box(text, type, timeout);
         r = box.DoModal();
     }
-    return r == -1 ? HostBox(text, type, g_skinPaths.bSkinnedDialogs) : static_cast<int>(r);
+    return r == -1 ? HostBox(text, type, g_skinPaths.bSkinnedDialogs, timeout) : static_cast<int>(r);
 }
 
 template <class Box> int RunQuestion(Box& box, int type, char** answerText)
@@ -638,7 +638,7 @@ int SkinQuestionBox(LPCSTR text, int type, int countdown, char** answerText)
         r = RunQuestion(box, type, answerText);
     }
     // Without an answer field: the system's box has none.
-    return r == -1 ? HostBox(text, flags & 0x7FFFFFFF, g_skinPaths.bSkinnedDialogs) : r;
+    return r == -1 ? HostBox(text, flags & 0x7FFFFFFF, g_skinPaths.bSkinnedDialogs, countdown) : r;
 }
 
 const MessageBoxHooks kHooks = { SkinMessageBox, SkinQuestionBox };

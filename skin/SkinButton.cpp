@@ -235,7 +235,10 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT dis)
 void CSkinButton::OnTimer(UINT_PTR)
 {
     ++m_nFrame;
-    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+    // The state DrawItem will draw: a state of one cell looks the same at every frame.
+    const int state = !IsWindowEnabled() ? 3 : (GetState() & BST_PUSHED) ? 2 : m_bHover ? 1 : 0;
+    if (m_nFrames[state] > 1)
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
     Default();
 }
 

@@ -1,5 +1,6 @@
 #include "host/com/chatctrl.h"
 
+#include "host/base/codepage.h"
 #include "host/base/hostlog.h"
 #include "host/com/builtin.h"
 #include "host/com/dispatch.h"
@@ -12,6 +13,7 @@
 #include "host/user/paint.h"
 #include "host/user/window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -269,19 +271,56 @@ private:
         FillRect(dc, &rc, white);
         DeleteObject(white);
         SetBkMode(dc, TRANSPARENT);
-        // The newest lines at the bottom, as many as fit.
-        int y = rc.bottom;
-        for (auto it = m_dLines.rbegin(); it != m_dLines.rend() && y > 0; ++it) {
-            y -= it->nSize + 4;
-            HFONT font = CreateFont(
-                -it->nSize, 0, 0, 0, it->bBold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "宋体");
+        // The newest lines at the bottom, each wrapped to the width and drawn whole, as many as
+        // fit; a line's size is in points.
+        const int width = std::max(1, static_cast<int>(rc.right - rc.left) - 2 * kMargin);
+        int y = rc.bottom - kMargin;
+        for (auto it = m_dLines.rbegin(); it != m_dLines.rend() && y > rc.top; ++it) {
+            HFONT font = CreateFont(-MulDiv(it->nSize, 96, 72), 0, 0, 0, it->bBold ? FW_BOLD : FW_NORMAL, 0, 0, 0,
+                DEFAULT_CHARSET, 0, 0, 0, 0, "宋体");
             HGDIOBJ old = SelectObject(dc, font);
+            TEXTMETRIC tm {};
+            GetTextMetrics(dc, &tm);
+            const int lineH = tm.tmHeight + kLeading;
+            const std::vector<std::pair<size_t, size_t>> rows = WrapRows(dc, it->strText, width);
             SetTextColor(dc, it->crText);
-            TextOut(dc, 4, y + 2, it->strText.c_str(), static_cast<int>(it->strText.size()));
+            for (auto row = rows.rbegin(); row != rows.rend() && y - lineH >= rc.top; ++row) {
+                y -= lineH;
+                TextOut(dc, kMargin, y + kLeading / 2, it->strText.c_str() + row->first, static_cast<int>(row->second));
+            }
             SelectObject(dc, old);
             DeleteObject(font);
+            if (y - lineH < rc.top)
+                break;
         }
     }
+
+    // The rows (offset, length) of a text that fit in width pixels, broken between characters.
+    static std::vector<std::pair<size_t, size_t>> WrapRows(HDC dc, const std::string& text, int width)
+    {
+        std::vector<std::pair<size_t, size_t>> rows;
+        size_t start = 0;
+        while (start < text.size() || rows.empty()) {
+            size_t end = start, fit = start;
+            while (end < text.size()) {
+                const size_t next
+                    = end + (IsDBCSLeadByte(static_cast<BYTE>(text[end])) && end + 1 < text.size() ? 2 : 1);
+                SIZE sz {};
+                GetTextExtentPoint32(dc, text.c_str() + start, static_cast<int>(next - start), &sz);
+                if (sz.cx > width && fit > start)
+                    break;
+                fit = end = next;
+            }
+            rows.emplace_back(start, fit - start);
+            if (fit >= text.size())
+                break;
+            start = fit;
+        }
+        return rows;
+    }
+
+    static constexpr int kMargin = 4;
+    static constexpr int kLeading = 3;
 
     HWND m_hWnd = nullptr;
     HWND m_hList = nullptr;

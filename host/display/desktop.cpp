@@ -9,13 +9,14 @@
 #include "host/user/internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace host::display {
-std::unique_ptr<Backend> MakeSdlBackend();
+std::unique_ptr<Backend> MakeSdlBackend(bool asked);
 } // namespace host::display
 
 namespace host::display {
@@ -25,7 +26,7 @@ namespace {
 class HeadlessBackend : public Backend {
 public:
     bool Open(int, int) override { return true; }
-    void Present(const uint32_t*, int, const RECT&) override { }
+    void Present(const uint32_t*, int, const RECT*, int) override { }
 };
 
 struct Desktop {
@@ -293,8 +294,13 @@ void Poll(bool idle)
     Desktop& d = D();
     if (d.backend)
         d.backend->Poll();
-    if (idle && GetCurrentThreadId() == d.uiThread)
+    if (idle && GetCurrentThreadId() == d.uiThread) {
         Compose();
+        // Presenting may have read input from the display's connection: it is taken now, before
+        // the pump sleeps on that connection.
+        if (d.backend)
+            d.backend->Poll();
+    }
 }
 
 int SleepLimit()
@@ -303,21 +309,47 @@ int SleepLimit()
     return d.backend ? d.backend->SleepLimit() : -1;
 }
 
-// The main frame's minimise and flash reach the system window.
-void WindowRequest(HWND hwnd, int request)
+// The main frame's minimise, restore, flash and caption drags reach the system window.
+bool WindowRequest(HWND hwnd, int request)
 {
     Desktop& d = D();
     if (!hwnd || hwnd != MainWindow())
-        return;
-    if (request == user::kDisplayMinimise) {
+        return false;
+    switch (request) {
+    case user::kDisplayMinimise:
         ++d.requests.nMinimise;
         if (d.backend)
             d.backend->Minimise();
-    } else if (request == user::kDisplayFlash) {
+        return true;
+    case user::kDisplayRestore:
+        ++d.requests.nRestore;
+        if (d.backend)
+            d.backend->Restore();
+        return true;
+    case user::kDisplayFlash:
         ++d.requests.nFlash;
         if (d.backend)
             d.backend->Flash();
+        return true;
+    case user::kDisplayMoveBegin:
+        // Only the frame the program named: other top-level windows move on the desktop.
+        if (hwnd != d.main)
+            return false;
+        ++d.requests.nMove;
+        if (d.backend)
+            d.backend->BeginMove();
+        return true;
+    case user::kDisplayMoveStep:
+        if (d.backend)
+            d.backend->MoveStep();
+        return true;
+    case user::kDisplayMoveEnd:
+    case user::kDisplayMoveCancel:
+        if (d.backend)
+            d.backend->EndMove(request == user::kDisplayMoveCancel);
+        return true;
     }
+    return false;
 }
 
 void CursorChanged(HCURSOR c)
@@ -359,7 +391,7 @@ bool OpenDisplay()
         d.uiThread = user::UiQueue()->threadId;
         const char* want = std::getenv("TAVK_DISPLAY");
         const std::string name = want && *want ? want : "sdl";
-        std::unique_ptr<Backend> sdl = name == "sdl" ? MakeSdlBackend() : nullptr;
+        std::unique_ptr<Backend> sdl = name == "sdl" ? MakeSdlBackend(want && *want) : nullptr;
         SIZE usable { 0, 0 };
         const bool known = sdl && sdl->UsableArea(&usable);
         const char* screen = std::getenv("TAVK_SCREEN");
@@ -411,6 +443,20 @@ const char* BackendName()
     return D().name.c_str();
 }
 
+namespace {
+std::atomic<int> g_nSeenForTest { -1 };
+} // namespace
+
+bool DisplaySeen()
+{
+    if (const int seen = g_nSeenForTest.load(); seen >= 0)
+        return seen != 0;
+    EnsureDisplay();
+    return D().backend && D().backend->Seen();
+}
+
+void SetDisplaySeenForTest(int seen) { g_nSeenForTest.store(seen); }
+
 void Compose()
 {
     EnsureDisplay();
@@ -460,10 +506,15 @@ void Compose()
             if (auto win = user::WinQuiet(*it))
                 DrawTopLevel(t, *win, &dirty);
     }
-    pixman_box32_t* e = pixman_region32_extents(&dirty);
-    RECT rc { e->x1, e->y1, e->x2, e->y2 };
-    if (d.backend)
-        d.backend->Present(px, stride, rc);
+    if (d.backend) {
+        int n = 0;
+        const pixman_box32_t* b = pixman_region32_rectangles(&dirty, &n);
+        thread_local std::vector<RECT> t_rects;
+        t_rects.clear();
+        for (int i = 0; i < n; ++i)
+            t_rects.push_back(RECT { b[i].x1, b[i].y1, b[i].x2, b[i].y2 });
+        d.backend->Present(px, stride, t_rects.data(), n);
+    }
     HWND main = MainWindow();
     if (auto mw = user::WinQuiet(main)) {
         if (mw->text != d.title) {

@@ -25,8 +25,10 @@ public:
     }
     // Why the backend could not start or open.
     virtual std::string Error() { return {}; }
-    // The desktop's pixels (0x00RRGGBB rows) changed inside rc.
-    virtual void Present(const uint32_t* pixels, int stride, const RECT& rc) = 0;
+    // The desktop's pixels (0x00RRGGBB rows) changed inside the n rectangles.
+    virtual void Present(const uint32_t* pixels, int stride, const RECT* rects, int n) = 0;
+    // Whether a person can see what it shows (a window on a real screen).
+    virtual bool Seen() { return false; }
     // Turns the backend's pending input into window input; never blocks.
     virtual void Poll() { }
     // The longest the pump may sleep before polling again (ms), -1 for no limit.
@@ -34,7 +36,13 @@ public:
     virtual void SetTitle(const std::string& title) { (void)title; }
     virtual void SetCursor(HCURSOR cursor) { (void)cursor; }
     virtual void Minimise() { }
+    virtual void Restore() { }
     virtual void Flash() { }
+    // A caption drag of the main frame moves the system window with the cursor on the user's
+    // screen; without a window system that moves windows these do nothing.
+    virtual void BeginMove() { }
+    virtual void MoveStep() { }
+    virtual void EndMove(bool cancel) { (void)cancel; }
 };
 
 // Opens the display once, before any window exists: the backend named by TAVK_DISPLAY ("sdl" by
@@ -45,6 +53,11 @@ bool OpenDisplay();
 // The same for callers that go on either way.
 void EnsureDisplay();
 const char* BackendName();
+// Whether a person can see the display: false headless and on SDL's offscreen and dummy drivers.
+bool DisplaySeen();
+// Test seam: 1 or 0 is DisplaySeen's answer (tests that answer boxes as a person would), -1
+// the display's own again.
+void SetDisplaySeenForTest(int seen);
 // Recomposes what changed and presents it. Runs on the user-interface thread.
 void Compose();
 // The screen's pixel, after composing what is pending.
@@ -58,10 +71,13 @@ bool SaveScreenPng(const char* path);
 void SetMainWindow(HWND hwnd);
 HWND MainWindow();
 
-// How often the main frame's minimise and FlashWindow were passed on to the system window.
+// How often the main frame's minimise, restore, FlashWindow and caption drags were passed on to
+// the system window.
 struct WindowRequests {
     int nMinimise = 0;
     int nFlash = 0;
+    int nRestore = 0;
+    int nMove = 0; // caption drags of the main frame, each a move of the system window
 };
 WindowRequests GetWindowRequests();
 

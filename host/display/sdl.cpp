@@ -1,15 +1,23 @@
 #include "host/display/sdl.h"
 
 #include "host/base/codepage.h"
+#include "host/sys/process.h"
 #include "host/user/clipboard.h"
 #include "host/user/internal.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace host::display {
+
+int SdlX11ConnectionFd(SDL_Window* window); // -1 when the window is not on X11
+bool SdlX11PointerOnScreen(SDL_Window* window, int* x, int* y);
 
 UINT VirtualKeyOfSdl(int k)
 {
@@ -90,14 +98,28 @@ bool DesktopClipboardText(std::string* utf8)
 
 void SetDesktopClipboardText(const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); }
 
+bool ShowsNothing(const char* driver)
+{
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 class SdlBackend : public Backend {
 public:
+    explicit SdlBackend(bool asked)
+        : m_bAsked(asked)
+    {
+    }
+
     ~SdlBackend() override
     {
+        if (m_nWaitSource)
+            host::RemoveWaitSource(m_nWaitSource);
         if (m_pWindow)
             host::SetClipboardBridge({});
         for (auto& [id, c] : m_cursors)
             SDL_FreeCursor(c);
+        if (m_pSource)
+            SDL_FreeSurface(m_pSource);
         if (m_pWindow)
             SDL_DestroyWindow(m_pWindow);
         if (m_bInit)
@@ -137,6 +159,11 @@ public:
             return false;
         }
         SDL_StartTextInput();
+        // On X11 the pump sleeps until the display's connection has something to read (and
+        // polls now and then); elsewhere it polls every SleepLimit.
+        const int fd = SdlX11ConnectionFd(m_pWindow);
+        if (fd >= 0 && user::UiQueue()->threadId == GetCurrentThreadId())
+            m_nWaitSource = host::AddWaitSource(fd, POLLIN, [](int, short) {});
         host::ClipboardBridge bridge;
         bridge.get = DesktopClipboardText;
         bridge.set = SetDesktopClipboardText;
@@ -146,23 +173,38 @@ public:
 
     std::string Error() override { return m_strError; }
 
-    void Present(const uint32_t* pixels, int stride, const RECT& rc) override
+    bool Seen() override { return m_pWindow && !ShowsNothing(SDL_GetCurrentVideoDriver()); }
+
+    // Only the changed rectangles are copied to the window surface and handed to the window
+    // system.
+    void Present(const uint32_t* pixels, int stride, const RECT* rects, int n) override
     {
         SDL_Surface* s = SDL_GetWindowSurface(m_pWindow);
-        if (!s)
+        if (!s || n <= 0)
             return;
-        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint32_t*>(pixels), m_nWidth, m_nHeight, 32, stride, SDL_PIXELFORMAT_RGB888);
-        if (!src)
-            return;
-        SDL_Rect from { rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top };
-        SDL_Rect to { rc.left * m_nScale, rc.top * m_nScale, from.w * m_nScale, from.h * m_nScale };
-        if (m_nScale == 1)
-            SDL_BlitSurface(src, &from, s, &to);
-        else
-            SDL_BlitScaled(src, &from, s, &to);
-        SDL_FreeSurface(src);
-        SDL_UpdateWindowSurfaceRects(m_pWindow, &to, 1);
+        if (!m_pSource || m_pSource->pixels != pixels || m_pSource->pitch != stride) {
+            if (m_pSource)
+                SDL_FreeSurface(m_pSource);
+            m_pSource = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<uint32_t*>(pixels), m_nWidth, m_nHeight, 32, stride, SDL_PIXELFORMAT_RGB888);
+            if (!m_pSource)
+                return;
+        }
+        m_vRects.clear();
+        for (int i = 0; i < n; ++i) {
+            const RECT& rc = rects[i];
+            SDL_Rect from { rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top };
+            SDL_Rect to { rc.left * m_nScale, rc.top * m_nScale, from.w * m_nScale, from.h * m_nScale };
+            if (from.w <= 0 || from.h <= 0)
+                continue;
+            if (m_nScale == 1)
+                SDL_BlitSurface(m_pSource, &from, s, &to);
+            else
+                SDL_BlitScaled(m_pSource, &from, s, &to);
+            m_vRects.push_back(to);
+        }
+        if (!m_vRects.empty())
+            SDL_UpdateWindowSurfaceRects(m_pWindow, m_vRects.data(), static_cast<int>(m_vRects.size()));
     }
 
     void Poll() override
@@ -177,7 +219,11 @@ public:
                 if (ev.type == SDL_QUIT || ev.window.event == SDL_WINDOWEVENT_CLOSE) {
                     if (HWND main = MainWindow())
                         PostMessage(main, WM_CLOSE, 0, 0);
-                } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                } else if (ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN) {
+                    RestoreMainFrame();
+                    user::MarkScreenDirty(RECT { 0, 0, m_nWidth, m_nHeight });
+                } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED
+                    || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     user::MarkScreenDirty(RECT { 0, 0, m_nWidth, m_nHeight });
                 }
                 break;
@@ -188,6 +234,16 @@ public:
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
+                // A click on a window whose frame was minimised brings the frame back, where no
+                // window manager does it.
+                if (ev.type == SDL_MOUSEBUTTONDOWN && RestoreMainFrame()) {
+                    m_bSwallowUp = true;
+                    break;
+                }
+                if (ev.type == SDL_MOUSEBUTTONUP && m_bSwallowUp) {
+                    m_bSwallowUp = false;
+                    break;
+                }
                 int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
                 static const UINT vk[3] = { VK_LBUTTON, VK_RBUTTON, VK_MBUTTON };
                 user::NoteAsyncKey(vk[b], ev.type == SDL_MOUSEBUTTONDOWN);
@@ -229,7 +285,7 @@ public:
         }
     }
 
-    int SleepLimit() override { return 10; }
+    int SleepLimit() override { return m_nWaitSource ? 250 : 10; }
 
     void SetTitle(const std::string& title) override
     {
@@ -311,25 +367,89 @@ public:
     }
 
     void Minimise() override { SDL_MinimizeWindow(m_pWindow); }
+    void Restore() override
+    {
+        if (SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_MINIMIZED)
+            SDL_RestoreWindow(m_pWindow);
+        user::MarkScreenDirty(RECT { 0, 0, m_nWidth, m_nHeight });
+    }
     void Flash() override { SDL_FlashWindow(m_pWindow, SDL_FLASH_BRIEFLY); }
+
+    // The window follows the cursor's travel on the screen since the drag began.
+    void BeginMove() override
+    {
+        PointerOnScreen(&m_ptGrab);
+        SDL_GetWindowPosition(m_pWindow, &m_ptWindow.x, &m_ptWindow.y);
+    }
+    void MoveStep() override
+    {
+        SDL_Point pt { 0, 0 };
+        PointerOnScreen(&pt);
+        SDL_SetWindowPosition(m_pWindow, m_ptWindow.x + pt.x - m_ptGrab.x, m_ptWindow.y + pt.y - m_ptGrab.y);
+    }
+    void EndMove(bool cancel) override
+    {
+        if (cancel)
+            SDL_SetWindowPosition(m_pWindow, m_ptWindow.x, m_ptWindow.y);
+    }
 
 private:
     bool Start()
     {
         if (m_bInit)
             return true;
+        if (!m_strError.empty())
+            return false; // tried once
         // The termination signals are the display's own (host/sys/exithook.h), not SDL's.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // A plain software window surface: no OpenGL renderer behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Without a Wayland display or a runtime folder the Wayland library can only complain
+        // on the terminal: it is not tried (SDL_VIDEODRIVER, when set, still decides).
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if ((!wayland || !*wayland) && (!runtime || !*runtime))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             m_strError = SDL_GetError();
+            return false;
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!m_bAsked && ShowsNothing(driver)) {
+            m_strError
+                = std::string("no X11 or Wayland display to show a window on (SDL chose its ") + driver + " driver)";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
         m_bInit = true;
         return true;
     }
 
+    void PointerOnScreen(SDL_Point* pt)
+    {
+        if (!SdlX11PointerOnScreen(m_pWindow, &pt->x, &pt->y))
+            SDL_GetGlobalMouseState(&pt->x, &pt->y);
+    }
+
+    // Restores the main frame when it is minimised; true then.
+    bool RestoreMainFrame()
+    {
+        HWND main = MainWindow();
+        if (!main || !IsIconic(main))
+            return false;
+        PostMessage(main, WM_SYSCOMMAND, SC_RESTORE, 0);
+        return true;
+    }
+
     std::string m_strError;
+    bool m_bAsked = false;
     bool m_bInit = false;
+    bool m_bSwallowUp = false;
+    UINT m_nWaitSource = 0;
+    SDL_Surface* m_pSource = nullptr; // the desktop's pixels as an SDL surface
+    std::vector<SDL_Rect> m_vRects;
+    SDL_Point m_ptGrab { 0, 0 };
+    SDL_Point m_ptWindow { 0, 0 };
     SDL_Window* m_pWindow = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;
@@ -339,7 +459,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+std::unique_ptr<Backend> MakeSdlBackend(bool asked) { return std::make_unique<SdlBackend>(asked); }
 
 void SetUsableAreaForTest(const SIZE* area)
 {

@@ -8,7 +8,9 @@
 
 namespace host::display {
 
-std::unique_ptr<Backend> MakeSdlBackend();
+// asked: TAVK_DISPLAY named the sdl backend, which then takes whatever driver SDL chooses; by
+// default a driver that shows nothing (offscreen, dummy) does not open.
+std::unique_ptr<Backend> MakeSdlBackend(bool asked);
 
 // Test seam: the usable area the sdl backend reports instead of SDL's (null: SDL's again).
 void SetUsableAreaForTest(const SIZE* area);

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -133,6 +134,26 @@ void CloseLocked(Device& d, std::unique_lock<std::mutex>& guard)
     d.nChannels = 0;
 }
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) { }
+
+// The ALSA library writes its own errors to the terminal (eight lines on a machine without a
+// sound card); its error handler is replaced by a silent one. The library is the one SDL loads
+// (loaded here first, and kept, so that the handler stays).
+void SilenceAlsa()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!lib)
+            return;
+        typedef void (*ErrorHandler)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+        typedef int (*SetHandlerFn)(ErrorHandler);
+        auto set = reinterpret_cast<SetHandlerFn>(dlsym(lib, "snd_lib_error_set_handler"));
+        if (set)
+            set(IgnoreAlsaError);
+    });
+}
+
 bool OpenLocked(Device& d)
 {
     if (d.open != Device::Open::No)
@@ -144,6 +165,7 @@ bool OpenLocked(Device& d)
     const char* why = nullptr;
     // SDL must not take the termination signals (host/sys/exithook.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SilenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = "no audio driver";
     } else if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
@@ -154,7 +176,9 @@ bool OpenLocked(Device& d)
         d.open = Device::Open::Off;
         if (!d.bLoggedOff) {
             d.bLoggedOff = true;
-            HostLog("【Audio】%s (%s): audio is off, sounds are dropped", why, SDL_GetError());
+            // One line on the terminal; the log has the reason.
+            std::fprintf(stderr, "TAVK: no sound device: sound is off\n");
+            HostLog("【Audio】no sound device: sound is off, sounds are dropped (%s: %s)", why, SDL_GetError());
         }
         return false;
     }

@@ -86,6 +86,8 @@ void RunMoveSizeLoop(HWND hwnd, int hit)
     GetCursorPos(&start);
     RECT orig = w->rc;
     w.reset();
+    // The main frame's caption moves the system window; the frame keeps its place on the desktop.
+    const bool system = hit == HTCAPTION && g_displayWindowRequest && g_displayWindowRequest(hwnd, kDisplayMoveBegin);
     ++S().moveLoop;
     SetCapture(hwnd);
     CallProc(hwnd, WM_ENTERSIZEMOVE, 0, 0);
@@ -101,7 +103,9 @@ void RunMoveSizeLoop(HWND hwnd, int hit)
         bool mouse = (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST)
             || (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK);
         if (mouse) {
-            if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) {
+            if ((m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) && system) {
+                g_displayWindowRequest(hwnd, kDisplayMoveStep);
+            } else if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) {
                 int dx = m.pt.x - start.x, dy = m.pt.y - start.y;
                 RECT r = orig;
                 if (hit == HTCAPTION) {
@@ -130,6 +134,10 @@ void RunMoveSizeLoop(HWND hwnd, int hit)
             }
             continue;
         }
+        if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE && system) {
+            g_displayWindowRequest(hwnd, kDisplayMoveCancel);
+            break;
+        }
         if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
             SetWindowPos(hwnd, nullptr, orig.left, orig.top, orig.right - orig.left, orig.bottom - orig.top,
                 SWP_NOZORDER | SWP_NOACTIVATE);
@@ -143,6 +151,8 @@ void RunMoveSizeLoop(HWND hwnd, int hit)
     if (GetCapture() == hwnd)
         ReleaseCapture();
     --S().moveLoop;
+    if (system)
+        g_displayWindowRequest(hwnd, kDisplayMoveEnd);
     if (WinQuiet(hwnd))
         CallProc(hwnd, WM_EXITSIZEMOVE, 0, 0);
     if (quit)

@@ -251,10 +251,19 @@ bool OnWindow(const Window& w, POINT screen);
 // desktop), and the longest sleep it allows (ms, -1 for no limit).
 extern void (*g_displayPoll)(bool idle);
 extern int (*g_displaySleepLimit)();
-// A window was minimised (request 0) or asked to flash (request 1); the display passes it on to
-// the system window when it is the main frame.
-enum DisplayRequest { kDisplayMinimise = 0, kDisplayFlash = 1 };
-extern void (*g_displayWindowRequest)(HWND hwnd, int request);
+// What a window asks of the system window; the display passes it on when the window is the main
+// frame. A caption drag of the main frame moves the system window instead of the frame: the
+// move begin answers true then, and the loop sends steps (the cursor moved), an end or a cancel.
+enum DisplayRequest {
+    kDisplayMinimise = 0,
+    kDisplayFlash = 1,
+    kDisplayRestore = 2,
+    kDisplayMoveBegin = 3,
+    kDisplayMoveStep = 4,
+    kDisplayMoveEnd = 5,
+    kDisplayMoveCancel = 6,
+};
+extern bool (*g_displayWindowRequest)(HWND hwnd, int request);
 // A top-level window whose class has no background brush was shown or moved: the display puts
 // what the screen shows below it into its surfaces, as it starts out on Windows.
 extern void (*g_displayBackdrop)(HWND hwnd);

@@ -184,7 +184,7 @@ bool MatchesWindow(HWND msgWnd, HWND filter)
 
 // The display's hook: it reads its backend's input and pushes the desktop when the thread goes idle.
 void (*g_displayPoll)(bool idle) = nullptr;
-void (*g_displayWindowRequest)(HWND hwnd, int request) = nullptr;
+bool (*g_displayWindowRequest)(HWND hwnd, int request) = nullptr;
 void (*g_displayBackdrop)(HWND hwnd) = nullptr;
 // The longest the pump may sleep without asking the display (ms); -1 for as long as it likes.
 int (*g_displaySleepLimit)() = nullptr;

@@ -18,7 +18,15 @@ namespace {
 // Posted to the box once its modal loop runs, for the shown hook.
 const UINT kShown = WM_APP + 0x3F0;
 const int kIconId = 20;
+const int kCountId = 21;
 const int kTextId = 0xFFFF;
+const UINT_PTR kCountTimer = 1;
+
+// What the box procedure keeps of its box.
+struct BoxState {
+    UINT type;
+    int nSeconds; // left of the countdown; 0: none
+};
 
 std::atomic<host::MessageBoxShownFn> s_pfnShown { nullptr };
 
@@ -61,6 +69,14 @@ LPCSTR IconOf(UINT type)
     }
 }
 
+// The button the box starts on: the one MB_DEFBUTTONn names, the first when there is no such.
+int DefaultButtonOf(UINT type)
+{
+    const std::vector<Button> buttons = ButtonsOf(type);
+    size_t def = (type & MB_DEFMASK) >> 8;
+    return buttons[def < buttons.size() ? def : 0].id;
+}
+
 // The pixels of the text in the box's font, wrapped at maxWidth.
 SIZE MeasureText(const char* text, int maxWidth)
 {
@@ -79,33 +95,50 @@ INT_PTR CALLBACK BoxProc(HWND hDlg, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        const UINT type = static_cast<UINT>(lp);
+        const BoxState* state = reinterpret_cast<const BoxState*>(lp);
+        const UINT type = state->type;
         SetWindowLongPtr(hDlg, DWLP_USER, lp);
+        if (state->nSeconds > 0) {
+            SetDlgItemInt(hDlg, kCountId, static_cast<UINT>(state->nSeconds), FALSE);
+            SetTimer(hDlg, kCountTimer, 1000, nullptr);
+        }
         if (LPCSTR icon = IconOf(type))
             SendDlgItemMessage(hDlg, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(nullptr, icon)), 0);
-        int def = static_cast<int>((type & MB_DEFMASK) >> 8);
-        const std::vector<Button> buttons = ButtonsOf(type);
-        if (def >= static_cast<int>(buttons.size()))
-            def = 0;
-        const int defId = buttons[static_cast<size_t>(def)].id;
+        const int defId = DefaultButtonOf(type);
         SendMessage(hDlg, DM_SETDEFID, static_cast<WPARAM>(defId), 0);
         SetFocus(GetDlgItem(hDlg, defId));
         PostMessage(hDlg, kShown, 0, 0);
         return FALSE;
     }
+    case WM_TIMER: {
+        auto* state = reinterpret_cast<BoxState*>(GetWindowLongPtr(hDlg, DWLP_USER));
+        if (wp != kCountTimer || !state || state->nSeconds <= 0)
+            return FALSE;
+        SetDlgItemInt(hDlg, kCountId, static_cast<UINT>(--state->nSeconds), FALSE);
+        if (state->nSeconds == 0) {
+            // Running out is the default button's answer.
+            KillTimer(hDlg, kCountTimer);
+            EndDialog(hDlg, DefaultButtonOf(state->type));
+        }
+        return TRUE;
+    }
     case WM_COMMAND: {
         const int id = LOWORD(wp);
         if (HIWORD(wp) != BN_CLICKED)
             return FALSE;
+        const auto* state = reinterpret_cast<const BoxState*>(GetWindowLongPtr(hDlg, DWLP_USER));
         if (id == IDCANCEL && !GetDlgItem(hDlg, IDCANCEL)) {
             // Escape or the close box: only a box with nothing but OK takes it.
-            const UINT type = static_cast<UINT>(GetWindowLongPtr(hDlg, DWLP_USER));
-            if (ButtonsOf(type).size() == 1)
+            if (state && ButtonsOf(state->type).size() == 1) {
+                KillTimer(hDlg, kCountTimer);
                 EndDialog(hDlg, IDOK);
+            }
             return TRUE;
         }
-        if (GetDlgItem(hDlg, id))
+        if (GetDlgItem(hDlg, id)) {
+            KillTimer(hDlg, kCountTimer);
             EndDialog(hDlg, id);
+        }
         return TRUE;
     }
     default:
@@ -135,6 +168,11 @@ std::string ApplicationName()
 
 int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 {
+    return host::MessageBoxCountdown(hWnd, lpText, lpCaption, uType, 0);
+}
+
+int host::MessageBoxCountdown(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, int nSeconds)
+{
     using host::user::DialogItem;
     const char* text = lpText ? lpText : "";
     const std::vector<Button> buttons = ButtonsOf(uType);
@@ -150,7 +188,8 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     const int bodyH = std::max<int>(textSize.cy, hasIcon ? iconSize : 0);
     const int textY = margin + (bodyH - textSize.cy) / 2;
     const int rowW = static_cast<int>(buttons.size()) * (buttonW + gap) - gap;
-    const int clientW = std::max<int>(textX + textSize.cx + margin, rowW + 2 * margin);
+    const int countW = nSeconds > 0 ? 24 : 0; // the seconds left, right of the buttons
+    const int clientW = std::max<int>(textX + textSize.cx + margin, rowW + 2 * (margin + countW));
     const int buttonY = margin + bodyH + margin + 4;
     const int clientH = buttonY + buttonH + margin;
 
@@ -182,21 +221,28 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
         add("Button", b.caption, WS_TABSTOP | BS_PUSHBUTTON, b.id, x, buttonY, buttonW, buttonH);
         x += buttonW + gap;
     }
+    if (countW)
+        add("Static", "", SS_CENTER | SS_NOPREFIX, kCountId, x, buttonY + (buttonH - 12) / 2, countW, 12);
     if (hasIcon)
         add("Static", "", SS_ICON, kIconId, margin, margin + (bodyH - iconSize) / 2, iconSize, iconSize);
     add("Static", text, SS_LEFT | SS_NOPREFIX, kTextId, textX, textY, textSize.cx + 2, textSize.cy);
 
-    const INT_PTR r = host::user::DialogBoxFromTemplate(t, nullptr, hWnd, &BoxProc, static_cast<LPARAM>(uType));
+    BoxState state { uType, std::max(0, nSeconds) };
+    const INT_PTR r = host::user::DialogBoxFromTemplate(t, nullptr, hWnd, &BoxProc, reinterpret_cast<LPARAM>(&state));
     return r < 0 ? 0 : static_cast<int>(r);
 }
 
-int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT)
+int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) { return host::AfxMessageBoxCountdown(lpszText, nType, 0); }
+
+int host::AfxMessageBoxCountdown(LPCSTR lpszText, UINT nType, int nSeconds)
 {
     HWND owner = nullptr;
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd)
         owner = app->m_pMainWnd->GetSafeHwnd();
-    return MessageBox(owner, lpszText, ApplicationName().c_str(), nType);
+    return MessageBoxCountdown(owner, lpszText, ApplicationName().c_str(), nType, nSeconds);
 }
+
+std::string host::MessageBoxCaption() { return ApplicationName(); }
 
 void host::SetMessageBoxShownHook(MessageBoxShownFn fn) { s_pfnShown.store(fn); }
 

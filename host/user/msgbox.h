@@ -4,6 +4,8 @@
 
 #include "host/user/dialog.h"
 
+#include <string>
+
 #define MB_OK 0x00000000L
 #define MB_OKCANCEL 0x00000001L
 #define MB_ABORTRETRYIGNORE 0x00000002L
@@ -35,6 +37,13 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 
 namespace host {
+
+// The same boxes with a countdown of nSeconds (0: none), shown beside the buttons; running out
+// answers the default button.
+int MessageBoxCountdown(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, int nSeconds);
+int AfxMessageBoxCountdown(LPCSTR lpszText, UINT nType, int nSeconds);
+// The caption AfxMessageBox gives its boxes: the application's name.
+std::string MessageBoxCaption();
 
 // Tests see every box once it is up and its modal loop runs (the hook may press a button);
 // null removes the hook.

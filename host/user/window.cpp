@@ -914,6 +914,8 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
             w->style &= ~WS_MINIMIZE;
             MarkWindowDirty(*w);
             InvalidateAll(*w, true, true, true);
+            if (g_displayWindowRequest)
+                g_displayWindowRequest(hWnd, kDisplayRestore);
         }
         if (restore && w->bMaximized) {
             w->bMaximized = false;

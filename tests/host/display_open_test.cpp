@@ -46,7 +46,8 @@ TEST(DesktopSize, ChosenFromTheUsableAreaUnlessTheScreenIsSet)
 // leaves with _Exit, so that nothing of the parent's test state runs at its exit.
 void OpenOnTheDummyDriver(int usableW, int usableH)
 {
-    unsetenv("TAVK_DISPLAY");
+    // Asked for by name, the sdl backend takes the driver SDL has.
+    setenv("TAVK_DISPLAY", "sdl", 1);
     unsetenv("TAVK_SCREEN");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     const SIZE usable { usableW, usableH };
@@ -79,11 +80,25 @@ void OpenWithoutADriver()
     std::_Exit(opened ? 0 : headless ? 1 : 2);
 }
 
+// By default a driver that shows nothing is no display: a machine without X or Wayland.
+void OpenOnADriverThatShowsNothing(const char* driver)
+{
+    unsetenv("TAVK_DISPLAY");
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    const bool opened = host::display::OpenDisplay();
+    const bool headless = std::strcmp(host::display::BackendName(), "headless") == 0;
+    std::_Exit(opened ? 0 : headless && !host::display::DisplaySeen() ? 1 : 2);
+}
+
 TEST(DisplayOpenDeathTest, ADisplayThatCannotOpenSaysWhyAndHowToRunWithoutOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(OpenWithoutADriver(), testing::ExitedWithCode(1),
         "cannot open a display: .+; set TAVK_DISPLAY=headless to run without one");
+    for (const char* driver : { "offscreen", "dummy" })
+        EXPECT_EXIT(OpenOnADriverThatShowsNothing(driver), testing::ExitedWithCode(1),
+            std::string("cannot open a display: .*") + driver + ".*; set TAVK_DISPLAY=headless to run without one")
+            << driver;
 }
 
 std::string ClipboardText()
@@ -118,7 +133,7 @@ TEST(SdlClipboard, TextCrossesToAndFromTheDesktopInUtf8)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     {
-        std::unique_ptr<host::display::Backend> sdl = host::display::MakeSdlBackend();
+        std::unique_ptr<host::display::Backend> sdl = host::display::MakeSdlBackend(true);
         ASSERT_TRUE(sdl->Open(64, 48)) << sdl->Error();
         PutText("复制 copy");
         char* desk = SDL_GetClipboardText();

@@ -389,7 +389,7 @@ TEST(MediaNoAudio, CallsReturnAndPlayNothing)
     EXPECT_EQ(host::StartFileVoice(dir / "a.wav", false), 0);
     EXPECT_EQ(host::PlayingVoiceCount(), 0);
     EXPECT_TRUE(host::TakeAudioLog().empty());
-    EXPECT_EQ(LinesWith("audio is off", ""), 1);
+    EXPECT_EQ(LinesWith("no sound device: sound is off", ""), 1);
 
     host::SetLogHook(old);
     if (before)

@@ -118,6 +118,48 @@ TEST_F(MessageBoxTest, ShowsTheTextCaptionAndIconAndAClickAnswers)
     EXPECT_FALSE(g_seen.hasIcon);
 }
 
+// The box the skinned boxes fall back to counts down as they do: the seconds beside the
+// buttons, the default button's answer when they run out, a press ending the count.
+TEST_F(MessageBoxTest, ACountdownShowsItsSecondsAndEndsWithTheDefaultAnswer)
+{
+    static std::vector<std::string> s_counts;
+    s_counts.clear();
+    auto countText = [](HWND box) {
+        std::string shown;
+        for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            const std::string t = TextOf(c);
+            if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos)
+                shown = t;
+        }
+        return shown;
+    };
+    g_answer = [&](HWND box) {
+        s_counts.push_back(countText(box));
+        host::display::AdvanceClock(1000);
+        s_counts.push_back(countText(box));
+        host::display::AdvanceClock(2000);
+    };
+    EXPECT_EQ(host::MessageBoxCountdown(nullptr, "leave?", "TAVK", MB_YESNO | MB_DEFBUTTON2, 3), IDNO);
+    EXPECT_EQ(s_counts, (std::vector<std::string> { "3", "2" }));
+    EXPECT_EQ(host::MessageBoxCountdown(nullptr, "gone", "TAVK", MB_OK, 2), IDOK);
+
+    // A press stops the count: the box's answer is the button's, and no timer of it is left.
+    g_answer = [](HWND box) {
+        host::display::AdvanceClock(1000);
+        SendMessage(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+    };
+    EXPECT_EQ(host::MessageBoxCountdown(nullptr, "leave?", "TAVK", MB_YESNO | MB_DEFBUTTON2, 3), IDYES);
+    // Without a countdown nothing ends the box but a button.
+    g_answer = [&](HWND box) {
+        s_counts.assign(1, countText(box));
+        host::display::AdvanceClock(5000);
+        ASSERT_TRUE(IsWindowVisible(box));
+        SendMessage(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    };
+    EXPECT_EQ(MessageBox(nullptr, "x", "c", MB_OK), IDOK);
+    EXPECT_EQ(s_counts, (std::vector<std::string> { "" }));
+}
+
 TEST_F(MessageBoxTest, EscapeAndTheCloseBoxAnswerCancelOrOkOnly)
 {
     g_answer = [](HWND) { PressKey(VK_ESCAPE); };

@@ -1,6 +1,9 @@
+#include "host/display/desktop.h"
 #include "platform/MessageBox.h"
 
 #include "host/sys/module.h"
+#include "host/user/afxwin.h"
+#include "host/user/window.h"
 #include "resource_files.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +34,12 @@ protected:
         m_hLib = LoadLibrary(testing_platform::ResDll().c_str());
         AfxSetResourceHandle(m_hLib);
         s_hookLog.clear();
+        // The boxes are answered as a person at the screen would.
+        host::display::SetDisplaySeenForTest(1);
     }
     void TearDown() override
     {
+        host::display::SetDisplaySeenForTest(-1);
         SetMessageBoxHooks(nullptr);
         AfxSetResourceHandle(nullptr);
         if (m_hLib)
@@ -71,6 +77,50 @@ TEST_F(MessageBoxTest, HookGetsTheTextAndTheStringId)
     EXPECT_EQ(s_hookLog[1].text, "plain");
     EXPECT_EQ(s_hookLog[1].id, 0u);
     EXPECT_EQ(s_hookLog[1].timeout, 7);
+}
+
+// Nobody sees a headless box: its caption and text go to standard error (UTF-8) and the log,
+// and it ends at once with its default answer, or by its countdown once a main window exists.
+TEST_F(MessageBoxTest, WithoutADisplaySeenABoxIsWrittenOutAndEndsByItself)
+{
+    static const MessageBoxHooks hooks = { HookBox, nullptr };
+    SetMessageBoxHooks(&hooks);
+    host::display::SetDisplaySeenForTest(0);
+    struct Case {
+        UINT type;
+        int timeout;
+        int answer;
+    };
+    const Case cases[] = {
+        { MB_OK | MB_ICONHAND, 10, IDOK }, { MB_YESNO | MB_DEFBUTTON2, 10, IDNO }, { MB_YESNO, 0, IDYES },
+        { MB_OKCANCEL | MB_DEFBUTTON2, 0, IDCANCEL }, { MB_YESNOCANCEL | MB_DEFBUTTON3, 0, IDCANCEL },
+        { MB_RETRYCANCEL | MB_DEFBUTTON3, 0, IDRETRY }, // no third button: the first
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(DoMessageBox("离开游戏？", c.type, c.timeout), c.answer) << c.type;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"离开游戏？")), std::string::npos) << err;
+    }
+    // No main window yet (start-up): nothing was waited for, the hook was never called.
+    EXPECT_TRUE(s_hookLog.empty());
+
+    // With a main window a box that counts down runs as it would on a screen.
+    CWinApp app;
+    CWnd main;
+    HWND hMain = CreateWindowEx(0, "Static", "main", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hMain, nullptr);
+    main.Attach(hMain);
+    app.m_pMainWnd = &main;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DoMessageBox("countdown", MB_YESNO, 10), IDYES);
+    EXPECT_EQ(DoMessageBox("no countdown", MB_YESNO | MB_DEFBUTTON2, 0), IDNO);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(s_hookLog.size(), 1u);
+    EXPECT_EQ(s_hookLog[0].text, "countdown");
+    app.m_pMainWnd = nullptr;
+    main.Detach();
+    DestroyWindow(hMain);
 }
 
 TEST_F(MessageBoxTest, RecorderTakesPrecedenceAndCountsClosedMenus)

@@ -176,9 +176,12 @@ protected:
         std::strcpy(lp.szUserName, "Ann");
         sock.m_pLaunch = &lp;
         boxes = std::make_unique<CMessageBoxRecorder>();
+        // Boxes that get past the recorder are answered as a person at the screen would.
+        host::display::SetDisplaySeenForTest(1);
     }
     void TearDown() override
     {
+        host::display::SetDisplaySeenForTest(-1);
         sock.Close();
         conn.reset();
         boxes.reset();

@@ -48,9 +48,12 @@ protected:
         // The mouse away from every dialog.
         host::display::InjectMouseMove(1, 1);
         host::display::PumpUntilIdle();
+        // The boxes are answered as a person at the screen would.
+        host::display::SetDisplaySeenForTest(1);
     }
     void TearDown() override
     {
+        host::display::SetDisplaySeenForTest(-1);
         ReleaseCapture();
         host::display::PumpUntilIdle();
         g_skinPaths = m_paths;

@@ -114,6 +114,19 @@ TEST_F(TavkProgramTest, ATerminationSignalEndsItCleanly)
     setenv("TAVK_DISPLAY", oldDisplay.c_str(), 1);
 }
 
+// Headless, nobody can answer the box of a failed start-up: its text goes to standard error and
+// the program ends at once.
+TEST_F(TavkProgramTest, ABadLaunchOnTheHeadlessDisplayEndsAtOnceWithItsBoxOnStandardError)
+{
+    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), { "bogus" });
+    const int rc = tavk.Wait(5000);
+    EXPECT_NE(0, rc);
+    EXPECT_NE(-1, rc) << "still running";
+    const std::string errors = tavk.Errors();
+    EXPECT_NE(std::string::npos, errors.find(reinterpret_cast<const char*>(u8"启动参数错误，请从游戏大厅进入游戏！")))
+        << errors;
+}
+
 // Without a display and without TAVK_DISPLAY=headless the program says why and exits 1 before
 // it connects.
 TEST_F(TavkProgramTest, WithoutADisplayItExitsWithOneBeforeConnecting)

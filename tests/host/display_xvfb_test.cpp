@@ -1,0 +1,235 @@
+// The sdl backend on a real X server: Xvfb, started here, driven by xdotool. Each case opens the
+// display in a child process of its own (the display opens once per process).
+#include "host/display/desktop.h"
+#include "host/display/headless.h"
+#include "host/user/paint.h"
+#include "host/user/window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+bool Installed(const char* program)
+{
+    const std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+pid_t Spawn(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// An X server of its own on a free display number, for the test's lifetime.
+class Xvfb {
+public:
+    bool Start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[]
+            = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr };
+        const bool spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (spawned && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!spawned || number.empty())
+            return false;
+        m_strDisplay = ":" + number;
+        return true;
+    }
+    ~Xvfb()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return m_strDisplay; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_strDisplay;
+};
+
+const COLORREF kTable = RGB(0x20, 0x80, 0x40);
+const COLORREF kMark = RGB(0xC0, 0x30, 0x20);
+const int kCaption = 30;
+
+LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_NCHITTEST) {
+        POINT pt { GET_X_LPARAM(l), GET_Y_LPARAM(l) };
+        ScreenToClient(h, &pt);
+        return pt.y < kCaption ? HTCAPTION : HTCLIENT;
+    }
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT all { 0, 0, 1024, 768 }, mark { 400, 300, 600, 500 };
+        HBRUSH table = CreateSolidBrush(kTable), red = CreateSolidBrush(kMark);
+        FillRect(dc, &all, table);
+        FillRect(dc, &mark, red);
+        DeleteObject(table);
+        DeleteObject(red);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProc(h, m, w, l);
+}
+
+// Runs xdotool with these steps while the pump goes on, then pumps a little more.
+bool Drive(const std::vector<std::string>& steps)
+{
+    std::vector<std::string> args { "xdotool" };
+    args.insert(args.end(), steps.begin(), steps.end());
+    const pid_t pid = Spawn(args);
+    if (pid <= 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        host::display::PumpUntilIdle();
+        usleep(10000);
+    }
+    for (int i = 0; i < 30; ++i) {
+        host::display::PumpUntilIdle();
+        usleep(10000);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+SDL_Window* TheSdlWindow()
+{
+    for (Uint32 id = 1; id < 16; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id))
+            return w;
+    return nullptr;
+}
+
+// The pixel the window surface holds at a desktop point: what the X server was handed.
+COLORREF Shown(SDL_Window* w, int x, int y)
+{
+    SDL_Surface* s = SDL_GetWindowSurface(w);
+    if (!s || x >= s->w || y >= s->h)
+        return CLR_INVALID;
+    Uint8 r = 0, g = 0, b = 0;
+    const Uint32 p = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4);
+    SDL_GetRGB(p, s->format, &r, &g, &b);
+    return RGB(r, g, b);
+}
+
+[[noreturn]] void Fail(int code, const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::_Exit(code);
+}
+
+void DragThenMinimiseAndRestore()
+{
+    setenv("TAVK_DISPLAY", "sdl", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("TAVK_SCREEN", "1024x768", 1);
+    if (!host::display::OpenDisplay() || !host::display::DisplaySeen())
+        Fail(10, "the display did not open on the X server");
+    WNDCLASS wc {};
+    wc.lpfnWndProc = FrameProc;
+    wc.lpszClassName = "XvfbFrame";
+    RegisterClass(&wc);
+    HWND frame = CreateWindowEx(0, "XvfbFrame", "table", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, 0, 0,
+        1024, 768, nullptr, nullptr, nullptr, nullptr);
+    host::display::SetMainWindow(frame);
+    UpdateWindow(frame);
+    host::display::PumpUntilIdle();
+    SDL_Window* sw = TheSdlWindow();
+    if (!sw)
+        Fail(11, "no SDL window");
+    int x0 = 0, y0 = 0;
+    SDL_GetWindowPosition(sw, &x0, &y0);
+    if (Shown(sw, 500, 400) != kMark || Shown(sw, 100, 600) != kTable)
+        Fail(12, "the window does not show the table");
+
+    // A drag in the caption band: the system window follows, the frame keeps its place.
+    const int gx = x0 + 300, gy = y0 + 10;
+    if (!Drive({ "mousemove", "--sync", std::to_string(gx), std::to_string(gy), "sleep", "0.2", "mousedown", "1",
+            "sleep", "0.2", "mousemove", std::to_string(gx + 40), std::to_string(gy + 20), "sleep", "0.2", "mousemove",
+            std::to_string(gx + 100), std::to_string(gy + 60), "sleep", "0.3", "mouseup", "1" }))
+        Fail(13, "xdotool failed");
+    int x1 = 0, y1 = 0;
+    SDL_GetWindowPosition(sw, &x1, &y1);
+    RECT rc {};
+    GetWindowRect(frame, &rc);
+    std::fprintf(stderr, "moved by %d,%d; frame at %ld,%ld\n", x1 - x0, y1 - y0, static_cast<long>(rc.left),
+        static_cast<long>(rc.top));
+    if (rc.left != 0 || rc.top != 0)
+        Fail(14, "the frame moved on the desktop");
+    if (host::display::ScreenPixel(500, 400) != kMark || Shown(sw, 500, 400) != kMark || Shown(sw, 100, 600) != kTable)
+        Fail(15, "the table is not shown after the drag");
+
+    // Minimised, then brought back by a click where no window manager restores it.
+    ShowWindow(frame, SW_MINIMIZE);
+    host::display::PumpUntilIdle();
+    if (!IsIconic(frame))
+        Fail(16, "the frame did not minimise");
+    if (!Drive({ "mousemove", "--sync", std::to_string(x1 + 500), std::to_string(y1 + 400), "sleep", "0.2", "click",
+            "1" }))
+        Fail(17, "xdotool failed");
+    if (IsIconic(frame))
+        Fail(18, "the frame stayed minimised");
+    if (Shown(sw, 500, 400) != kMark || Shown(sw, 100, 600) != kTable)
+        Fail(19, "the restored window does not show the table");
+    std::fprintf(stderr, "restored\n");
+    std::_Exit(0);
+}
+
+TEST(DisplayXvfbDeathTest, ACaptionDragMovesTheSystemWindowAndARestoreShowsTheTableAgain)
+{
+    if (!Installed("Xvfb") || !Installed("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is missing (scripts/packages.txt lists them): the real-window test is skipped";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this body again up to the statement: it finds DISPLAY set and starts no
+    // server of its own.
+    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    Xvfb server;
+    if (!child) {
+        ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+    }
+    const char* old = std::getenv("DISPLAY");
+    const std::string oldDisplay = old ? old : "";
+    if (!child)
+        setenv("DISPLAY", server.Display().c_str(), 1);
+    EXPECT_EXIT(DragThenMinimiseAndRestore(), testing::ExitedWithCode(0), "moved by 100,60; frame at 0,0\nrestored");
+    if (old)
+        setenv("DISPLAY", oldDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+} // namespace
