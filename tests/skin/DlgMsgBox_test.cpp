@@ -199,6 +199,58 @@ TEST_F(DlgMsgBoxTest, CountdownReachesZeroOrIsStoppedByAButton)
     }
 }
 
+// A box opened while another counts down (a second leave question) shows its own seconds and
+// lasts its own time; the earlier one's running out ends the earlier one only.
+TEST_F(DlgMsgBoxTest, EachBoxCountsItsOwnSecondsWhileAnotherRuns)
+{
+    for (bool skinned : { false, true }) {
+        SCOPED_TRACE(skinned ? "skinned" : "plain");
+        auto inner = [](auto& box) {
+            for (int i = 0; i < 12; ++i)
+                box.m_vSteps.push_back([](auto& b) {
+                    b.m_vCountdownTexts.push_back(b.Text(29813));
+                    host::AdvanceTestClock(1000);
+                    host::display::PumpUntilIdle();
+                });
+            return static_cast<int>(box.DoModal());
+        };
+        std::vector<std::string> seen;
+        int innerResult = 0;
+        auto outer = [&](auto& box) {
+            // Seven seconds of the first box, then the second one on top of it.
+            for (int i = 0; i < 7; ++i)
+                box.m_vSteps.push_back([](auto&) {
+                    host::AdvanceTestClock(1000);
+                    host::display::PumpUntilIdle();
+                });
+            box.m_vSteps.push_back([&](auto& b) {
+                if (skinned) {
+                    Scripted<CDlgMsgBox> second("leave?", MB_YESNO | MB_DEFBUTTON2, 10);
+                    innerResult = inner(second);
+                    seen = second.m_vCountdownTexts;
+                } else {
+                    Scripted<CDlgMsgBoxPlain> second("leave?", MB_YESNO | MB_DEFBUTTON2, 10);
+                    innerResult = inner(second);
+                    seen = second.m_vCountdownTexts;
+                }
+                b.m_vCountdownTexts.push_back(b.Text(29813));
+            });
+            return static_cast<int>(box.DoModal());
+        };
+        int outerResult = 0;
+        if (skinned) {
+            Scripted<CDlgMsgBox> first("leave?", MB_YESNO | MB_DEFBUTTON2, 10);
+            outerResult = outer(first);
+        } else {
+            Scripted<CDlgMsgBoxPlain> first("leave?", MB_YESNO | MB_DEFBUTTON2, 10);
+            outerResult = outer(first);
+        }
+        EXPECT_EQ(innerResult, IDNO);
+        EXPECT_EQ(seen, (std::vector<std::string> { "10", "9", "8", "7", "6", "5", "4", "3", "2", "1" }));
+        EXPECT_EQ(outerResult, IDNO);
+    }
+}
+
 TEST_F(DlgMsgBoxTest, AnswerFieldAndItsVariant)
 {
     // The answer taken from 29852, the pressed button recorded.

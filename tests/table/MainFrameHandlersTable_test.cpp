@@ -265,6 +265,20 @@ TEST_F(SetUpTest, TheTableIsSetUpAndAHandResultIsAnswered)
     EXPECT_FALSE(frame->m_buttons[BTN_AUTOPLAY].IsWindowEnabled());
     EXPECT_FALSE(frame->m_buttons[BTN_CLOSE].IsWindowEnabled());
     EXPECT_FALSE(frame->m_buttons[BTN_PHRASES].IsWindowEnabled());
+    // Between hands the greyed close button does nothing; the window's own close (the title
+    // bar, Alt+F4, the system menu) asks whether to leave, and No keeps the table.
+    RECT close {};
+    frame->m_buttons[BTN_CLOSE].GetWindowRect(&close);
+    host::display::InjectClick((close.left + close.right) / 2, (close.top + close.bottom) / 2);
+    host::display::PumpUntilIdle();
+    EXPECT_TRUE(boxes.boxes.empty());
+    frame->SendMessage(WM_CLOSE);
+    ASSERT_EQ(1u, boxes.boxes.size());
+    char leave[128] = "";
+    LoadString(AfxGetResourceHandle(), 3, leave, sizeof leave);
+    EXPECT_EQ(leave, boxes.boxes[0].text);
+    EXPECT_TRUE(::IsWindow(frame->m_hWnd));
+    boxes.boxes.clear();
     EXPECT_TRUE(m_windows.Saw("blink on"));
     EXPECT_TRUE(m_windows.Saw("reset off")); // the result disables the calculator's reset
     // A self-drawn win with flag 0x01: picture 4, the winner and the source at seat 0, held.
