@@ -17,6 +17,7 @@
 #include "platform/SkinPaths.h"
 #include "platform/SoundManager.h"
 #include "platform/Utilities.h"
+#include "rules/MahJongJudge.h"
 #include "rules/MahJongPlayer.h"
 #include "skin/CoolButton.h"
 #include "skin/DlgMsgBox.h"
@@ -131,28 +132,33 @@ BOOL CMahJongApp::StartUp()
     m_pszProfileName = "Share";
     CString platform = GetProfileString("", "Path");
     m_pszProfileName = oldProfile;
-    if (!ODInitialize(platform + "\\odctrls\\TAVK_skn.ini", 1))
+    if (!ODInitialize(platform + "\\odctrls\\TAVK_skn.ini", 1)) {
+        ReportUnloadableFile(platform + "\\odctrls\\TAVK_skn.ini");
         return FALSE;
+    }
 
     if (!CZKSocket::SocketInit()) {
         theLog.Printf("call CZKSocket::SocketInit() failed!");
         ShowMessageBoxId(IDS_NET_INIT_FAILED, MB_ICONHAND, 10);
         return FALSE;
     }
-    if (!ParseCommandLine())
-        return FALSE;
-    m_socket.SuspendDispatch();
-
+    // The table's own files load before the connection, so that a broken one ends start-up
+    // with its name instead of the table vanishing after the login.
     CMainFrame* frame = new CMainFrame;
-    m_pMainWnd = frame;
     int cx = 0, cy = 0;
     GetWindowSize(cx, cy);
     if (!m_themeMgr.Init(frame->GetGameView(), cx, cy)) {
         theLog.Printf("Theme initial failed!");
-        m_pMainWnd = nullptr;
+        ReportUnloadableFile(m_themeMgr.GetFailedFile());
         delete frame;
         return FALSE;
     }
+    if (!CheckFanOrderFile() || !ParseCommandLine()) {
+        delete frame;
+        return FALSE;
+    }
+    m_socket.SuspendDispatch();
+    m_pMainWnd = frame;
     // A creation that fails destroys the window, and the frame goes with it.
     if (!frame->Create(
             nullptr, "TAVK", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, CRect(0, 0, cx, cy), nullptr, nullptr)) {
@@ -167,6 +173,27 @@ BOOL CMahJongApp::StartUp()
     if (!m_bWatcher && !m_nMode)
         frame->PlaySoundFx(SOUND_UI, 37, -1, 0, 0);
     return TRUE;
+}
+
+void CMahJongApp::ReportUnloadableFile(LPCSTR pszFile)
+{
+    const char* file = pszFile && *pszFile ? pszFile : "?";
+    theLog.Printf("【CMahJongApp::InitInstance】%s cannot be loaded", file);
+    char text[MAX_PATH + 64];
+    std::snprintf(text, sizeof text, "文件 %s 无法载入，游戏不能启动。", file);
+    ShowMessageBox(text, MB_ICONHAND, 10);
+}
+
+BOOL CMahJongApp::CheckFanOrderFile()
+{
+    // No file is the built-in order; a file that is there must give one.
+    if (GetFileAttributes(".\\fans.dat") == INVALID_FILE_ATTRIBUTES)
+        return TRUE;
+    CMahJongJudge judge(0);
+    if (judge.Init())
+        return TRUE;
+    ReportUnloadableFile(".\\fans.dat");
+    return FALSE;
 }
 
 BOOL CMahJongApp::ParseCommandLine()

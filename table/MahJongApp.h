@@ -41,6 +41,10 @@ public:
     int ExitInstance() override;
 
     BOOL ParseCommandLine();
+    // Start-up's box for a file the table cannot load, naming it.
+    void ReportUnloadableFile(LPCSTR pszFile);
+    // The fan-order file beside the program, when there is one, gives an order.
+    BOOL CheckFanOrderFile();
     void GetWindowSize(int& cx, int& cy);
     // The size for a screen width and a work-area height.
     static void WindowSizeFor(int nScreenCx, int nWorkCy, int& cx, int& cy);

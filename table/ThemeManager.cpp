@@ -31,7 +31,8 @@ const int kSpacing[2][CThemeManager::kTileRows] = {
 };
 // Rows whose sheets are loaded; the others take the sheet of the row named.
 const int kBodyOf[CThemeManager::kTileRows] = { 0, 1, 2, 3, 4, 5, 4, 7, 8, 9, 8, 11, 12, 13, 12, 13, 16, 17, 16, 17 };
-const int kFaceOf[CThemeManager::kTileRows] = { -1, -1, -1, 3, 4, 5, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 6, 19 };
+const int kFaceOf[CThemeManager::kTileRows]
+    = { -1, -1, -1, 3, 4, 5, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 6, 19 };
 
 const char* const kCartoonNames[CARTOON_COUNT] = { "Up", "Move", "Discard", "Sort", "DrawTile", "HunTile", "ShowTile",
     "Dice", "Shuffle", "PushTile", "Call", "Win", "Award", "LightBall" };
@@ -96,6 +97,7 @@ CThemeManager::CThemeManager()
     , m_ahbmFace {}
 {
     std::strcpy(m_szTheme, "default");
+    m_szFailedFile[0] = '\0';
     for (int i = 0; i < CARTOON_COUNT; ++i)
         m_aTiming[i] = DefaultTiming(i, FALSE);
 }
@@ -153,8 +155,15 @@ BOOL CThemeManager::Init(CGameView* pView, int nWidth, int nHeight)
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     GetPrivateProfileString("theme", "theme", "default", m_szTheme, sizeof m_szTheme, ".\\TAVK.ini");
-    if (!LoadImages() || !LoadLayout())
+    m_szFailedFile[0] = '\0';
+    if (!LoadImages())
         return FALSE;
+    if (!LoadLayout()) {
+        char file[64];
+        std::snprintf(file, sizeof file, ".\\%s.thm", m_szTheme);
+        NoteFailedFile(file);
+        return FALSE;
+    }
     LoadCartoonConfig();
     LoadFonts();
     // The bitmap the shared DC held when made goes back before it is deleted.
@@ -599,8 +608,10 @@ HBITMAP CThemeManager::LoadPicture(LPCSTR pszPath)
     if (m_bWin9x)
         return LoadImageBitmap(nullptr, pszPath, nullptr, 0);
     HANDLE file = CreateFile(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        NoteFailedFile(pszPath);
         return nullptr;
+    }
     const DWORD size = GetFileSize(file, nullptr);
     HBITMAP result = nullptr;
     HGLOBAL mem = size && size <= host::codec::kMaxBytes ? GlobalAlloc(GMEM_MOVEABLE, size) : nullptr;
@@ -614,7 +625,14 @@ HBITMAP CThemeManager::LoadPicture(LPCSTR pszPath)
         GlobalFree(mem);
     }
     CloseHandle(file);
+    if (!result)
+        NoteFailedFile(pszPath);
     return result;
+}
+
+void CThemeManager::NoteFailedFile(LPCSTR pszPath)
+{
+    std::snprintf(m_szFailedFile, sizeof m_szFailedFile, "%s", pszPath ? pszPath : "");
 }
 
 HBITMAP CThemeManager::LoadThemeBitmap(LPCSTR pszFolder, LPCSTR pszName, BOOL bSmall)
@@ -682,10 +700,11 @@ BOOL CThemeManager::LoadImages()
     {
         char path[MAX_PATH];
         std::snprintf(path, sizeof path, "%s\\mainbutton0.bmp", m_szTheme);
-        HBITMAP hbm = static_cast<HBITMAP>(
-            LoadImage(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+        HBITMAP hbm
+            = static_cast<HBITMAP>(LoadImage(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
         if (!hbm) {
             theLog.Printf("Load Resouce Error::mainbutton0.bmp.bmp");
+            NoteFailedFile(path);
             return FALSE;
         }
         m_pictures["mainbutton0.bmp"] = hbm;

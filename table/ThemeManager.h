@@ -60,7 +60,8 @@ struct TileMetrics {
 };
 
 enum ThemeFont { THEMEFONT_NORMAL, THEMEFONT_SMALL, THEMEFONT_BOLD, THEMEFONT_SMALLBOLD, THEMEFONT_COUNT };
-static_assert(int(THEMEFONT_NORMAL) == int(IGameViewTheme::FONT_FIRST) && int(THEMEFONT_BOLD) == int(IGameViewTheme::FONT_SECOND));
+static_assert(int(THEMEFONT_NORMAL) == int(IGameViewTheme::FONT_FIRST)
+    && int(THEMEFONT_BOLD) == int(IGameViewTheme::FONT_SECOND));
 
 class CThemeManager : public IGameViewTheme {
 public:
@@ -91,6 +92,7 @@ public:
     HBITMAP LoadThemeBitmap(LPCSTR pszFolder, LPCSTR pszName, BOOL bSmall);
     BOOL LoadThemeGif(CGifAnimSet* pSet, LPCSTR pszFolder, LPCSTR pszName, BOOL bSmall);
     HBITMAP LoadPicture(LPCSTR pszPath);
+    void NoteFailedFile(LPCSTR pszPath);
 
     // Each takes the animation table's lock: the shared DCs serve the render thread too.
     void DrawBitmap(HDC hdc, int x, int y, int cx, int cy, HBITMAP hbm, int xSrc, int ySrc, DWORD dwRop) override;
@@ -132,6 +134,8 @@ public:
     // The large layout: wider than 800 and taller than 600.
     BOOL IsLarge() const { return m_nWidth > 800 && m_nHeight > 600; }
     LPCSTR GetThemeName() const { return m_szTheme; }
+    // The file a failed Init could not load (a picture, or the theme file), empty when none.
+    LPCSTR GetFailedFile() const { return m_szFailedFile; }
     int GetWidth() const { return m_nWidth; }
     int GetHeight() const { return m_nHeight; }
     const MachineInfo& GetMachine() const { return m_machine; }
@@ -159,6 +163,7 @@ private:
     void FreeFonts();
 
     char m_szTheme[32];
+    char m_szFailedFile[MAX_PATH];
     int m_nWidth;
     int m_nHeight;
     MachineInfo m_machine;

@@ -7,6 +7,8 @@
 #include "rules/MahJongPlayer.h"
 
 #include <cstring>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +28,49 @@ TEST_F(StartupTest, ABadLaunchShowsItsTextAndMakesNoWindow)
     EXPECT_EQ(10, rec.boxes[0].nTimeout);
     EXPECT_EQ(nullptr, m_pApp->m_pMainWnd);
     EXPECT_FALSE(m_pApp->m_bStarted);
+}
+
+// A theme picture or a fan-order file that cannot be loaded ends start-up before the connection,
+// with a box that names the file. The program folder's theme is linked into a folder of the
+// test's, whose TAVK.ini and fans.dat are the case's.
+TEST_F(StartupTest, AnUnloadableThemeOrFanOrderFileEndsStartUpBeforeConnectingWithItsName)
+{
+    struct Case {
+        const char* what;
+        const char* theme; // TAVK.ini's theme
+        const char* fans; // fans.dat, or null for the program folder's
+        const char* named; // in the box's text
+    };
+    const Case cases[] = {
+        { "a theme without its pictures", "gone", nullptr, "gone\\Lmainback.bmp" },
+        { "a fan-order file that gives no order", "default", "not a fan tree\n", ".\\fans.dat" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = m_strDir + "/work";
+        ASSERT_EQ(0, std::system(("rm -rf '" + dir + "' && mkdir '" + dir + "'").c_str()));
+        for (const char* entry : { "default.thm", "TAVK.thm", "default", "tile", "sound" })
+            ASSERT_EQ(0, symlink((startup_test::BinFolder() + "/" + entry).c_str(), (dir + "/" + entry).c_str()));
+        std::ofstream(dir + "/TAVK.ini") << "[theme]\ntheme=" << c.theme << "\n";
+        if (c.fans)
+            std::ofstream(dir + "/fans.dat") << c.fans;
+        else
+            ASSERT_EQ(0, symlink((startup_test::BinFolder() + "/fans.dat").c_str(), (dir + "/fans.dat").c_str()));
+        ASSERT_EQ(0, chdir(dir.c_str()));
+        ScriptedServer server;
+        server.Timeout(30000).Mark("connected");
+        server.Start();
+        SetLaunch(1, server.Port());
+        CMessageBoxRecorder rec;
+        EXPECT_FALSE(Start());
+        ASSERT_EQ(1u, rec.boxes.size()) << Log();
+        EXPECT_NE(std::string::npos, rec.boxes[0].text.find(c.named)) << rec.boxes[0].text;
+        EXPECT_EQ(static_cast<UINT>(MB_ICONHAND), rec.boxes[0].nType);
+        EXPECT_EQ(nullptr, m_pApp->m_pMainWnd);
+        EXPECT_FALSE(server.WaitReached("connected", 300)) << server.Report();
+        EndApp();
+        ASSERT_EQ(0, chdir(startup_test::BinFolder().c_str()));
+    }
 }
 
 // Seat 9 is seat 8 after the hall's count: the login happens, then start-up ends silently.
