@@ -385,12 +385,21 @@ public:
     {
         SDL_Point pt { 0, 0 };
         PointerOnScreen(&pt);
-        SDL_SetWindowPosition(m_pWindow, m_ptWindow.x + pt.x - m_ptGrab.x, m_ptWindow.y + pt.y - m_ptGrab.y);
+        const SDL_Point want { m_ptWindow.x + pt.x - m_ptGrab.x, m_ptWindow.y + pt.y - m_ptGrab.y };
+        SDL_SetWindowPosition(m_pWindow, want.x + m_ptBias.x, want.y + m_ptBias.y);
+        // A window manager that tells no frame sizes puts its frame, not the window, where it
+        // is asked: the difference is learnt, so that the window keeps under the cursor.
+        SDL_Point got { want.x, want.y };
+        SDL_GetWindowPosition(m_pWindow, &got.x, &got.y);
+        if (std::abs(want.x - got.x) < 100 && std::abs(want.y - got.y) < 100) {
+            m_ptBias.x += want.x - got.x;
+            m_ptBias.y += want.y - got.y;
+        }
     }
     void EndMove(bool cancel) override
     {
         if (cancel)
-            SDL_SetWindowPosition(m_pWindow, m_ptWindow.x, m_ptWindow.y);
+            SDL_SetWindowPosition(m_pWindow, m_ptWindow.x + m_ptBias.x, m_ptWindow.y + m_ptBias.y);
     }
 
 private:
@@ -450,6 +459,7 @@ private:
     std::vector<SDL_Rect> m_vRects;
     SDL_Point m_ptGrab { 0, 0 };
     SDL_Point m_ptWindow { 0, 0 };
+    SDL_Point m_ptBias { 0, 0 }; // what the window manager's placement adds
     SDL_Window* m_pWindow = nullptr;
     int m_nWidth = 0;
     int m_nHeight = 0;
