@@ -265,8 +265,9 @@ void CMainFrame::OnReadyReply(MsgHeader* pRecord)
         ShowButton(BTN_READY, FALSE);
         if (IsIconic())
             ShowWindow(SW_RESTORE);
-        if (m_pResultWnd && m_pResultWnd->m_hWnd)
-            m_pResultWnd->ShowWindow(SW_HIDE);
+        // Every timer of the result window stops with it: its countdown cannot ready us again.
+        if (m_pResultWnd)
+            GetGameWindows()->ShowResult(m_pResultWnd, nullptr);
         if (m_nWinCartoonId) {
             CAnimationMgr* table = m_view.GetAnimationTable();
             CAnimLock lock(table);
