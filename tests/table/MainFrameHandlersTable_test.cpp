@@ -52,8 +52,14 @@ public:
     {
         return GetDefaultGameWindows()->CreateItemService(pFrame);
     }
-    int ShowResult(CWnd*, const MsgHeader* pRecord) override
+    int ShowResult(CWnd* pResult, const MsgHeader* pRecord) override
     {
+        // Null hides the window, as the result window does.
+        if (!pRecord) {
+            Note("result hidden");
+            pResult->ShowWindow(SW_HIDE);
+            return 0;
+        }
         Note("result " + Hex(pRecord->id));
         return 7;
     }
@@ -299,6 +305,7 @@ TEST_F(SetUpTest, TheTableIsSetUpAndAHandResultIsAnswered)
     // The own seat's next ready takes the hand's end away.
     EXPECT_EQ(0, frame->m_nWinCartoonId);
     EXPECT_FALSE(frame->m_pResultWnd->IsWindowVisible());
+    EXPECT_TRUE(m_windows.Saw("result hidden"));
     EXPECT_TRUE(m_windows.Saw("award reset"));
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(std::string::npos, Log().find("no handler yet")) << Log();

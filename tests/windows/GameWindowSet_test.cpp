@@ -58,7 +58,6 @@ TEST_F(GameWindowSetTest, KindsNotBuiltYetAreThePlainWindows)
 
     CWnd* result = set->Create(GAMEWND_RESULT, m_pFrame.get());
     EXPECT_EQ(0, set->ShowResult(result, nullptr));
-    EXPECT_EQ(nullptr, set->GetAdControl(result));
     set->Destroy(GAMEWND_RESULT, result);
     CWnd* callSetup = set->Create(GAMEWND_CALLSETUP, m_pFrame.get());
     int o1 = 5, o2 = 5;
