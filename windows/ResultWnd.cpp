@@ -106,12 +106,7 @@ CResultWnd::~CResultWnd()
     }
     delete m_pWinTile;
     m_pWinTile = nullptr;
-    if (m_hdcBack) {
-        SelectObject(m_hdcBack, m_hbmOld);
-        DeleteDC(m_hdcBack);
-    }
-    if (m_hbmBack)
-        DeleteObject(m_hbmBack);
+    m_back.Release();
     m_ctrlWeb.DestroyControl();
 }
 
@@ -135,16 +130,11 @@ int CResultWnd::OnCreate(LPCREATESTRUCT lpcs)
     const SIZE size = PictureSize(hbmBack);
     if (hbmBack)
         pTheme->SetWindowRgnFromBitmap(m_hWnd, hbmBack, kRegionBand, RGB(255, 0, 255));
-    HDC hdcScreen = ::GetDC(nullptr);
-    m_hdcBack = CreateCompatibleDC(hdcScreen);
-    m_hbmBack = size.cx > 0 && size.cy > 0 ? CreateCompatibleBitmap(hdcScreen, size.cx, size.cy) : nullptr;
-    ::ReleaseDC(nullptr, hdcScreen);
-    if (!m_hdcBack || !m_hbmBack) {
+    if (m_back.Create(size.cx, size.cy) != CBackBuffer::OK) {
         theLog.Printf("【CResultWnd::OnCreate】CreateCompatibleBitmap(%d,%d) Error!", static_cast<int>(size.cx),
             static_cast<int>(size.cy));
         return -1;
     }
-    m_hbmOld = SelectObject(m_hdcBack, m_hbmBack);
     SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     m_btnContinue.Create("", BS_OWNERDRAW | WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, IDC_CONTINUE);
@@ -415,11 +405,11 @@ void CResultWnd::LayOutHand(CThemeManager* pTheme)
 void CResultWnd::Redraw()
 {
     CThemeManager* pTheme = TableTheme();
-    if (!m_hdcBack || !pTheme)
+    if (!m_back.GetDC() || !pTheme)
         return;
     ++m_nRedraws;
     CAnimLock lock(TableAnimations());
-    HDC hdc = m_hdcBack;
+    HDC hdc = m_back.GetDC();
     HGDIOBJ oldFont = SelectObject(hdc, pTheme->GetFont(THEMEFONT_BOLD));
     SetBkMode(hdc, TRANSPARENT);
     HBITMAP hbmBack = pTheme->GetBitmap("ResultWnd.bmp");
@@ -561,7 +551,7 @@ void CResultWnd::OnPaint()
 {
     PAINTSTRUCT ps;
     HDC hdc = ::BeginPaint(m_hWnd, &ps);
-    if (hdc && m_hdcBack) {
+    if (hdc && m_back.GetDC()) {
         CThemeManager* pTheme = TableTheme();
         if (pTheme) {
             const RECT rc = pTheme->Rect(kSection, "rcAdvert");
@@ -576,7 +566,7 @@ void CResultWnd::OnPaint()
         }
         CRect client;
         GetClientRect(&client);
-        BitBlt(hdc, 0, 0, client.Width(), client.Height(), m_hdcBack, 0, 0, SRCCOPY);
+        BitBlt(hdc, 0, 0, client.Width(), client.Height(), m_back.GetDC(), 0, 0, SRCCOPY);
     }
     ::EndPaint(m_hWnd, &ps);
 }

@@ -9,6 +9,7 @@
 #include "platform/ZKAdCtrl.h"
 #include "skin/SkinButton.h"
 #include "table/GameMsgRecords.h"
+#include "windows/BackBuffer.h"
 #include "windows/GameWindowSet.h"
 
 #include <vector>
@@ -70,9 +71,7 @@ public:
     void WaitForAdWorkers(BOOL bAll);
 
     CMainFrame* m_pOwner;
-    HDC m_hdcBack = nullptr;
-    HBITMAP m_hbmBack = nullptr;
-    HGDIOBJ m_hbmOld = nullptr;
+    CBackBuffer m_back;
     CSkinButton m_btnContinue;
     CSkinScrollBar* m_pScrollBar = nullptr;
     BYTE m_record[RESULT_RECORD_BYTES];

@@ -129,17 +129,11 @@ int CScoreWnd::OnCreate(LPCREATESTRUCT lpcs)
     if (HBITMAP hbmBack = pTheme->GetBitmap("ScoreWnd.bmp"))
         pTheme->SetWindowRgnFromBitmap(m_hWnd, hbmBack, kRegionBand, RGB(255, 0, 255));
     const int cx = m_rcWnd.right - m_rcWnd.left, cy = m_rcWnd.bottom - m_rcWnd.top;
-    HDC hdcScreen = ::GetDC(nullptr);
-    m_hdcBack = CreateCompatibleDC(hdcScreen);
-    m_hbmBack = m_hdcBack && cx > 0 && cy > 0 ? CreateCompatibleBitmap(hdcScreen, cx, cy) : nullptr;
-    ::ReleaseDC(nullptr, hdcScreen);
-    if (!m_hdcBack)
-        return -1;
-    if (!m_hbmBack) {
+    const CBackBuffer::Result back = m_back.Create(cx, cy);
+    if (back == CBackBuffer::NO_BITMAP)
         theLog.Printf("【CScoreWnd::OnCreate】CreateCompatibleBitmap(%d,%d) Error!", cx, cy);
+    if (back != CBackBuffer::OK)
         return -1;
-    }
-    m_hbmOld = SelectObject(m_hdcBack, m_hbmBack);
     SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     m_rows.reserve(kReservedRows);
@@ -186,15 +180,7 @@ void CScoreWnd::OnDestroy()
         t = nullptr;
     }
     m_nSprites = 0;
-    if (m_hdcBack) {
-        SelectObject(m_hdcBack, m_hbmOld);
-        DeleteDC(m_hdcBack);
-        m_hdcBack = nullptr;
-    }
-    if (m_hbmBack) {
-        DeleteObject(m_hbmBack);
-        m_hbmBack = nullptr;
-    }
+    m_back.Release();
     if (m_pScrollBar) {
         if (m_pScrollBar->m_hWnd)
             m_pScrollBar->DestroyWindow();
@@ -293,9 +279,9 @@ int CScoreWnd::HitCell(POINT pt) const
 void CScoreWnd::Redraw()
 {
     CThemeManager* pTheme = TableTheme();
-    if (!m_hdcBack || !pTheme)
+    if (!m_back.GetDC() || !pTheme)
         return;
-    HDC hdc = m_hdcBack;
+    HDC hdc = m_back.GetDC();
     const int cx = m_rcWnd.right - m_rcWnd.left, cy = m_rcWnd.bottom - m_rcWnd.top;
     {
         CAnimLock lock(TableAnimations());
@@ -380,11 +366,11 @@ void CScoreWnd::OnPaint()
 {
     PAINTSTRUCT ps;
     HDC hdc = ::BeginPaint(m_hWnd, &ps);
-    if (hdc && m_hdcBack) {
+    if (hdc && m_back.GetDC()) {
         m_btnClose.ExcludeFromParentClip(CDC::FromHandle(hdc));
         if (m_pScrollBar && m_pScrollBar->IsWindowVisible())
             ExcludeClipRect(hdc, m_rcScrollBar.left, m_rcScrollBar.top, m_rcScrollBar.right, m_rcScrollBar.bottom);
-        BitBlt(hdc, 0, 0, m_rcWnd.right - m_rcWnd.left, m_rcWnd.bottom - m_rcWnd.top, m_hdcBack, 0, 0, SRCCOPY);
+        BitBlt(hdc, 0, 0, m_rcWnd.right - m_rcWnd.left, m_rcWnd.bottom - m_rcWnd.top, m_back.GetDC(), 0, 0, SRCCOPY);
     }
     ::EndPaint(m_hWnd, &ps);
 }

@@ -6,6 +6,7 @@
 #include "host/base/cstring.h"
 #include "rules/MahJongRecords.h"
 #include "skin/SkinButton.h"
+#include "windows/BackBuffer.h"
 #include "windows/GameWindowSet.h"
 
 #include <vector>
@@ -62,9 +63,7 @@ public:
     CMainFrame* m_pOwner;
     CSkinScrollBar* m_pScrollBar = nullptr;
     CSkinButton m_btnClose;
-    HDC m_hdcBack = nullptr;
-    HBITMAP m_hbmBack = nullptr;
-    HGDIOBJ m_hbmOld = nullptr;
+    CBackBuffer m_back;
     std::vector<ScoreRow> m_rows;
     int m_nFirstRow = 0;
     int m_nSelected = -1;

@@ -19,18 +19,8 @@ namespace {
 using tavktest::Bytes;
 using windows_test::AlignedFrame;
 using windows_test::GameWindowsTest;
-
-TileInfo T(int code) { return { code, (code >> 8) & 0xF, (code >> 4) & 0xF }; }
-
-MeldInfo Group(int type, std::initializer_list<int> codes)
-{
-    MeldInfo m {};
-    int i = 0;
-    for (int c : codes)
-        m.tiles[i++] = T(c);
-    m.type = type;
-    return m;
-}
+using windows_test::Group;
+using windows_test::T;
 
 // An exposed pung of red dragons, the chows 1-3 of the second and of the first suit, a concealed
 // kong of 4 of the third suit and a pair of east winds, the concealed groups out of order.

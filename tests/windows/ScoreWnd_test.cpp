@@ -17,18 +17,8 @@
 namespace {
 
 using windows_test::GameWindowsTest;
-
-TileInfo T(int code) { return { code, (code >> 8) & 0xF, (code >> 4) & 0xF }; }
-
-MeldInfo Group(int type, std::initializer_list<int> codes)
-{
-    MeldInfo m {};
-    int i = 0;
-    for (int c : codes)
-        m.tiles[i++] = T(c);
-    m.type = type;
-    return m;
-}
+using windows_test::Group;
+using windows_test::T;
 
 // A won hand: two chows, a pung of the wild kind (2 of the second suit), a concealed kong and a pair.
 EvalResult WonHand()
@@ -153,6 +143,29 @@ TEST_F(ScoreWndTest, SelectingRowsShowsTheirHands)
     EXPECT_EQ(0, wnd->m_nSprites);
     ClickAt(RowPoint(5));
     EXPECT_EQ(-1, wnd->m_nSelected) << "below the last row";
+}
+
+// Counts out of range draw what fits, with one log line however often the row is drawn.
+TEST_F(ScoreWndTest, AHostileRowDrawsWhatFits)
+{
+    EvalResult e = WonHand();
+    for (MeldInfo& m : e.groups)
+        m = Group(MELD_CONCEALED_KONG, { 0x011, 0x012, 0x013, 0x014 });
+    e.groupCount = 1 << 30;
+    e.meldCount = -1;
+    e.shapeTiles[0].code = 0x0FFF;
+    Add(1, { 1, -1, 0, 0 }, &e);
+    Add(2, { 1, -1, 0, 0 }, &e);
+    CScoreWnd* wnd = Wnd();
+    GetGameWindows()->ShowScoreAtLayout(wnd);
+    ClickAt(RowPoint(0));
+    EXPECT_EQ(0, wnd->m_nSelected);
+    EXPECT_EQ(24, wnd->m_nSprites);
+    const std::string log = Log();
+    const std::string line = "【CScoreWnd::DrawHand】";
+    const size_t first = log.find(line);
+    ASSERT_NE(std::string::npos, first) << log;
+    EXPECT_EQ(std::string::npos, log.find(line, first + 1));
 }
 
 TEST_F(ScoreWndTest, HitCellAtItsBounds)

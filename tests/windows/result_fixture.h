@@ -13,6 +13,7 @@
 #include "windows/GameWindowSet.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,20 @@ public:
 private:
     std::vector<DWORD> m_words;
 };
+
+inline TileInfo T(int code) { return { code, (code >> 8) & 0xF, (code >> 4) & 0xF }; }
+
+// A group of these tile codes (at most four).
+inline MeldInfo Group(int type, std::initializer_list<int> codes)
+{
+    MeldInfo m {};
+    int i = 0;
+    for (int c : codes)
+        if (i < 4)
+            m.tiles[i++] = T(c);
+    m.type = type;
+    return m;
+}
 
 inline tavktest::BaseInfo FourSeats(const char* const names[4])
 {
