@@ -150,10 +150,12 @@ BOOL CMahJongApp::StartUp()
     if (!m_themeMgr.Init(frame->GetGameView(), cx, cy)) {
         theLog.Printf("Theme initial failed!");
         ReportUnloadableFile(m_themeMgr.GetFailedFile());
+        m_themeMgr.ForgetView();
         delete frame;
         return FALSE;
     }
     if (!CheckFanOrderFile() || !ParseCommandLine()) {
+        m_themeMgr.ForgetView();
         delete frame;
         return FALSE;
     }

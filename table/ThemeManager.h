@@ -76,6 +76,12 @@ public:
 
     // Keeps the view, draws under its animation table's lock and becomes the theme it reads.
     BOOL Init(CGameView* pView, int nWidth, int nHeight);
+    // The view goes before the theme does (a start-up that ends after the theme loaded).
+    void ForgetView()
+    {
+        m_pGameView = nullptr;
+        m_pAnimTable = nullptr;
+    }
     BOOL Resize(int nWidth, int nHeight);
 
     static BOOL GetMachineInfo(MachineInfo* pInfo);
