@@ -35,6 +35,7 @@ struct TileRow {
     int fw = 0, fh = 0; // face cell (0: the row has no face sheet)
     int fx = 2, fy = 2; // the face cell's place in the body
     int thick = 0; // near edge of a lying tile
+    int tail = 0; // rows below the near edge left outside the tile, where the next tile overlaps
     int rot = 0; // quarter turns of the face art, clockwise
     TileLook look = TileLook::LieUp;
 };
@@ -74,6 +75,8 @@ struct Layout {
     Pt helpWnd; // screen coordinates
     Pt callSetupWnd;
     Rect multipleWnd, awardWnd, winFailWnd, fanHelperWnd;
+    // Derived areas the pictures and ThemeGen.md speak of: the felt, the box inside the walls.
+    Rect felt, inner;
     Pt itemTipPos;
     Rect itemSelStone;
     Pt itemFlash[4];

@@ -3,6 +3,7 @@
 // around the countdown dial, inside the four walls.
 #include "ThemeGen.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace themegen {
@@ -27,6 +28,9 @@ TileRow Row(TileLook look, int bw, int bh, int fw = 0, int fh = 0, int thick = 0
     return r;
 }
 
+// The tiles' sizes. The hands and the own melds are as large as the window allows; the tiles
+// that lie in front of a seat (its discards, and the side and top seats' melds, which share
+// their faces) are as large as a line of nine from the seat's wall to the middle allows.
 void Tiles(Layout& L)
 {
     static const int kSmall[20] = { 19, 6, 19, 19, 9, 9, 9, 16, 7, 7, 7, 16, 7, 7, 7, 7, 9, 9, 9, 9 };
@@ -35,29 +39,45 @@ void Tiles(Layout& L)
         L.spacing[i] = L.large ? kLarge[i] : kSmall[i];
     using T = TileLook;
     TileRow* r = L.rows;
+    // A tile lying face up: the face with a border, a thin near edge, and below it the rows that
+    // the next tile of its line covers (the layout steps by the height less the spacing), left
+    // outside the tile so that no face is hidden under its neighbour.
+    auto lying = [&](int row, int fw, int fh, int edge, int rot) {
+        const int s = L.spacing[row];
+        TileRow t = Row(T::LieUp, fw + 4, fh + 4 + s, fw, fh, edge, rot);
+        t.tail = s - edge;
+        return t;
+    };
     if (L.large) {
         r[0] = Row(T::StandLeft, 24, 48);
         r[1] = Row(T::StandTop, 30, 44);
         r[2] = Row(T::StandRight, 24, 48);
         r[3] = Row(T::StandOwn, 44, 82, 40, 54, 0, 0, 24);
-        r[4] = Row(T::LieUp, 42, 42, 38, 28, 10, 1);
-        r[5] = Row(T::LieUp, 30, 46, 26, 34, 8, 2);
-        r[6] = Row(T::LieUp, 42, 42, 38, 28, 10, 3);
+        r[16] = lying(16, 27, 15, 5, 1);
+        r[17] = lying(17, 23, 19, 5, 2);
         r[7] = Row(T::LieUp, 40, 66, 36, 46, 16, 0);
-        r[12] = Row(T::LieDown, 34, 32, 0, 0, 8);
-        r[13] = Row(T::LieDown, 24, 38, 0, 0, 8);
+        r[12] = Row(T::LieDown, 26, 25, 0, 0, 9);
+        r[13] = Row(T::LieDown, 24, 32, 0, 0, 9);
     } else {
         r[0] = Row(T::StandLeft, 18, 36);
         r[1] = Row(T::StandTop, 23, 34);
         r[2] = Row(T::StandRight, 18, 36);
         r[3] = Row(T::StandOwn, 34, 64, 30, 42, 0, 0, 18);
-        r[4] = Row(T::LieUp, 32, 32, 28, 21, 7, 1);
-        r[5] = Row(T::LieUp, 23, 37, 19, 26, 7, 2);
-        r[6] = Row(T::LieUp, 32, 32, 28, 21, 7, 3);
+        r[16] = lying(16, 20, 12, 4, 1);
+        r[17] = lying(17, 17, 14, 4, 2);
         r[7] = Row(T::LieUp, 32, 52, 28, 36, 12, 0);
-        r[12] = Row(T::LieDown, 26, 26, 0, 0, 6);
-        r[13] = Row(T::LieDown, 19, 30, 0, 0, 6);
+        r[12] = Row(T::LieDown, 20, 20, 0, 0, 7);
+        r[13] = Row(T::LieDown, 19, 25, 0, 0, 7);
     }
+    // The side and top seats' melds are their discards' tiles; the right seat's faces turn the
+    // other way.
+    r[4] = r[16];
+    r[5] = r[17];
+    r[6] = r[16];
+    r[6].rot = 3;
+    r[18] = r[6];
+    r[19] = r[17];
+    r[19].rot = 0;
     for (int i = 8; i <= 11; ++i) {
         r[i] = r[i - 4];
         r[i].look = T::LieDown;
@@ -65,11 +85,217 @@ void Tiles(Layout& L)
     }
     r[14] = r[12];
     r[15] = r[13];
-    r[16] = r[4];
-    r[17] = r[5];
-    r[18] = r[6];
-    r[19] = r[5];
-    r[19].rot = 0;
+}
+
+// The extent of each seat's tiles as the client lays them out (see ThemeGen.md): a hand of
+// fourteen, a line of nine discards, three lines, a wall of seventeen stacks.
+int HandLength(const Layout& L, int pos)
+{
+    const TileRow& t = L.rows[pos];
+    return pos == 0 || pos == 2 ? 13 * L.spacing[pos] + 5 + t.bh : 13 * t.bw + 5 + t.bw;
+}
+int DiscardLine(const Layout& L, int pos)
+{
+    const TileRow& t = L.rows[16 + pos];
+    return pos == 0 || pos == 2 ? 9 * t.bw : 8 * (t.bh - L.spacing[16 + pos]) + t.bh;
+}
+int DiscardDepth(const Layout& L, int pos)
+{
+    const TileRow& t = L.rows[16 + pos];
+    return pos == 0 || pos == 2 ? 2 * (t.bh - L.spacing[16 + pos]) + t.bh : 3 * t.bw;
+}
+
+// Everything on the table, placed from the tile sizes: hands along the felt's edges, the
+// seats' melds on their hands' lines, the four walls inside them, and inside the walls each
+// seat's discards in front of it, lines of nine running to the middle of the table. The free
+// corners between the discards hold the last discard of each seat, the dial, the round, the
+// wild tile and the claim badges.
+void PlaceTable(Layout& L)
+{
+    const bool big = L.large;
+    const TileRow* r = L.rows;
+    const int* s = L.spacing;
+    const int m = big ? 6 : 4; // the felt inside the window's rim
+    const int g = big ? 4 : 3; // between areas
+    const int edge = big ? 6 : 4; // the hands from the felt's edge
+    const int bw = big ? 72 : 56, bh = big ? 38 : 30, bgap = big ? 8 : 6; // claim buttons
+    const int av = big ? 76 : 56; // avatars
+    const int line = 14; // a text line of the table's font
+    L.felt = { m, L.caption.b + 2, L.chat.l - m, L.H - m };
+    const Rect& f = L.felt;
+    const int cx0 = (f.l + f.r) / 2;
+
+    // The own hand at the bottom, its melds on its line from the left; the claim buttons above
+    // its right end.
+    const int handLen3 = HandLength(L, 3);
+    const Pt own { cx0 - handLen3 / 2, f.b - g - r[3].bh };
+    L.handFirst[3] = own;
+    L.showFirst[3] = { own.x, own.y + r[3].bh - r[7].bh };
+    const int handRight3 = own.x + handLen3;
+    const int buttonsTop = own.y - g - bh;
+    const int order[3] = { 10, 2, 1 }; // call, win, pass
+    for (int i = 0; i < 3; ++i)
+        L.buttons[order[i]] = R(handRight3 - 3 * bw - 2 * bgap + i * (bw + bgap), buttonsTop, bw, bh);
+
+    // The opposite hand at the top; its first tile is the rightmost, its melds take the places
+    // its hand gives up from the right, their visible bottom on the hand's.
+    const int handLen1 = HandLength(L, 1);
+    const int top1 = f.t + edge;
+    const Pt opp { cx0 - handLen1 / 2 + handLen1 - r[1].bw, top1 };
+    L.handFirst[1] = opp;
+    L.showFirst[1] = { opp.x + r[1].bw - 3 * r[5].bw, top1 + r[1].bh - (r[5].bh - r[5].tail) };
+
+    // The walls of the opposite and own seats, centred; the upper layer of a wall lies a
+    // spacing higher.
+    const int wall13 = 17 * r[13].bw;
+    const int topWallT = top1 + r[1].bh + g + s[13];
+    L.wall[1] = R(cx0 - wall13 / 2, topWallT, wall13, r[13].bh);
+    const int ownWallT = buttonsTop - g - r[13].bh;
+    L.wall[3] = R(cx0 - wall13 / 2, ownWallT, wall13, r[13].bh);
+    const int T = L.wall[1].b + g, B = ownWallT - s[13] - g;
+    const int cy = (T + B) / 2;
+
+    // The side seats: hand and melds in one column along the felt's edge, centred on the
+    // table's middle; the left seat's melds start at its hand's top, the right seat's end at
+    // its hand's bottom.
+    const int col = std::max(r[0].bw, r[4].bw);
+    const int handLen0 = HandLength(L, 0);
+    const int left0 = f.l + edge, right2 = f.r - edge;
+    L.handFirst[0] = { left0, cy - handLen0 / 2 };
+    L.showFirst[0] = L.handFirst[0];
+    const int hand2Bottom = cy - handLen0 / 2 + handLen0;
+    L.handFirst[2] = { right2 - r[2].bw, hand2Bottom - r[2].bh };
+    L.showFirst[2] = { right2 - r[6].bw, hand2Bottom - 2 * (r[6].bh - s[6]) - (r[6].bh - r[6].tail) };
+    const int wall12 = 16 * (r[12].bh - s[12]) + r[12].bh;
+    const int sideWallT = cy - (wall12 + s[12]) / 2 + s[12];
+    L.wall[0] = R(left0 + col + g, sideWallT, r[12].bw, wall12);
+    L.wall[2] = R(right2 - col - g - r[12].bw, sideWallT, r[12].bw, wall12);
+    const int Lx = L.wall[0].r + g, Rx = L.wall[2].l - g;
+    const int cx = (Lx + Rx) / 2;
+    L.inner = { Lx, T, Rx, B };
+
+    // The discards: the own and opposite seats' lines run up and down the middle, the side
+    // seats' across it; the client starts a seat's lines at the rectangle's edge given below.
+    const int vw = DiscardDepth(L, 3), vl = cx - vw / 2;
+    L.discard[3] = { vl, B - s[19] - 9 * (r[19].bh - s[19]), vl + vw, B - s[19] };
+    L.discard[1] = { vl, T, vl + vw, T + DiscardLine(L, 1) };
+    const int hd = DiscardDepth(L, 0);
+    const int hb = cy - hd / 2 + hd - s[16]; // the first line's step above the block's bottom
+    L.discard[0] = { Lx, hb - 3 * (r[16].bh - s[16]), Lx + DiscardLine(L, 0), hb };
+    L.discard[2] = { Rx - DiscardLine(L, 2), cy - hd / 2, Rx, cy - hd / 2 + hd };
+    L.diceDomain = L.inner;
+    L.buttons[0] = R(cx - 42, cy - 17, 84, 34);
+
+    // The corners between the discards.
+    const Rect TL { Lx, T, vl - g, cy - hd / 2 - g }, BL { Lx, cy - hd / 2 + hd + g, vl - g, B };
+    const Rect TR { vl + vw + g, T, Rx, cy - hd / 2 - g }, BR { vl + vw + g, cy - hd / 2 + hd + g, Rx, B };
+    // Each seat's last discard in the corner at its right hand, beside its discards.
+    const int gw = r[3].bw + 12, gh = r[3].bh + 12;
+    L.discardShadow[3] = R(BR.l + g, BR.t + g, gw, gh);
+    L.discardShadow[2] = R(TR.r - g - gw, TR.b - g - gh, gw, gh);
+    L.discardShadow[1] = R(TL.r - g - gw, TL.t + g, gw, gh);
+    L.discardShadow[0] = R(BL.l + g, BL.t + g, gw, gh);
+    // The dial beside the left seat's last discard, the round and the wild tile under it.
+    const int orb = big ? 110 : 80;
+    L.orb = R(BL.r - g - orb, BL.t + g, orb, orb);
+    const Pt o { L.orb.l, L.orb.t };
+    if (big) {
+        L.number = R(o.x + 31, o.y + 38, 24, 34);
+        L.sandglass = R(o.x + 41, o.y + 33, 28, 44);
+        L.arrow[0] = R(o.x + 6, o.y + 44, 22, 22);
+        L.arrow[1] = R(o.x + 44, o.y + 6, 22, 22);
+        L.arrow[2] = R(o.x + 82, o.y + 44, 22, 22);
+        L.arrow[3] = R(o.x + 44, o.y + 82, 22, 22);
+    } else {
+        L.number = R(o.x + 22, o.y + 27, 18, 26);
+        L.sandglass = R(o.x + 29, o.y + 23, 22, 34);
+        L.arrow[0] = R(o.x + 5, o.y + 32, 16, 16);
+        L.arrow[1] = R(o.x + 32, o.y + 5, 16, 16);
+        L.arrow[2] = R(o.x + 59, o.y + 32, 16, 16);
+        L.arrow[3] = R(o.x + 32, o.y + 59, 16, 16);
+    }
+    const int rw = big ? 60 : 46, rh = big ? 24 : 18;
+    const int roundT = L.orb.b + g + (big ? 6 : 3);
+    L.roundWind[0] = R(L.orb.l + orb / 2 - rw - 2, roundT, rw, rh);
+    L.roundWind[1] = R(L.orb.l + orb / 2 + 2, roundT, rw, rh);
+    L.decideHun = { L.orb.l - g - r[19].bw - (big ? 8 : 4), L.orb.t + (orb - r[19].bh) / 2 };
+    // The claim badges in the corner before each seat's last discard.
+    const int kw = 72, kh = 40;
+    L.showCartoon[3] = R(BR.l + g, BR.b - g - kh, kw, kh);
+    L.showCartoon[2] = R(TR.l + g, TR.b - g - kh, kw, kh);
+    L.showCartoon[1] = R(TL.r - g - gw - g - kw, TL.t + g, kw, kh);
+    L.showCartoon[0] = R(BL.l + g, BL.b - g - kh, kw, kh);
+    // The call and win cartoons over the seat's discards.
+    for (int pos = 0; pos < 4; ++pos) {
+        const Rect& d = L.discard[pos];
+        const int x = std::clamp((d.l + d.r) / 2 - kWin.cartoonW / 2, f.l, f.r - kWin.cartoonW);
+        const int y = std::clamp((d.t + d.b) / 2 - kWin.cartoonH / 2, f.t, f.b - kWin.cartoonH);
+        L.callCartoon[pos] = L.winCartoon[pos] = L.paoCartoon[pos] = { x, y };
+    }
+
+    // The players' panels, each in the corner at its seat's left hand, outside the walls:
+    // the left seat's above its hand with its two name lines under it, the opposite seat's right
+    // of its hand with its name line above, the right seat's under its hand, the own seat's
+    // above its hand's left end with its name line under it.
+    const int hand0Top = L.handFirst[0].y;
+    L.avatar[0] = R(left0, std::min(f.t + edge, hand0Top - g - 2 * line - 2 - av), av, av);
+    L.avatar[1] = R(opp.x + r[1].bw + (big ? 12 : 10), std::max(f.t + line + 4, T - g - av), av, av);
+    L.avatar[2] = R(right2 - av, hand2Bottom + g + (big ? 6 : 4), av, av);
+    L.avatar[3] = R(left0 + (big ? 8 : 14), hand2Bottom + g + (big ? 6 : 4), av, av);
+    const int wind = big ? 22 : 18, mw = big ? 20 : 16, d = big ? 12 : 16;
+    for (int pos = 0; pos < 4; ++pos) {
+        const Rect& a = L.avatar[pos];
+        L.doorWind[pos] = R(a.l, a.t, wind, wind);
+        L.itemFlash[pos] = { (a.l + a.r) / 2, (a.t + a.b) / 2 };
+        L.state[pos] = R(a.r + 2, a.b - 20, 44, 20);
+    }
+    L.state[2] = R(L.avatar[2].l - 46, L.avatar[2].t, 44, 20); // the felt ends right of this panel
+    // The multiplier beside the panel, its box as long as the three units the client moves a
+    // flower line by for it; the banker's count beyond it.
+    const int ml = 3 * d;
+    L.multiple[0] = R(L.avatar[0].r + 2, L.avatar[0].t, mw, ml);
+    L.multiple[1] = R(L.avatar[1].r - ml, L.avatar[1].b + 2, ml, mw);
+    L.multiple[2] = R(L.avatar[2].l - 2 - mw, L.avatar[2].b - ml, mw, ml);
+    L.multiple[3] = R(L.avatar[3].r + 2, L.avatar[3].t, ml, mw);
+    L.eastWin[0] = { L.multiple[0].r + d + 2, L.avatar[0].t + 4 };
+    L.eastWin[1] = { L.avatar[1].l + 4, L.multiple[1].b + d + 2 };
+    L.eastWin[2] = { L.multiple[2].l - d - 2, L.avatar[2].b - 4 };
+    L.eastWin[3] = { L.multiple[3].l, L.multiple[3].b + d + 2 };
+    // Phrase bubbles and chat tips beside the panels.
+    L.show[0] = { L.avatar[0].r + 4, L.avatar[0].t + av / 2 };
+    L.tail[0] = { L.avatar[0].r, L.avatar[0].t + av / 2 };
+    L.show[1] = { L.avatar[1].l - 4, L.avatar[1].t + av / 2 };
+    L.tail[1] = { L.avatar[1].l, L.avatar[1].t + av / 2 };
+    L.show[2] = { L.avatar[2].l - 4, L.avatar[2].t + av / 2 };
+    L.tail[2] = { L.avatar[2].l, L.avatar[2].t + av / 2 };
+    L.show[3] = { L.avatar[3].r + 4, L.avatar[3].t + av / 2 };
+    L.tail[3] = { L.avatar[3].r, L.avatar[3].t + av / 2 };
+    const int tipW = 136;
+    L.soundTip[0] = { L.avatar[0].r + 4, L.avatar[0].b - 36 };
+    L.soundTip[1] = { L.avatar[1].l - 4 - tipW, L.avatar[1].t };
+    L.soundTip[2] = { L.avatar[2].l - 4 - tipW, L.avatar[2].t };
+    L.soundTip[3] = { L.avatar[3].r + 4, L.avatar[3].t };
+
+    // Flowers and the item badges after them, each seat's line in a corner of its own: the
+    // client starts a line up to four units before the point given (three for the multiplier,
+    // one more without a banker count), so each line's room begins that far back.
+    const int fw = big ? 14 : 12, fh = big ? 16 : 14;
+    const int back = 4 * d;
+    const Rect fTL { TL.l + g, TL.t + g, 0, 0 };
+    L.flower[0] = R(fTL.l, fTL.t + back, fw, fh); // down the top left corner's left edge
+    L.flower[1] = R(TR.r - g - fw - back, TR.t + g, fw, fh); // left along the top right corner's top
+    L.flower[2] = R(BR.r - g - fw - (big ? 12 : 8), BR.b - g - fh - back, fw, fh); // up the bottom right corner
+    L.flower[3] = R(own.x + back, buttonsTop + (bh - fh) / 2, fw, fh); // along the claim buttons' line
+    // Meld choices above the own hand's left part, a second row over the first.
+    const int plateW = L.showGroupFirstTile[0].x + 3 * r[19].bw + (big ? 6 : 5);
+    const int plateH = L.showGroupFirstTile[0].y + r[19].bh + (big ? 6 : 5);
+    const int lower = own.y - 2 - plateH, upper = lower - plateH - 4;
+    const int px[3] = { own.x, own.x + plateW + 4, own.x + 2 * (plateW + 4) };
+    const Pt plates[15] = { { px[2], lower }, { px[1], lower }, { px[2], lower }, { px[0], lower }, { px[1], lower },
+        { px[2], lower }, { px[1], upper }, { px[2], upper }, { px[1], lower }, { px[2], lower }, { px[1], upper },
+        { px[2], upper }, { px[0], lower }, { px[1], lower }, { px[2], lower } };
+    for (int i = 0; i < 15; ++i)
+        L.showGroup[i] = plates[i];
 }
 
 Layout Large()
@@ -88,105 +314,21 @@ Layout Large()
     L.chat = { 814, 390, 1016, 756 };
     L.awardWnd = { 814, 322, 1016, 386 };
     Rect* b = L.buttons;
-    b[0] = R(361, 327, 84, 34); // "mainbutton0.bmp" has one size for both classes
-    b[10] = R(464, 624, 72, 38);
-    b[2] = R(544, 624, 72, 38);
-    b[1] = R(624, 624, 72, 38);
     b[5] = R(966, 3, 22, 18);
     b[6] = R(992, 3, 22, 18);
     // The tool buttons in the right column, four to a row.
     const int tools[13] = { 12, 13, 14, 17, 15, 11, 16, 4, 7, 9, 8, 3, 18 };
     for (int i = 0; i < 13; ++i)
         b[tools[i]] = R(815 + (i % 4) * 51, 158 + (i / 4) * 34, 48, 30);
-
-    L.avatar[0] = R(10, 36, 76, 76);
-    L.avatar[1] = R(626, 42, 76, 76);
-    L.avatar[2] = R(726, 604, 76, 76);
-    L.avatar[3] = R(10, 604, 76, 76);
-    L.show[0] = { 90, 74 };
-    L.tail[0] = { 86, 74 };
-    L.show[1] = { 620, 80 };
-    L.tail[1] = { 626, 80 };
-    L.show[2] = { 720, 640 };
-    L.tail[2] = { 726, 640 };
-    L.show[3] = { 90, 640 };
-    L.tail[3] = { 86, 640 };
-    const Pt cartoon[4] = { { 110, 290 }, { 320, 100 }, { 530, 290 }, { 320, 460 } };
-    const Pt badge[4] = { { 150, 330 }, { 368, 150 }, { 590, 330 }, { 368, 560 } };
-    for (int i = 0; i < 4; ++i) {
-        L.showCartoon[i] = R(badge[i].x, badge[i].y, 72, 40);
-        L.callCartoon[i] = L.winCartoon[i] = L.paoCartoon[i] = cartoon[i];
-    }
-    L.roundWind[0] = R(341, 246, 60, 24);
-    L.roundWind[1] = R(405, 246, 60, 24);
-    L.doorWind[0] = R(10, 36, 22, 22);
-    L.doorWind[1] = R(626, 42, 22, 22);
-    L.doorWind[2] = R(726, 604, 22, 22);
-    L.doorWind[3] = R(10, 604, 22, 22);
-    L.multiple[0] = R(88, 36, 20, 76);
-    L.multiple[1] = R(704, 60, 76, 20);
-    L.multiple[2] = R(704, 604, 20, 76);
-    L.multiple[3] = R(10, 704, 76, 20);
-    L.eastWin[0] = { 12, 168 };
-    L.eastWin[1] = { 780, 118 };
-    L.eastWin[2] = { 712, 740 };
-    L.eastWin[3] = { 24, 728 };
-    L.flower[0] = R(55, 240, 14, 16);
-    L.flower[1] = R(700, 124, 14, 16);
-    L.flower[2] = R(780, 480, 14, 16);
-    L.flower[3] = R(184, 648, 14, 16);
-    L.decideHun = { 120, 40 };
-    L.wall[0] = { 129, 144, 163, 544 };
-    L.wall[1] = { 199, 100, 607, 138 };
-    L.wall[2] = { 643, 144, 677, 544 };
-    L.wall[3] = { 199, 566, 607, 604 };
-    L.handFirst[0] = { 30, 190 };
-    L.handFirst[1] = { 560, 38 };
-    L.handFirst[2] = { 752, 540 };
-    L.handFirst[3] = { 96, 676 };
-    L.showFirst[0] = { 70, 158 };
-    L.showFirst[1] = { 520, 38 };
-    L.showFirst[2] = { 704, 480 };
-    L.showFirst[3] = { 96, 692 };
-    L.discard[0] = { 169, 452, 547, 542 };
-    L.discard[1] = { 169, 146, 259, 452 };
-    L.discard[2] = { 259, 146, 637, 236 };
-    L.discard[3] = { 547, 236, 637, 542 };
-    L.discardShadow[0] = R(262, 354, 56, 94);
-    L.discardShadow[1] = R(262, 240, 56, 94);
-    L.discardShadow[2] = R(488, 240, 56, 94);
-    L.discardShadow[3] = R(488, 354, 56, 94);
-    L.state[0] = R(26, 144, 44, 20);
-    L.state[1] = R(716, 84, 44, 20);
-    L.state[2] = R(742, 712, 44, 20);
-    L.state[3] = R(26, 698, 44, 20);
-    // Meld-choice plates above the own hand: one row of up to three, a second row above.
-    const int px[3] = { 100, 236, 372 }, lower = 604, upper = 534;
-    const Pt plates[15] = { { px[2], lower }, { px[1], lower }, { px[2], lower }, { px[0], lower }, { px[1], lower },
-        { px[2], lower }, { px[1], upper }, { px[2], upper }, { px[1], lower }, { px[2], lower }, { px[1], upper },
-        { px[2], upper }, { px[0], lower }, { px[1], lower }, { px[2], lower } };
-    for (int i = 0; i < 15; ++i)
-        L.showGroup[i] = plates[i];
     L.showGroupFirstTile[0] = L.showGroupFirstTile[1] = { 34, 14 };
     L.showGroupIcon = R(4, 18, 26, 30);
     L.fanIcon88 = R(96, 1, 32, 14);
-    L.diceDomain = { 259, 236, 547, 452 };
-    L.orb = R(348, 289, 110, 110);
-    L.number = R(379, 327, 24, 34);
-    L.sandglass = R(389, 322, 28, 44);
-    L.arrow[0] = R(354, 333, 22, 22);
-    L.arrow[1] = R(392, 295, 22, 22);
-    L.arrow[2] = R(430, 333, 22, 22);
-    L.arrow[3] = R(392, 371, 22, 22);
+    PlaceTable(L);
     L.firstTip = { 8, 8, 64, 90 };
     L.fansInfo = { 2, 52 };
     L.leftTileInfo = { 2, 68 };
     L.resultWnd = { 123, 160 };
     L.soundWnd = { 506, 300 };
-    L.soundTip[0] = { 90, 120 };
-    L.soundTip[1] = { 430, 92 };
-    L.soundTip[2] = { 560, 600 };
-    L.soundTip[3] = { 90, 536 };
     L.scoreWnd = R(163, 190, kWin.scoreW, kWin.scoreH);
     L.helpWnd = { 192, 144 };
     L.callSetupWnd = { 300, 250 };
@@ -195,10 +337,6 @@ Layout Large()
     L.fanHelperWnd = R(123, 164, kWin.fanHelperW, kWin.fanHelperH);
     L.itemTipPos = { 400, 640 };
     L.itemSelStone = R(313, 440, 179, 103);
-    L.itemFlash[0] = { 48, 74 };
-    L.itemFlash[1] = { 664, 80 };
-    L.itemFlash[2] = { 764, 642 };
-    L.itemFlash[3] = { 48, 642 };
     L.yesNoWnd = L.moPaiWnd = L.findWnd = R(253, 280, kWin.yesNoW, kWin.yesNoH);
     L.exchangeWnd = R(253, 284, kWin.exchangeW, kWin.exchangeH);
     L.newAdWnd = R(203, 234, 400, 300);
@@ -221,103 +359,20 @@ Layout Small()
     L.chat = { 636, 340, 794, 592 };
     L.awardWnd = { 636, 272, 794, 336 };
     Rect* b = L.buttons;
-    b[0] = R(273, 255, 84, 34);
-    b[10] = R(352, 486, 56, 30);
-    b[2] = R(414, 486, 56, 30);
-    b[1] = R(476, 486, 56, 30);
     b[5] = R(748, 2, 20, 16);
     b[6] = R(772, 2, 20, 16);
     const int tools[13] = { 12, 13, 14, 17, 15, 11, 16, 4, 7, 9, 8, 3, 18 };
     for (int i = 0; i < 13; ++i)
         b[tools[i]] = R(637 + (i % 4) * 39, 134 + (i / 4) * 29, 38, 26);
-
-    L.avatar[0] = R(6, 28, 60, 60);
-    L.avatar[1] = R(480, 32, 60, 60);
-    L.avatar[2] = R(568, 476, 60, 60);
-    L.avatar[3] = R(6, 462, 60, 60);
-    L.show[0] = { 70, 58 };
-    L.tail[0] = { 66, 58 };
-    L.show[1] = { 476, 62 };
-    L.tail[1] = { 480, 62 };
-    L.show[2] = { 564, 506 };
-    L.tail[2] = { 568, 506 };
-    L.show[3] = { 70, 492 };
-    L.tail[3] = { 66, 492 };
-    const Pt cartoon[4] = { { 80, 200 }, { 230, 80 }, { 380, 200 }, { 230, 350 } };
-    const Pt badge[4] = { { 96, 240 }, { 280, 120 }, { 460, 240 }, { 280, 400 } };
-    for (int i = 0; i < 4; ++i) {
-        L.showCartoon[i] = R(badge[i].x, badge[i].y, 72, 40);
-        L.callCartoon[i] = L.winCartoon[i] = L.paoCartoon[i] = cartoon[i];
-    }
-    L.roundWind[0] = R(267, 194, 46, 18);
-    L.roundWind[1] = R(317, 194, 46, 18);
-    L.doorWind[0] = R(6, 28, 18, 18);
-    L.doorWind[1] = R(480, 32, 18, 18);
-    L.doorWind[2] = R(568, 476, 18, 18);
-    L.doorWind[3] = R(6, 462, 18, 18);
-    L.multiple[0] = R(68, 28, 16, 60);
-    L.multiple[1] = R(544, 40, 60, 16);
-    L.multiple[2] = R(548, 476, 16, 60);
-    L.multiple[3] = R(6, 546, 60, 16);
-    L.eastWin[0] = { 8, 122 };
-    L.eastWin[1] = { 604, 92 };
-    L.eastWin[2] = { 556, 590 };
-    L.eastWin[3] = { 12, 564 };
-    L.flower[0] = R(43, 200, 12, 14);
-    L.flower[1] = R(520, 96, 12, 14);
-    L.flower[2] = R(614, 380, 12, 14);
-    L.flower[3] = R(150, 498, 12, 14);
-    L.decideHun = { 92, 30 };
-    L.wall[0] = { 105, 107, 131, 437 };
-    L.wall[1] = { 154, 76, 477, 106 };
-    L.wall[2] = { 500, 107, 526, 437 };
-    L.wall[3] = { 154, 446, 477, 476 };
-    L.handFirst[0] = { 22, 150 };
-    L.handFirst[1] = { 430, 30 };
-    L.handFirst[2] = { 592, 420 };
-    L.handFirst[3] = { 74, 530 };
-    L.showFirst[0] = { 60, 126 };
-    L.showFirst[1] = { 400, 30 };
-    L.showFirst[2] = { 544, 380 };
-    L.showFirst[3] = { 74, 542 };
-    L.discard[0] = { 137, 364, 425, 433 };
-    L.discard[1] = { 137, 112, 206, 364 };
-    L.discard[2] = { 206, 112, 494, 181 };
-    L.discard[3] = { 425, 181, 494, 433 };
-    L.discardShadow[0] = R(209, 290, 42, 72);
-    L.discardShadow[1] = R(209, 184, 42, 72);
-    L.discardShadow[2] = R(380, 184, 42, 72);
-    L.discardShadow[3] = R(380, 290, 42, 72);
-    L.state[0] = R(68, 96, 44, 20);
-    L.state[1] = R(550, 60, 44, 20);
-    L.state[2] = R(576, 568, 44, 20);
-    L.state[3] = R(14, 540, 44, 20);
-    const int px[3] = { 74, 180, 286 }, lower = 475, upper = 420;
-    const Pt plates[15] = { { px[2], lower }, { px[1], lower }, { px[2], lower }, { px[0], lower }, { px[1], lower },
-        { px[2], lower }, { px[1], upper }, { px[2], upper }, { px[1], lower }, { px[2], lower }, { px[1], upper },
-        { px[2], upper }, { px[0], lower }, { px[1], lower }, { px[2], lower } };
-    for (int i = 0; i < 15; ++i)
-        L.showGroup[i] = plates[i];
     L.showGroupFirstTile[0] = L.showGroupFirstTile[1] = { 28, 11 };
     L.showGroupIcon = R(3, 13, 22, 24);
     L.fanIcon88 = R(74, 1, 26, 11);
-    L.diceDomain = { 206, 181, 425, 364 };
-    L.orb = R(275, 232, 80, 80);
-    L.number = R(297, 259, 18, 26);
-    L.sandglass = R(304, 255, 22, 34);
-    L.arrow[0] = R(280, 264, 16, 16);
-    L.arrow[1] = R(307, 237, 16, 16);
-    L.arrow[2] = R(334, 264, 16, 16);
-    L.arrow[3] = R(307, 291, 16, 16);
+    PlaceTable(L);
     L.firstTip = { 6, 6, 50, 72 };
     L.fansInfo = { 1, 42 };
     L.leftTileInfo = { 1, 56 };
     L.resultWnd = { 35, 80 };
     L.soundWnd = { 330, 220 };
-    L.soundTip[0] = { 70, 100 };
-    L.soundTip[1] = { 300, 70 };
-    L.soundTip[2] = { 400, 420 };
-    L.soundTip[3] = { 70, 410 };
     L.scoreWnd = R(75, 130, kWin.scoreW, kWin.scoreH);
     L.helpWnd = { 80, 60 };
     L.callSetupWnd = { 200, 180 };
@@ -326,10 +381,6 @@ Layout Small()
     L.fanHelperWnd = R(35, 80, kWin.fanHelperW, kWin.fanHelperH);
     L.itemTipPos = { 315, 500 };
     L.itemSelStone = R(226, 350, 179, 103);
-    L.itemFlash[0] = { 36, 58 };
-    L.itemFlash[1] = { 510, 62 };
-    L.itemFlash[2] = { 598, 506 };
-    L.itemFlash[3] = { 36, 492 };
     L.yesNoWnd = L.moPaiWnd = L.findWnd = R(165, 215, kWin.yesNoW, kWin.yesNoH);
     L.exchangeWnd = R(165, 220, kWin.exchangeW, kWin.exchangeH);
     L.newAdWnd = R(115, 150, 400, 300);

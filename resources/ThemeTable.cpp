@@ -132,27 +132,6 @@ bool MainBack(const std::string& theme, const Layout& L, const SvgArt& pattern, 
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
     Felt(cr, pattern, table);
-    // The centre of the table, where the dial and the dice sit: a faint ring.
-    const Rect d = L.diceDomain;
-    const double cx = (d.l + d.r) / 2.0, cy = (d.t + d.b) / 2.0;
-    for (int i = 0; i < 2; ++i) {
-        cairo_arc(cr, cx, cy, d.H() * (0.42 + 0.05 * i), 0, 2 * M_PI);
-        cairo_set_source_rgba(cr, 0.95, 0.85, 0.5, 0.10 - 0.04 * i);
-        cairo_set_line_width(cr, L.large ? 2 : 1.5);
-        cairo_stroke(cr);
-    }
-    // The wild indicator's place with its label.
-    const TileRow& r19 = L.rows[19];
-    const Rect hun = R(L.decideHun.x - 4, L.decideHun.y - 4, r19.bw + 8, r19.bh + 8);
-    RoundRect(cr, hun.l, hun.t, hun.W(), hun.H(), 4);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.28);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0.9, 0.75, 0.4, 0.45);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
-    TextStyle label = Style(L.large ? 12 : 10, { 226, 206, 150 });
-    label.shadow = 1;
-    Text(cr, "混牌", (hun.l + hun.r) / 2.0, hun.b + (L.large ? 9 : 7), label);
     // The right column: recessed frames for the panels the client fills.
     const Rect col { L.chat.l - 2, L.caption.b + 2, L.W - 4, L.H - 6 };
     landscape.Document(cr, col.l, col.t, col.W(), col.W() * 0.7);

@@ -78,7 +78,7 @@ void Back(cairo_t* cr, double x, double y, double w, double h)
 // The body of one row, drawn at (0, 0) on a transparent canvas.
 void Body(cairo_t* cr, const TileRow& row, const SvgArt& svg)
 {
-    const double w = row.bw, h = row.bh;
+    const double w = row.bw, h = row.bh - row.tail;
     const double r = std::max(2.0, std::min(w, h) / 9.0);
     cairo_save(cr);
     RoundRect(cr, 0.5, 0.5, w - 1, h - 1, r);

@@ -1006,6 +1006,8 @@ void CMahjongClientObj::RelayoutAfterTheme()
 void CMahjongClientObj::DrawWalls(HDC hdc)
 {
     CAnimLock lock(TableAnimations());
+    // The walls grow and slide in from behind the hands: only the table shows them.
+    CTableAreaClip clip(hdc, TableTheme());
     for (int i = 0; i < GetPlayerCount(); ++i) {
         CMahjongClientPlayer* p = GetClientPlayer(i);
         const int nStart = GetWallStart(p);

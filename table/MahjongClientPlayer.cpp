@@ -843,16 +843,19 @@ void CMahjongClientPlayer::DrawTiles(HDC hdc)
     }
 }
 
-void CMahjongClientPlayer::DrawFlowersAndItems(HDC hdc, CThemeManager* pTheme)
+BOOL CMahjongClientPlayer::GetFlowerSlotRect(int i, RECT* prc) const
 {
-    const int pos = m_nScreenPos;
+    if (!prc)
+        return FALSE;
+    *prc = { 0, 0, 0, 0 };
+    CThemeManager* pTheme = TableTheme();
+    if (!pTheme || i < 0 || i >= PLAYER_MAX_FLOWERS)
+        return FALSE;
     const RECT rcFlower = ThemeRect("rcFlower");
     const int fw = rcFlower.right - rcFlower.left;
     const int fh = rcFlower.bottom - rcFlower.top;
-    const POINT step = StepOf(pos);
-    const int sx = step.x * fw, sy = step.y * fh;
+    const POINT step = StepOf(m_nScreenPos);
     const int d = LayoutUnit(pTheme);
-    POINT at { rcFlower.left, rcFlower.top };
     int nBack = 0; // how far against the step, in pixels
     if (m_pGame && (m_pGame->GetOptions() & GAMEOPT_MULTIPLIER)) {
         const int m = m_nMultiplier;
@@ -863,20 +866,32 @@ void CMahjongClientPlayer::DrawFlowersAndItems(HDC hdc, CThemeManager* pTheme)
     }
     if (m_nBankerCount == 0)
         nBack += d;
-    at.x -= step.x * nBack;
-    at.y -= step.y * nBack;
+    const int x = rcFlower.left - step.x * nBack + i * step.x * fw;
+    const int y = rcFlower.top - step.y * nBack + i * step.y * fh;
+    *prc = { x, y, x + fw, y + fh };
+    return TRUE;
+}
 
+void CMahjongClientPlayer::DrawFlowersAndItems(HDC hdc, CThemeManager* pTheme)
+{
+    const int pos = m_nScreenPos;
+    const POINT step = StepOf(pos);
+    RECT rc0;
+    GetFlowerSlotRect(0, &rc0);
+    const int sx = step.x * (rc0.right - rc0.left), sy = step.y * (rc0.bottom - rc0.top);
     HBITMAP hbmFlower = pTheme->GetBitmap("flower.bmp");
     BITMAP bm {};
     const int nFlowers = std::min(m_nFlowerCount, static_cast<int>(PLAYER_MAX_FLOWERS));
     if (hbmFlower && GetObject(hbmFlower, sizeof bm, &bm)) {
         const int half = bm.bmWidth / 2;
         for (int i = 0; i < nFlowers; ++i) {
-            pTheme->DrawBitmap(hdc, at.x + i * sx, at.y + i * sy, half, bm.bmHeight, hbmFlower, half, 0, SRCAND);
-            pTheme->DrawBitmap(hdc, at.x + i * sx, at.y + i * sy, half, bm.bmHeight, hbmFlower, 0, 0, SRCPAINT);
+            RECT rc;
+            GetFlowerSlotRect(i, &rc);
+            pTheme->DrawBitmap(hdc, rc.left, rc.top, half, bm.bmHeight, hbmFlower, half, 0, SRCAND);
+            pTheme->DrawBitmap(hdc, rc.left, rc.top, half, bm.bmHeight, hbmFlower, 0, 0, SRCPAINT);
         }
     }
-
+    const POINT at { rc0.left + nFlowers * sx, rc0.top + nFlowers * sy };
     ITableFrame* pFrame = GetTableFrame();
     if (!pFrame)
         return;
@@ -884,7 +899,7 @@ void CMahjongClientPlayer::DrawFlowersAndItems(HDC hdc, CThemeManager* pTheme)
     int anItems[8] = {};
     const int nItems = std::min(pFrame->GetSeatItems(pos, anItems, 8), 8);
     static const POINT s_shift[4] = { { 0, 5 }, { -5, 0 }, { 0, -8 }, { 5, 0 } };
-    POINT box { at.x + nFlowers * sx + s_shift[pos].x, at.y + nFlowers * sy + s_shift[pos].y };
+    POINT box { at.x + s_shift[pos].x, at.y + s_shift[pos].y };
     for (int i = 0; i < nItems; ++i) {
         const char* pszPicture = anItems[i] == ITEM_DOUBLE ? "DoubleState.bmp"
             : anItems[i] == ITEM_TORTOISE                  ? "TortoiseState.bmp"
@@ -909,13 +924,18 @@ void CMahjongClientPlayer::DrawPanel(HDC hdc)
         const int pos = m_nScreenPos;
         const RECT rc = ThemeRect("rcAvatar");
         const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+        // The avatar shows its whole portrait from kAvatarPortrait pixels on; a smaller panel
+        // gets it drawn at that size and scaled down, not cut.
+        const int nMin = std::min(w, h);
+        const int cw = nMin > 0 && nMin < kAvatarPortrait ? w * kAvatarPortrait / nMin : w;
+        const int ch = nMin > 0 && nMin < kAvatarPortrait ? h * kAvatarPortrait / nMin : h;
         HDC hdcScratch = pTheme->GetScratchDC();
-        if (w > 0 && h > 0 && w <= CThemeManager::kScratchWidth && h <= CThemeManager::kScratchHeight && hdcScratch) {
+        if (w > 0 && h > 0 && cw <= CThemeManager::kScratchWidth && ch <= CThemeManager::kScratchHeight && hdcScratch) {
             CAnimLock lock(TableAnimations());
-            BitBlt(hdcScratch, 0, 0, w, h, hdc, rc.left, rc.top, SRCCOPY);
-            pAvatar->DrawTo(CDC::FromHandle(hdcScratch), 0, 0, w, h);
+            StretchBlt(hdcScratch, 0, 0, cw, ch, hdc, rc.left, rc.top, w, h, SRCCOPY);
+            pAvatar->DrawTo(CDC::FromHandle(hdcScratch), 0, 0, cw, ch);
             const BLENDFUNCTION bf { AC_SRC_OVER, 0, m_nPanelAlpha, 0 };
-            AlphaBlend(hdc, rc.left, rc.top, w, h, hdcScratch, 0, 0, w, h, bf);
+            AlphaBlend(hdc, rc.left, rc.top, w, h, hdcScratch, 0, 0, cw, ch, bf);
         }
         DrawNames(hdc, pTheme);
         if (m_nWind >= 0 && m_nWind < 4) {
@@ -961,32 +981,41 @@ void CMahjongClientPlayer::DrawPanel(HDC hdc)
     }
 }
 
-void CMahjongClientPlayer::DrawNames(HDC hdc, CThemeManager* pTheme)
+int CMahjongClientPlayer::GetNameLines(HDC hdc, char (*pszLines)[48], RECT* prcLines) const
 {
     const int pos = m_nScreenPos;
     const RECT rc = ThemeRect("rcAvatar");
+    int nLines = 1;
+    if (pos == SCREEN_TOP || pos == SCREEN_OWN) {
+        std::snprintf(pszLines[0], 48, "%s[%s]", m_szNickName, m_szUserName);
+    } else {
+        std::snprintf(pszLines[0], 48, "[%s]", m_szUserName);
+        std::snprintf(pszLines[1], 48, "%s", m_szNickName);
+        nLines = 2;
+    }
+    SIZE size {};
+    GetTextExtentPoint32(hdc, pszLines[0], static_cast<int>(std::strlen(pszLines[0])), &size);
+    const int lineHeight = size.cy;
+    // Above the panel for the opposite seat, below it otherwise; 2 pixels apart either way.
+    int y = pos == SCREEN_TOP ? rc.top - lineHeight - 2 : rc.bottom + 2;
+    for (int i = 0; i < nLines; ++i, y += lineHeight) {
+        GetTextExtentPoint32(hdc, pszLines[i], static_cast<int>(std::strlen(pszLines[i])), &size);
+        const int x = std::max(0, static_cast<int>(rc.left + (rc.right - rc.left - size.cx) / 2));
+        prcLines[i] = { x, y, x + size.cx, y + lineHeight };
+    }
+    return nLines;
+}
+
+void CMahjongClientPlayer::DrawNames(HDC hdc, CThemeManager* pTheme)
+{
     HGDIOBJ oldFont = SelectObject(hdc, pTheme->GetFont(THEMEFONT_NORMAL));
     const int oldMode = SetBkMode(hdc, TRANSPARENT);
     const COLORREF oldColour = SetTextColor(hdc, RGB(128, 171, 193));
     char lines[2][48] = {};
-    int nLines = 1;
-    if (pos == SCREEN_TOP || pos == SCREEN_OWN) {
-        std::snprintf(lines[0], sizeof lines[0], "%s[%s]", m_szNickName, m_szUserName);
-    } else {
-        std::snprintf(lines[0], sizeof lines[0], "[%s]", m_szUserName);
-        std::snprintf(lines[1], sizeof lines[1], "%s", m_szNickName);
-        nLines = 2;
-    }
-    SIZE size {};
-    GetTextExtentPoint32(hdc, lines[0], static_cast<int>(std::strlen(lines[0])), &size);
-    const int lineHeight = size.cy;
-    int y = pos == SCREEN_TOP ? rc.top - (lineHeight - 2) : rc.bottom + 2;
-    for (int i = 0; i < nLines; ++i, y += lineHeight) {
-        const int len = static_cast<int>(std::strlen(lines[i]));
-        GetTextExtentPoint32(hdc, lines[i], len, &size);
-        const int x = std::max(0, static_cast<int>(rc.left + (rc.right - rc.left - size.cx) / 2));
-        TextOut(hdc, x, y, lines[i], len);
-    }
+    RECT rcLines[2] {};
+    const int nLines = GetNameLines(hdc, lines, rcLines);
+    for (int i = 0; i < nLines; ++i)
+        TextOut(hdc, rcLines[i].left, rcLines[i].top, lines[i], static_cast<int>(std::strlen(lines[i])));
     SetTextColor(hdc, oldColour);
     SetBkMode(hdc, oldMode);
     SelectObject(hdc, oldFont);

@@ -69,6 +69,12 @@ public:
     BOOL GetMeldSlotPos(int nTile, int nMeld, POINT* pt) const;
     BOOL GetDiscardSlotPos(int nIndex, POINT* pt) const;
     BOOL GetWallSlotPos(int nStack, BOOL bUpper, POINT* pt) const;
+    // The panel size at which the avatar shows its whole portrait.
+    static constexpr int kAvatarPortrait = 76;
+    // Where flower icon i of the line lies; FALSE past the line's room.
+    BOOL GetFlowerSlotRect(int i, RECT* prc) const;
+    // The panel's name lines in the DC's font; the number of lines.
+    int GetNameLines(HDC hdc, char (*pszLines)[48], RECT* prcLines) const;
 
     // The longest motion's time in ms (0 without animation).
     int LayOutHand(BOOL bAnimate, BOOL bSortAll);

@@ -467,7 +467,12 @@ void CMahjongClientTile::EndMove(const AnimEntry* pEntry)
 
 // ---------------------------------------------------------------------------------- painting
 
-void CMahjongClientTile::Draw(HDC hdc, AnimEntry*) { Paint(hdc); }
+void CMahjongClientTile::Draw(HDC hdc, AnimEntry*)
+{
+    // A tile in flight stays on the table.
+    CTableAreaClip clip(hdc, TableTheme());
+    Paint(hdc);
+}
 
 void CMahjongClientTile::Paint(HDC hdc)
 {

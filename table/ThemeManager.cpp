@@ -937,6 +937,29 @@ POINT CThemeManager::Point(LPCSTR pszSection, LPCSTR pszKey) const
     return pt;
 }
 
+RECT CThemeManager::GetTableArea() const
+{
+    const RECT rcCaption = Rect("MainWnd", "rcCaption");
+    const RECT rcChat = Rect("MainWnd", "rcChatDlg");
+    return { 0, rcCaption.bottom, rcChat.left, m_nHeight };
+}
+
+CTableAreaClip::CTableAreaClip(HDC hdc, const CThemeManager* pTheme)
+    : m_hdc(hdc)
+    , m_nSaved(hdc && pTheme ? SaveDC(hdc) : 0)
+{
+    if (m_nSaved) {
+        const RECT rc = pTheme->GetTableArea();
+        IntersectClipRect(m_hdc, rc.left, rc.top, rc.right, rc.bottom);
+    }
+}
+
+CTableAreaClip::~CTableAreaClip()
+{
+    if (m_nSaved)
+        RestoreDC(m_hdc, m_nSaved);
+}
+
 int CThemeManager::Number(LPCSTR pszSection, LPCSTR pszKey) const
 {
     auto it = m_layout.find(std::string(pszSection) + "/" + pszKey);

@@ -137,6 +137,9 @@ public:
     CAnimationMgr* GetAnimationTable() const { return m_pAnimTable; }
     void SetAnimationTable(CAnimationMgr* pTable) { m_pAnimTable = pTable; }
 
+    // Below the caption and left of the chat column: where the table's tiles may be drawn.
+    RECT GetTableArea() const;
+
     // The large layout: wider than 800 and taller than 600.
     BOOL IsLarge() const { return m_nWidth > 800 && m_nHeight > 600; }
     LPCSTR GetThemeName() const { return m_szTheme; }
@@ -191,4 +194,18 @@ private:
     HBITMAP m_ahbmBody[kTileRows];
     HBITMAP m_ahbmFace[kTileRows];
     TileMetrics m_aMetrics[kTileRows];
+};
+
+// While it lives, what a DC draws stays in the theme's table area: walls and tiles that slide
+// into place never cross the caption or the chat column.
+class CTableAreaClip {
+public:
+    CTableAreaClip(HDC hdc, const CThemeManager* pTheme);
+    ~CTableAreaClip();
+    CTableAreaClip(const CTableAreaClip&) = delete;
+    CTableAreaClip& operator=(const CTableAreaClip&) = delete;
+
+private:
+    HDC m_hdc;
+    int m_nSaved;
 };
