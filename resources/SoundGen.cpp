@@ -1,5 +1,6 @@
 // Writes the client's default sound sets into <folder>/sound: "sound00.ini" and "sound01.ini"
-// (GBK), each with a folder of 16-bit PCM mono WAVE files at 22050 Hz. Voices are spoken by
+// (GBK), each with a folder of 16-bit PCM WAVE files at 22050 Hz: mono, except the effects whose
+// parts move across the table (the shuffle, the dice), which are stereo. Voices are spoken by
 // espeak-ng, effects synthesised by sox; both run from argument vectors, never through a
 // shell. Every file written is read back and checked for format, length and level, so a
 // silent or broken tool fails the build. The same bytes every build.
@@ -79,6 +80,7 @@ std::string Temp(const std::string& name) { return (g_work / name).string(); }
 struct WaveCheck {
     double dMinSeconds;
     double dMaxSeconds;
+    int nChannels = 1;
 };
 
 uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes)
@@ -89,8 +91,8 @@ uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes)
     return v;
 }
 
-// 16-bit PCM mono at kRate, the length in range, the peak between -12 and -0.5 dBFS and no
-// run of clipped samples.
+// 16-bit PCM at kRate with the channels asked for, the length in range, the peak between -12 and
+// -0.5 dBFS, no run of clipped samples, and a stereo file's channels really apart.
 bool CheckWave(const fs::path& path, const WaveCheck& check)
 {
     std::ifstream in(path, std::ios::binary);
@@ -109,9 +111,10 @@ bool CheckWave(const fs::path& path, const WaveCheck& check)
         if (at + 8 + size > b.size())
             return fail("a chunk runs past the file");
         if (std::memcmp(b.data() + at, "fmt ", 4) == 0 && size >= 16) {
-            if (Le(b, at + 8, 2) != 1 || Le(b, at + 10, 2) != 1 || Le(b, at + 12, 4) != kRate
-                || Le(b, at + 22, 2) != 16)
-                return fail("not 16-bit PCM mono at 22050 Hz");
+            if (Le(b, at + 8, 2) != 1 || Le(b, at + 10, 2) != static_cast<uint32_t>(check.nChannels)
+                || Le(b, at + 12, 4) != kRate || Le(b, at + 22, 2) != 16)
+                return fail(
+                    check.nChannels == 1 ? "not 16-bit PCM mono at 22050 Hz" : "not 16-bit PCM stereo at 22050 Hz");
             bFormat = true;
         } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
             dataAt = at + 8;
@@ -122,20 +125,25 @@ bool CheckWave(const fs::path& path, const WaveCheck& check)
     if (!bFormat || !dataAt)
         return fail("no format or no data");
     const size_t samples = dataSize / 2;
-    const double seconds = static_cast<double>(samples) / kRate;
+    const double seconds = static_cast<double>(samples) / kRate / check.nChannels;
     if (seconds < check.dMinSeconds || seconds > check.dMaxSeconds) {
         std::fprintf(stderr, "SoundGen: %s: %.3f s is outside %.3f to %.3f s\n", path.c_str(), seconds,
             check.dMinSeconds, check.dMaxSeconds);
         return false;
     }
     int peak = 0, run = 0, longestRun = 0;
+    double apart = 0;
     for (size_t i = 0; i < samples; ++i) {
         const int s = static_cast<int16_t>(Le(b, dataAt + 2 * i, 2));
         const int a = s < 0 ? -s : s;
         peak = a > peak ? a : peak;
         run = a >= 32767 ? run + 1 : 0;
         longestRun = run > longestRun ? run : longestRun;
+        if (check.nChannels == 2 && i % 2 == 1)
+            apart += std::fabs(s - static_cast<int16_t>(Le(b, dataAt + 2 * (i - 1), 2)));
     }
+    if (check.nChannels == 2 && apart / (samples / 2.0) < 30)
+        return fail("a stereo file whose channels are the same");
     const double peakDb = 20.0 * std::log10((peak + 1e-9) / 32768.0);
     if (peakDb < -12.0 || peakDb > -0.5 || longestRun > 2) {
         std::fprintf(stderr, "SoundGen: %s: peak %.2f dBFS, clipped run %d\n", path.c_str(), peakDb, longestRun);
@@ -179,6 +187,7 @@ struct Layer {
     Args synth; // sox effects after "-n"
     double dDelay;
     double dGainDb;
+    double dPan = 0; // -1 left to 1 right, for a stereo effect
 };
 
 typedef std::vector<Layer> Layers;
@@ -219,13 +228,28 @@ struct Effect {
     Layers layers;
     double dLevelDb; // the peak of the result
     bool bRoom; // a reverberant tail for the tuned ones
+    bool bStereo = false; // the layers keep their places across the table
 };
+
+// The same layers, placed from left (-1) to right (1).
+Layers Panned(Layers layers, double pan)
+{
+    for (Layer& l : layers)
+        l.dPan = pan;
+    return layers;
+}
 
 Effect Fx(std::initializer_list<Layers> parts, double levelDb, bool room)
 {
     Effect effect { {}, levelDb, room };
     for (const Layers& part : parts)
         effect.layers.insert(effect.layers.end(), part.begin(), part.end());
+    return effect;
+}
+
+Effect Stereo(Effect effect)
+{
+    effect.bStereo = true;
     return effect;
 }
 
@@ -240,6 +264,11 @@ bool Synthesise(const Effect& effect, const fs::path& out)
         sox.insert(sox.end(), { "-r", "44100", "-b", "16", "-c", "1", "-n", part });
         sox.insert(sox.end(), layer.synth.begin(), layer.synth.end());
         sox.insert(sox.end(), { "pad", Num(layer.dDelay), "0" });
+        if (effect.bStereo) {
+            // Constant power across the two channels.
+            const double a = (layer.dPan + 1) * M_PI / 4;
+            sox.insert(sox.end(), { "remix", "1v" + Num(std::cos(a)), "1v" + Num(std::sin(a)) });
+        }
         if (!Run(sox))
             return false;
         parts.push_back(part);
@@ -255,12 +284,14 @@ bool Synthesise(const Effect& effect, const fs::path& out)
         sox.push_back(parts[i]);
     }
     // The rate comes first: converting after the level would lower the peaks again.
-    sox.insert(sox.end(), { "-b", "16", "-c", "1", out.string(), "rate", std::to_string(kRate), "highpass", "60" });
+    const int channels = effect.bStereo ? 2 : 1;
+    sox.insert(sox.end(),
+        { "-b", "16", "-c", std::to_string(channels), out.string(), "rate", std::to_string(kRate), "highpass", "60" });
     if (effect.bRoom)
         sox.insert(sox.end(), { "gain", "-6", "pad", "0", "0.4", "reverb", "30", "50", "60", "100", "0", "0" });
     sox.insert(sox.end(),
         { "reverse", "silence", "1", "0.005", "-60d", "fade", "t", "0.03", "reverse", "norm", Num(effect.dLevelDb) });
-    return Run(sox) && CheckWave(out, { 0.04, 4.0 });
+    return Run(sox) && CheckWave(out, { 0.04, 4.0, channels });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -366,11 +397,11 @@ enum {
 
 std::vector<NamedEffect> Effects()
 {
-    // The dice: small, bright hits coming closer together and fading.
-    Effect dice { {}, -6.0, false };
+    // The dice: small, bright hits coming closer together and fading, rolling from left to right.
+    Effect dice { {}, -6.0, false, true };
     const double at[] = { 0, 0.06, 0.13, 0.19, 0.27, 0.33, 0.40, 0.46, 0.53, 0.58, 0.64 };
     for (int i = 0; i < 11; ++i) {
-        const Layers hit = Clack(i % 2 ? 4100.0 : 3600.0, at[i], -1.3 * i, 40.0);
+        const Layers hit = Panned(Clack(i % 2 ? 4100.0 : 3600.0, at[i], -1.3 * i, 40.0), -0.7 + 0.12 * i);
         dice.layers.insert(dice.layers.end(), hit.begin(), hit.end());
     }
     const Layers thump
@@ -393,10 +424,11 @@ std::vector<NamedEffect> Effects()
     return {
         { 5, 1, "dice", dice },
         { 5, 11, "hand_over", Fx({ Note(G5, 0, 0), Note(E5, 0.14, -1), Note(C5, 0.28, 0, 12, 1.6) }, -7.0, true) },
+        // The shuffle: tiles knocking together here and there on the table.
         { 5, 12, "shuffle",
-            Fx({ Clack(2600, 0, 0, 30), Clack(3100, 0.05, -3, 30), Clack(2200, 0.11, -2, 30),
-                   Clack(2800, 0.16, -5, 30) },
-                -10.0, false) },
+            Stereo(Fx({ Panned(Clack(2600, 0, 0, 30), -0.6), Panned(Clack(3100, 0.05, -3, 30), 0.5),
+                          Panned(Clack(2200, 0.11, -2, 30), -0.1), Panned(Clack(2800, 0.16, -5, 30), 0.7) },
+                -10.0, false)) },
         { 5, 14, "tile_draw", Fx({ Clack(2900, 0, 0) }, -9.0, false) },
         { 5, 15, "tile_discard", Fx({ Clack(2300, 0, 0, 22), Clack(2300, 0.032, -11, 22) }, -5.0, false) },
         { 5, 17, "deal_start", Fx({ Note(G5, 0, 0), Note(C6, 0.11, 0, 14) }, -6.0, true) },

@@ -8,7 +8,10 @@
 #include <SDL_mixer.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +36,47 @@ void OnChannelDone(int channel)
     if (channel >= 0 && channel < kMaxChannels)
         s_aOwner[channel].store(0);
 }
+
+// The level the quartered sum is brought back by, and the limiter's recovery per frame (about
+// 80 ms to come back from a cut).
+constexpr double kMakeup = 128.0 / kMixVoiceVolume;
+const double kRelease = 1.0 - std::exp(-1.0 / (0.08 * kMixRate));
+
+// Holds the made-up sum under the ceiling: the gain drops at once to what a frame's loudest
+// sample allows, so no sample passes the ceiling, and recovers slowly, so the cut is not heard.
+class Limiter {
+public:
+    void Process(int16_t* p, size_t nFrames)
+    {
+        for (size_t i = 0; i < nFrames; ++i) {
+            const double l = p[2 * i] * kMakeup, r = p[2 * i + 1] * kMakeup;
+            const double peak = std::max(std::fabs(l), std::fabs(r));
+            if (peak * m_dGain > kMixCeiling)
+                m_dGain = kMixCeiling / peak;
+            p[2 * i] = static_cast<int16_t>(std::lround(l * m_dGain));
+            p[2 * i + 1] = static_cast<int16_t>(std::lround(r * m_dGain));
+            m_dGain += (1.0 - m_dGain) * kRelease;
+        }
+    }
+    void Reset() { m_dGain = 1.0; }
+
+private:
+    double m_dGain = 1.0;
+};
+
+// Runs on the mixer's thread, after the channels have been added up.
+Limiter s_limiter;
+void OnPostMix(void*, Uint8* stream, int len) { s_limiter.Process(reinterpret_cast<int16_t*>(stream), len / 4); }
+
+// What the recorder played, for its mix: the clip, when it started and stopped.
+struct Played {
+    PcmClipPtr pClip;
+    bool bLoop = false;
+    uint64_t nStartMs = 0;
+    uint64_t nStopMs = UINT64_MAX;
+    int nVoice = 0;
+};
+constexpr size_t kMaxPlayed = 512;
 
 struct Voice {
     std::string strName;
@@ -61,6 +105,7 @@ struct Device {
     int nNextVoice = 1;
     std::map<int, Voice> mapVoices;
     std::vector<std::string> vLog;
+    std::vector<Played> vPlayed; // recorder
     bool bLoggedOff = false;
 
     std::thread worker;
@@ -122,11 +167,13 @@ void CloseLocked(Device& d, std::unique_lock<std::mutex>& guard)
             FreeVoice(kv.second);
         d.mapVoices.clear();
         Mix_ChannelFinished(nullptr);
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_CloseAudio();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     d.mapVoices.clear();
+    d.vPlayed.clear();
     for (auto& owner : s_aOwner)
         owner.store(0);
     d.open = Device::Open::No;
@@ -168,7 +215,7 @@ bool OpenLocked(Device& d)
     SilenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = "no audio driver";
-    } else if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    } else if (Mix_OpenAudioDevice(kMixRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
         why = "the audio device did not open";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -188,6 +235,8 @@ bool OpenLocked(Device& d)
         owner.store(0);
     d.nChannels = Mix_AllocateChannels(kFirstChannels);
     Mix_ChannelFinished(&OnChannelDone);
+    s_limiter.Reset();
+    Mix_SetPostMix(&OnPostMix, nullptr);
     d.open = Device::Open::Yes;
     return true;
 }
@@ -214,6 +263,7 @@ bool PlayChunkLocked(Device& d, int id, Voice& v)
         return false;
     }
     s_aOwner[channel].store(id);
+    Mix_Volume(channel, kMixVoiceVolume);
     if (Mix_PlayChannel(channel, v.pChunk, v.bLoop ? -1 : 0) < 0) {
         s_aOwner[channel].store(0);
         HostLog("【Audio】%s not played: %s", v.strName.c_str(), Mix_GetError());
@@ -255,17 +305,21 @@ int NewVoiceLocked(Device& d, Voice v)
     return id;
 }
 
-int StartClipLocked(Device& d, const PcmClip& clip, bool loop)
+int StartClipLocked(Device& d, const PcmClipPtr& clip, bool loop)
 {
     Voice v;
-    v.strName = clip.strName;
+    v.strName = clip->strName;
     v.bLoop = loop;
     if (d.backend == AudioBackend::Recorder) {
         v.nStartMs = NowMs();
-        v.nLengthMs = clip.DurationMs();
-        return NewVoiceLocked(d, std::move(v));
+        v.nLengthMs = clip->DurationMs();
+        const int id = NewVoiceLocked(d, std::move(v));
+        if (d.vPlayed.size() >= kMaxPlayed)
+            d.vPlayed.erase(d.vPlayed.begin());
+        d.vPlayed.push_back(Played { clip, loop, NowMs(), UINT64_MAX, id });
+        return id;
     }
-    if (!MakeChunk(d, clip, v)) {
+    if (!MakeChunk(d, *clip, v)) {
         FreeVoice(v);
         return 0;
     }
@@ -357,7 +411,7 @@ int StartVoice(PcmClipPtr clip, bool loop)
     if (!OpenLocked(d))
         return 0;
     SweepLocked(d);
-    return StartClipLocked(d, *clip, loop);
+    return StartClipLocked(d, clip, loop);
 }
 
 int StartFileVoice(const std::string& linuxPath, bool loop)
@@ -373,11 +427,11 @@ int StartFileVoice(const std::string& linuxPath, bool loop)
         HostLog("【Audio】%s not found", linuxPath.c_str());
         return 0;
     }
-    PcmClip clip;
-    clip.strName = linuxPath;
+    auto clip = std::make_shared<PcmClip>();
+    clip->strName = linuxPath;
     const bool isWave = bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0
         && std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
-    const bool pcm = isWave && ParseWave(bytes.data(), bytes.size(), clip);
+    const bool pcm = isWave && ParseWave(bytes.data(), bytes.size(), *clip);
     std::lock_guard<std::mutex> guard(d.lock);
     if (!OpenLocked(d))
         return 0;
@@ -413,6 +467,9 @@ void StopVoice(int voice)
         d.vLog.push_back("stop " + v.strName);
     if (d.backend == AudioBackend::Mixer && v.nChannel >= 0 && s_aOwner[v.nChannel].load() == voice)
         Mix_HaltChannel(v.nChannel);
+    for (Played& p : d.vPlayed)
+        if (p.nVoice == voice && p.nStopMs == UINT64_MAX)
+            p.nStopMs = NowMs();
     FreeVoice(v);
     d.mapVoices.erase(it);
 }
@@ -440,6 +497,78 @@ std::vector<std::string> TakeAudioLog()
     std::vector<std::string> out;
     out.swap(d.vLog);
     return out;
+}
+
+namespace {
+
+// A clip in the device's format, converted as a chunk is.
+bool DeviceSamples(const PcmClip& clip, std::vector<int16_t>& out)
+{
+    const SDL_AudioFormat from = clip.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    SDL_AudioCVT cvt;
+    if (clip.vData.empty()
+        || SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(clip.nChannels), static_cast<int>(clip.nSamplesPerSec),
+               AUDIO_S16SYS, 2, kMixRate)
+            < 0)
+        return false;
+    std::vector<Uint8> buf(clip.vData.size() * static_cast<size_t>(cvt.len_mult));
+    std::memcpy(buf.data(), clip.vData.data(), clip.vData.size());
+    cvt.buf = buf.data();
+    cvt.len = static_cast<int>(clip.vData.size());
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
+        return false;
+    const size_t len = static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len);
+    out.resize(len / 2);
+    std::memcpy(out.data(), buf.data(), out.size() * 2);
+    return true;
+}
+
+} // namespace
+
+RecordedMix RenderRecordedMix(uint64_t nFromMs, uint64_t nMs)
+{
+    std::vector<Played> played;
+    {
+        Device& d = Dev();
+        std::lock_guard<std::mutex> guard(d.lock);
+        played = d.vPlayed;
+    }
+    RecordedMix mix;
+    const size_t nFrames = static_cast<size_t>(nMs * kMixRate / 1000);
+    std::vector<int> sum(2 * nFrames, 0);
+    std::vector<int16_t> samples;
+    for (const Played& p : played) {
+        if (!p.pClip || !DeviceSamples(*p.pClip, samples) || samples.size() < 2)
+            continue;
+        // Where it starts and stops in the rendered span, in frames (negative: before it).
+        const long long start
+            = (static_cast<long long>(p.nStartMs) - static_cast<long long>(nFromMs)) * kMixRate / 1000;
+        const long long stop = p.nStopMs == UINT64_MAX
+            ? LLONG_MAX
+            : (static_cast<long long>(p.nStopMs) - static_cast<long long>(nFromMs)) * kMixRate / 1000;
+        const long long length = static_cast<long long>(samples.size() / 2);
+        for (long long f = std::max(0LL, start); f < static_cast<long long>(nFrames) && f < stop; ++f) {
+            long long at = f - start;
+            if (at >= length) {
+                if (!p.bLoop)
+                    break;
+                at %= length;
+            }
+            for (int c = 0; c < 2; ++c) {
+                // As the mixer adds a channel: the voice at its volume, the sum held to 16 bits.
+                int& s = sum[2 * static_cast<size_t>(f) + c];
+                const int v = s + samples[2 * static_cast<size_t>(at) + c] * kMixVoiceVolume / 128;
+                s = std::clamp(v, -32768, 32767);
+                mix.nSummedClips += s != v;
+            }
+        }
+    }
+    mix.vSamples.resize(sum.size());
+    for (size_t i = 0; i < sum.size(); ++i)
+        mix.vSamples[i] = static_cast<int16_t>(sum[i]);
+    Limiter limiter;
+    limiter.Process(mix.vSamples.data(), nFrames);
+    return mix;
 }
 
 } // namespace host

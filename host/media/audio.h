@@ -35,6 +35,23 @@ int PlayingVoiceCount();
 // A recorder's voice of a file it cannot measure lasts this long.
 constexpr uint64_t kRecordedFileMs = 1000;
 
+// The device's mix: 16-bit stereo at kMixRate. Each voice enters at a quarter of its level where
+// the channels add up (12 dB of room), the sum is brought back to the voices' own level and a
+// limiter holds every sample at or under kMixCeiling (-1 dBFS), so that sounds playing together
+// never clip.
+constexpr int kMixRate = 44100;
+constexpr int kMixVoiceVolume = 32; // of the mixer's 128
+constexpr int kMixCeiling = 29204;
+
+// What the recorder played from nFromMs on for nMs, mixed as the device mixes it: interleaved
+// left and right samples; nSummedClips counts the samples where the voices' sum went past full
+// scale before the limiter (lost detail that no limiter can give back).
+struct RecordedMix {
+    std::vector<int16_t> vSamples;
+    int nSummedClips = 0;
+};
+RecordedMix RenderRecordedMix(uint64_t nFromMs, uint64_t nMs);
+
 // What started and stopped, in order ("start <name>", "loop <name>", "stop <name>"), for tests;
 // taking it empties it.
 std::vector<std::string> TakeAudioLog();

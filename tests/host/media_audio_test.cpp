@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -63,6 +64,72 @@ TEST_F(MediaRecorder, VoicesLastTheirClipOnTheClock)
     EXPECT_FALSE(host::VoicePlaying(looped));
     EXPECT_EQ(host::PlayingVoiceCount(), 0);
     EXPECT_EQ(host::TakeAudioLog(), (std::vector<std::string> { "start once", "loop looped", "stop looped" }));
+}
+
+// A mono tone at the mixer's rate, its peak the given part of full scale.
+host::PcmClipPtr Tone(double level, int ms, double hz = 440)
+{
+    auto clip = std::make_shared<host::PcmClip>();
+    clip->nChannels = 1;
+    clip->nSamplesPerSec = host::kMixRate;
+    clip->wBitsPerSample = 16;
+    clip->strName = "tone";
+    const int n = host::kMixRate * ms / 1000;
+    for (int i = 0; i < n; ++i) {
+        const int16_t v
+            = static_cast<int16_t>(std::lround(level * 32767 * std::sin(2 * M_PI * hz * i / host::kMixRate)));
+        clip->vData.push_back(static_cast<BYTE>(v & 0xFF));
+        clip->vData.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
+    }
+    return clip;
+}
+
+int Peak(const std::vector<int16_t>& v)
+{
+    int peak = 0;
+    for (int16_t s : v)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
+}
+
+// One voice plays at its own level; voices that add up past full scale are held under the
+// ceiling, with room where they add for four at full scale.
+TEST_F(MediaRecorder, TheMixKeepsOneVoiceAsItIsAndHoldsManyUnderTheCeiling)
+{
+    const uint64_t t0 = host::NowMs();
+    ASSERT_NE(host::StartVoice(Tone(0.5, 200), false), 0);
+    host::RecordedMix one = host::RenderRecordedMix(t0, 200);
+    EXPECT_EQ(one.nSummedClips, 0);
+    EXPECT_NEAR(Peak(one.vSamples), 16384, 8);
+
+    struct Case {
+        int voices;
+        double level;
+        bool summedClips;
+    };
+    for (const Case& c : { Case { 4, 0.99, false }, Case { 8, 0.99, true } }) {
+        host::SetAudioBackend(host::AudioBackend::Recorder);
+        const uint64_t t = host::NowMs();
+        for (int i = 0; i < c.voices; ++i)
+            ASSERT_NE(host::StartVoice(Tone(c.level, 300), false), 0);
+        const host::RecordedMix mix = host::RenderRecordedMix(t, 300);
+        EXPECT_EQ(mix.nSummedClips > 0, c.summedClips) << c.voices;
+        EXPECT_LE(Peak(mix.vSamples), host::kMixCeiling) << c.voices;
+        EXPECT_GT(Peak(mix.vSamples), host::kMixCeiling * 9 / 10) << c.voices;
+    }
+
+    // A voice stopped early leaves the mix there; a looped one goes on.
+    host::SetAudioBackend(host::AudioBackend::Recorder);
+    const uint64_t t = host::NowMs();
+    const int looped = host::StartVoice(Tone(0.5, 100), true);
+    const int stopped = host::StartVoice(Tone(0.5, 1000, 880), false);
+    host::AdvanceTestClock(100);
+    host::StopVoice(stopped);
+    host::AdvanceTestClock(200);
+    host::StopVoice(looped);
+    const host::RecordedMix tail = host::RenderRecordedMix(t + 150, 100);
+    EXPECT_NEAR(Peak(tail.vSamples), 16384, 8);
+    EXPECT_EQ(Peak(host::RenderRecordedMix(t + 300, 100).vSamples), 0);
 }
 
 TEST_F(MediaRecorder, DirectSoundBuffersAndDuplicatesAreVoices)

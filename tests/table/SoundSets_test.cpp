@@ -1,4 +1,6 @@
 // The default sound sets that the build lays beside the program.
+#include "host/base/time.h"
+#include "host/media/audio.h"
 #include "host/media/wave.h"
 #include "host/sys/path.h"
 #include "host/sys/profile.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -74,8 +77,11 @@ protected:
         return v;
     }
 
-    // Every name of the list is a 16-bit PCM mono wave file of the set's folder, and the
-    // request resolves into that folder.
+    // The effects whose parts move across the table are stereo; every other file is mono.
+    static bool IsStereo(const SoundRequest& r) { return r.nKind == SOUND_SYSTEM && (r.nId == 1 || r.nId == 12); }
+
+    // Every name of the list is a 16-bit PCM wave file of the set's folder, and the request
+    // resolves into that folder.
     void ExpectPlayable(const SoundRequest& r)
     {
         SCOPED_TRACE(testing::Message() << "kind " << r.nKind << " id " << r.nId << " variant " << r.nVariant << " set "
@@ -95,7 +101,7 @@ protected:
             host::PcmClip clip;
             std::string why;
             ASSERT_TRUE(host::ParseWave(bytes.data(), bytes.size(), clip, &why)) << path << ": " << why;
-            EXPECT_EQ(clip.nChannels, 1);
+            EXPECT_EQ(clip.nChannels, IsStereo(r) ? 2 : 1);
             EXPECT_EQ(clip.wBitsPerSample, 16);
             EXPECT_EQ(clip.nSamplesPerSec, 22050u);
             EXPECT_GE(clip.DurationMs(), 40u) << path;
@@ -163,6 +169,49 @@ TEST_F(SoundSetsTest, PhrasesRunOnFromTheFirstIdInEveryCategory)
     EXPECT_GT(std::strlen(first), 0u);
     EXPECT_GT(std::strlen(second), 0u);
     EXPECT_STRNE(first, second);
+}
+
+// The deal as the table plays it, through the device's mix: the start chime, the dice and the
+// shuffle's knocks with the wall built, then a drawn tile and its landing every 125 ms of the
+// deal; then four tile voices called over each other. No sample clips, before the limiter or
+// after it, and the mix is not made quiet to get there.
+TEST_F(SoundSetsTest, TheDealAndFourTileVoicesTogetherDoNotClip)
+{
+    host::SetAudioBackend(host::AudioBackend::Recorder);
+    host::EnableTestClock(true, 1000000);
+    struct At {
+        int ms;
+        SoundRequest r;
+    };
+    std::vector<At> plan = { { 0, { SOUND_SYSTEM, 17, -1, 0, 0 } }, { 0, { SOUND_SYSTEM, 1, -1, 0, 0 } },
+        { 200, { SOUND_SYSTEM, 12, -1, 0, 0 } }, { 600, { SOUND_SYSTEM, 12, -1, 0, 0 } },
+        { 800, { SOUND_SYSTEM, 19, -1, 0, 0 } } };
+    for (int k = 0; k < 16; ++k) {
+        plan.push_back({ 1200 + 125 * k, { SOUND_SYSTEM, 14, -1, 0, 0 } });
+        plan.push_back({ 1200 + 125 * k + 120, { SOUND_SYSTEM, 14, -1, 0, 0 } });
+    }
+    const int tiles[4] = { 0x041, 0x151, 0x231, 0x321 };
+    for (int i = 0; i < 4; ++i)
+        plan.push_back({ 3400 + 60 * i, { SOUND_TILE, tiles[i], -1, i % 2, 0 } });
+    std::stable_sort(plan.begin(), plan.end(), [](const At& a, const At& b) { return a.ms < b.ms; });
+    const uint64_t t0 = host::NowMs();
+    for (const At& a : plan) {
+        host::AdvanceTestClock(t0 + a.ms - host::NowMs());
+        char path[MAX_PATH];
+        ASSERT_TRUE(m_manager.ResolveSoundFile(&a.r, path)) << a.r.nKind << " " << a.r.nId;
+        std::string linux;
+        ASSERT_TRUE(host::ToLinuxPath(path, linux)) << path;
+        ASSERT_NE(host::StartFileVoice(linux, false), 0) << path;
+    }
+    const host::RecordedMix mix = host::RenderRecordedMix(t0, 5000);
+    host::SetAudioBackend(host::AudioBackend::Mixer);
+    host::EnableTestClock(false);
+    int peak = 0;
+    for (int16_t s : mix.vSamples)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_EQ(mix.nSummedClips, 0);
+    EXPECT_LE(peak, host::kMixCeiling);
+    EXPECT_GT(peak, host::kMixCeiling / 2);
 }
 
 } // namespace
