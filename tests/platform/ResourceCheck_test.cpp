@@ -109,6 +109,9 @@ TEST_F(ResourceCheckTest, AcceptsTheBuiltLibraryAndKeepsItsTexts)
     EXPECT_STREQ(g_versionInfo.szLibraryInternalName, "TAVKResource");
     EXPECT_STREQ(g_versionInfo.szProductName, "TAVK");
     EXPECT_STREQ(g_versionInfo.szCompanyName, "Zekora");
+    // The texts the about box shows are Chinese, in the client's code page.
+    EXPECT_STREQ(g_versionInfo.szFileDescription, "国标麻将游戏");
+    EXPECT_STREQ(g_versionInfo.szLegalCopyright, "版权所有 (C) Zekora");
     EXPECT_EQ(g_versionInfo.wLanguage, 0x0804);
     EXPECT_EQ(g_versionInfo.wCodePage, 936);
     EXPECT_EQ(g_versionInfo.osVersion.dwMajorVersion, 5u);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +148,44 @@ TEST_F(AboutDlgTest, DefaultSkinPicture)
         EXPECT_LE(ok.bottom, area.bottom);
         EXPECT_NE(host::display::ScreenPixel((ok.left + ok.right) / 2, ok.top + 3), body);
         EXPECT_TRUE(skin_test::SaveShot("AboutDlgTest_DefaultSkinPicture.png"));
+    };
+    EXPECT_EQ(about.DoModal(), IDOK);
+}
+
+// The box with the resource library's own texts, as a player sees it: the library's version
+// block read as the resource check reads it.
+TEST_F(AboutDlgTest, TheLibrarysOwnTextsInChinese)
+{
+    const std::string lib = skin_test::BinFolder() + "/TAVK_Res.dll";
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSize(lib.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfo(lib.c_str(), 0, size, block.data()));
+    ProgramVersionInfo& v = g_versionInfo;
+    auto text = [&](const char* name, char(&out)[60]) {
+        LPVOID value = nullptr;
+        UINT len = 0;
+        const std::string path = std::string("\\StringFileInfo\\080403a8\\") + name;
+        ASSERT_TRUE(VerQueryValue(block.data(), path.c_str(), &value, &len)) << name;
+        std::snprintf(out, sizeof out, "%s", static_cast<const char*>(value));
+    };
+    text("FileDescription", v.szFileDescription);
+    text("ProductName", v.szProductName);
+    text("CompanyName", v.szCompanyName);
+    text("LegalCopyright", v.szLegalCopyright);
+    std::snprintf(v.szProgramVersion, sizeof v.szProgramVersion, "%s", "1.00.0.255");
+    v.szSpecialBuild[0] = '\0';
+    ScriptedAbout about(122);
+    about.m_fnCheck = [](ScriptedAbout& d) {
+        EXPECT_EQ(ItemText(d.m_hWnd, IDC_ABOUT_VERSION), "国标麻将游戏\nTAVK 1.00.0.255 Build");
+        EXPECT_EQ(ItemText(d.m_hWnd, IDC_ABOUT_COMPANY), "Zekora\n版权所有 (C) Zekora");
+        CString caption;
+        d.GetWindowText(caption);
+        EXPECT_STREQ(caption, "关于 TAVK");
+        d.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        host::display::PumpUntilIdle();
+        EXPECT_TRUE(skin_test::SaveShot("AboutDlgTest_TheLibrarysOwnTextsInChinese.png"));
     };
     EXPECT_EQ(about.DoModal(), IDOK);
 }
