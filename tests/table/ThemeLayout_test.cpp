@@ -321,6 +321,91 @@ TEST_P(ThemeLayoutTest, LateTableForAPersonToLookAt)
     TakePosted();
 }
 
+// The first frames of a hand: the walls grow set back towards their seats and slide in, the
+// top wall from under the caption. The caption and the chat column stay as the table picture
+// has them in every frame; two frames are kept for a person to look at.
+TEST_P(ThemeLayoutTest, TheWallsSlideInUnderTheCaptionNeverOverIt)
+{
+    const SIZE size = GetParam();
+    HWND wnd = CreateWindowEx(
+        0, "TableTestFrame", "deal", WS_POPUP | WS_VISIBLE, 0, 0, size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    HDC dc = GetDC(wnd);
+    HBITMAP back = Theme().GetBitmap("mainback.bmp");
+    HDC pic = CreateCompatibleDC(dc);
+    HGDIOBJ oldPic = SelectObject(pic, back);
+    // What the layered stage draws for a frame: the picture and the table, the players, then
+    // every started animation.
+    auto compose = [&] {
+        CAnimLock lock(&Table());
+        Theme().DrawBitmap(dc, 0, 0, size.cx, size.cy, back, 0, 0, SRCCOPY);
+        m_pGame->DrawTable(dc);
+        m_pGame->DrawPlayers(dc);
+        for (int i = 0; i < Table().GetCount(); ++i) {
+            AnimEntry* e = Table().GetAt(i);
+            if (e && e->nState != ANIMSTATE_ADDED && e->pListener)
+                e->pListener->Draw(dc, e);
+        }
+    };
+    const RECT area = Theme().GetTableArea();
+    auto changed = [&](const RECT& rc) {
+        int n = 0;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x)
+                n += GetPixel(dc, x, y) != GetPixel(pic, x, y);
+        return n;
+    };
+    auto keep = [&](const char* name) {
+        // The screen takes what a window's DC drew when the DC is given back.
+        ReleaseDC(wnd, dc);
+        host::display::PumpUntilIdle();
+        const std::string out
+            = theme_test::OutputFolder() + "/theme_deal_" + name + "_" + (size.cx > 800 ? "L" : "M") + ".png";
+        EXPECT_TRUE(host::display::SaveScreenPng(out.c_str()));
+        dc = GetDC(wnd);
+    };
+    MakeGame(); // a new table, its wall whole
+    const Bytes f = Frame(GAMEMSG_SHUFFLE, { { 8, 17 }, { 12, 17 }, { 16, 17 }, { 20, 17 } });
+    ASSERT_TRUE(m_pGame->StartShuffle(Msg(f)));
+    const RECT caption { 0, 0, size.cx, area.top };
+    const RECT column { area.right, 0, size.cx, size.cy };
+    const RECT underCaption { area.left, area.top, area.right, area.top + 12 };
+    int frames = 0, slideFrames = 0;
+    bool keptShuffle = false, keptSlide = false;
+    for (; frames < 200 && Table().GetCount() > 0; ++frames) {
+        Tick(50);
+        compose();
+        EXPECT_EQ(changed(caption), 0) << "frame " << frames;
+        EXPECT_EQ(changed(column), 0) << "frame " << frames;
+        bool sliding = false;
+        for (int i = 0; i < Table().GetCount(); ++i) {
+            const AnimEntry* e = Table().GetAt(i);
+            sliding = sliding || (e->nKind == ANIMKIND_WALL_BUILD && e->nState != ANIMSTATE_ADDED);
+        }
+        slideFrames += sliding;
+        // Half way through the shuffle: the walls grown, set back towards their seats.
+        if (!keptShuffle && !sliding && frames == 7) {
+            EXPECT_GT(changed(area), 0);
+            keep("shuffle");
+            keptShuffle = true;
+        }
+        // The first frame of the slide that shows the top wall: right under the caption, cut by it.
+        if (!keptSlide && sliding && changed(underCaption) > 0) {
+            keep("slide");
+            keptSlide = true;
+        }
+    }
+    EXPECT_TRUE(keptShuffle);
+    EXPECT_TRUE(keptSlide);
+    EXPECT_GT(slideFrames, 2);
+    SelectObject(pic, oldPic);
+    DeleteDC(pic);
+    ReleaseDC(wnd, dc);
+    DestroyWindow(wnd);
+    host::display::PumpUntilIdle();
+    TakePosted();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLayouts, ThemeLayoutTest, ::testing::Values(SIZE { 1024, 768 }, SIZE { 800, 600 }));
 
 } // namespace
