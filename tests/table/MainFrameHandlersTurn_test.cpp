@@ -333,6 +333,9 @@ TEST_F(TurnTest, ChowAndPungByOtherSeatsWaitForTheMotionBeforeThem)
     EXPECT_EQ(std::vector<Voice>({ { SOUNDKIND_ACTION, 1 } }), Voices());
     EXPECT_EQ(1, CountKind(ANIMKIND_ACTION_BADGE));
     EXPECT_EQ(seen + 2, Seen(0x214) + Seen(0x224));
+    // The large last discard is the last discard made, claimed or not, until the next one.
+    EXPECT_EQ(0x204, m_pGame->GetLastDiscardTile()->m_nCode);
+    EXPECT_EQ(Player(1)->GetScreenPos(), m_pGame->m_nLastDiscardPos);
 
     // Seat 2 discards and seat 3 pungs: both records go at once, the pung waits for the discard.
     Settle();
@@ -343,6 +346,8 @@ TEST_F(TurnTest, ChowAndPungByOtherSeatsWaitForTheMotionBeforeThem)
     PumpFor(100);
     EXPECT_EQ(before + 1, Handled().size());
     EXPECT_EQ(0, Player(3)->GetMeldCount());
+    EXPECT_EQ(0x304, m_pGame->GetLastDiscardTile()->m_nCode);
+    EXPECT_EQ(Player(2)->GetScreenPos(), m_pGame->m_nLastDiscardPos);
     Voices().clear();
     Settle();
     ASSERT_TRUE(PumpUntil([&] { return Handled().size() > before + 1; }));
