@@ -198,22 +198,22 @@ void PlaceTable(Layout& L)
     // The dial beside the left seat's last discard, the round and the wild tile under it.
     const int orb = big ? 110 : 80;
     L.orb = R(BL.r - g - orb, BL.t + g, orb, orb);
+    // Inside the dial: the seconds, the sand-glass and an arrow towards each seat at its edge.
+    struct DialParts {
+        Rect number, sandglass;
+        int arrow, inset;
+    };
+    static const DialParts kDial[2]
+        = { { R(22, 27, 18, 26), R(29, 23, 22, 34), 16, 5 }, { R(31, 38, 24, 34), R(41, 33, 28, 44), 22, 6 } };
+    const DialParts& dp = kDial[big ? 1 : 0];
     const Pt o { L.orb.l, L.orb.t };
-    if (big) {
-        L.number = R(o.x + 31, o.y + 38, 24, 34);
-        L.sandglass = R(o.x + 41, o.y + 33, 28, 44);
-        L.arrow[0] = R(o.x + 6, o.y + 44, 22, 22);
-        L.arrow[1] = R(o.x + 44, o.y + 6, 22, 22);
-        L.arrow[2] = R(o.x + 82, o.y + 44, 22, 22);
-        L.arrow[3] = R(o.x + 44, o.y + 82, 22, 22);
-    } else {
-        L.number = R(o.x + 22, o.y + 27, 18, 26);
-        L.sandglass = R(o.x + 29, o.y + 23, 22, 34);
-        L.arrow[0] = R(o.x + 5, o.y + 32, 16, 16);
-        L.arrow[1] = R(o.x + 32, o.y + 5, 16, 16);
-        L.arrow[2] = R(o.x + 59, o.y + 32, 16, 16);
-        L.arrow[3] = R(o.x + 32, o.y + 59, 16, 16);
-    }
+    L.number = R(o.x + dp.number.l, o.y + dp.number.t, dp.number.W(), dp.number.H());
+    L.sandglass = R(o.x + dp.sandglass.l, o.y + dp.sandglass.t, dp.sandglass.W(), dp.sandglass.H());
+    const int mid = (orb - dp.arrow) / 2, far = orb - dp.inset - dp.arrow;
+    L.arrow[0] = R(o.x + dp.inset, o.y + mid, dp.arrow, dp.arrow);
+    L.arrow[1] = R(o.x + mid, o.y + dp.inset, dp.arrow, dp.arrow);
+    L.arrow[2] = R(o.x + far, o.y + mid, dp.arrow, dp.arrow);
+    L.arrow[3] = R(o.x + mid, o.y + far, dp.arrow, dp.arrow);
     const int rw = big ? 60 : 46, rh = big ? 24 : 18;
     const int roundT = L.orb.b + g + (big ? 6 : 3);
     L.roundWind[0] = R(L.orb.l + orb / 2 - rw - 2, roundT, rw, rh);

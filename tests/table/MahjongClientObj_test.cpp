@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 using namespace table_test;
@@ -492,19 +493,10 @@ TEST_P(DealtTableScreen, FourSeatsWallsAndTheOwnHand)
     HWND wnd = CreateWindowEx(0, "TableTestFrame", "dealt", WS_POPUP | WS_VISIBLE, 0, 0, size.cx, size.cy, nullptr,
         nullptr, nullptr, nullptr);
     ASSERT_NE(wnd, nullptr);
-    CWnd parent;
-    parent.Attach(wnd);
-    // The panel's texts come from the resource library beside the program.
-    static HMODULE s_lib = LoadLibrary((theme_test::BinFolder() + "/TAVK_Res.dll").c_str());
-    ASSERT_NE(s_lib, nullptr);
-    const HINSTANCE hSaved = AfxGetResourceHandle();
-    AfxSetResourceHandle(s_lib);
-    CAvatarWnd avatars[4];
+    auto panels = std::make_unique<TablePanels>(m_pFrame, wnd);
+    ASSERT_TRUE(panels->Ok());
     const char* names[4][2] = { { "me", "Own" }, { "west", "Left" }, { "north", "Top" }, { "east", "Right" } };
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(avatars[i].Create("seat", 1234, &parent, static_cast<UINT>(i), 0));
-        avatars[i].ShowWindow(SW_HIDE);
-        m_pFrame->m_apAvatar[i] = &avatars[i];
         SeatRecord rec {};
         std::snprintf(rec.szUserName, sizeof rec.szUserName, "%s", names[i][0]);
         std::snprintf(rec.szNickName, sizeof rec.szNickName, "%s", names[i][1]);
@@ -534,12 +526,7 @@ TEST_P(DealtTableScreen, FourSeatsWallsAndTheOwnHand)
     HDC dc = GetDC(wnd);
     HBITMAP back = Theme().GetBitmap("mainback.bmp");
     ASSERT_NE(back, nullptr);
-    {
-        CAnimLock lock(&Table());
-        Theme().DrawBitmap(dc, 0, 0, size.cx, size.cy, back, 0, 0, SRCCOPY);
-        m_pGame->DrawTable(dc);
-        m_pGame->DrawPlayers(dc);
-    }
+    DrawWholeTable(dc, size);
     // The panel is the avatar blended over the table.
     const RECT rc = Theme().Rect("MainWnd", "rcAvatar3");
     int differ = 0;
@@ -555,12 +542,7 @@ TEST_P(DealtTableScreen, FourSeatsWallsAndTheOwnHand)
     host::display::PumpUntilIdle();
     const std::string out = theme_test::OutputFolder() + "/client_dealt_table_" + (size.cx > 800 ? "L" : "M") + ".png";
     EXPECT_TRUE(host::display::SaveScreenPng(out.c_str()));
-    AfxSetResourceHandle(hSaved);
-    for (auto*& a : m_pFrame->m_apAvatar)
-        a = nullptr;
-    for (CAvatarWnd& a : avatars)
-        a.DestroyWindow();
-    parent.Detach();
+    panels.reset();
     DestroyWindow(wnd);
     host::display::PumpUntilIdle();
     TakePosted();

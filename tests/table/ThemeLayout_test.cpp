@@ -5,15 +5,14 @@
 #include "host/display/desktop.h"
 #include "host/gdi/dc.h"
 #include "host/gdi/font.h"
-#include "host/sys/module.h"
 #include "host/user/paint.h"
-#include "platform/AvatarWnd.h"
 #include "table/MahjongClientObj.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -269,30 +268,16 @@ TEST_P(ThemeLayoutTest, LateTableForAPersonToLookAt)
     HWND wnd = CreateWindowEx(
         0, "TableTestFrame", "late", WS_POPUP | WS_VISIBLE, 0, 0, size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(wnd, nullptr);
-    CWnd parent;
-    parent.Attach(wnd);
-    static HMODULE s_lib = LoadLibrary((theme_test::BinFolder() + "/TAVK_Res.dll").c_str());
-    ASSERT_NE(s_lib, nullptr);
-    const HINSTANCE hSaved = AfxGetResourceHandle();
-    AfxSetResourceHandle(s_lib);
-    CAvatarWnd avatars[4];
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(avatars[i].Create("seat", 1234, &parent, static_cast<UINT>(i), 0));
-        avatars[i].ShowWindow(SW_HIDE);
-        m_pFrame->m_apAvatar[i] = &avatars[i];
+    auto panels = std::make_unique<TablePanels>(m_pFrame, wnd);
+    ASSERT_TRUE(panels->Ok());
+    for (int i = 0; i < 4; ++i)
         Player(i)->SetPanelAlpha(FALSE, 0);
-    }
     ASSERT_TRUE(m_pGame->ApplyWind(Msg(Frame(GAMEMSG_SET_WIND, { { 0, 0 } }))));
     Player(0)->m_nBankerCount = 2;
     host::display::PumpUntilIdle();
     HDC dc = GetDC(wnd);
-    HBITMAP back = Theme().GetBitmap("mainback.bmp");
-    ASSERT_NE(back, nullptr);
+    DrawWholeTable(dc, size);
     {
-        CAnimLock lock(&Table());
-        Theme().DrawBitmap(dc, 0, 0, size.cx, size.cy, back, 0, 0, SRCCOPY);
-        m_pGame->DrawTable(dc);
-        m_pGame->DrawPlayers(dc);
         // The dial as the frame draws it on the own turn: twelve seconds, the arrow to the own seat.
         const COLORREF key = RGB(255, 0, 255);
         const RECT orb = Theme().Rect("Timer", "rcOrb"), num = Theme().Rect("Timer", "rcNumber");
@@ -310,12 +295,7 @@ TEST_P(ThemeLayoutTest, LateTableForAPersonToLookAt)
     host::display::PumpUntilIdle();
     const std::string out = theme_test::OutputFolder() + "/theme_late_table_" + (size.cx > 800 ? "L" : "M") + ".png";
     EXPECT_TRUE(host::display::SaveScreenPng(out.c_str()));
-    AfxSetResourceHandle(hSaved);
-    for (auto*& a : m_pFrame->m_apAvatar)
-        a = nullptr;
-    for (CAvatarWnd& a : avatars)
-        a.DestroyWindow();
-    parent.Detach();
+    panels.reset();
     DestroyWindow(wnd);
     host::display::PumpUntilIdle();
     TakePosted();
@@ -337,10 +317,8 @@ TEST_P(ThemeLayoutTest, TheWallsSlideInUnderTheCaptionNeverOverIt)
     // What the layered stage draws for a frame: the picture and the table, the players, then
     // every started animation.
     auto compose = [&] {
+        DrawWholeTable(dc, size);
         CAnimLock lock(&Table());
-        Theme().DrawBitmap(dc, 0, 0, size.cx, size.cy, back, 0, 0, SRCCOPY);
-        m_pGame->DrawTable(dc);
-        m_pGame->DrawPlayers(dc);
         for (int i = 0; i < Table().GetCount(); ++i) {
             AnimEntry* e = Table().GetAt(i);
             if (e && e->nState != ANIMSTATE_ADDED && e->pListener)

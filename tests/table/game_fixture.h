@@ -4,6 +4,9 @@
 #pragma once
 
 #include "game_param.h"
+#include "host/sys/module.h"
+#include "host/user/afxwin.h"
+#include "platform/AvatarWnd.h"
 #include "platform/MsgHeader.h"
 #include "rules/MahJongRecords.h"
 #include "table/MahjongClientObj.h"
@@ -72,6 +75,45 @@ public:
     std::mutex m_mutex;
 };
 
+// The four seats' avatar windows on a window of the test's, handed out by the frame while this
+// lives; the panels' texts come from the resource library beside the program.
+class TablePanels {
+public:
+    TablePanels(CTestTableFrame* pFrame, HWND hParent)
+        : m_pFrame(pFrame)
+        , m_hSaved(AfxGetResourceHandle())
+    {
+        static HMODULE s_lib = LoadLibrary((theme_test::BinFolder() + "/TAVK_Res.dll").c_str());
+        m_bOk = s_lib != nullptr;
+        AfxSetResourceHandle(s_lib);
+        m_parent.Attach(hParent);
+        for (int i = 0; i < 4; ++i) {
+            m_bOk = m_avatars[i].Create("seat", 1234, &m_parent, static_cast<UINT>(i), 0) && m_bOk;
+            m_avatars[i].ShowWindow(SW_HIDE);
+            pFrame->m_apAvatar[i] = &m_avatars[i];
+        }
+    }
+    ~TablePanels()
+    {
+        AfxSetResourceHandle(m_hSaved);
+        for (auto*& a : m_pFrame->m_apAvatar)
+            a = nullptr;
+        for (CAvatarWnd& a : m_avatars)
+            a.DestroyWindow();
+        m_parent.Detach();
+    }
+    TablePanels(const TablePanels&) = delete;
+    TablePanels& operator=(const TablePanels&) = delete;
+    bool Ok() const { return m_bOk; }
+
+private:
+    CTestTableFrame* m_pFrame;
+    HINSTANCE m_hSaved;
+    CWnd m_parent;
+    CAvatarWnd m_avatars[4];
+    bool m_bOk = false;
+};
+
 class GameTest : public TableTest {
 protected:
     virtual int PlayerCount() const { return 4; }
@@ -107,6 +149,15 @@ protected:
     }
 
     CMahjongClientPlayer* Player(int nSeat) { return m_pGame->GetClientPlayer(nSeat); }
+
+    // The table as the game view draws it: the picture, the panels and walls, the players.
+    void DrawWholeTable(HDC hdc, SIZE size)
+    {
+        CAnimLock lock(&Table());
+        Theme().DrawBitmap(hdc, 0, 0, size.cx, size.cy, Theme().GetBitmap("mainback.bmp"), 0, 0, SRCCOPY);
+        m_pGame->DrawTable(hdc);
+        m_pGame->DrawPlayers(hdc);
+    }
 
     // The shuffle and wall building of a wall of 17 stacks a seat, played to their end.
     void Shuffle()
