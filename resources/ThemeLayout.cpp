@@ -1,6 +1,6 @@
 // The two layouts of the default theme and the theme files that carry them. The table area
-// lies left of the chat column; each seat's discards grow from its own side in a pinwheel
-// around the countdown dial, inside the four walls.
+// lies left of the chat column; inside the four walls each seat's discards lie in front of it,
+// the four blocks a cross around the table's middle (ThemeGen.md).
 #include "ThemeGen.h"
 
 #include <algorithm>
