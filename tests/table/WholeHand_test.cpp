@@ -178,6 +178,9 @@ TEST_F(DealFlowTest, TheFirstDiscardIsClaimedOnItsPlateWithTheWholeHand)
             EXPECT_EQ(nKind, Own()->GetMeldType(0));
             // A pung leaves eleven; a kong ten and its replacement.
             ASSERT_TRUE(PumpUntil([&] { return Own()->GetHandCount() == 11; }));
+            // Every hold ends, each released by the one that took it.
+            EXPECT_TRUE(PumpUntil([&] { return !m_pFrame->IsHoldingMessages(); }, 100));
+            EXPECT_EQ(std::string::npos, Log().find("【CMainFrame::OnMessageFlow】")) << Log();
             EndApp();
             m_pServer.reset();
             m_nAnswered = -1;
