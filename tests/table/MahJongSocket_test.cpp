@@ -3,6 +3,7 @@
 #include "platform/PlatformMsg.h"
 #include "platform/SocketWindows.h"
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -155,14 +156,14 @@ TEST_F(FlowTest, TheWatchdogDropsHoldsLostOnTheWay)
 // From a worker the switch runs on the user-interface thread and is done when the call returns.
 TEST_F(FlowTest, TheSwitchFromAnotherThreadRunsOnTheInterfaceThread)
 {
-    bool done = false;
+    std::atomic<bool> done { false };
     bool dispatchingAfter = true;
     std::thread worker([&] {
         m_pFrame->SetMessageFlow(0);
         dispatchingAfter = m_pApp->m_socket.IsDispatching() != 0;
         done = true;
     });
-    PumpUntil([&] { return done; }, 5000);
+    PumpUntil([&] { return done.load(); }, 5000);
     worker.join();
     EXPECT_FALSE(dispatchingAfter);
     const auto seen = m_pFrame->Seen_(WM_MESSAGE_FLOW);
