@@ -10,7 +10,8 @@ namespace themegen {
 
 const WindowSizes kWin {};
 
-Rect AwardSize(bool large) { return large ? R(0, 0, 202, 64) : R(0, 0, 158, 64); }
+// The award window draws from a back buffer of 150 x 125: one size fits both columns.
+Rect AwardSize(bool) { return R(0, 0, 150, 64); }
 
 namespace {
 
@@ -312,7 +313,7 @@ Layout Large()
     L.lineHeight = 21;
     L.magicBar = { 814, 294, 1016, 318 };
     L.chat = { 814, 390, 1016, 756 };
-    L.awardWnd = { 814, 322, 1016, 386 };
+    L.awardWnd = R(840, 322, AwardSize(true).W(), AwardSize(true).H());
     Rect* b = L.buttons;
     b[5] = R(966, 3, 22, 18);
     b[6] = R(992, 3, 22, 18);
@@ -357,7 +358,7 @@ Layout Small()
     L.lineHeight = 19;
     L.magicBar = { 636, 250, 794, 270 };
     L.chat = { 636, 340, 794, 592 };
-    L.awardWnd = { 636, 272, 794, 336 };
+    L.awardWnd = R(640, 272, AwardSize(false).W(), AwardSize(false).H());
     Rect* b = L.buttons;
     b[5] = R(748, 2, 20, 16);
     b[6] = R(772, 2, 20, 16);

@@ -198,6 +198,15 @@ BOOL DecodeAward(const CGameRecord& rec, AwardRecord* pOut)
     return rec.ReadInt(0, &pOut->nSeat) && rec.ReadInt(8, &pOut->nKind) && rec.ReadInt(12, &pOut->nPauseMode);
 }
 
+BOOL DecodeAwardPanel(const CGameRecord& rec, AwardPanelRecord* pOut)
+{
+    if (!rec.ReadInt(8, &pOut->nValue) || !rec.ReadInt(12, &pOut->nKind))
+        return FALSE;
+    pOut->nArgument = 0;
+    pOut->bHasArgument = rec.ReadInt(16, &pOut->nArgument);
+    return TRUE;
+}
+
 // ---- Notices, phrases and voices ------------------------------------------------------------------
 
 BOOL DecodePhrase(const CGameRecord& rec, PhraseRecord* pOut)
@@ -542,6 +551,8 @@ CGameFrame EncodeKong(int nSeat, int nRequestId, int nCode, int nKind, const int
 {
     return Ints(GAMEMSG_KONG, 0, { nSeat, nRequestId, nCode, nKind, anCode[0], anCode[1], anCode[2], anCode[3] });
 }
+
+CGameFrame EncodeMultipleChoice(int nSeat, int nIndex) { return Ints(GAMEMSG_MULTIPLIER, 0, { nSeat, nIndex, 0 }); }
 
 CGameFrame EncodeResync() { return Ints(GAMEMSG_RESYNC, 0, { 0, 0, 0 }); }
 

@@ -232,6 +232,14 @@ struct AwardRecord {
     int nPauseMode;
 };
 BOOL DecodeAward(const CGameRecord& rec, AwardRecord* pOut);
+// 0xB00B as the award window reads the same two fields, and the argument after them.
+struct AwardPanelRecord {
+    int nValue; // first value for kinds 0 and 1, second value for the others; 0: no animation
+    int nKind; // 0 a fan, 1 a tile, 2 to 4 a number, 5 to 7 two tiles
+    BOOL bHasArgument; // FALSE when the payload ends before it
+    int nArgument; // fan id, tile code, number, or two tile codes (high and low 16 bits)
+};
+BOOL DecodeAwardPanel(const CGameRecord& rec, AwardPanelRecord* pOut);
 
 // ---- Notices, phrases and voices ------------------------------------------------------------------
 
@@ -469,6 +477,8 @@ CGameFrame EncodeCall(int nSeat, int nRequestId, int nCode, int nOption1, int nO
 CGameFrame EncodeMeld(DWORD dwId, int nSeat, int nRequestId, int nClaimed, const int anCode[3]);
 // 0xB01B: the meld's first code, the kong kind and its four codes.
 CGameFrame EncodeKong(int nSeat, int nRequestId, int nCode, int nKind, const int anCode[4]);
+// 0xB00A: the own multiplier choice, an index 0 to 4 (base x 2^index).
+CGameFrame EncodeMultipleChoice(int nSeat, int nIndex);
 // 0xB090: twelve zero bytes.
 CGameFrame EncodeResync();
 // 0xB003: ready for the next hand.

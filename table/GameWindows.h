@@ -118,7 +118,8 @@ public:
     }
     virtual void ResetAward(CWnd* pAward) { (void)pAward; }
     virtual void ShowAward(CWnd* pAward, const MsgHeader* pRecord) { (void)pAward, (void)pRecord; }
-    virtual void StartAwardAnimation(CWnd* pAward) { (void)pAward; }
+    // The award's sprite, chosen by the record's value and kind.
+    virtual void StartAwardAnimation(CWnd* pAward, const MsgHeader* pRecord) { (void)pAward, (void)pRecord; }
     // The purchase dialog, modal on the frame, with the server's offer.
     virtual int RunCharge(CMainFrame* pFrame, const MsgHeader* pRecord) { return (void)pFrame, (void)pRecord, 0; }
 

@@ -547,10 +547,10 @@ void CMainFrame::OnAward(MsgHeader* pRecord)
     if (award.nKind == 0) {
         if (CMahjongClientPlayer* p = m_pGame->GetClientPlayer(award.nSeat))
             p->PlayAwardSparkle();
-        windows->StartAwardAnimation(m_pAwardWnd);
+        windows->StartAwardAnimation(m_pAwardWnd, pRecord);
         return;
     }
-    windows->StartAwardAnimation(m_pAwardWnd);
+    windows->StartAwardAnimation(m_pAwardWnd, pRecord);
     const int ms = ShowAwardCartoon(award.nSeat, 1, 2);
     if (award.nPauseMode == 0 || award.nPauseMode == 1)
         PauseMessages(ms);

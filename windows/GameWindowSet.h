@@ -52,19 +52,19 @@ public:
     int RunCharge(CMainFrame* pFrame, const MsgHeader* pRecord) override;
     int RunSettingsDialog(CMainFrame* pFrame, UserSettings* pSettings) override;
 
-    // GAMEWND_MULTIPLE: the multiplier choice, CDlgMultipleScore (plain/DlgMultipleScore.cpp).
+    // GAMEWND_MULTIPLE: the multiplier choice, CDlgMultipleScore (DlgMultipleScore.cpp).
     CWnd* CreateMultiple(CMainFrame* pFrame);
     void SetPendingContinue(CWnd* pMultiple) override;
     void SendCurrentChoice(CWnd* pMultiple) override;
     void ShowMultipleChoice(CWnd* pMultiple, DWORD dwChoice, int nSeconds) override;
 
-    // GAMEWND_AWARD: the award window, CDlgAward, a child of the frame (plain/DlgAward.cpp).
+    // GAMEWND_AWARD: the award window, CDlgAward, a child of the frame (DlgAward.cpp).
     CWnd* CreateAward(CMainFrame* pFrame);
     void ResetAward(CWnd* pAward) override;
     void ShowAward(CWnd* pAward, const MsgHeader* pRecord) override;
-    void StartAwardAnimation(CWnd* pAward) override;
+    void StartAwardAnimation(CWnd* pAward, const MsgHeader* pRecord) override;
 
-    // GAMEWND_WINFAIL: the win-or-fail window, CDlgWinFail (plain/DlgWinFail.cpp).
+    // GAMEWND_WINFAIL: the win-or-fail window, CDlgWinFail (DlgWinFail.cpp).
     CWnd* CreateWinFail(CMainFrame* pFrame);
     void ShowWinFailFans(CWnd* pWinFail, const EvalResult* pEval, int nSeconds) override;
 

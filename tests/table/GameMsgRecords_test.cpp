@@ -70,6 +70,8 @@ TEST(GameMsgRecordsTest, FramesTheTableSendsAsGoldenBytes)
         { "kong", EncodeKong(3, 4, 0x211, 1, kong),
             "1b b0 00 00 20 00 00 00 03 00 00 00 04 00 00 00 11 02 00 00 01 00 00 00 11 02 00 00 12 02 00 00 13 02 "
             "00 00 14 02 00 00" },
+        { "multiple choice", EncodeMultipleChoice(2, 3),
+            "0a b0 00 00 0c 00 00 00 02 00 00 00 03 00 00 00 00 00 00 00" },
         { "resync", EncodeResync(), "90 b0 00 00 0c 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00" },
         { "pass", EncodePass(2, 11), "14 b0 00 80 0c 00 00 00 00 00 00 00 02 00 00 00 0b 00 00 00 00 00 00 00" },
         { "flower", EncodeFlower(1, 5, 0x521), "15 b0 00 00 0c 00 00 00 01 00 00 00 05 00 00 00 21 05 00 00" },
@@ -178,6 +180,10 @@ TEST(GameMsgRecordsTest, TheTableServerReadsWhatTheTableSends)
     EXPECT_EQ(seat, 2);
     ASSERT_TRUE(tavktest::DecodeSeat(Wire(EncodeHandResultAck(3, 0)), &seat));
     EXPECT_EQ(seat, 3);
+    tavktest::MultiplierChoice choice;
+    ASSERT_TRUE(tavktest::DecodeMultiplierChoice(Wire(EncodeMultipleChoice(1, 2)), &choice));
+    EXPECT_EQ(choice.seat, 1);
+    EXPECT_EQ(choice.index, 2);
 }
 
 TEST(GameMsgRecordsTest, WhatTheTableServerSendsDecodes)
@@ -444,6 +450,11 @@ TEST(GameMsgRecordsTest, EveryDecoderRefusesAPayloadOneByteShort)
             [](const CGameRecord& r) {
                 AwardRecord o;
                 return DecodeAward(r, &o);
+            } },
+        { "award panel", 0xB00B, std::string(16, '\0'),
+            [](const CGameRecord& r) {
+                AwardPanelRecord o;
+                return DecodeAwardPanel(r, &o);
             } },
         { "withdrawn", 0x8000B014, std::string(12, '\0'),
             [](const CGameRecord& r) {

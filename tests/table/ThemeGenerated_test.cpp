@@ -239,6 +239,12 @@ TEST(ThemeGeneratedTest, CellLayoutsMatchTheLayout)
         EXPECT_EQ(18 * width("ResultWnd", "rcScore0"), SizeOf(t.GetBitmap("resultnumber1.bmp")).cx);
         EXPECT_EQ(10 * width("ResultWnd", "rcTimer"), SizeOf(t.GetBitmap("timernumber.bmp")).cx);
         EXPECT_EQ(10 * width("MultipleScore", "rcTimer"), SizeOf(t.GetBitmap("timernumber.bmp")).cx);
+        // The award window draws from a back buffer of 150 x 125, its picture as large as its place.
+        const RECT award = t.Rect("Award", "rcWnd");
+        EXPECT_LE(award.right - award.left, 150);
+        EXPECT_LE(award.bottom - award.top, 125);
+        EXPECT_EQ(award.right - award.left, SizeOf(t.GetBitmap("Award.bmp")).cx);
+        EXPECT_EQ(award.bottom - award.top, SizeOf(t.GetBitmap("Award.bmp")).cy);
         const RECT wnd = t.Rect("ScoreWnd", "rcWnd");
         EXPECT_EQ(wnd.right - wnd.left, SizeOf(t.GetBitmap("ScoreWnd.bmp")).cx);
         // Everything composed in the 800 x 201 scratch fits it: tiles, panels, plates, the

@@ -3,6 +3,7 @@
 // a robbed one, a ready declaration, the countdown and auto-play, multipliers and hand after hand.
 #include "tablesrv/deals.h"
 #include "tablesrv/play_fixture.h"
+#include "windows/DlgMultipleScore.h"
 
 #include <numeric>
 
@@ -295,6 +296,36 @@ TEST_F(PlayTest, ThreeHandsRotateTheBankerAndTheTotalsAddUp)
     m_pFrame->PostMessage(WM_COMMAND, 169, 0);
     PumpUntil([] { return false; }, 20);
     EXPECT_EQ(3, m_pGame->m_nHandNumber);
+}
+
+// The offer answered through the multiplier window of the installed game windows: its "x2"
+// before the deal, once, and the table deals with the own seat at x2.
+TEST_F(PlayTest, TheMultiplierWindowAnswersTheOffer)
+{
+    InstallGameWindows();
+    TableOptions options;
+    options.multiplier = true;
+    options.hands = 1;
+    Play(options);
+    if (HasFatalFailure())
+        return;
+    ClickButton(BTN_READY);
+    auto* window = dynamic_cast<CDlgMultipleScore*>(m_pFrame->m_pMultipleWnd);
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(PumpUntil([&] { return window->IsWindowVisible() != FALSE; }, 200)) << Lines() << Log();
+    EXPECT_STREQ("x4", window->m_buttons[2].m_szText);
+    RECT rc;
+    window->m_buttons[1].GetWindowRect(&rc);
+    host::display::InjectClick((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    host::display::PumpUntilIdle();
+    EXPECT_FALSE(window->IsWindowVisible());
+    ASSERT_TRUE(PumpUntil([&] { return !Sent(GAMEMSG_DEAL | 0x80000000u).empty(); })) << Lines() << Log();
+    const std::vector<tavktest::WireFrame> answers = Sent(GAMEMSG_MULTIPLIER);
+    ASSERT_EQ(1u, answers.size());
+    EXPECT_EQ(0, Word(answers[0], 0));
+    EXPECT_EQ(1, Word(answers[0], 1));
+    EXPECT_EQ(2, Own()->m_nMultiplier);
+    EXPECT_EQ(0, ReportedStart("multipliers x2 ").rfind("multipliers x2 ", 0)) << Lines();
 }
 
 } // namespace

@@ -9,3 +9,5 @@ target_compile_definitions(tests_tablesrv PRIVATE
 target_link_libraries(tests_tablesrv PRIVATE table)
 add_dependencies(tests_tablesrv sound_sets tavk_res table_theme tavk_version_image od_skin odctrl_res dlg_skin
   zkchatex_version zkadctrl_version)
+# A game answers the multiplier offer through the game windows' own multiplier window.
+target_link_libraries(tests_tablesrv PRIVATE windows)

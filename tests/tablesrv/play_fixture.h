@@ -44,10 +44,7 @@ public:
     {
         offers.push_back(dwChoice);
         seconds = nSeconds;
-        CGameFrame answer(GAMEMSG_MULTIPLIER);
-        answer.PutInt(CMahJongApp::GetOwnSeat());
-        answer.PutInt(index);
-        answer.PutInt(0);
+        CGameFrame answer = EncodeMultipleChoice(CMahJongApp::GetOwnSeat(), index);
         if (m_pFrame)
             m_pFrame->SendGameMsg(answer.GetFrame());
     }

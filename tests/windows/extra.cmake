@@ -5,5 +5,6 @@ add_dependencies(tests_windows sound_sets tavk_res table_theme tavk_version_imag
   zkchatex_version zkadctrl_version)
 target_link_libraries(tests_windows PRIVATE testserver)
 # The result and score windows read hand results the local table server's encoders write, and
-# whole hands are played against that server.
+# whole hands are played against that server; the award and multiplier tests build their records
+# with the same encoders.
 target_link_libraries(tests_windows PRIVATE tablesrv)
