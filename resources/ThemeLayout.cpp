@@ -10,8 +10,8 @@ namespace themegen {
 
 const WindowSizes kWin {};
 
-// The award window draws from a back buffer of 150 x 125: one size fits both columns.
-Rect AwardSize(bool) { return R(0, 0, 150, 64); }
+// The award window draws from a back buffer of 150 x 125; each class's panel fits it.
+Rect AwardSize(bool large) { return large ? R(0, 0, 150, 64) : R(0, 0, 146, 64); }
 
 namespace {
 
@@ -358,7 +358,7 @@ Layout Small()
     L.lineHeight = 19;
     L.magicBar = { 636, 250, 794, 270 };
     L.chat = { 636, 340, 794, 592 };
-    L.awardWnd = R(640, 272, AwardSize(false).W(), AwardSize(false).H());
+    L.awardWnd = R(642, 272, AwardSize(false).W(), AwardSize(false).H());
     Rect* b = L.buttons;
     b[5] = R(748, 2, 20, 16);
     b[6] = R(772, 2, 20, 16);

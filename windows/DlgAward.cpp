@@ -73,14 +73,7 @@ int CDlgAward::OnCreate(LPCREATESTRUCT lpcs)
         theLog.Printf("【CDlgAward::OnCreate】call CWnd::OnCreate() failed");
         return -1;
     }
-    HDC hdcScreen = ::GetDC(nullptr);
-    m_hdcMem = ::CreateCompatibleDC(hdcScreen);
-    m_hbmBack = m_hdcMem ? ::CreateCompatibleBitmap(hdcScreen, kBackWidth, kBackHeight) : nullptr;
-    ::ReleaseDC(nullptr, hdcScreen);
-    if (!m_hdcMem || !m_hbmBack)
-        return -1;
-    m_hbmOld = ::SelectObject(m_hdcMem, m_hbmBack);
-    return 0;
+    return m_back.Create(kBackWidth, kBackHeight) == CBackBuffer::OK ? 0 : -1;
 }
 
 void CDlgAward::OnDestroy()
@@ -88,16 +81,7 @@ void CDlgAward::OnDestroy()
     for (UINT_PTR id : { TIMER_FIRST, TIMER_SECOND, TIMER_THIRD })
         KillTimer(id);
     DropFanTool();
-    if (m_hdcMem) {
-        if (m_hbmOld)
-            ::SelectObject(m_hdcMem, m_hbmOld);
-        ::DeleteDC(m_hdcMem);
-    }
-    if (m_hbmBack)
-        ::DeleteObject(m_hbmBack);
-    m_hdcMem = nullptr;
-    m_hbmBack = nullptr;
-    m_hbmOld = nullptr;
+    m_back.Release();
     CWnd::OnDestroy();
 }
 
@@ -154,9 +138,10 @@ void CDlgAward::FillFan(int nFan, int nValue)
     m_hbmFan = Theme().LoadPicture(path);
     const POINT at = Theme().Point("Award", "ptRequest1");
     SIZE ext {};
-    HGDIOBJ old = ::SelectObject(m_hdcMem, Theme().GetFont(THEMEFONT_NORMAL));
-    ::GetTextExtentPoint32(m_hdcMem, m_strFirst, m_strFirst.GetLength(), &ext);
-    ::SelectObject(m_hdcMem, old);
+    const HDC hdc = m_back.GetDC();
+    HGDIOBJ old = ::SelectObject(hdc, Theme().GetFont(THEMEFONT_NORMAL));
+    ::GetTextExtentPoint32(hdc, m_strFirst, m_strFirst.GetLength(), &ext);
+    ::SelectObject(hdc, old);
     m_rcFanName = { at.x, at.y, at.x + ext.cx, at.y + ext.cy };
     CToolTipObj& tips = GetMahJongApp()->m_tooltip;
     if (m_hbmFan)
@@ -254,18 +239,19 @@ void CDlgAward::ApplyTheme() { Redraw(); }
 
 void CDlgAward::Redraw()
 {
-    if (!m_hdcMem)
+    const HDC hdc = m_back.GetDC();
+    if (!hdc)
         return;
     CThemeManager& theme = Theme();
     const SIZE size = PanelSize();
-    theme.DrawBitmap(m_hdcMem, 0, 0, size.cx, size.cy, theme.GetBitmap("Award.bmp"), 0, 0, SRCCOPY);
-    HGDIOBJ oldFont = ::SelectObject(m_hdcMem, theme.GetFont(THEMEFONT_SMALLBOLD));
-    ::SetBkMode(m_hdcMem, TRANSPARENT);
+    theme.DrawBitmap(hdc, 0, 0, size.cx, size.cy, theme.GetBitmap("Award.bmp"), 0, 0, SRCCOPY);
+    HGDIOBJ oldFont = ::SelectObject(hdc, theme.GetFont(THEMEFONT_SMALLBOLD));
+    ::SetBkMode(hdc, TRANSPARENT);
     const POINT request1 = theme.Point("Award", "ptRequest1"), award1 = theme.Point("Award", "ptAward1");
     const POINT request2 = theme.Point("Award", "ptRequest2"), award2 = theme.Point("Award", "ptAward2");
     auto text = [&](POINT at, COLORREF cr, const CString& s) {
-        ::SetTextColor(m_hdcMem, cr);
-        ::TextOut(m_hdcMem, at.x, at.y, s, s.GetLength());
+        ::SetTextColor(hdc, cr);
+        ::TextOut(hdc, at.x, at.y, s, s.GetLength());
     };
     CString value;
     value.Format("%d", m_nFirstValue);
@@ -273,14 +259,14 @@ void CDlgAward::Redraw()
     text(award1, kValueColour, value);
     text(request2, kTextColour, m_strSecond);
     text(award2, kValueColour, FormatStringId(kValueFormat, "d", m_nSecondValue));
-    ::SelectObject(m_hdcMem, oldFont);
+    ::SelectObject(hdc, oldFont);
 
     auto sprite = [&](int nCounter, int nSet, int y) {
         CGifAnimSet* set = Sprite(nSet, FALSE);
         const int frames = SpriteFrames(nSet);
         if (nCounter < 0 || !set || frames <= 0)
             return;
-        theme.DrawSpriteFrame(m_hdcMem, set, Sprite(nSet, TRUE), nCounter % frames, award1.x, y - set->m_nHeight / 2);
+        theme.DrawSpriteFrame(hdc, set, Sprite(nSet, TRUE), nCounter % frames, award1.x, y - set->m_nHeight / 2);
     };
     sprite(m_anCounter[0], 0, award1.y);
     sprite(m_anCounter[1], 0, award2.y);
@@ -291,9 +277,9 @@ void CDlgAward::OnPaint()
 {
     PAINTSTRUCT ps;
     HDC hdc = ::BeginPaint(m_hWnd, &ps);
-    if (hdc && m_hdcMem) {
+    if (hdc && m_back.GetDC()) {
         const SIZE size = PanelSize();
-        ::BitBlt(hdc, 0, 0, size.cx, size.cy, m_hdcMem, 0, 0, SRCCOPY);
+        ::BitBlt(hdc, 0, 0, size.cx, size.cy, m_back.GetDC(), 0, 0, SRCCOPY);
     }
     ::EndPaint(m_hWnd, &ps);
 }
@@ -307,15 +293,7 @@ void CDlgAward::OnLButtonDown(UINT nFlags, CPoint point)
 
 // ---------------------------------------------------------------------------- the set's entry points
 
-CWnd* CGameWindowSet::CreateAward(CMainFrame* pFrame)
-{
-    auto* wnd = new CDlgAward(pFrame);
-    if (!wnd->Create()) {
-        delete wnd;
-        return nullptr;
-    }
-    return wnd;
-}
+CWnd* CGameWindowSet::CreateAward(CMainFrame* pFrame) { return Make<CDlgAward>(pFrame); }
 
 void CGameWindowSet::ResetAward(CWnd* pAward)
 {

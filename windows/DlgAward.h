@@ -6,6 +6,7 @@
 
 #include "host/user/afxwin.h"
 #include "platform/MsgHeader.h"
+#include "windows/BackBuffer.h"
 #include "windows/GameWindowSet.h"
 
 class CDlgAward : public CWnd, public IGameWindow {
@@ -45,9 +46,7 @@ public:
     CString TileName(int nCode) const;
 
     CMainFrame* m_pFrame;
-    HDC m_hdcMem = nullptr;
-    HBITMAP m_hbmBack = nullptr;
-    HGDIOBJ m_hbmOld = nullptr;
+    CBackBuffer m_back;
     CString m_strFirst;
     int m_nFirstValue = 0;
     CString m_strSecond;

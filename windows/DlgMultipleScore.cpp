@@ -106,19 +106,11 @@ int CDlgMultipleScore::OnCreate(LPCREATESTRUCT lpcs)
     const RECT rc = ScreenRect();
     MoveWindow(&rc, FALSE);
     Theme().SetWindowRgnFromBitmap(m_hWnd, Theme().GetBitmap("multiplescore.bmp"), kRegionBand, 0xFF00FF);
-    HDC hdcScreen = ::GetDC(nullptr);
-    m_hdcMem = ::CreateCompatibleDC(hdcScreen);
-    if (!m_hdcMem) {
-        ::ReleaseDC(nullptr, hdcScreen);
-        return -1;
-    }
-    m_hbmBack = ::CreateCompatibleBitmap(hdcScreen, rc.right - rc.left, rc.bottom - rc.top);
-    ::ReleaseDC(nullptr, hdcScreen);
-    if (!m_hbmBack) {
+    const CBackBuffer::Result back = m_back.Create(rc.right - rc.left, rc.bottom - rc.top);
+    if (back == CBackBuffer::NO_BITMAP)
         theLog.Printf("CreateCompatibleBitmap Error!");
+    if (back != CBackBuffer::OK)
         return -1;
-    }
-    m_hbmOld = ::SelectObject(m_hdcMem, m_hbmBack);
     for (int i = 0; i < BUTTONS; ++i) {
         if (!m_buttons[i].Create("", BS_OWNERDRAW | WS_VISIBLE, ButtonRect(i), this, FIRST_BUTTON_ID + i))
             return -1;
@@ -133,16 +125,7 @@ int CDlgMultipleScore::OnCreate(LPCREATESTRUCT lpcs)
 void CDlgMultipleScore::OnDestroy()
 {
     KillTimer(TIMER_COUNTDOWN);
-    if (m_hdcMem) {
-        if (m_hbmOld)
-            ::SelectObject(m_hdcMem, m_hbmOld);
-        ::DeleteDC(m_hdcMem);
-    }
-    if (m_hbmBack)
-        ::DeleteObject(m_hbmBack);
-    m_hdcMem = nullptr;
-    m_hbmOld = nullptr;
-    m_hbmBack = nullptr;
+    m_back.Release();
     m_fontCaption.DeleteObject();
     CWnd::OnDestroy();
 }
@@ -247,57 +230,50 @@ void CDlgMultipleScore::ApplyTheme()
 
 void CDlgMultipleScore::Redraw()
 {
-    if (!m_hdcMem)
+    const HDC hdc = m_back.GetDC();
+    if (!hdc)
         return;
     CThemeManager& theme = Theme();
     const RECT wnd = theme.Rect("MultipleScore", "rcWnd");
-    theme.DrawBitmap(m_hdcMem, 0, 0, wnd.right - wnd.left, wnd.bottom - wnd.top, theme.GetBitmap("multiplescore.bmp"),
-        0, 0, SRCCOPY);
+    theme.DrawBitmap(
+        hdc, 0, 0, wnd.right - wnd.left, wnd.bottom - wnd.top, theme.GetBitmap("multiplescore.bmp"), 0, 0, SRCCOPY);
     const RECT timer = theme.Rect("MultipleScore", "rcTimer");
     const int w = timer.right - timer.left, h = timer.bottom - timer.top;
     const int seconds = std::clamp(m_nSeconds, 0, 99);
     HBITMAP digits = theme.GetBitmap("timernumber.bmp");
-    theme.DrawBitmap(m_hdcMem, timer.left, timer.top, w, h, digits, w * (seconds / 10), 0, SRCCOPY);
-    theme.DrawBitmap(m_hdcMem, timer.right, timer.top, w, h, digits, w * (seconds % 10), 0, SRCCOPY);
+    theme.DrawBitmap(hdc, timer.left, timer.top, w, h, digits, w * (seconds / 10), 0, SRCCOPY);
+    theme.DrawBitmap(hdc, timer.right, timer.top, w, h, digits, w * (seconds % 10), 0, SRCCOPY);
     if (m_nChoice >= 0 && m_nChoice <= kLastIndex) {
         const RECT b = ButtonRect(m_nChoice), d = theme.Rect("MultipleScore", "rcFlagDistance");
         const RECT flag = { b.left + d.left, b.top + d.top, b.right + d.right, b.bottom + d.bottom };
-        theme.DrawBitmap(m_hdcMem, flag.left, flag.top, flag.right - flag.left, flag.bottom - flag.top,
+        theme.DrawBitmap(hdc, flag.left, flag.top, flag.right - flag.left, flag.bottom - flag.top,
             theme.GetBitmap("autoflag.bmp"), 0, 0, SRCCOPY);
     }
-    HGDIOBJ old = ::SelectObject(m_hdcMem, theme.GetFont(THEMEFONT_NORMAL));
-    ::SetBkMode(m_hdcMem, TRANSPARENT);
-    ::SetTextColor(m_hdcMem, kTipColour);
-    ::TextOut(m_hdcMem, m_ptTip.x, m_ptTip.y, m_strTip, m_strTip.GetLength());
-    ::SelectObject(m_hdcMem, old);
+    HGDIOBJ old = ::SelectObject(hdc, theme.GetFont(THEMEFONT_NORMAL));
+    ::SetBkMode(hdc, TRANSPARENT);
+    ::SetTextColor(hdc, kTipColour);
+    ::TextOut(hdc, m_ptTip.x, m_ptTip.y, m_strTip, m_strTip.GetLength());
+    ::SelectObject(hdc, old);
 }
 
 void CDlgMultipleScore::OnPaint()
 {
     PAINTSTRUCT ps;
     HDC hdc = ::BeginPaint(m_hWnd, &ps);
-    if (hdc && m_hdcMem) {
+    if (hdc && m_back.GetDC()) {
         CDC* dc = CDC::FromHandle(hdc);
         for (CSkinButton& b : m_buttons)
             if (b.m_hWnd)
                 b.ExcludeFromParentClip(dc);
         const RECT wnd = Theme().Rect("MultipleScore", "rcWnd");
-        ::BitBlt(hdc, 0, 0, wnd.right - wnd.left, wnd.bottom - wnd.top, m_hdcMem, 0, 0, SRCCOPY);
+        ::BitBlt(hdc, 0, 0, wnd.right - wnd.left, wnd.bottom - wnd.top, m_back.GetDC(), 0, 0, SRCCOPY);
     }
     ::EndPaint(m_hWnd, &ps);
 }
 
 // ---------------------------------------------------------------------------- the set's entry points
 
-CWnd* CGameWindowSet::CreateMultiple(CMainFrame* pFrame)
-{
-    auto* wnd = new CDlgMultipleScore(pFrame);
-    if (!wnd->Create()) {
-        delete wnd;
-        return nullptr;
-    }
-    return wnd;
-}
+CWnd* CGameWindowSet::CreateMultiple(CMainFrame* pFrame) { return Make<CDlgMultipleScore>(pFrame); }
 
 void CGameWindowSet::SetPendingContinue(CWnd* pMultiple)
 {

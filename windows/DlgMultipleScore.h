@@ -7,6 +7,7 @@
 #include "host/gdi/font.h"
 #include "host/user/afxwin.h"
 #include "skin/SkinButton.h"
+#include "windows/BackBuffer.h"
 #include "windows/GameWindowSet.h"
 
 class CDlgMultipleScore : public CWnd, public IGameWindow {
@@ -44,9 +45,7 @@ public:
 
     CMainFrame* m_pFrame;
     CSkinButton m_buttons[BUTTONS];
-    HDC m_hdcMem = nullptr;
-    HGDIOBJ m_hbmOld = nullptr;
-    HBITMAP m_hbmBack = nullptr;
+    CBackBuffer m_back;
     int m_nSeconds = 0;
     int m_nChoice = -1;
     POINT m_ptTip {};

@@ -67,13 +67,8 @@ int CDlgWinFail::OnCreate(LPCREATESTRUCT lpcs)
     }
     Theme().SetWindowRgnFromBitmap(m_hWnd, Theme().GetBitmap("WinFail.bmp"), kRegionBand, 0xFF00FF);
     const SIZE size = WindowSize();
-    HDC hdcScreen = ::GetDC(nullptr);
-    m_hdcMem = ::CreateCompatibleDC(hdcScreen);
-    m_hbmBack = m_hdcMem ? ::CreateCompatibleBitmap(hdcScreen, size.cx, size.cy) : nullptr;
-    ::ReleaseDC(nullptr, hdcScreen);
-    if (!m_hdcMem || !m_hbmBack)
+    if (m_back.Create(size.cx, size.cy) != CBackBuffer::OK)
         return -1;
-    m_hbmOld = ::SelectObject(m_hdcMem, m_hbmBack);
     m_pScrollBar = new CSkinScrollBar(TRUE);
     if (!m_pScrollBar->Create(this, Theme().Rect("WinFail", "rcScrollBar"), 0))
         return -1;
@@ -84,16 +79,7 @@ int CDlgWinFail::OnCreate(LPCREATESTRUCT lpcs)
 void CDlgWinFail::OnDestroy()
 {
     KillTimer(TIMER_COUNTDOWN);
-    if (m_hdcMem) {
-        if (m_hbmOld)
-            ::SelectObject(m_hdcMem, m_hbmOld);
-        ::DeleteDC(m_hdcMem);
-    }
-    if (m_hbmBack)
-        ::DeleteObject(m_hbmBack);
-    m_hdcMem = nullptr;
-    m_hbmBack = nullptr;
-    m_hbmOld = nullptr;
+    m_back.Release();
     CWnd::OnDestroy();
 }
 
@@ -137,13 +123,14 @@ void CDlgWinFail::ApplyTheme() { Redraw(); }
 
 void CDlgWinFail::Redraw()
 {
-    if (!m_pEval || !m_hdcMem)
+    const HDC hdc = m_back.GetDC();
+    if (!m_pEval || !hdc)
         return;
     CThemeManager& theme = Theme();
     const SIZE size = WindowSize();
-    theme.DrawBitmap(m_hdcMem, 0, 0, size.cx, size.cy, theme.GetBitmap("WinFail.bmp"), 0, 0, SRCCOPY);
-    HGDIOBJ oldFont = ::SelectObject(m_hdcMem, theme.GetFont(THEMEFONT_BOLD));
-    ::SetBkMode(m_hdcMem, TRANSPARENT);
+    theme.DrawBitmap(hdc, 0, 0, size.cx, size.cy, theme.GetBitmap("WinFail.bmp"), 0, 0, SRCCOPY);
+    HGDIOBJ oldFont = ::SelectObject(hdc, theme.GetFont(THEMEFONT_BOLD));
+    ::SetBkMode(hdc, TRANSPARENT);
     RECT row = theme.Rect("WinFail", "rcFans");
     const int height = row.bottom - row.top;
     const int n = static_cast<int>(m_vFans.size());
@@ -151,26 +138,26 @@ void CDlgWinFail::Redraw()
         const FanRecord& fan = m_vFans[static_cast<size_t>(i)];
         const CString name = LoadResourceText(kFanNames + static_cast<UINT>(fan.fanId));
         const CString points = FormatStringId(kPointsFormat, "d", fan.points);
-        ::SetTextColor(m_hdcMem, kNameColour);
-        ::DrawText(m_hdcMem, name, name.GetLength(), &row, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-        ::SetTextColor(m_hdcMem, kPointsColour);
-        ::DrawText(m_hdcMem, points, points.GetLength(), &row, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        ::SetTextColor(hdc, kNameColour);
+        ::DrawText(hdc, name, name.GetLength(), &row, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        ::SetTextColor(hdc, kPointsColour);
+        ::DrawText(hdc, points, points.GetLength(), &row, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         ::OffsetRect(&row, 0, height);
     }
     // The total in the points' colour, with rows or without.
     const POINT total = theme.Point("WinFail", "ptFan");
     const CString sum = FormatStringId(kPointsFormat, "d", m_pEval->fanTotal);
-    ::SetTextColor(m_hdcMem, kPointsColour);
-    ::TextOut(m_hdcMem, total.x, total.y, sum, sum.GetLength());
+    ::SetTextColor(hdc, kPointsColour);
+    ::TextOut(hdc, total.x, total.y, sum, sum.GetLength());
     if (m_nSeconds > 0) {
         const POINT at = theme.Point("WinFail", "ptTimer");
         CString seconds;
         seconds.Format("%d", m_nSeconds);
-        ::SelectObject(m_hdcMem, theme.GetFont(THEMEFONT_NORMAL));
-        ::SetTextColor(m_hdcMem, kNameColour);
-        ::TextOut(m_hdcMem, at.x, at.y, seconds, seconds.GetLength());
+        ::SelectObject(hdc, theme.GetFont(THEMEFONT_NORMAL));
+        ::SetTextColor(hdc, kNameColour);
+        ::TextOut(hdc, at.x, at.y, seconds, seconds.GetLength());
     }
-    ::SelectObject(m_hdcMem, oldFont);
+    ::SelectObject(hdc, oldFont);
 }
 
 void CDlgWinFail::OnTimer(UINT_PTR nIDEvent)
@@ -207,24 +194,16 @@ void CDlgWinFail::OnPaint()
 {
     PAINTSTRUCT ps;
     HDC hdc = ::BeginPaint(m_hWnd, &ps);
-    if (hdc && m_hdcMem) {
+    if (hdc && m_back.GetDC()) {
         const SIZE size = WindowSize();
-        ::BitBlt(hdc, 0, 0, size.cx, size.cy, m_hdcMem, 0, 0, SRCCOPY);
+        ::BitBlt(hdc, 0, 0, size.cx, size.cy, m_back.GetDC(), 0, 0, SRCCOPY);
     }
     ::EndPaint(m_hWnd, &ps);
 }
 
 // ---------------------------------------------------------------------------- the set's entry points
 
-CWnd* CGameWindowSet::CreateWinFail(CMainFrame* pFrame)
-{
-    auto* wnd = new CDlgWinFail(pFrame);
-    if (!wnd->Create()) {
-        delete wnd;
-        return nullptr;
-    }
-    return wnd;
-}
+CWnd* CGameWindowSet::CreateWinFail(CMainFrame* pFrame) { return Make<CDlgWinFail>(pFrame); }
 
 void CGameWindowSet::ShowWinFailFans(CWnd* pWinFail, const EvalResult* pEval, int nSeconds)
 {

@@ -5,6 +5,7 @@
 
 #include "host/user/afxwin.h"
 #include "rules/MahJongRecords.h"
+#include "windows/BackBuffer.h"
 #include "windows/GameWindowSet.h"
 
 #include <vector>
@@ -32,9 +33,7 @@ public:
     void Redraw();
 
     CMainFrame* m_pFrame;
-    HDC m_hdcMem = nullptr;
-    HBITMAP m_hbmBack = nullptr;
-    HGDIOBJ m_hbmOld = nullptr;
+    CBackBuffer m_back;
     int m_nSeconds = 0;
     CSkinScrollBar* m_pScrollBar = nullptr;
     const EvalResult* m_pEval = nullptr;

@@ -108,6 +108,17 @@ public:
 protected:
     // The table's hidden plain windows, for what is not built yet.
     static IGameWindows* Plain() { return GetDefaultGameWindows(); }
+    // A window of class W on the frame made by its Create(); null, the object deleted, when it
+    // cannot be made.
+    template <class W> static CWnd* Make(CMainFrame* pFrame)
+    {
+        auto* wnd = new W(pFrame);
+        if (!wnd->Create()) {
+            delete wnd;
+            return nullptr;
+        }
+        return wnd;
+    }
 };
 
 // The game windows of this room for the table (SetGameWindows): before AfxWinMain.

@@ -770,15 +770,7 @@ void CResultWnd::WaitForAdWorkers(BOOL bAll)
 
 // ---- The set's members for GAMEWND_RESULT --------------------------------------------------------
 
-CWnd* CGameWindowSet::CreateResult(CMainFrame* pFrame)
-{
-    auto* wnd = new CResultWnd(pFrame);
-    if (!wnd->Create()) {
-        delete wnd;
-        return nullptr;
-    }
-    return wnd;
-}
+CWnd* CGameWindowSet::CreateResult(CMainFrame* pFrame) { return Make<CResultWnd>(pFrame); }
 
 int CGameWindowSet::ShowResult(CWnd* pResult, const MsgHeader* pRecord)
 {

@@ -443,15 +443,7 @@ void CScoreWnd::ApplyTheme()
 
 // ---- The set's members for GAMEWND_SCORE ----------------------------------------------------------
 
-CWnd* CGameWindowSet::CreateScore(CMainFrame* pFrame)
-{
-    auto* wnd = new CScoreWnd(pFrame);
-    if (!wnd->Create()) {
-        delete wnd;
-        return nullptr;
-    }
-    return wnd;
-}
+CWnd* CGameWindowSet::CreateScore(CMainFrame* pFrame) { return Make<CScoreWnd>(pFrame); }
 
 void CGameWindowSet::AddHandRow(CWnd* pScore, int nHand, const int* anScoreChange, const EvalResult* pEval)
 {

@@ -320,19 +320,8 @@ using frame_test::FrameTest;
 Bytes Text(const std::string& s) { return s + std::string(1, '\0'); }
 Bytes Name(const std::string& s) { return tavktest::Padded(s, 20); }
 
-// The frame to the dispatcher, from a buffer aligned as the socket's.
-void FeedTo(CMainFrame* pFrame, const Bytes& frame)
-{
-    std::vector<DWORD> aligned((frame.size() + 3) / 4 + 1, 0);
-    std::memcpy(aligned.data(), frame.data(), frame.size());
-    pFrame->OnGameMessage(reinterpret_cast<MsgHeader*>(aligned.data()));
-}
-
-struct SentFrame {
-    DWORD id;
-    DWORD status;
-    std::string payload;
-};
+using frame_test::FeedTo;
+using frame_test::SentFrame;
 
 // A table the set-up made, on the test clock, against a loopback connection; the chat control
 // records its calls.
@@ -367,25 +356,6 @@ protected:
     void Feed(DWORD id, const Bytes& payload, DWORD status = 1) { Feed(tavktest::EncodeFrame(id, payload, status)); }
     CMahjongClientObj* Game() { return m_pFrame->GetMahJongObj(); }
     CMahjongClientPlayer* Player(int seat) { return Game()->GetClientPlayer(seat); }
-    std::vector<SentFrame> Sent(int ms = 100)
-    {
-        std::vector<SentFrame> out;
-        const std::string bytes = m_pConn->Read(1 << 20, ms);
-        for (size_t at = 0; at + 8 <= bytes.size();) {
-            SentFrame f {};
-            DWORD len = 0;
-            std::memcpy(&f.id, bytes.data() + at, 4);
-            std::memcpy(&len, bytes.data() + at + 4, 4);
-            const size_t head = (f.id & 0x80000000u) ? 12 : 8;
-            if (head == 12)
-                std::memcpy(&f.status, bytes.data() + at + 8, 4);
-            f.payload = bytes.substr(at + head, len);
-            at += head + len;
-            if (f.id != 513)
-                out.push_back(f);
-        }
-        return out;
-    }
     // The texts the chat control was given.
     static std::vector<std::string> ChatLines()
     {

@@ -21,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace frame_test {
@@ -76,6 +79,29 @@ private:
     std::mutex m_lock;
     std::vector<Seen> m_seen;
 };
+
+// A frame the client sent, as the server end of the connection reads it.
+struct SentFrame {
+    DWORD id;
+    DWORD status; // replies only
+    std::string payload;
+    // The payload's 32-bit field i, 0 when the payload ends before it.
+    int Word(size_t i) const
+    {
+        int v = 0;
+        if (payload.size() >= 4 * (i + 1))
+            std::memcpy(&v, payload.data() + 4 * i, 4);
+        return v;
+    }
+};
+
+// A whole frame to the frame's dispatcher, from a buffer aligned as the socket's.
+inline void FeedTo(CMainFrame* pFrame, const std::string& frame)
+{
+    std::vector<DWORD> aligned((frame.size() + 3) / 4 + 1, 0);
+    std::memcpy(aligned.data(), frame.data(), frame.size());
+    pFrame->OnGameMessage(reinterpret_cast<MsgHeader*>(aligned.data()));
+}
 
 class FrameTest : public ::testing::Test {
 protected:
@@ -153,6 +179,27 @@ protected:
         ASSERT_TRUE(m_pConn->ok);
     }
     std::string Log() const { return startup_test::ReadFile(m_strLog); }
+    // The frames the client sent since the last look (ms: how long to wait for the first bytes),
+    // keep-alives left out.
+    std::vector<SentFrame> Sent(int ms = 100)
+    {
+        std::vector<SentFrame> out;
+        const std::string bytes = m_pConn->Read(1 << 20, ms);
+        for (size_t at = 0; at + 8 <= bytes.size();) {
+            SentFrame f {};
+            DWORD len = 0;
+            std::memcpy(&f.id, bytes.data() + at, 4);
+            std::memcpy(&len, bytes.data() + at + 4, 4);
+            const size_t head = (f.id & 0x80000000u) ? 12 : 8;
+            if (head == 12 && at + 12 <= bytes.size())
+                std::memcpy(&f.status, bytes.data() + at + 8, 4);
+            f.payload = bytes.substr(std::min(at + head, bytes.size()), len);
+            at += head + len;
+            if (f.id != 513)
+                out.push_back(f);
+        }
+        return out;
+    }
     // A game of four on the frame whose own seat is 0 and whose turn order puts seat s at screen
     // position 3 - s.
     void SeatFourPlayers(CMahJongObj& game)

@@ -244,17 +244,18 @@ TEST_F(AwardTest, SpritesRunTheirSetsAndStop)
     // The sprite at ptAward1 changes the panel while it runs.
     const POINT a1 = m_pApp->m_themeMgr.Point("Award", "ptAward1");
     award->Redraw();
-    const COLORREF still = ::GetPixel(award->m_hdcMem, a1.x + 16, a1.y);
+    const COLORREF still = ::GetPixel(award->m_back.GetDC(), a1.x + 16, a1.y);
     award->StartFrameTimer(1);
     Advance(CDlgAward::kFrameMs);
-    EXPECT_NE(still, ::GetPixel(award->m_hdcMem, a1.x + 16, a1.y));
+    EXPECT_NE(still, ::GetPixel(award->m_back.GetDC(), a1.x + 16, a1.y));
 
     LoadSprite("award2.gif", 0);
     award->Redraw();
-    const COLORREF before = ::GetPixel(award->m_hdcMem, a1.x + 16, m_pApp->m_themeMgr.Point("Award", "ptAward2").y);
+    const COLORREF before
+        = ::GetPixel(award->m_back.GetDC(), a1.x + 16, m_pApp->m_themeMgr.Point("Award", "ptAward2").y);
     award->StartFrameTimer(-1);
     EXPECT_EQ(1, TicksToStop(2, 1));
-    EXPECT_EQ(before, ::GetPixel(award->m_hdcMem, a1.x + 16, m_pApp->m_themeMgr.Point("Award", "ptAward2").y));
+    EXPECT_EQ(before, ::GetPixel(award->m_back.GetDC(), a1.x + 16, m_pApp->m_themeMgr.Point("Award", "ptAward2").y));
 }
 
 // The frame's awards for a seat only animate: value 0 the third sprite alone, else the kind's.
@@ -348,9 +349,9 @@ TEST_F(AwardTest, TheThreeWindowsOverTheTable)
         HDC hdc;
         POINT pt;
     } probes[] = {
-        { Award(), Award()->m_hdcMem, m_pApp->m_themeMgr.Point("Award", "ptRequest1") },
-        { multiple, multiple->m_hdcMem, multiple->m_ptTip },
-        { winFail, winFail->m_hdcMem, m_pApp->m_themeMgr.Point("WinFail", "ptFan") },
+        { Award(), Award()->m_back.GetDC(), m_pApp->m_themeMgr.Point("Award", "ptRequest1") },
+        { multiple, multiple->m_back.GetDC(), multiple->m_ptTip },
+        { winFail, winFail->m_back.GetDC(), m_pApp->m_themeMgr.Point("WinFail", "ptFan") },
     };
     for (const Probe& p : probes) {
         RECT wr;

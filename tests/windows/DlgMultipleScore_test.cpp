@@ -14,7 +14,7 @@
 namespace {
 
 using award_test::AwardWindowsTest;
-using award_test::SentFrame;
+using frame_test::SentFrame;
 
 class MultipleTest : public AwardWindowsTest {
 protected:
@@ -51,7 +51,7 @@ protected:
         bool same = true;
         for (int j = 0; j < cy && same; ++j)
             for (int i = 0; i < cx && same; ++i)
-                same = ::GetPixel(Multiple()->m_hdcMem, x + i, y + j) == ::GetPixel(pic, xSrc + i, ySrc + j);
+                same = ::GetPixel(Multiple()->m_back.GetDC(), x + i, y + j) == ::GetPixel(pic, xSrc + i, ySrc + j);
         ::SelectObject(pic, old);
         ::DeleteDC(pic);
         return same;

@@ -46,7 +46,7 @@ protected:
         std::vector<bool> out;
         for (int y = rc.top; y < rc.bottom; ++y)
             for (int x = rc.left; x < rc.right; ++x) {
-                const COLORREF a = ::GetPixel(WinFail()->m_hdcMem, x, y), b = ::GetPixel(pic, x, y);
+                const COLORREF a = ::GetPixel(WinFail()->m_back.GetDC(), x, y), b = ::GetPixel(pic, x, y);
                 out.push_back(std::abs(GetRValue(a) - GetRValue(b)) > 40 || std::abs(GetGValue(a) - GetGValue(b)) > 40
                     || std::abs(GetBValue(a) - GetBValue(b)) > 40);
             }
@@ -170,7 +170,7 @@ TEST_F(WinFailTest, NoLinesShowOnlyTheTotal)
     bool points = false;
     for (int y = total.top; y < total.bottom; ++y)
         for (int x = total.left; x < total.right; ++x) {
-            const COLORREF c = ::GetPixel(w->m_hdcMem, x, y);
+            const COLORREF c = ::GetPixel(w->m_back.GetDC(), x, y);
             points
                 = points || (GetRValue(c) > 0xE0 && GetGValue(c) > 0xA8 && GetGValue(c) < 0xD0 && GetBValue(c) < 0x20);
         }

@@ -1,7 +1,7 @@
 // The award, multiplier and refused-win windows on a table the set-up made: the game windows
 // installed (the help's requests recorded), four seats from the base information with the own
 // seat 0 at the bottom, the test clock, and a loopback connection whose server end reads what the
-// windows send.
+// windows send (FrameTest::Sent).
 #pragma once
 
 #include "host/display/headless.h"
@@ -24,18 +24,6 @@ class HelpRecordingSet : public CGameWindowSet {
 public:
     void ShowHelp(CWnd*, int nFan) override { vHelp.push_back(nFan); }
     std::vector<int> vHelp;
-};
-
-struct SentFrame {
-    DWORD id;
-    std::string payload;
-    int Word(size_t i) const
-    {
-        int v = 0;
-        if (payload.size() >= 4 * (i + 1))
-            std::memcpy(&v, payload.data() + 4 * i, 4);
-        return v;
-    }
 };
 
 class AwardWindowsTest : public frame_test::FrameTest {
@@ -64,31 +52,7 @@ protected:
         SetGameWindows(nullptr);
     }
 
-    // The frame to the dispatcher, from a buffer aligned as the socket's.
-    void Feed(const tavktest::Bytes& frame)
-    {
-        std::vector<DWORD> aligned((frame.size() + 3) / 4 + 1, 0);
-        std::memcpy(aligned.data(), frame.data(), frame.size());
-        m_pFrame->OnGameMessage(reinterpret_cast<MsgHeader*>(aligned.data()));
-    }
-    // The frames the client sent since the last look, keep-alives left out.
-    std::vector<SentFrame> Sent(int ms = 100)
-    {
-        std::vector<SentFrame> out;
-        const std::string bytes = m_pConn->Read(1 << 20, ms);
-        for (size_t at = 0; at + 8 <= bytes.size();) {
-            SentFrame f {};
-            DWORD len = 0;
-            std::memcpy(&f.id, bytes.data() + at, 4);
-            std::memcpy(&len, bytes.data() + at + 4, 4);
-            const size_t head = (f.id & 0x80000000u) ? 12 : 8;
-            f.payload = bytes.substr(at + head, len);
-            at += head + len;
-            if (f.id != 513)
-                out.push_back(f);
-        }
-        return out;
-    }
+    void Feed(const tavktest::Bytes& frame) { frame_test::FeedTo(m_pFrame.get(), frame); }
     // The table's time moves on by ms, the windows' timers ticking on the way.
     static void Advance(DWORD ms) { host::display::AdvanceClock(ms); }
     CMahjongClientObj* Game() { return m_pFrame->GetMahJongObj(); }
