@@ -147,8 +147,9 @@ void PlaceTable(Layout& L)
     L.showFirst[1] = { opp.x + r[1].bw - 3 * r[5].bw, top1 + r[1].bh - (r[5].bh - r[5].tail) };
 
     // The walls of the opposite and own seats, centred; the upper layer of a wall lies a
-    // spacing higher.
-    const int wall13 = 17 * r[13].bw;
+    // spacing higher. A game with flowers has eighteen stacks a wall, one without seventeen.
+    const int stacks = 18;
+    const int wall13 = stacks * r[13].bw;
     const int topWallT = top1 + r[1].bh + g + s[13];
     L.wall[1] = R(cx0 - wall13 / 2, topWallT, wall13, r[13].bh);
     const int ownWallT = buttonsTop - g - r[13].bh;
@@ -167,7 +168,7 @@ void PlaceTable(Layout& L)
     const int hand2Bottom = cy - handLen0 / 2 + handLen0;
     L.handFirst[2] = { right2 - r[2].bw, hand2Bottom - r[2].bh };
     L.showFirst[2] = { right2 - r[6].bw, hand2Bottom - 2 * (r[6].bh - s[6]) - (r[6].bh - r[6].tail) };
-    const int wall12 = 16 * (r[12].bh - s[12]) + r[12].bh;
+    const int wall12 = (stacks - 1) * (r[12].bh - s[12]) + r[12].bh;
     const int sideWallT = cy - (wall12 + s[12]) / 2 + s[12];
     L.wall[0] = R(left0 + col + g, sideWallT, r[12].bw, wall12);
     L.wall[2] = R(right2 - col - g - r[12].bw, sideWallT, r[12].bw, wall12);
@@ -250,18 +251,28 @@ void PlaceTable(Layout& L)
         L.itemFlash[pos] = { (a.l + a.r) / 2, (a.t + a.b) / 2 };
         L.state[pos] = R(a.r + 2, a.b - 20, 44, 20);
     }
-    L.state[2] = R(L.avatar[2].l - 46, L.avatar[2].t, 44, 20); // the felt ends right of this panel
-    // The multiplier beside the panel, its box as long as the three units the client moves a
-    // flower line by for it; the banker's count beyond it.
+    // The felt ends right of the right seat's panel: its badge goes left, beyond the multiplier.
+    L.state[2] = R(L.avatar[2].l - 70, L.avatar[2].t, 44, 20);
+    // The multiplier beside the panel, its text turned like the seat's: the client draws a
+    // turned text back over its point (left of it running down for the left seat, left of and
+    // above it upside down for the opposite seat, above it running up for the right seat), so
+    // the box's corner is put that far out; the box is as long as the three units the client
+    // moves a flower line by for it. The banker's count and its number beyond the multiplier.
     const int ml = 3 * d;
-    L.multiple[0] = R(L.avatar[0].r + 2, L.avatar[0].t, mw, ml);
-    L.multiple[1] = R(L.avatar[1].r - ml, L.avatar[1].b + 2, ml, mw);
-    L.multiple[2] = R(L.avatar[2].l - 2 - mw, L.avatar[2].b - ml, mw, ml);
-    L.multiple[3] = R(L.avatar[3].r + 2, L.avatar[3].t, ml, mw);
-    L.eastWin[0] = { L.multiple[0].r + d + 2, L.avatar[0].t + 4 };
-    L.eastWin[1] = { L.avatar[1].l + 4, L.multiple[1].b + d + 2 };
-    L.eastWin[2] = { L.multiple[2].l - d - 2, L.avatar[2].b - 4 };
-    L.eastWin[3] = { L.multiple[3].l, L.multiple[3].b + d + 2 };
+    const int th = 22, tl = big ? 48 : 40; // the multiplier's text: height, room for its length
+    const int bh2 = 24; // the banker's two lines of 12
+    const Rect& a0 = L.avatar[0];
+    const Rect& a1 = L.avatar[1];
+    const Rect& a2 = L.avatar[2];
+    const Rect& a3 = L.avatar[3];
+    L.multiple[0] = R(a0.r + 2 + th, a0.t, mw, ml);
+    L.multiple[1] = R(a1.r + 2 + tl, a1.t + 2 + th + d, ml, mw);
+    L.multiple[2] = R(a2.l - 2 - th, a2.b, mw, ml);
+    L.multiple[3] = R(a3.r + 2, a3.t, ml, mw);
+    L.eastWin[0] = { a0.r + 2 + th + 2 + bh2, a0.t + 4 };
+    L.eastWin[1] = { a1.r + 2 + tl, a1.t + 2 + th + d + bh2 };
+    L.eastWin[2] = { a2.l - 2 - th - 2 - bh2, a2.b - 4 };
+    L.eastWin[3] = { a3.r + 2, a3.t + th + 4 }; // a banker's multiplier is not moved down
     // Phrase bubbles and chat tips beside the panels.
     L.show[0] = { L.avatar[0].r + 4, L.avatar[0].t + av / 2 };
     L.tail[0] = { L.avatar[0].r, L.avatar[0].t + av / 2 };
@@ -284,9 +295,9 @@ void PlaceTable(Layout& L)
     const int back = 4 * d;
     const Rect fTL { TL.l + g, TL.t + g, 0, 0 };
     L.flower[0] = R(fTL.l, fTL.t + back, fw, fh); // down the top left corner's left edge
-    L.flower[1] = R(TR.r - g - fw - back, TR.t + g, fw, fh); // left along the top right corner's top
+    L.flower[1] = R(TR.r - g - fw - back, TR.t + g + 6, fw, fh); // left along the top right corner's top
     L.flower[2] = R(BR.r - g - fw - (big ? 12 : 8), BR.b - g - fh - back, fw, fh); // up the bottom right corner
-    L.flower[3] = R(own.x + back, buttonsTop + (bh - fh) / 2, fw, fh); // along the claim buttons' line
+    L.flower[3] = R(own.x + g + back, buttonsTop + (bh - fh) / 2, fw, fh); // along the claim buttons' line
     // Meld choices above the own hand's left part, a second row over the first.
     const int plateW = L.showGroupFirstTile[0].x + 3 * r[19].bw + (big ? 6 : 5);
     const int plateH = L.showGroupFirstTile[0].y + r[19].bh + (big ? 6 : 5);

@@ -41,6 +41,7 @@ std::string Text(const RECT& r)
 class ThemeLayoutTest : public GameTest, public ::testing::WithParamInterface<SIZE> {
 protected:
     SIZE WindowSize() const override { return GetParam(); }
+    int TileSets() const override { return 0x7F; } // flowers and seasons too: 144 tiles
 
     void SetUp() override
     {
@@ -58,8 +59,8 @@ protected:
         ASSERT_TRUE(m_pGame->ApplySnapshot(Msg(LateTable())));
     }
 
-    // Twenty discards at every seat, one or two melds each, the rest in the hands; seat 0 is
-    // the own seat and on turn.
+    // Twenty discards at every seat, one or two melds each, two flowers, the rest in the hands, a
+    // wall of eighteen stacks a seat (a game with flowers); seat 0 is the own seat and on turn.
     static Bytes LateTable()
     {
         Bytes f = Frame(GAMEMSG_TABLE_SNAPSHOT, { { 0, 4 } }, SNAPSHOT_BYTES);
@@ -77,7 +78,10 @@ protected:
             return type << 8 | rank << 4 | 1;
         };
         for (int s = 0; s < 4; ++s) {
-            Put(f, 60 + 4 * s, 17);
+            Put(f, 60 + 4 * s, 18); // a game with flowers
+            Put(f, 1880 + 4 * s, 2);
+            Put(f, 1896 + 32 * s, 0x501 + 0x10 * s);
+            Put(f, 1896 + 32 * s + 4, 0x601 + 0x10 * s);
             Put(f, 152 + 4 * s, hands[s]);
             Put(f, 1096 + 4 * s, 20);
             for (int i = 0; i < 20; ++i)
@@ -128,7 +132,7 @@ protected:
     RECT m_aInside[TILE_ROWS] {};
 
     // Every area the test keeps apart: each seat's hand, melds, discards, flowers (the room of
-    // four, whichever banker count moves the line), wall (all seventeen stacks), name lines
+    // four, whichever banker count moves the line), wall (all eighteen stacks), name lines
     // and panel.
     std::vector<Area> Areas()
     {
@@ -159,7 +163,7 @@ protected:
                 }
             }
             p->m_nBankerCount = 0;
-            for (int stack = 0; stack < 17; ++stack)
+            for (int stack = 0; stack < 18; ++stack)
                 for (BOOL upper : { FALSE, TRUE }) {
                     POINT pt;
                     EXPECT_TRUE(p->GetWallSlotPos(stack, upper, &pt));
@@ -273,7 +277,12 @@ TEST_P(ThemeLayoutTest, LateTableForAPersonToLookAt)
     for (int i = 0; i < 4; ++i)
         Player(i)->SetPanelAlpha(FALSE, 0);
     ASSERT_TRUE(m_pGame->ApplyWind(Msg(Frame(GAMEMSG_SET_WIND, { { 0, 0 } }))));
+    // Every panel with its multiplier, two with a banker count.
+    ASSERT_TRUE(m_pGame->SetGameConfig(Msg(Frame(GAMEMSG_GAME_CONFIG, { { 128, GAMEOPT_MULTIPLIER } }, 164))));
+    for (int i = 0; i < 4; ++i)
+        Player(i)->m_nMultiplier = 1 << i;
     Player(0)->m_nBankerCount = 2;
+    Player(2)->m_nBankerCount = 1;
     host::display::PumpUntilIdle();
     HDC dc = GetDC(wnd);
     DrawWholeTable(dc, size);

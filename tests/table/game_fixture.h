@@ -117,6 +117,8 @@ private:
 class GameTest : public TableTest {
 protected:
     virtual int PlayerCount() const { return 4; }
+    // Every set but flowers and seasons unless a test plays with them.
+    virtual int TileSets() const { return 0x1F; }
 
     void SetUp() override
     {
@@ -130,6 +132,7 @@ protected:
         delete m_pGame;
         m_pGame = new CMahjongClientObj;
         MahJongInitParam param = TestGameParam(PlayerCount(), &m_sender);
+        param.nTileSets = TileSets();
         ASSERT_TRUE(m_pGame->InitInstance(&param));
         m_pGame->Reset(); // as the own seat's ready reply does
         // The rules' default turn order, 3 - seat, with the banker at seat 0.
