@@ -5,6 +5,7 @@
 
 #include "host/display/desktop.h"
 #include "host/picture_writers.h"
+#include "platform/MessageBox.h"
 #include "platform/SafeFormat.h"
 #include "skin/GifAnimSet.h"
 #include "table/ThemeManager.h"
@@ -296,6 +297,40 @@ TEST_F(AwardTest, TheFormatsTakeTheirArguments)
         EXPECT_TRUE(FormatMatches(text, s.kinds)) << s.id << " " << static_cast<LPCSTR>(text);
     }
     EXPECT_STREQ("本桌不允许托管。", LoadResourceText(13210));
+}
+
+// A close asked of any of the three goes on to the frame as a posted close (whose question is
+// answered No).
+TEST_F(AwardTest, ACloseGoesToTheFrame)
+{
+    CMessageBoxRecorder boxes;
+    for (CWnd* wnd : { m_pFrame->m_pAwardWnd, m_pFrame->m_pMultipleWnd, m_pFrame->m_pWinFailWnd }) {
+        const size_t before = m_pFrame->Seen_(WM_CLOSE).size();
+        wnd->SendMessage(WM_CLOSE, 0, 0);
+        EXPECT_TRUE(::IsWindow(wnd->m_hWnd));
+        host::display::PumpUntilIdle();
+        EXPECT_EQ(before + 1, m_pFrame->Seen_(WM_CLOSE).size());
+    }
+    EXPECT_EQ(3u, boxes.boxes.size());
+}
+
+// Across the layouts' width the panel takes the small class's place and picture, and the
+// multiplier's buttons the strip the theme loaded again.
+TEST_F(AwardTest, AThemeChangeReachesTheWindows)
+{
+    Panel(2, 200, 3);
+    CThemeManager& theme = m_pApp->m_themeMgr;
+    ASSERT_TRUE(theme.Resize(800, 600));
+    m_pFrame->ReloadSkin(&theme);
+    m_pFrame->LayoutChildren(&theme);
+    RECT wr;
+    Award()->GetWindowRect(&wr);
+    m_pFrame->ScreenToClient(&wr);
+    const RECT small = theme.Rect("Award", "rcWnd");
+    EXPECT_TRUE(::EqualRect(&small, &wr));
+    auto* multiple = dynamic_cast<CDlgMultipleScore*>(m_pFrame->m_pMultipleWnd);
+    for (CSkinButton& b : multiple->m_buttons)
+        EXPECT_EQ(theme.GetBitmap("MultipleScoreBtn.bmp"), b.m_hStrip);
 }
 
 // An award with a fan line and a text line, the multiplier choice counting down and a refused
