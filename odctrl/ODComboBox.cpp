@@ -405,7 +405,8 @@ BOOL CODComboBox::CreateParts()
         editStyle = ES_READONLY;
         edit = RECT {};
     }
-    if (!m_edit.Create("ODEDIT", nullptr, editStyle, edit, this, kEditId)) {
+    // No class: the class library's default one, whose double clicks select all.
+    if (!m_edit.Create(nullptr, nullptr, editStyle, edit, this, kEditId)) {
         theLog.Printf("【CODComboBox::CreateParts】the edit part cannot be created");
         return FALSE;
     }

@@ -304,7 +304,8 @@ BOOL CMahJongApp::IsOwnAutoPlay()
 {
     CMainFrame* frame = GetMainFrame();
     CMahJongPlayer* player = frame ? frame->GetOwnPlayer() : nullptr;
-    return player ? player->IsAutoPlay() != 0 : FALSE;
+    // The state bit, whatever switched it on (the player, a time-out, a snapshot).
+    return player && (player->m_nStateBits & PLAYER_STATE_AUTOPLAY) ? TRUE : FALSE;
 }
 
 BOOL CMahJongApp::CreateSoundObject()

@@ -124,11 +124,9 @@ BOOL CMainFrame::GetButtonTip(int nIndex, char* pszText)
     case BTN_SOUND:
         nId = m_settings.EnableSound ? 13244 : 13254;
         break;
-    case BTN_AUTOPLAY: {
-        CMahJongPlayer* own = GetOwnPlayer();
-        nId = own && own->IsAutoPlay() ? 13255 : 13249;
+    case BTN_AUTOPLAY:
+        nId = GetMahJongApp()->IsOwnAutoPlay() ? 13255 : 13249;
         break;
-    }
     default:
         return FALSE;
     }
@@ -277,7 +275,7 @@ void CMainFrame::OnBtnAutoPlay()
         return;
     }
     CMahJongPlayer* own = GetOwnPlayer();
-    const int nMode = own && own->IsAutoPlay() ? 0 : 1;
+    const int nMode = app->IsOwnAutoPlay() ? 0 : 1;
     CGameFrame autoPlay = EncodeAutoPlay(nMode, own ? own->m_szUserName : "");
     // The prompt stays: the server's answer decides.
     SendGameMsg(autoPlay.GetFrame());

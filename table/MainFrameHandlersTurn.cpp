@@ -73,7 +73,10 @@ void CMainFrame::OnShuffle(MsgHeader* pRecord)
     if (!m_pGame->CheckShuffle(pRecord, &rec))
         return;
     m_pGame->Reset();
-    m_pHotTile = nullptr;
+    {
+        CAnimLock lock(m_view.GetAnimationTable());
+        m_pHotTile = nullptr;
+    }
     m_pGame->StartShuffle(pRecord);
     RedrawTable(LAYER_OVERLAY);
 }
@@ -165,7 +168,11 @@ void CMainFrame::OnDiscard(MsgHeader* pRecord)
         m.nFlag = 0;
         PutInt32(frame.data() + MOVE_FRAME_HEADER + 12, 0);
     } else if (CMahjongClientPlayer* own = m_pGame->GetOwnPlayer()) {
-        own->ResetHandSlots();
+        // The raised tile goes down with the rest: the pointer goes with it, or the tile would
+        // stay down under the cursor.
+        CAnimLock lock(m_view.GetAnimationTable());
+        if (own->ResetHandSlots())
+            m_pHotTile = nullptr;
     }
     CMahJongTile* pTile = m_pGame->ApplyDiscard(frame.data(), frame.size());
     if (!pTile)

@@ -326,8 +326,10 @@ void CMainFrame::OnBtnCall()
                         codes.push_back(r.discardCode);
                 }
             }
+            // An empty list leaves no tile to call with (a null list would select them all).
+            static const int kNoCode = 0;
             if (own)
-                own->SelectByCodes(codes.data(), static_cast<int>(codes.size()));
+                own->SelectByCodes(codes.empty() ? &kNoCode : codes.data(), static_cast<int>(codes.size()));
         }
         if (IsShown(m_pItemYesno))
             windows->Dismiss(GAMEWND_ITEM_YESNO, m_pItemYesno);

@@ -353,6 +353,28 @@ TEST_F(ODComboBoxTest, TypingInTheEditPartReportsAnEditChange)
     EXPECT_EQ(Notes(), (Codes { kSelChange, kSelChange }));
 }
 
+// The edit part has the class library's default class, so a double click reaches it and
+// selects its whole text.
+TEST_F(ODComboBoxTest, ADoubleClickInTheEditPartSelectsItsText)
+{
+    MakeDialog(kFruit);
+    Combo().SetCurSel(2);
+    Pump();
+    CODEdit& edit = *Combo().GetEdit();
+    EXPECT_NE(0u, GetClassLong(edit.m_hWnd, GCL_STYLE) & CS_DBLCLKS);
+    const POINT p = Centre(edit.m_hWnd);
+    ClickAt(p);
+    Pump();
+    CString sel;
+    EXPECT_EQ(0, edit.GetSelText(sel));
+    host::display::AdvanceClock(1000);
+    host::display::InjectClick(p.x, p.y);
+    host::display::InjectClick(p.x, p.y);
+    Pump();
+    EXPECT_EQ(static_cast<int>(std::strlen(kFruit[2].c_str())), edit.GetSelText(sel));
+    EXPECT_STREQ(kFruit[2].c_str(), sel);
+}
+
 TEST_F(ODComboBoxTest, SetCurSelAndTheStandardMessages)
 {
     MakeDialog({ "甲", "", "丙" });

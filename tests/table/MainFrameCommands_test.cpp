@@ -116,6 +116,36 @@ TEST_F(MainFrameCommandsTest, AutoPlayThatTheTableForbidsOnlySaysSo)
     EXPECT_TRUE(Sent(60).empty());
 }
 
+// The button and its tip go by the state bit, whatever state value came with it: 1 the
+// player's own switch, 2 a time-out, 0 a table snapshot.
+TEST_F(MainFrameCommandsTest, AutoPlayGoesByTheStateBitWhateverItsValue)
+{
+    m_pApp->m_socket.m_dwOptionWord = 1;
+    const struct {
+        int nBits;
+        int nValue;
+        int nMode; // sent by the button
+        UINT nTip;
+    } cases[] = {
+        { 0, 0, 1, 13249 },
+        { PLAYER_STATE_AUTOPLAY, 1, 0, 13255 },
+        { PLAYER_STATE_AUTOPLAY, 2, 0, 13255 },
+        { PLAYER_STATE_AUTOPLAY, 0, 0, 13255 },
+        { 0, 1, 1, 13249 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bits " << c.nBits << ", value " << c.nValue);
+        Own()->m_nStateBits = c.nBits;
+        Own()->m_nStateValue = c.nValue;
+        char text[65] = "";
+        ASSERT_TRUE(m_pFrame->GetButtonTip(BTN_AUTOPLAY, text));
+        EXPECT_EQ(Text(c.nTip), CString(text));
+        m_pFrame->EnableButton(BTN_AUTOPLAY, TRUE);
+        Command(BTN_AUTOPLAY);
+        EXPECT_EQ(c.nMode, IntAt(SentAlone(), 8));
+    }
+}
+
 TEST_F(MainFrameCommandsTest, SettingsComeBackOnlyOnOkAndTheSameVoicePackSendsNothing)
 {
     m_pFrame->m_settings.Language = 1;

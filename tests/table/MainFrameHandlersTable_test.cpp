@@ -923,6 +923,7 @@ TEST_F(HandlerTest, ASnapshotAsksWhetherToEndAutoPlay)
     for (int i = 0; i < 13; ++i)
         put(168 + 4 * static_cast<size_t>(i), codes[i]);
     put(SNAPSHOT_OFFSET_SHOWN, 1);
+    put(84, PLAYER_STATE_AUTOPLAY); // the own seat is on auto-play, with state value 0
     put(SNAPSHOT_OFFSET_SCORES, 16);
     put(SNAPSHOT_OFFSET_SCORES + 4, -16);
     m_pFrame->GetSettings()->Watchable = 0;
@@ -939,11 +940,14 @@ TEST_F(HandlerTest, ASnapshotAsksWhetherToEndAutoPlay)
     EXPECT_EQ(13263u, boxes.boxes[0].nStringId);
     EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), boxes.boxes[0].nType & MB_ICONMASK);
     EXPECT_EQ(0, boxes.boxes[0].nTimeout);
-    // OK ran the auto-play command, which asks the server.
-    std::vector<DWORD> ids;
+    // OK ran the auto-play command, which asks the server to switch auto-play off.
+    std::vector<SentFrame> autoPlay;
     for (const SentFrame& sent : Sent())
-        ids.push_back(sent.id);
-    EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), 539u));
+        if (sent.id == 539u)
+            autoPlay.push_back(sent);
+    ASSERT_EQ(1u, autoPlay.size());
+    ASSERT_GE(autoPlay[0].payload.size(), 4u);
+    EXPECT_EQ('\0', autoPlay[0].payload[0]); // mode 0
 }
 
 // An item replaces own tiles: the new ones are marked; a code that is no tile drops the record.

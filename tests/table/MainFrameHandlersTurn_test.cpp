@@ -445,19 +445,30 @@ TEST_F(TurnTest, AnOwnDiscardIsNeverMarkedAndEndsAnOnlookersCountdown)
     EXPECT_EQ(1, m_pFrame->m_bWaitMark);
 }
 
-// A discard of another seat puts a raised own tile back in its row.
+// A discard of another seat puts a raised own tile back in its row, and the tile under the
+// cursor rises again at the next move.
 TEST_F(TurnTest, ADiscardOfAnotherSeatLowersARaisedOwnTile)
 {
     DealTable();
     ASSERT_TRUE(Send(GAMEMSG_DISCARD, Ints({ 0, 1, 0x411, 0 })));
+    // The deal animation's end gives the table its normal play.
+    ::SendMessage(m_pFrame->m_hWnd, WM_DEAL_ENDED, 0, 0);
     Settle();
     CMahjongClientTile* t = Player(0)->GetHandTile(3);
     const int y = t->m_nY;
-    ASSERT_GT(t->Lift(TRUE), 0);
+    const POINT at = { t->m_nX + t->m_nCx / 2, t->m_nY + t->m_nCy / 2 };
+    m_pFrame->SetForegroundWindow();
+    m_pFrame->DispatchMouse(MOUSE_MOVE, 0, at.x, at.y);
+    ASSERT_EQ(t, m_pFrame->m_pHotTile);
     Advance(500);
     ASSERT_LT(t->m_nY, y);
     SeatOneDiscards(0x204);
     EXPECT_EQ(y, t->m_nY);
+    EXPECT_EQ(nullptr, m_pFrame->m_pHotTile);
+    m_pFrame->DispatchMouse(MOUSE_MOVE, 0, at.x, at.y);
+    EXPECT_EQ(t, m_pFrame->m_pHotTile);
+    Advance(500);
+    EXPECT_LT(t->m_nY, y);
 }
 
 // A ready declaration with a discard: the call voice, 500 ms in which nothing is dispatched and

@@ -255,6 +255,24 @@ TEST_F(MainFrameInputTest, CallChoiceRaisesOnlyReadyDiscardsAndSendsTheCall)
     EXPECT_EQ(1, Hand(2)->m_bSelectable);
 }
 
+// With a win held the judge is not asked and the ready list stays empty: no tile may go with a
+// call then, and a click on the hand sends nothing.
+TEST_F(MainFrameInputTest, CallChoiceWithAnEmptyReadyListSelectsNoTile)
+{
+    Configure(GAMEOPT_JUDGE_READY);
+    Request(ACTION_TURN | ACTION_CALL | ACTION_WIN, 22);
+    m_pGame->m_nWinResult = 0;
+    m_pGame->m_vReadyInfo.clear();
+    m_pFrame->OnBtnCall();
+    ASSERT_EQ(1, m_pFrame->m_bCallMode);
+    for (int i = 0; Hand(i); ++i)
+        EXPECT_EQ(0, Hand(i)->m_bSelectable) << i;
+    Mouse(MOUSE_MOVE, At(13));
+    EXPECT_EQ(nullptr, m_pFrame->m_pHotTile);
+    Mouse(MOUSE_LDOWN, At(13));
+    EXPECT_TRUE(Sent(60).empty());
+}
+
 TEST_F(MainFrameInputTest, CallChoiceLeftAgainGivesBackTheHandAndTheButtons)
 {
     Request(ACTION_TURN | ACTION_CALL | ACTION_WIN, 4);
