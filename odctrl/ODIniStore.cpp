@@ -1,5 +1,6 @@
 #include "odctrl/ODIniStore.h"
 
+#include "host/base/codepage.h"
 #include "host/base/error.h"
 #include "host/base/strings.h"
 #include "host/sys/file.h"
@@ -229,6 +230,7 @@ CODIniStore::CODIniStore()
     , m_bHasIdentity(false)
     , m_bLoaded(0)
     , m_nCurrent(-1)
+    , m_nNameless(-1)
 {
 }
 
@@ -386,8 +388,9 @@ void CODIniStore::AddLine(LineKind kind, const char* name, const char* value)
     if (kind == kHeader) {
         m_nCurrent = FindSection(name);
         if (m_nCurrent < 0) {
-            m_vSections.push_back(Section { true, name, {} });
+            m_vSections.push_back(Section { true, name, {}, {} });
             m_nCurrent = static_cast<int>(m_vSections.size()) - 1;
+            m_sectionIndex.emplace(Fold(name), m_nCurrent);
         }
         return;
     }
@@ -396,33 +399,43 @@ void CODIniStore::AddLine(LineKind kind, const char* name, const char* value)
     if (m_nCurrent < 0) {
         m_nCurrent = FindSection(nullptr);
         if (m_nCurrent < 0) {
-            m_vSections.push_back(Section { false, {}, {} });
+            m_vSections.push_back(Section { false, {}, {}, {} });
             m_nCurrent = static_cast<int>(m_vSections.size()) - 1;
+            m_nNameless = m_nCurrent;
         }
     }
     Section& section = m_vSections[static_cast<size_t>(m_nCurrent)];
-    if (Key* existing = FindKey(&section, name))
-        existing->strValue = value;
-    else
+    const auto [it, added] = section.keyIndex.try_emplace(Fold(name), section.vKeys.size());
+    if (added)
         section.vKeys.push_back(Key { name, value });
+    else
+        section.vKeys[it->second].strValue = value;
+}
+
+std::string CODIniStore::Fold(const char* name)
+{
+    std::string folded(name ? name : "");
+    bool trail = false;
+    for (char& c : folded) {
+        if (!trail)
+            c = host::AsciiLower(c);
+        trail = !trail && host::IsGbkLead(static_cast<unsigned char>(c));
+    }
+    return folded;
 }
 
 int CODIniStore::FindSection(const char* name) const
 {
-    for (size_t i = 0; i < m_vSections.size(); ++i) {
-        const Section& s = m_vSections[i];
-        if (name ? s.bNamed && _stricmp(s.strName.c_str(), name) == 0 : !s.bNamed)
-            return static_cast<int>(i);
-    }
-    return -1;
+    if (!name)
+        return m_nNameless;
+    const auto it = m_sectionIndex.find(Fold(name));
+    return it == m_sectionIndex.end() ? -1 : it->second;
 }
 
 CODIniStore::Key* CODIniStore::FindKey(Section* section, const char* key)
 {
-    for (Key& k : section->vKeys)
-        if (_stricmp(k.strKey.c_str(), key) == 0)
-            return &k;
-    return nullptr;
+    const auto it = section->keyIndex.find(Fold(key));
+    return it == section->keyIndex.end() ? nullptr : &section->vKeys[it->second];
 }
 
 int CODIniStore::GetString(const char* section, const char* key, const char* def, char* buffer, int size)
@@ -488,6 +501,8 @@ void CODIniStore::Clear()
     CSingleLock lock(&m_lock, TRUE);
     m_vSections.clear();
     m_vSections.shrink_to_fit();
+    m_sectionIndex.clear();
+    m_nNameless = -1;
     m_strIdentity.clear();
     m_bHasIdentity = false;
     m_bLoaded = 0;

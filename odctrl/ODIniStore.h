@@ -6,6 +6,7 @@
 #include "host/sys/sync.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The identity text that keys an enciphered INI when the caller names none, and the byte that
@@ -70,6 +71,8 @@ protected:
         bool bNamed;
         std::string strName;
         std::vector<Key> vKeys;
+        // Folded key name to its index in vKeys, so that a load stays linear in the keys.
+        std::unordered_map<std::string, size_t> keyIndex;
     };
     enum LineKind { kNothing, kHeader, kKeyLine };
 
@@ -82,14 +85,19 @@ protected:
     // name null: the nameless section. The index, or -1.
     int FindSection(const char* name) const;
     static Key* FindKey(Section* section, const char* key);
+    // The name as the lookups compare it: ASCII letters lower-cased, GBK trail bytes kept.
+    static std::string Fold(const char* name);
 
     int m_bRewrite;
     CCriticalSection m_lock;
     std::vector<Section> m_vSections;
+    // Folded section name to its index; the nameless section's index apart (-1: none).
+    std::unordered_map<std::string, int> m_sectionIndex;
     char m_szPath[MAX_PATH];
     int m_bEncrypted;
     std::string m_strIdentity;
     bool m_bHasIdentity;
     int m_bLoaded;
     int m_nCurrent; // the section key lines go to during a load, -1 before the first
+    int m_nNameless;
 };

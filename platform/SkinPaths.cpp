@@ -8,6 +8,7 @@
 #include "platform/LogFile.h"
 #include "platform/Utilities.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,17 +91,19 @@ COLORREF ReadIniColor(LPCSTR section, LPCSTR key, COLORREF crDefault, LPCSTR ini
     if (text[0] == '\0')
         return crDefault;
     if (std::strlen(text) < 2)
-        return static_cast<COLORREF>(std::atoi(text));
+        return static_cast<COLORREF>(SaturatingAtoi(text));
     const char* comma = std::strchr(text, ',');
     if (!comma) {
         const DWORD v = static_cast<DWORD>(ParseIntAuto(text));
         return ((v & 0xFF) << 16) + (v >> 16) + (v & 0xFF00);
     }
-    const int r = std::atoi(text);
-    const int g = std::atoi(comma + 1);
+    // A channel past its range saturates (a skin may carry any number there).
+    auto channel = [](const char* p) { return static_cast<COLORREF>(std::clamp(SaturatingAtoi(p), 0, 255)); };
+    const COLORREF r = channel(text);
+    const COLORREF g = channel(comma + 1);
     const char* second = std::strchr(comma + 1, ',');
-    const int b = second ? std::atoi(second + 1) : 0;
-    return static_cast<COLORREF>(r + g * 256 + b * 65536);
+    const COLORREF b = second ? channel(second + 1) : 0;
+    return r + g * 256 + b * 65536;
 }
 
 void ReadIniPair(LPCSTR section, LPCSTR key, int out[2], LPCSTR iniPath)
@@ -109,7 +112,7 @@ void ReadIniPair(LPCSTR section, LPCSTR key, int out[2], LPCSTR iniPath)
     GetPrivateProfileString(section, key, "", text, sizeof(text), iniPath);
     if (text[0] == '\0' || !out)
         return;
-    out[0] = std::atoi(text);
+    out[0] = SaturatingAtoi(text);
     if (const char* comma = std::strchr(text, ','))
-        out[1] = std::atoi(comma + 1);
+        out[1] = SaturatingAtoi(comma + 1);
 }

@@ -12,25 +12,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// atoi without its overflow: a value that does not fit an int saturates.
-int SaturatingAtoi(const char* p)
-{
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-        negative = *p++ == '-';
-    long long v = 0;
-    for (; IsDigit(*p); ++p) {
-        v = v * 10 + (*p - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1)
-            v = static_cast<long long>(INT_MAX) + 1; // stays past every int, so the rest can only saturate
-    }
-    if (negative)
-        return v > INT_MAX ? INT_MIN : static_cast<int>(-v);
-    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
-}
-
 // The position just past the last of the separators in a GBK text (trail bytes are not
 // separators), or -1 when there is none.
 int LastSeparator(const char* s, const char* separators)
@@ -67,6 +48,24 @@ void LowerCopy(const char* s, char* out)
 }
 
 } // namespace
+
+int SaturatingAtoi(const char* p)
+{
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    long long v = 0;
+    for (; IsDigit(*p); ++p) {
+        v = v * 10 + (*p - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1)
+            v = static_cast<long long>(INT_MAX) + 1; // stays past every int, so the rest can only saturate
+    }
+    if (negative)
+        return v > INT_MAX ? INT_MIN : static_cast<int>(-v);
+    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
 
 void GetExeDir(char* buffer)
 {

@@ -14,6 +14,8 @@ BOOL FileExists(LPCSTR path);
 BOOL CutFileName(char* path);
 // Case-insensitive search within the first 1023 characters of each text.
 LPCSTR StrStrNoCase(LPCSTR text, LPCSTR sought);
+// atoi without its overflow: a value that does not fit an int saturates.
+int SaturatingAtoi(LPCSTR text);
 // "0x" or "0X" and hexadecimal digits, else a decimal number; a decimal that does not fit saturates.
 int ParseIntAuto(LPCSTR text);
 // Reads the number at text into *out (when there is one) and returns the start of the next one

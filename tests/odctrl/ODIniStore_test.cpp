@@ -163,6 +163,10 @@ TEST(CODIniStore, ParsesLinesAsTheStoreDoes)
         { "[S]\nk=\"quoted\"", "S", "k", "\"quoted\"" },
         // a trail byte 0x5D is not the closing bracket
         { "[\x81\x5D]\nk=v", "\x81\x5D", "k", "v" },
+        // trail bytes keep their case: two names apart; lead bytes never fold
+        { "[\x81\x41]\nk=v\n[\x81\x61]\nk=w", "\x81\x41", "k", "v" },
+        { "[S]\n\x81\x41=1\n\x81\x61=2", "S", "\x81\x41", "1" },
+        { "[S]\n\x81\x41Z=1", "S", "\x81\x41z", "1" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

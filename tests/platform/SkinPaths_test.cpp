@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -62,7 +63,8 @@ protected:
         close(fd);
         m_strPath = tmpl;
         std::ofstream(m_strPath) << "[S]\nrgb=255,0,0\nhex=0xFF0000\ndec=16711680\nhash=#255\ndigit=7\n"
-                                    "two=10,20\nempty=\npair=3,4\nsingle=5\n";
+                                    "two=10,20\nempty=\npair=3,4\nsingle=5\n"
+                                    "huge=99999999999,300,-99999999999\nhugepair=99999999999,-99999999999\n";
     }
     void TearDown() override { std::remove(m_strPath.c_str()); }
     std::string m_strPath;
@@ -81,6 +83,8 @@ TEST_F(SkinValuesTest, ColourFormats)
     EXPECT_EQ(ReadIniColor("S", "empty", def, ini), def);
     EXPECT_EQ(ReadIniColor("S", "missing", def, ini), def);
     EXPECT_EQ(ReadIniColor("S", "rgb", def, "/no/such.ini"), def);
+    // Channels past their range saturate.
+    EXPECT_EQ(ReadIniColor("S", "huge", def, ini), 0x00FFFFu);
 }
 
 TEST_F(SkinValuesTest, PairFormats)
@@ -97,6 +101,9 @@ TEST_F(SkinValuesTest, PairFormats)
     ReadIniPair("S", "missing", v, ini);
     EXPECT_EQ(v[0], 5);
     EXPECT_EQ(v[1], 4);
+    ReadIniPair("S", "hugepair", v, ini);
+    EXPECT_EQ(v[0], INT_MAX);
+    EXPECT_EQ(v[1], INT_MIN);
 }
 
 } // namespace
