@@ -6,11 +6,47 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+namespace {
+
+// libFuzzer reads its arguments after this: the paths among them (inputs, corpus folders and
+// the artifact flags) made absolute, since the target works in a folder of its own.
+void AbsoluteArguments(int* argc, char*** argv)
 {
+    char cwd[4096];
+    if (!argc || !argv || !getcwd(cwd, sizeof cwd))
+        return;
+    static std::vector<std::string> s_args;
+    static std::vector<char*> s_argv;
+    s_args.assign(*argv, *argv + *argc);
+    for (size_t i = 1; i < s_args.size(); ++i) {
+        std::string& a = s_args[i];
+        size_t at = 0;
+        if (a[0] == '-') {
+            at = std::string::npos;
+            for (const char* flag : { "-artifact_prefix=", "-exact_artifact_path=", "-dict=" })
+                if (a.compare(0, std::strlen(flag), flag) == 0)
+                    at = std::strlen(flag);
+        }
+        if (at != std::string::npos && at < a.size() && a[at] != '/')
+            a.insert(at, std::string(cwd) + "/");
+    }
+    s_argv.clear();
+    for (std::string& a : s_args)
+        s_argv.push_back(a.data());
+    s_argv.push_back(nullptr);
+    *argv = s_argv.data();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    AbsoluteArguments(argc, argv);
     // Every dropped record writes a line: keep them out of the working folder.
     theLog.SetFileName("/dev/null");
     // The game object reads the fan-order file of the current folder: a folder of our own.

@@ -7,16 +7,19 @@
 #include "host/base/codepage.h"
 #include "host/base/error.h"
 #include "host/base/handle.h"
+#include "host/base/strings.h"
 #include "host/base/time.h"
 #include "host/sys/crt.h"
 #include "host/sys/file.h"
 #include "host/sys/profile.h"
 #include "platform/LogFile.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 
@@ -27,6 +30,8 @@ const char* const FAN_FILE = ".\\fans.dat";
 // share the program folder.
 const char* const FAN_FILE_FOLDER = ".";
 const char* const FAN_FILE_TEMP_PREFIX = "fan";
+// A store takes its temporary for well under a second; one this old was left by an ended client.
+const int FAN_FILE_TEMP_STALE_SECONDS = 60;
 const int FAN_TREE_TRIES = 10;
 const DWORD FAN_TREE_PAUSE_MS = 200;
 const int FAN_TREE_EXIT_CODE = 1;
@@ -1095,6 +1100,56 @@ CMahJongObj::PFN_FATAL_EXIT CMahJongObj::SetFatalExitHook(PFN_FATAL_EXIT pfn)
     PFN_FATAL_EXIT old = s_pfnFatalExit;
     s_pfnFatalExit = pfn ? pfn : DefaultFatalExit;
     return old;
+}
+
+namespace {
+
+// The temporary names a store makes: the prefix, hexadecimal process and serial numbers
+// joined by '-', ".tmp" (any case).
+bool IsFanTempName(const char* name)
+{
+    const size_t prefix = std::strlen(FAN_FILE_TEMP_PREFIX);
+    if (_strnicmp(name, FAN_FILE_TEMP_PREFIX, prefix) != 0)
+        return false;
+    const char* p = name + prefix;
+    for (int part = 0; part < 2; ++part) {
+        const char* start = p;
+        while (std::isxdigit(static_cast<unsigned char>(*p)))
+            ++p;
+        if (p == start || *p != (part == 0 ? '-' : '.'))
+            return false;
+        ++p;
+    }
+    return _stricmp(p, "tmp") == 0;
+}
+
+} // namespace
+
+int CMahJongObj::RemoveStaleFanTemps()
+{
+    const uint64_t now = (static_cast<uint64_t>(std::time(nullptr)) + 11644473600ull) * 10000000ull;
+    const uint64_t stale = static_cast<uint64_t>(FAN_FILE_TEMP_STALE_SECONDS) * 10000000ull;
+    const std::string folder = std::string(FAN_FILE_FOLDER) + "\\";
+    WIN32_FIND_DATA fd;
+    HANDLE find = FindFirstFile((folder + FAN_FILE_TEMP_PREFIX + "*.tmp").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    int removed = 0;
+    do {
+        const uint64_t written
+            = static_cast<uint64_t>(fd.ftLastWriteTime.dwHighDateTime) << 32 | fd.ftLastWriteTime.dwLowDateTime;
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsFanTempName(fd.cFileName) || written + stale > now)
+            continue;
+        if (DeleteFile((folder + fd.cFileName).c_str()))
+            ++removed;
+        else
+            theLog.Printf("【CMahJongObj::RemoveStaleFanTemps】cannot remove %s (error %u)", fd.cFileName,
+                static_cast<unsigned>(GetLastError()));
+    } while (FindNextFile(find, &fd));
+    FindClose(find);
+    if (removed)
+        theLog.Printf("【CMahJongObj::RemoveStaleFanTemps】removed %d stale temporaries of %s", removed, FAN_FILE);
+    return removed;
 }
 
 // 1: stored and read; 0: a try that failed; -1: the tree as written holds no list.

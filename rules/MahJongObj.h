@@ -169,6 +169,9 @@ public:
     // Replaces ".\fans.dat" with the tree the server sent and has the judge read it.
     int SetFanTree(int nVersion, int nByteSum, const void* pData, int nLength);
     static int GetFileSum(const char* pszPath);
+    // Removes the fan-order temporaries beside ".\fans.dat" that a client ended during a store
+    // left behind: named as a store names them and older than any store takes. The count removed.
+    static int RemoveStaleFanTemps();
 
     // What ends the process when a fan tree cannot be stored; tests put their own in.
     typedef void (*PFN_FATAL_EXIT)(int nExitCode);

@@ -7,6 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 dir=${2:-$root/build-fuzz}
+# Absolute from here on: the fuzzers may change their working folder.
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root/fuzz" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null

@@ -137,6 +137,7 @@ BOOL CMahJongApp::StartUp()
         return FALSE;
     }
 
+    CMahJongObj::RemoveStaleFanTemps();
     if (!CZKSocket::SocketInit()) {
         theLog.Printf("call CZKSocket::SocketInit() failed!");
         ShowMessageBoxId(IDS_NET_INIT_FAILED, MB_ICONHAND, 10);
@@ -205,6 +206,12 @@ BOOL CMahJongApp::ParseCommandLine()
         return FALSE;
     }
     LaunchParams& lp = g_launchParams;
+    // Four players and four onlookers: any other seat is refused before the server sees a login.
+    if (lp.nSeat > 7 || lp.nSeat < 0) {
+        theLog.Printf("【CMahJongApp::ParseCommandLine】launch seat %d: the table has seats 1 to 8", lp.nSeat + 1);
+        ShowMessageBoxId(IDS_BAD_LAUNCH, MB_ICONHAND, 10);
+        return FALSE;
+    }
     lp.nSeat += 1;
     const BOOL ok = m_socket.LoginFromLaunchParams();
     lp.nSeat -= 1;
@@ -218,8 +225,6 @@ BOOL CMahJongApp::ParseCommandLine()
     }
     if (m_nPlayerCount < 0)
         m_nPlayerCount = 0;
-    if (lp.nSeat > 7 || lp.nSeat < 0)
-        return FALSE;
     m_bWatcher = lp.nSeat > 3;
     m_nMode = lp.nMode != 0;
     m_bPlayer = !m_bWatcher && !m_nMode;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -843,6 +844,32 @@ TEST_F(FanTreeTest, AGoodTreeReplacesTheFileAndIsReadAtOnce)
     EXPECT_NE(0, fresh.LoadFanTree(".\\fans.dat"));
     EXPECT_EQ((std::vector<int> { 61, 63 }), fresh.GetFanList(4, 3));
     EXPECT_EQ(0, g_nExitCalls);
+}
+
+// A client killed during a store leaves its temporary behind; the next start removes those of
+// the store's pattern that are older than a store takes, and nothing else.
+TEST_F(FanTreeTest, StaleTemporariesOfAStoreAreRemoved)
+{
+    auto make = [](const char* name, int nAgeSeconds) {
+        TempWorkDir::WriteFile(name, "x");
+        struct timeval times[2];
+        gettimeofday(&times[0], nullptr);
+        times[0].tv_sec -= nAgeSeconds;
+        times[1] = times[0];
+        utimes(name, times);
+    };
+    make("fan1A2B-3.tmp", 3600);
+    make("FAN77-1F.TMP", 120);
+    make("fan1A2B-4.tmp", 0); // a store of a running client
+    make("fanother.tmp", 3600);
+    make("fan12-.tmp", 3600);
+    make("fans.dat.tmp", 3600);
+    EXPECT_EQ(2, CMahJongObj::RemoveStaleFanTemps());
+    std::vector<std::string> left = TempWorkDir::TempFiles();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string> { "fan12-.tmp", "fan1A2B-4.tmp", "fanother.tmp", "fans.dat.tmp" }), left);
+    EXPECT_EQ(FANS_A, TempWorkDir::ReadFile("fans.dat"));
+    EXPECT_EQ(0, CMahJongObj::RemoveStaleFanTemps());
 }
 
 std::string Repeat(const std::string& s, int n)

@@ -73,18 +73,24 @@ TEST_F(StartupTest, AnUnloadableThemeOrFanOrderFileEndsStartUpBeforeConnectingWi
     }
 }
 
-// Seat 9 is seat 8 after the hall's count: the login happens, then start-up ends silently.
-TEST_F(StartupTest, SeatNineEndsSilentlyAfterTheLogin)
+// Seats 9 and above (8 and above after the hall's count) are refused with the launch text
+// before the client connects.
+TEST_F(StartupTest, ASeatTheClientCannotPlayIsRefusedBeforeConnecting)
 {
-    ScriptedServer server;
-    server.ExpectFrame(512, nullptr, "login").SendFrame(0x80000200, startup_test::LoginReply(), 1);
-    server.Start();
-    SetLaunch(9, server.Port());
-    CMessageBoxRecorder rec;
-    EXPECT_FALSE(Start());
-    EXPECT_TRUE(server.Finish(5000)) << server.Report();
-    EXPECT_TRUE(rec.boxes.empty());
-    EXPECT_EQ(nullptr, m_pApp->m_pMainWnd);
+    for (int seat : { 9, 100, 65536 }) {
+        SCOPED_TRACE(seat);
+        ScriptedServer server;
+        server.Timeout(300).Mark("connected");
+        server.Start();
+        SetLaunch(seat, server.Port());
+        CMessageBoxRecorder rec;
+        EXPECT_FALSE(Start());
+        EXPECT_FALSE(server.WaitReached("connected", 300)) << server.Report();
+        EXPECT_EQ(startup_test::BoxIds(rec), std::vector<UINT>({ IDS_BAD_LAUNCH }));
+        EXPECT_EQ(nullptr, m_pApp->m_pMainWnd);
+        EXPECT_NE(std::string::npos, Log().find("launch seat " + std::to_string(seat))) << Log();
+        EndApp();
+    }
 }
 
 // Seat 6 watches seat 1: an onlooker with the name of login entry 1, and no start cue.

@@ -72,15 +72,16 @@ TEST_F(TavkProgramTest, LogsInAndSendsTheStartUpMessage)
     EXPECT_TRUE(server.WaitReached("ready", 30000)) << server.Report() << tavk.Errors();
 }
 
-// Seat 9 (seat 8 after the count) ends start-up silently after the login: the program exits 1.
+// Seat 9 (seat 8 after the count) is no seat of the table: start-up ends, after its box's
+// count-down, before the program connects, and the program exits 1.
 TEST_F(TavkProgramTest, AFailedStartExitsWithOne)
 {
     ScriptedServer server;
-    server.Timeout(30000).ExpectFrame(512, nullptr, "login").SendFrame(0x80000200, LoginReply(), 1);
+    server.Timeout(30000).Mark("connected");
     server.Start();
     testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(9, server.Port()));
     EXPECT_EQ(1, tavk.Wait(30000)) << tavk.Errors();
-    EXPECT_TRUE(server.Finish(1000)) << server.Report();
+    EXPECT_FALSE(server.WaitReached("connected", 100)) << server.Report();
 }
 
 // SIGTERM and SIGINT end the message loop on either display (SDL must not take them): the
