@@ -52,6 +52,8 @@ void CZKSocket::ResetState()
     }
     m_bDispatch = TRUE;
     m_bPending = FALSE;
+    m_bBacklog = FALSE;
+    m_dwFrameWait = 0;
     FreeRecvBuffer();
     m_bProxyEnable = FALSE;
     EnterCriticalSection(&m_csSend);
@@ -400,6 +402,14 @@ void CZKSocket::ResumeDispatch()
     }
 }
 
+void CZKSocket::NoteBacklog()
+{
+    if (!m_bBacklog) {
+        m_bBacklog = TRUE;
+        m_dwBacklogSince = GetTickCount();
+    }
+}
+
 void CZKSocket::OnReceive(int nErrorCode)
 {
     m_nLastError = nErrorCode;
@@ -407,8 +417,11 @@ void CZKSocket::OnReceive(int nErrorCode)
         OnClose(nErrorCode);
         return;
     }
-    if (!m_bDispatch) {
+    // A program that is ending takes no more frames: each read queues the next notification,
+    // and a backlog would then keep the quit from ever coming up.
+    if (!m_bDispatch || host::IsQuitPending()) {
         m_bPending = TRUE;
+        NoteBacklog();
         return;
     }
     DWORD waiting = 0;
@@ -417,10 +430,12 @@ void CZKSocket::OnReceive(int nErrorCode)
         return;
     }
     if (waiting == 0) {
+        m_bBacklog = FALSE;
         AsyncSelect(0);
         AsyncSelect(FD_ALL_EVENTS);
         return;
     }
+    NoteBacklog();
     const unsigned long long cap = GetMaxFrameSize();
     // Never past the current frame: the header's first 8 bytes, then the rest of the frame.
     auto frameSize = [&]() -> unsigned long long {
@@ -470,7 +485,12 @@ void CZKSocket::OnReceive(int nErrorCode)
     if (m_nRecvLen < full)
         return;
 
-    // One whole frame: it leaves the receive buffer.
+    // One whole frame: how long it waited unread, and whether unread bytes still wait behind it.
+    m_dwFrameWait = GetTickCount() - m_dwBacklogSince;
+    DWORD behind = 0;
+    if (!IOCtl(FIONREAD, &behind) || behind == 0)
+        m_bBacklog = FALSE;
+    // It leaves the receive buffer.
     MsgHeader* raw = reinterpret_cast<MsgHeader*>(m_pRecvBuf);
     m_pRecvBuf = nullptr;
     m_nRecvLen = 0;
@@ -503,6 +523,7 @@ void CZKSocket::OnReceive(int nErrorCode)
         std::_Exit(1);
     }
     --m_nReceiveDepth;
+    m_dwFrameWait = 0;
     std::free(frame);
 }
 

@@ -104,6 +104,9 @@ public:
     void SuspendDispatch();
     void ResumeDispatch();
     BOOL IsDispatching() const { return m_bDispatch; }
+    // While a frame is dispatched: how long (ms) it waited unread, counted from the moment unread
+    // bytes began to wait without a pause (the frames of a backlog all count from its start).
+    DWORD GetFrameWait() const { return m_dwFrameWait; }
     void ResetState();
     // One step of every blocking wait: FALSE ends the wait (time-out declined, cancelled).
     BOOL WaitStep(DWORD* startTick, BOOL pump);
@@ -159,6 +162,10 @@ public:
     // 9.
     BOOL m_bDispatch = TRUE;
     BOOL m_bPending = FALSE;
+    // Unread bytes have waited since m_dwBacklogSince; the wait of the frame in dispatch.
+    BOOL m_bBacklog = FALSE;
+    DWORD m_dwBacklogSince = 0;
+    DWORD m_dwFrameWait = 0;
     // 10.
     ReplyWaiter m_aWaiters[ZK_MAX_WAITERS];
     // 11. The buffer grows geometrically; m_nRecvCap is its size.
@@ -229,6 +236,8 @@ private:
     CConnectWorker m_connectWorker;
 
     void FreeRecvBuffer();
+    // Unread bytes wait from now on, unless they already did.
+    void NoteBacklog();
     void CloseAfterSendFailure(int error);
     int m_nReceiveDepth = 0;
 };

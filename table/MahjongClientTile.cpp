@@ -171,6 +171,18 @@ int CMahjongClientTile::StartMove(UINT nPeriod, UINT* pFrames, int nKind, int nU
     m_nToX = nToX;
     m_nToY = nToY;
     m_nToRow = nToRow;
+    if (pFrame && pFrame->IsCatchingUp(static_cast<int>(nPeriod * (pFrames ? *pFrames : 1)))) {
+        // The record came too late for its motion.
+        if (pFrames)
+            *pFrames = 0;
+        m_nMoveKind = nKind;
+        SetRowNoLock(m_nToRow);
+        m_nX = m_nToX;
+        m_nY = m_nToY;
+        AddTableFrameLayers(LAYER_OVERLAY);
+        FinishKind(nKind, nUser, 0);
+        return 0;
+    }
     AnimParam p;
     p.x = nToX - nFromX;
     p.y = nToY - nFromY;
@@ -442,20 +454,27 @@ void CMahjongClientTile::EndMove(const AnimEntry* pEntry)
         m_nMoveId = 0;
         AddTableFrameLayers(LAYER_OVERLAY);
     }
-    switch (pEntry->nKind) {
+    FinishKind(pEntry->nKind, pEntry->nUser, pEntry->nId);
+}
+
+void CMahjongClientTile::FinishKind(int nKind, int nUser, int nMotionId)
+{
+    switch (nKind) {
     case ANIMKIND_TILE_MELD:
     case ANIMKIND_TILE_DISCARD:
-        if (pEntry->nUser) {
+        if (nUser) {
             if (CAnimationMgr* pTable = TableAnimations())
-                pTable->Start(pEntry->nUser);
+                pTable->Start(nUser);
         }
-        if (pEntry->nKind == ANIMKIND_TILE_DISCARD)
+        if (nKind == ANIMKIND_TILE_DISCARD)
             PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DISCARD);
         break;
     case ANIMKIND_TILE_DRAW:
         PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
-        // Releases only the hold this motion took, if any: a dealt tile's flight took none.
-        PostToTableFrame(WM_MESSAGE_FLOW, 1, static_cast<LPARAM>(pEntry->nId));
+        // Releases only the hold this motion took, if any: a dealt tile's flight took none, and
+        // a landing without a flight had no motion to hold for.
+        if (nMotionId)
+            PostToTableFrame(WM_MESSAGE_FLOW, 1, static_cast<LPARAM>(nMotionId));
         break;
     case ANIMKIND_TILE_WILD:
         AddTableFrameLayers(LAYER_BACKGROUND); // the indicator belongs to the table drawing

@@ -43,7 +43,8 @@ public:
     int HitTest(const POINT* pt) const;
     void Paint(HDC hdc);
 
-    // The animation table's Start result; *pFrames becomes the count the frame used.
+    // The animation table's Start result; *pFrames becomes the count the frame used (0 when the
+    // frame catches up: the tile is at once where the motion ends, with its end's effects).
     int StartMove(UINT nPeriod, UINT* pFrames, int nKind, int nUser, int nFromX, int nFromY, int nFromRow, int nToX,
         int nToY, int nToRow);
     // The kind of the motion taken out, or 0 when none ran.
@@ -84,6 +85,9 @@ protected:
     void ClearClientFields();
     void Step(const AnimEntry* pEntry);
     void EndMove(const AnimEntry* pEntry);
+    // What the end of a motion of the kind does besides placing the tile; nMotionId: the motion's
+    // id, 0 for a landing without a flight.
+    void FinishKind(int nKind, int nUser, int nMotionId);
     void SetRowNoLock(int nRow);
     int StartTimed(int nCartoon, int nExtraFrames, int nKind, int nUser, int nToX, int nToY, int nToRow);
     void PaintNoLock(HDC hdc, CThemeManager* pTheme);

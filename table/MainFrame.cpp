@@ -132,6 +132,7 @@ ON_MESSAGE(WM_PLAY_SOUND_FX, OnPlaySoundMsg)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()
+    : m_dwUiThread(GetCurrentThreadId())
 {
     std::memset(&m_settings, 0, sizeof m_settings);
     for (CBounceEffect& b : m_bounce)
@@ -140,6 +141,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    *m_pAlive = false;
     IGameWindows* windows = GetGameWindows();
     if (m_pGame) {
         m_pGame->ExitInstance();
@@ -234,7 +236,7 @@ int CMainFrame::AddAnimation(AnimParam* pParam)
     if ((pParam->nKind == ANIMKIND_TILE_DISCARD || pParam->nKind == ANIMKIND_TILE_DRAW) && pParam->x > -150
         && pParam->x < 150 && pParam->y > -150 && pParam->y < 150)
         pParam->nFrames = (pParam->nFrames + 1) / 2;
-    if (!m_settings.EnableAnimate)
+    if (!m_settings.EnableAnimate || IsCatchingUp(static_cast<int>(pParam->nFrames * pParam->nPeriod)))
         pParam->nFrames = 1;
     return m_view.GetAnimationTable()->Add(pParam);
 }
@@ -363,6 +365,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 
 void CMainFrame::OnDestroy()
 {
+    // Handlers that wait in a modal loop return without touching the frame; the boxes still
+    // waiting are not shown (the one up went with the window, whose owned windows go first).
+    *m_pAlive = false;
+    m_pAlive = std::make_shared<bool>(true);
+    m_serverBoxes.clear();
     KillTimer(TIMER_SECOND);
     m_view.Uninit();
     for (CMeldChoiceBox*& p : m_pPlates) {
@@ -674,12 +681,57 @@ BOOL CMainFrame::TranslateAccel(MSG* pMsg)
 
 void CMainFrame::PauseMessages(int ms)
 {
-    if (ms <= 0)
+    if (ms <= 0 || IsCatchingUp(ms))
         return;
     KillTimer(TIMER_RESUME);
     m_bFlowPause = TRUE;
     GetMahJongApp()->m_socket.SuspendDispatch();
     SetTimer(TIMER_RESUME, static_cast<UINT>(ms), nullptr);
+}
+
+BOOL CMainFrame::IsCatchingUp(int nMs)
+{
+    return GetCurrentThreadId() == m_dwUiThread && m_nRecordDepth > 0
+        && m_dwRecordWait > static_cast<DWORD>(std::max(0, nMs));
+}
+
+BOOL CMainFrame::IsQuitting() { return host::IsQuitPending() ? TRUE : FALSE; }
+
+void CMainFrame::ShowServerBox(std::function<int()> pfnShow, std::function<void(int)> pfnThen)
+{
+    if (m_bServerBoxUp) {
+        if (m_serverBoxes.size() >= kServerBoxesWaiting) {
+            m_serverBoxes.pop_front();
+            theLog.Printf("【CMainFrame::ShowServerBox】%d boxes of the server wait already: the oldest dropped",
+                static_cast<int>(kServerBoxesWaiting));
+        }
+        m_serverBoxes.push_back(ServerBox { std::move(pfnShow), std::move(pfnThen) });
+        return;
+    }
+    // One after the other from here, never one inside another's modal loop.
+    m_bServerBoxUp = TRUE;
+    const CFrameGuard guard = Guard();
+    ServerBox box { std::move(pfnShow), std::move(pfnThen) };
+    for (;;) {
+        const int answer = box.pfnShow ? box.pfnShow() : 0;
+        if (!guard.IsAlive())
+            return;
+        if (IsQuitting())
+            break;
+        if (box.pfnThen)
+            box.pfnThen(answer);
+        if (!guard.IsAlive())
+            return;
+        if (m_serverBoxes.empty() || IsQuitting())
+            break;
+        box = std::move(m_serverBoxes.front());
+        m_serverBoxes.pop_front();
+    }
+    if (!m_serverBoxes.empty())
+        theLog.Printf("【CMainFrame::ShowServerBox】the program ends: boxes of the server not shown: %d",
+            static_cast<int>(m_serverBoxes.size()));
+    m_serverBoxes.clear();
+    m_bServerBoxUp = FALSE;
 }
 
 void CMainFrame::SetMessageFlow(int resume) { ::SendMessage(m_hWnd, WM_MESSAGE_FLOW, static_cast<WPARAM>(resume), 0); }

@@ -22,6 +22,9 @@
 #include "table/TableFrame.h"
 #include "table/UserSettings.h"
 
+#include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class CAvatarWnd;
@@ -103,6 +106,21 @@ public:
 
 protected:
     ~IChatSink() = default;
+};
+
+// Whether a frame outlived a call that may run a modal loop (a box, a dialog, a request that
+// waits for its reply): the socket goes on dispatching there, and a record may end the table.
+// Taken before the call, asked after it.
+class CFrameGuard {
+public:
+    explicit CFrameGuard(const std::shared_ptr<bool>& alive)
+        : m_pAlive(alive)
+    {
+    }
+    BOOL IsAlive() const { return *m_pAlive; }
+
+private:
+    std::shared_ptr<const bool> m_pAlive;
 };
 
 class CMainFrame : public CFrameWnd,
@@ -210,6 +228,20 @@ public:
     int GetScreenPos(int nSeat);
     void ShowCallSetup(BOOL bShow) override;
     void ShowFanHelp(int nFan);
+
+    // The guard of this frame's life (CFrameGuard).
+    CFrameGuard Guard() const { return CFrameGuard(m_pAlive); }
+    // A box that a server record opens: up at once when no other such box is, else it waits
+    // its turn (at most kServerBoxesWaiting wait; past that the oldest goes, with a log line).
+    // pfnThen gets the answer when the box ends, while the frame lives and no quit waits.
+    void ShowServerBox(std::function<int()> pfnShow, std::function<void(int)> pfnThen = nullptr);
+    static constexpr size_t kServerBoxesWaiting = 32;
+    size_t GetServerBoxesWaiting() const { return m_serverBoxes.size(); }
+    // A quit waits in the thread's queue: the program is ending.
+    static BOOL IsQuitting();
+    // Catch-up: the record in dispatch waited unread longer than nMs, so an animation (or a
+    // pause) that long is left out (user-interface thread only; FALSE elsewhere).
+    BOOL IsCatchingUp(int nMs) override;
 
     // The socket's callbacks: the game-message dispatcher and the connection's end.
     void OnGameMessage(MsgHeader* pRecord);
@@ -421,4 +453,18 @@ protected:
 
     CMahJongObj* m_pGameBase = nullptr;
     IGameViewModel* m_pGameModel = nullptr;
+
+private:
+    // Set false when the window goes; a frame that is made again gets a new one.
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
+    struct ServerBox {
+        std::function<int()> pfnShow;
+        std::function<void(int)> pfnThen;
+    };
+    std::deque<ServerBox> m_serverBoxes;
+    BOOL m_bServerBoxUp = FALSE;
+    // The thread the frame works on, and the records in dispatch there with the last one's wait.
+    DWORD m_dwUiThread = 0;
+    int m_nRecordDepth = 0;
+    DWORD m_dwRecordWait = 0;
 };

@@ -317,7 +317,8 @@ void CMainFrame::OnBtnScore()
 void CMainFrame::OnBtnConfig()
 {
     UserSettings copy = m_settings;
-    if (GetGameWindows()->RunSettingsDialog(this, &copy) != IDOK)
+    const CFrameGuard guard = Guard();
+    if (GetGameWindows()->RunSettingsDialog(this, &copy) != IDOK || !guard.IsAlive())
         return;
     if (copy.Language != m_settings.Language)
         SendPlayerVoice(3, copy.Language);

@@ -4,6 +4,7 @@
 
 #include "platform/LogFile.h"
 #include "table/GameMsg.h"
+#include "table/MahJongApp.h"
 #include "table/MahjongClientObj.h"
 
 #include <algorithm>
@@ -135,7 +136,16 @@ void CMainFrame::OnGameMessage(MsgHeader* pRecord)
         }
         if (s_pfnProbe && !s_pfnProbe(r->pszName, pRecord))
             return;
+        // The handler may run a modal loop in which the table ends.
+        const CFrameGuard guard = Guard();
+        const DWORD dwOuterWait = m_dwRecordWait;
+        m_dwRecordWait = GetMahJongApp()->m_socket.GetFrameWait();
+        ++m_nRecordDepth;
         (this->*r->pfn)(pRecord);
+        if (guard.IsAlive()) {
+            --m_nRecordDepth;
+            m_dwRecordWait = dwOuterWait;
+        }
         return;
     }
     // Every other id, the kick-out notice included, is the item server's.

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -370,7 +371,10 @@ void CMainFrame::OnHandResult(MsgHeader* pRecord)
         windows->EnableFanHelperReset(m_pFanHelper, FALSE);
     if (m_pScoreWnd && (app->m_bPlayer || app->m_bKeepScore))
         windows->AddHandRow(m_pScoreWnd, m_pGame->m_nHandNumber, result.anScoreChange, &result.eval);
+    const CFrameGuard guard = Guard();
     const int value = m_pResultWnd ? windows->ShowResult(m_pResultWnd, pRecord) : 0;
+    if (!guard.IsAlive())
+        return;
     CGameFrame ack = EncodeHandResultAck(CMahJongApp::GetOwnSeat(), value);
     if (MsgHeader* p = ack.GetFrame())
         SendGameMsg(p);
@@ -461,10 +465,14 @@ void CMainFrame::OnTableSnapshot(MsgHeader* pRecord)
         EnableButton(BTN_AUTOPLAY, TRUE);
         SetToggleLook(m_buttons[BTN_AUTOPLAY], FALSE);
         SetButtonTip(m_buttons[BTN_AUTOPLAY], IDS_TIP_AUTOPLAY_OFF);
-        if (ShowMessageBoxId(IDS_ASK_AUTOPLAY_OFF, MB_OKCANCEL | MB_ICONEXCLAMATION, 0) == IDOK)
-            OnButtonCommand(kFirstButtonId + BTN_AUTOPLAY);
     }
     RedrawTable(LAYER_BACKGROUND);
+    if (app->m_bPlayer)
+        ShowServerBox([] { return ShowMessageBoxId(IDS_ASK_AUTOPLAY_OFF, MB_OKCANCEL | MB_ICONEXCLAMATION, 0); },
+            [this](int answer) {
+                if (answer == IDOK)
+                    OnButtonCommand(kFirstButtonId + BTN_AUTOPLAY);
+            });
 }
 
 void CMainFrame::OnActionWithdrawn(MsgHeader* pRecord)
@@ -638,7 +646,7 @@ void CMainFrame::OnNotice(MsgHeader* pRecord)
         break;
     case NOTICE_MESSAGE_BOX:
         if (notice.bHasText)
-            ShowMessageBox(notice.strText, MB_OK | MB_ICONEXCLAMATION, 10);
+            ShowServerBox([text = notice.strText] { return ShowMessageBox(text, MB_OK | MB_ICONEXCLAMATION, 10); });
         break;
     default:
         break;
@@ -840,9 +848,12 @@ void CMainFrame::OnQuerySettings(MsgHeader*)
 
 void CMainFrame::OnNoBeans(MsgHeader*)
 {
-    ShowMessageBox("您的麻将豆不足，必须退出游戏，请兑换麻将豆后重新游戏", MB_OK | MB_ICONEXCLAMATION, 10);
-    GetMahJongApp()->m_socket.Leave();
-    PostMessage(WM_CLOSE_WHEN_READY);
+    ShowServerBox(
+        [] { return ShowMessageBox("您的麻将豆不足，必须退出游戏，请兑换麻将豆后重新游戏", MB_OK | MB_ICONEXCLAMATION, 10); },
+        [this](int) {
+            GetMahJongApp()->m_socket.Leave();
+            PostMessage(WM_CLOSE_WHEN_READY);
+        });
 }
 
 void CMainFrame::OnServerText(MsgHeader* pRecord)
@@ -876,7 +887,15 @@ void CMainFrame::OnScoreChange(MsgHeader* pRecord)
         FormatStringId(IDS_BALANCE_CHANGED, "sd", static_cast<LPCSTR>(name), change.nBalance), kChatBlue, kChatSize);
 }
 
-void CMainFrame::OnCharge(MsgHeader* pRecord) { GetGameWindows()->RunCharge(this, pRecord); }
+void CMainFrame::OnCharge(MsgHeader* pRecord)
+{
+    // A modal dialog that a record opens waits its turn with the boxes; the record is the socket's.
+    const BYTE* p = reinterpret_cast<const BYTE*>(pRecord);
+    std::vector<BYTE> copy(p, p + CGameRecord(pRecord).GetFrameSize());
+    ShowServerBox([this, copy = std::move(copy)]() mutable {
+        return GetGameWindows()->RunCharge(this, reinterpret_cast<MsgHeader*>(copy.data()));
+    });
+}
 
 void CMainFrame::OnExchangeReply(MsgHeader* pRecord)
 {
@@ -916,7 +935,7 @@ void CMainFrame::OnExchangeReply(MsgHeader* pRecord)
         text = LoadResourceText(IDS_EXCHANGE_FAILED);
         break;
     }
-    ShowMessageBox(text, MB_OK | MB_ICONEXCLAMATION, 0);
+    ShowServerBox([text] { return ShowMessageBox(text, MB_OK | MB_ICONEXCLAMATION, 0); });
 }
 
 void CMainFrame::OnBuyReply(MsgHeader* pRecord)
@@ -961,7 +980,7 @@ void CMainFrame::OnBuyReply(MsgHeader* pRecord)
     default:
         break;
     }
-    ShowMessageBoxId(id, MB_OK | MB_ICONEXCLAMATION, 0);
+    ShowServerBox([id] { return ShowMessageBoxId(id, MB_OK | MB_ICONEXCLAMATION, 0); });
 }
 
 // --- Items ---------------------------------------------------------------------------------------------

@@ -237,7 +237,7 @@ void CMainFrame::OnCall(MsgHeader* pRecord)
     m_bCallDiscard = rec.nDiscardCode != 0;
     std::memcpy(m_callDiscard, discard.GetBytes(), sizeof m_callDiscard);
     static_assert(sizeof m_callDiscard == MOVE_FRAME_HEADER + 16);
-    if (m_bCallDiscard && nPlayed) {
+    if (m_bCallDiscard && nPlayed && !IsCatchingUp(static_cast<int>(kCallDiscardDelayMs))) {
         // The voice is heard before the tile falls; the table keeps working meanwhile.
         SetMessageFlow(0);
         SetTimer(TIMER_CALL_DISCARD, kCallDiscardDelayMs, nullptr);

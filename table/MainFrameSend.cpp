@@ -294,7 +294,9 @@ void CMainFrame::OnClose()
         PostMessage(WM_CLOSE_WHEN_READY);
         return;
     }
-    if (!app->CanExit())
+    // Its boxes, its dialog and the leave's request all wait in modal loops.
+    const CFrameGuard guard = Guard();
+    if (!app->CanExit() || !guard.IsAlive())
         return;
     sock.Leave();
     PostMessage(WM_CLOSE_WHEN_READY);

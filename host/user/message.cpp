@@ -493,6 +493,18 @@ BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return PostTo(w->queue, hWnd, Msg, wParam, lParam);
 }
 
+bool host::IsQuitPending()
+{
+    auto q = CurrentQueue();
+    std::lock_guard<std::mutex> g(q->m);
+    if (q->quit)
+        return true;
+    for (const MSG& m : q->posted)
+        if (m.message == WM_QUIT)
+            return true;
+    return false;
+}
+
 BOOL PostThreadMessage(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     auto q = idThread == GetCurrentThreadId() ? CurrentQueue() : QueueOfThread(idThread);

@@ -227,4 +227,8 @@ void RemoveWaitSource(UINT id);
 // False when the window is not alive.
 bool RunOnWindowThread(HWND hWnd, std::function<void()> fn);
 
+// A quit waits in the calling thread's queue (posted, or left by a modal loop that ended on it),
+// seen without serving or taking anything: the program is ending and should start no more work.
+bool IsQuitPending();
+
 } // namespace host

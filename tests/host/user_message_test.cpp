@@ -194,6 +194,27 @@ TEST_F(UserMessage, QuitEndsGetMessageAndSourcesWakeThePump)
     close(fds[1]);
 }
 
+// A pending quit shows, posted or left by a modal loop, and the look takes nothing.
+TEST_F(UserMessage, AQuitPendingIsSeenWithoutTakingIt)
+{
+    EXPECT_FALSE(host::IsQuitPending());
+    HWND h = Make(WS_POPUP, 0, 0, 10, 10);
+    PostMessage(h, WM_USER + 5, 0, 0);
+    PostQuitMessage(4);
+    EXPECT_TRUE(host::IsQuitPending());
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 5));
+    EXPECT_TRUE(host::IsQuitPending());
+    EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.wParam, 4u);
+    EXPECT_FALSE(host::IsQuitPending());
+    PostThreadMessage(GetCurrentThreadId(), WM_QUIT, 0, 0);
+    EXPECT_TRUE(host::IsQuitPending());
+    EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_FALSE(host::IsQuitPending());
+}
+
 TEST_F(UserMessageConcurrency, SendMessageMaskServesSendsAndCallsButReturnsOnlyForItsObject)
 {
     host::EnableTestClock(false);

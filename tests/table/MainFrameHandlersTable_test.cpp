@@ -1031,6 +1031,104 @@ TEST_F(HandlerTest, NoBeansLeavesTheTable)
     EXPECT_EQ(std::vector<DWORD>({ 514u }), ids);
 }
 
+// Records that open boxes while a server box is up wait their turn: they open one after the
+// other in the order of their records when it ends, never one inside another's modal loop.
+TEST_F(HandlerTest, ServerBoxesOpenOneAtATimeInTheOrderOfTheirRecords)
+{
+    CMessageBoxRecorder boxes;
+    int depth = 0, deepest = 0;
+    boxes.answer = [&](const CMessageBoxRecorder::Box&) {
+        deepest = std::max(deepest, ++depth);
+        if (boxes.boxes.size() == 1) {
+            // The socket goes on dispatching while the box is up.
+            Feed(GAMEMSG_EXCHANGE_REPLY, Bytes(44, '\0'), 5);
+            Feed(GAMEMSG_BUY_REPLY, Bytes(44, '\0'), 2);
+            Feed(GAMEMSG_NOTICE, U32(15) + Text("a notice"));
+            EXPECT_EQ(1u, boxes.boxes.size());
+            EXPECT_EQ(3u, m_pFrame->GetServerBoxesWaiting());
+        }
+        --depth;
+        return IDOK;
+    };
+    Feed(GAMEMSG_EXCHANGE_REPLY, Bytes(44, '\0'), 0);
+    std::vector<std::string> texts;
+    for (const auto& b : boxes.boxes)
+        texts.push_back(b.text);
+    EXPECT_EQ((std::vector<std::string> { std::string(LoadResourceText(13164)), std::string(LoadResourceText(13166)),
+                  std::string(LoadResourceText(13170)), "a notice" }),
+        texts);
+    EXPECT_EQ(1, deepest);
+    EXPECT_EQ(0u, m_pFrame->GetServerBoxesWaiting());
+    // The next record's box is up at once again.
+    Feed(GAMEMSG_NOTICE, U32(15) + Text("again"));
+    EXPECT_EQ("again", boxes.boxes.back().text);
+}
+
+// A flood of box records while one is up keeps the last 32 waiting; the older ones go with a
+// log line each.
+TEST_F(HandlerTest, AtMostThirtyTwoServerBoxesWaitAndTheOldestGo)
+{
+    CMessageBoxRecorder boxes;
+    boxes.answer = [&](const CMessageBoxRecorder::Box&) {
+        if (boxes.boxes.size() == 1) {
+            for (int i = 0; i < 40; ++i)
+                Feed(GAMEMSG_NOTICE, U32(15) + Text("notice " + std::to_string(i)));
+            EXPECT_EQ(CMainFrame::kServerBoxesWaiting, m_pFrame->GetServerBoxesWaiting());
+        }
+        return IDOK;
+    };
+    Feed(GAMEMSG_NOTICE, U32(15) + Text("first"));
+    ASSERT_EQ(33u, boxes.boxes.size());
+    EXPECT_EQ("notice 8", boxes.boxes[1].text);
+    EXPECT_EQ("notice 39", boxes.boxes.back().text);
+    size_t dropped = 0;
+    for (size_t at = 0; (at = Log().find("the oldest dropped", at)) != std::string::npos; ++at)
+        ++dropped;
+    EXPECT_EQ(8u, dropped);
+}
+
+// The table ends while a box is up (here its window goes with the frame, as the program's
+// does): the handler that waited returns without touching the frame, what it would have done
+// after the box is not done, and the boxes still waiting never open.
+TEST_F(HandlerTest, TheTablesEndDuringABoxEndsItsHandlerAndTheBoxesWaiting)
+{
+    m_pApp->m_socket.m_dwOptionWord |= 1;
+    frame_test::RecordingFrame* frame = m_pFrame.release();
+    frame->m_bDeleteAtEnd = true;
+    CMessageBoxRecorder boxes;
+    boxes.answer = [&](const CMessageBoxRecorder::Box&) {
+        if (boxes.boxes.size() == 1) {
+            FeedTo(frame, tavktest::EncodeFrame(GAMEMSG_NO_BEANS, "", 0));
+            frame->DestroyWindow();
+            m_pApp->m_pMainWnd = nullptr;
+        }
+        return IDOK; // OK would switch auto-play off
+    };
+    FeedTo(frame, tavktest::EncodeFrame(GAMEMSG_TABLE_SNAPSHOT, Bytes(SNAPSHOT_BYTES, '\0'), 0));
+    EXPECT_EQ(1u, boxes.boxes.size());
+    EXPECT_TRUE(Sent().empty()); // neither the auto-play switch nor the 571's leave
+}
+
+// A quit while a server box is up (the termination signal): nothing runs after it and no box
+// waiting opens.
+TEST_F(HandlerTest, AQuitDuringAServerBoxEndsTheBoxesAndWhatFollowsThem)
+{
+    CMessageBoxRecorder boxes;
+    boxes.answer = [&](const CMessageBoxRecorder::Box&) {
+        if (boxes.boxes.size() == 1) {
+            Feed(GAMEMSG_NO_BEANS, "");
+            PostQuitMessage(0);
+        }
+        return IDOK;
+    };
+    Feed(GAMEMSG_NO_BEANS, "");
+    EXPECT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ(0u, m_pFrame->GetServerBoxesWaiting());
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_NE(std::string::npos, Log().find("boxes of the server not shown: 1")) << Log();
+    DropQuit();
+}
+
 // A closed connection ends the table: the game state is reset and the window asked to close.
 TEST_F(HandlerTest, AClosedConnectionClosesTheWindow)
 {

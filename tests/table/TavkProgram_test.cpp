@@ -1,6 +1,9 @@
 // The built program as the hall starts it, against the scripted server: the registry and the
 // display come from the test launcher's environment, the platform folder from the hall.
+#include "table/GameMsg.h"
+#include "table/GameMsgRecords.h"
 #include "testserver/program.h"
+#include "tools/tablesrv/TableRecords.h"
 #include "tools/testserver/ScriptedServer.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +129,129 @@ TEST_F(TavkProgramTest, ABadLaunchOnTheHeadlessDisplayEndsAtOnceWithItsBoxOnStan
     const std::string errors = tavk.Errors();
     EXPECT_NE(std::string::npos, errors.find(reinterpret_cast<const char*>(u8"启动参数错误，请从游戏大厅进入游戏！")))
         << errors;
+}
+
+// A hostile server on loopback: records that open boxes while others are up, and floods of
+// them. The client stays up with little memory, and a termination signal ends it cleanly within
+// a second whatever boxes are up.
+class HostileServerTest : public TavkProgramTest {
+protected:
+    // The login, the start-up message and a table of four set up.
+    static void SetUpTable(ScriptedServer& server)
+    {
+        tavktest::BaseInfo info;
+        info.tileSets = 0x1F;
+        info.stacksPerGrab = 2;
+        info.grabPasses = 3;
+        info.bankerSkip = 3;
+        for (const char* name : { "player", "south", "west", "north" }) {
+            tavktest::TableSeat seat;
+            seat.userName = seat.secondName = name;
+            info.seats.push_back(seat);
+        }
+        const int order[4] = { 3, 2, 1, 0 };
+        server.Timeout(30000)
+            .ExpectFrame(512, nullptr, "login")
+            .SendFrame(0x80000200, LoginReply(), 1)
+            .Ignore({ 513, GAMEMSG_PLAYER_VOICE })
+            .ExpectFrame(520, nullptr, "start-up message")
+            .Send(tavktest::EncodeBaseInfo(info))
+            .Send(tavktest::EncodeGameConfig(0, 0))
+            .Send(tavktest::EncodeSeatOrder(order, 0, 0x0F0E0C08));
+    }
+    static tavktest::Bytes Snapshot()
+    {
+        return tavktest::EncodeFrame(GAMEMSG_TABLE_SNAPSHOT, tavktest::Bytes(SNAPSHOT_BYTES, '\0'));
+    }
+    static tavktest::Bytes NoBeans() { return tavktest::EncodeFrame(GAMEMSG_NO_BEANS, ""); }
+    // A failed exchange: status 0, the name and two balances.
+    static tavktest::Bytes FailedExchange()
+    {
+        return tavktest::EncodeFrame(GAMEMSG_EXCHANGE_REPLY, tavktest::Padded("player", 20) + tavktest::Bytes(8, '\0'), 0);
+    }
+    // Up with its peak memory below 150 MB, then ended by SIGTERM within a second with exit 0.
+    static void EndsCleanlyOnSigterm(testing_ts::Program& tavk)
+    {
+        ASSERT_GT(tavk.Pid(), 0);
+        const long peakKb = tavk.StatusKb("VmHWM");
+        const long rssKb = tavk.StatusKb("VmRSS");
+        std::printf("rss %ld kB\n", rssKb);
+        EXPECT_GT(peakKb, 0);
+        EXPECT_LT(peakKb, 150 * 1024);
+        const long long start = testing_ts::NowMs();
+        tavk.Signal(SIGTERM);
+        const int rc = tavk.Wait(1000);
+        const long long ms = testing_ts::NowMs() - start;
+        EXPECT_EQ(0, rc) << "after " << ms << " ms";
+        if (rc == -1)
+            tavk.Wait(10000);
+        std::printf("peak %ld kB, ended %lld ms after SIGTERM\n", peakKb, ms);
+    }
+};
+
+// The snapshot's question has no count-down; a "no beans" record a second later waits behind it
+// (it used to open inside the question's modal loop and, at the end of its count-down, close the
+// table under the question's handler).
+TEST_F(HostileServerTest, ANoBeansRecordWhileTheSnapshotsQuestionIsUp)
+{
+    ScriptedServer server;
+    SetUpTable(server);
+    server.Send(Snapshot()).Pause(1000).Send(NoBeans()).Mark("sent").Timeout(60000).ExpectClose("the client's close");
+    server.Start();
+    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+    ASSERT_TRUE(server.WaitReached("sent", 30000)) << server.Report();
+    // Past the count-down of the box that now waits.
+    testing_ts::SleepMs(11500);
+    EndsCleanlyOnSigterm(tavk);
+    EXPECT_TRUE(server.Finish(5000)) << server.Report();
+}
+
+// Two "no beans" records: the second waits; the first's end leaves and closes the table, and the
+// program ends by itself with exit 0 (the second used to close the table under the first).
+TEST_F(HostileServerTest, TwoNoBeansRecordsLeaveOnceAndEndTheProgram)
+{
+    ScriptedServer server;
+    SetUpTable(server);
+    server.Send(NoBeans() + NoBeans()).Timeout(30000).ExpectFrame(514, nullptr, "the leave").ExpectClose("the client's close");
+    server.Start();
+    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+    EXPECT_EQ(0, tavk.Wait(30000));
+    EXPECT_TRUE(server.Finish(5000)) << server.Report();
+}
+
+// Floods of box records: 3,000 empty snapshots (6.9 MB) and 3,000 failed exchanges, each handled
+// whole (the settings query behind them is answered), then a termination signal; and the signal
+// while such a flood still comes in.
+TEST_F(HostileServerTest, FloodsOfBoxRecordsAndATerminationSignal)
+{
+    for (const tavktest::Bytes& record : { Snapshot(), FailedExchange() }) {
+        SCOPED_TRACE(record.size());
+        tavktest::Bytes flood;
+        for (int i = 0; i < 3000; ++i)
+            flood += record;
+        {
+            ScriptedServer server;
+            SetUpTable(server);
+            server.Send(flood + tavktest::EncodeFrame(GAMEMSG_QUERY_SETTINGS, ""))
+                .Timeout(60000)
+                .ExpectFrame(GAMEMSG_SETTINGS_REPLY, nullptr, "the settings, answered after the flood")
+                .Mark("handled")
+                .ExpectClose("the client's close");
+            server.Start();
+            testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+            ASSERT_TRUE(server.WaitReached("handled", 60000)) << server.Report();
+            EndsCleanlyOnSigterm(tavk);
+            EXPECT_TRUE(server.Finish(5000)) << server.Report();
+        }
+        ScriptedServer server;
+        SetUpTable(server);
+        server.Mark("flooding").Send(flood + flood + flood);
+        server.Start();
+        testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+        ASSERT_TRUE(server.WaitReached("flooding", 30000)) << server.Report();
+        testing_ts::SleepMs(300);
+        EndsCleanlyOnSigterm(tavk);
+    }
 }
 
 // Without a display and without TAVK_DISPLAY=headless the program says why and exits 1 before

@@ -48,7 +48,13 @@ public:
         }
         return CMainFrame::WindowProc(message, wParam, lParam);
     }
-    void PostNcDestroy() override { }
+    // Set, the frame goes with its window as the program's does.
+    void PostNcDestroy() override
+    {
+        if (m_bDeleteAtEnd)
+            delete this;
+    }
+    bool m_bDeleteAtEnd = false;
     void RedrawTable(DWORD dwLayers) override
     {
         if (dwLayers & LAYER_BACKGROUND)

@@ -5,6 +5,7 @@
 #include "testserver/posix_client.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -90,6 +91,24 @@ public:
             SleepMs(10);
         }
         return -1;
+    }
+    pid_t Pid() const { return m_pid; }
+    // A memory figure of /proc/<pid>/status in kB ("VmRSS", "VmHWM" the peak), 0 when unread.
+    long StatusKb(const char* field) const
+    {
+        if (m_pid <= 0)
+            return 0;
+        FILE* f = std::fopen(("/proc/" + std::to_string(m_pid) + "/status").c_str(), "r");
+        if (!f)
+            return 0;
+        const std::string format = std::string(field) + ": %ld";
+        long kb = 0;
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, format.c_str(), &kb) == 1)
+                break;
+        std::fclose(f);
+        return kb;
     }
     void Signal(int sig)
     {
