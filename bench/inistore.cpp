@@ -50,7 +50,8 @@ void BM_LoadFile(benchmark::State& state)
         char value[64];
         benchmark::DoNotOptimize(store.GetString("Section1", "Key1", "", value, sizeof value));
     }
-    state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(mb), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB_per_s"]
+        = benchmark::Counter(static_cast<double>(mb), benchmark::Counter::kIsIterationInvariantRate);
     std::remove(path);
 }
 BENCHMARK(BM_LoadFile)

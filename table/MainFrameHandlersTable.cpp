@@ -849,7 +849,10 @@ void CMainFrame::OnQuerySettings(MsgHeader*)
 void CMainFrame::OnNoBeans(MsgHeader*)
 {
     ShowServerBox(
-        [] { return ShowMessageBox("您的麻将豆不足，必须退出游戏，请兑换麻将豆后重新游戏", MB_OK | MB_ICONEXCLAMATION, 10); },
+        [] {
+            return ShowMessageBox(
+                "您的麻将豆不足，必须退出游戏，请兑换麻将豆后重新游戏", MB_OK | MB_ICONEXCLAMATION, 10);
+        },
         [this](int) {
             GetMahJongApp()->m_socket.Leave();
             PostMessage(WM_CLOSE_WHEN_READY);

@@ -471,6 +471,40 @@ TEST_F(TurnTest, ADiscardOfAnotherSeatLowersARaisedOwnTile)
     EXPECT_LT(t->m_nY, y);
 }
 
+// A flood of animated records (pauses, another seat's draws and discards) behind a long pause:
+// each has waited longer than its animation when its turn comes, so it is applied without it,
+// and the whole flood is worked off at once; a record that comes on time is animated again.
+TEST_F(TurnTest, AFloodOfAnimatedRecordsCatchesUp)
+{
+    DealTable();
+    const size_t before = Handled().size();
+    Queue(GAMEMSG_NOTICE, Ints({ 13, 2000 }));
+    for (int i = 0; i < 200; ++i)
+        Queue(GAMEMSG_NOTICE, Ints({ 13, 1000 }));
+    const int discards[] = { 0x402, 0x403, 0x404, 0x421, 0x422, 0x423, 0x331, 0x332 };
+    for (int code : discards) {
+        Queue(GAMEMSG_DRAW, Ints({ 1, 0, 1, 0, 0 }));
+        Queue(GAMEMSG_DISCARD, Ints({ 1, 7, code, 0 }));
+    }
+    const size_t flood = 1 + 200 + 2 * std::size(discards);
+    ASSERT_TRUE(PumpUntil([&] { return Handled().size() > before; }));
+    Advance(1900);
+    EXPECT_EQ(before + 1, Handled().size()) << "the first pause holds the rest back";
+    Advance(300);
+    EXPECT_EQ(before + flood, Handled().size());
+    EXPECT_TRUE(m_pApp->m_socket.IsDispatching());
+    ASSERT_EQ(static_cast<int>(std::size(discards)), Player(1)->m_nDiscardCount);
+    CMahjongClientTile* last = Player(1)->GetDiscardTile(Player(1)->m_nDiscardCount - 1);
+    EXPECT_FALSE(last->IsMoving());
+    EXPECT_EQ(last->m_nToX, last->m_nX);
+    EXPECT_EQ(last->m_nToY, last->m_nY);
+    // On time again: the next draw flies and holds the records behind it.
+    Advance(100);
+    ASSERT_TRUE(Send(GAMEMSG_DRAW, Ints({ 2, 0, 1, 0, 0 })));
+    EXPECT_FALSE(m_pApp->m_socket.IsDispatching());
+    Settle();
+}
+
 // A ready declaration with a discard: the call voice, 500 ms in which nothing is dispatched and
 // the interface thread runs on, then the discard marked and without a tile voice.
 TEST_F(TurnTest, AReadyDeclarationsDiscardFallsHalfASecondAfterTheVoice)

@@ -167,7 +167,8 @@ protected:
     // A failed exchange: status 0, the name and two balances.
     static tavktest::Bytes FailedExchange()
     {
-        return tavktest::EncodeFrame(GAMEMSG_EXCHANGE_REPLY, tavktest::Padded("player", 20) + tavktest::Bytes(8, '\0'), 0);
+        return tavktest::EncodeFrame(
+            GAMEMSG_EXCHANGE_REPLY, tavktest::Padded("player", 20) + tavktest::Bytes(8, '\0'), 0);
     }
     // Up with its peak memory below 150 MB, then ended by SIGTERM within a second with exit 0.
     static void EndsCleanlyOnSigterm(testing_ts::Program& tavk)
@@ -212,7 +213,10 @@ TEST_F(HostileServerTest, TwoNoBeansRecordsLeaveOnceAndEndTheProgram)
 {
     ScriptedServer server;
     SetUpTable(server);
-    server.Send(NoBeans() + NoBeans()).Timeout(30000).ExpectFrame(514, nullptr, "the leave").ExpectClose("the client's close");
+    server.Send(NoBeans() + NoBeans())
+        .Timeout(30000)
+        .ExpectFrame(514, nullptr, "the leave")
+        .ExpectClose("the client's close");
     server.Start();
     testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
     EXPECT_EQ(0, tavk.Wait(30000));

@@ -92,6 +92,7 @@ protected:
     void SetUp() override
     {
         host::display::EnsureDisplay();
+        DropQuit();
         char tmpl[] = "/tmp/tavk_startup_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_strDir = tmpl;
@@ -175,6 +176,14 @@ protected:
         m_pApp->ExitInstance();
         host::display::PumpUntilIdle();
         m_pApp.reset();
+        DropQuit();
+    }
+    // The quit a main window's end posts: left in the queue, the next client of this thread
+    // would take it for its program's end and read nothing.
+    static void DropQuit()
+    {
+        MSG quit;
+        while (::PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) { }
     }
     std::string Log() const { return ReadFile(m_strDir + "/log.txt"); }
 

@@ -231,9 +231,7 @@ TEST_F(AutoPlayTest, TheAutoPlayButtonSwitchesTheClientsOwnAutoPlayOnAndOff)
 }
 
 // After a time-out the seat is on auto-play (state value 2); the button gives it back.
-// Disabled while the button decides by the state value rather than by state bit 0x20: it asks for
-// auto-play again instead.
-TEST_F(AutoPlayTest, DISABLED_TheAutoPlayButtonEndsTheAutoPlayOfATimeOut)
+TEST_F(AutoPlayTest, TheAutoPlayButtonEndsTheAutoPlayOfATimeOut)
 {
     CMessageBoxRecorder boxes;
     PlayDrawn(3);
