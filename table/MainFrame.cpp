@@ -692,7 +692,7 @@ void CMainFrame::PauseMessages(int ms)
 BOOL CMainFrame::IsCatchingUp(int nMs)
 {
     return GetCurrentThreadId() == m_dwUiThread && m_nRecordDepth > 0
-        && m_dwRecordWait > static_cast<DWORD>(std::max(0, nMs));
+        && m_dwRecordWait > static_cast<DWORD>(std::max(0, nMs)) + kCatchUpGraceMs;
 }
 
 BOOL CMainFrame::IsQuitting() { return host::IsQuitPending() ? TRUE : FALSE; }

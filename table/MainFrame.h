@@ -239,9 +239,11 @@ public:
     size_t GetServerBoxesWaiting() const { return m_serverBoxes.size(); }
     // A quit waits in the thread's queue: the program is ending.
     static BOOL IsQuitting();
-    // Catch-up: the record in dispatch waited unread longer than nMs, so an animation (or a
-    // pause) that long is left out (user-interface thread only; FALSE elsewhere).
+    // Catch-up: the record in dispatch waited unread longer than nMs and the grace, so an
+    // animation (or a pause) that long is left out (user-interface thread only; FALSE elsewhere).
+    // The grace covers what a table holds back in normal play: a deal, a cartoon, a pause.
     BOOL IsCatchingUp(int nMs) override;
+    static constexpr DWORD kCatchUpGraceMs = 5000;
 
     // The socket's callbacks: the game-message dispatcher and the connection's end.
     void OnGameMessage(MsgHeader* pRecord);

@@ -89,8 +89,9 @@ public:
     virtual int SendAction(MsgHeader*) { return 0; }
     // Flashes the window when it is not the foreground one.
     virtual void FlashIfInactive() { }
-    // TRUE while the server's record in hand came too late for an animation of nMs: it is left
-    // out and the table shows its end at once (the frame's catch-up; only on its thread).
+    // TRUE while the server's record in hand came too late for an animation of nMs (it waited
+    // longer than that and a grace): the animation is left out and the table shows its end at
+    // once (the frame's catch-up; only on its thread).
     virtual BOOL IsCatchingUp(int) { return FALSE; }
 
 protected:

@@ -471,14 +471,14 @@ TEST_F(TurnTest, ADiscardOfAnotherSeatLowersARaisedOwnTile)
     EXPECT_LT(t->m_nY, y);
 }
 
-// A flood of animated records (pauses, another seat's draws and discards) behind a long pause:
-// each has waited longer than its animation when its turn comes, so it is applied without it,
-// and the whole flood is worked off at once; a record that comes on time is animated again.
+// A flood of animated records (pauses, another seat's draws and discards): once a record has
+// waited longer than its animation and the grace for the holds of normal play, it is applied
+// without its animation, and the rest of the flood is worked off at once; a record that comes on
+// time is animated again.
 TEST_F(TurnTest, AFloodOfAnimatedRecordsCatchesUp)
 {
     DealTable();
     const size_t before = Handled().size();
-    Queue(GAMEMSG_NOTICE, Ints({ 13, 2000 }));
     for (int i = 0; i < 200; ++i)
         Queue(GAMEMSG_NOTICE, Ints({ 13, 1000 }));
     const int discards[] = { 0x402, 0x403, 0x404, 0x421, 0x422, 0x423, 0x331, 0x332 };
@@ -486,10 +486,13 @@ TEST_F(TurnTest, AFloodOfAnimatedRecordsCatchesUp)
         Queue(GAMEMSG_DRAW, Ints({ 1, 0, 1, 0, 0 }));
         Queue(GAMEMSG_DISCARD, Ints({ 1, 7, code, 0 }));
     }
-    const size_t flood = 1 + 200 + 2 * std::size(discards);
+    const size_t flood = 200 + 2 * std::size(discards);
     ASSERT_TRUE(PumpUntil([&] { return Handled().size() > before; }));
-    Advance(1900);
-    EXPECT_EQ(before + 1, Handled().size()) << "the first pause holds the rest back";
+    // Pauses of a second each, until one has waited past its second and the grace: the n-th
+    // record of the flood has waited n seconds.
+    const int nPaused = static_cast<int>(CMainFrame::kCatchUpGraceMs / 1000) + 2;
+    Advance(1000 * nPaused - 100);
+    EXPECT_EQ(before + nPaused, Handled().size());
     Advance(300);
     EXPECT_EQ(before + flood, Handled().size());
     EXPECT_TRUE(m_pApp->m_socket.IsDispatching());
