@@ -562,6 +562,7 @@ BOOL CMahjongClientObj::StartDeal(const MsgHeader* pRecord)
         return FALSE;
     }
     JoinDealWorker();
+    InterlockedExchange(&m_bStopDeal, 0);
     SetWallBreak(rec.nBanker, rec.nDice);
     std::fill(std::begin(m_anDealCodes), std::end(m_anDealCodes), 0);
     for (int i = 0; i < rec.nCount; ++i)
@@ -593,10 +594,23 @@ DWORD WINAPI CMahjongClientObj::DealThreadProc(LPVOID pParam)
     // The deal is over before the records it held back are handled (they run inside the resume).
     InterlockedExchange(&pThis->m_bDealResuming, 1);
     InterlockedExchange(&pThis->m_bDealing, 0);
-    if (ITableFrame* pFrame = GetTableFrame())
-        pFrame->SetMessageFlow(1);
+    // A stopped deal's frame is going: nothing is resumed there.
+    if (!pThis->IsDealStopped())
+        if (ITableFrame* pFrame = GetTableFrame())
+            pFrame->SetMessageFlow(1);
     InterlockedExchange(&pThis->m_bDealResuming, 0);
     return 0;
+}
+
+BOOL CMahjongClientObj::IsDealStopped() const
+{
+    return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_bStopDeal), 0, 0) != 0;
+}
+
+void CMahjongClientObj::StopDealWorker()
+{
+    InterlockedExchange(&m_bStopDeal, 1);
+    JoinDealWorker();
 }
 
 CMahJongTile* CMahjongClientObj::TakeShownWallTile(int bFromFront, int nSkip)
@@ -619,7 +633,7 @@ void CMahjongClientObj::ForgetWallTile(CMahJongTile* pTile)
 
 void CMahjongClientObj::DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL bBankerExtra)
 {
-    if (InterlockedCompareExchange(&m_bStopDeal, 0, 0))
+    if (IsDealStopped())
         return;
     CMahJongTile* apTiles[8] = {};
     int n = 0;
@@ -654,6 +668,8 @@ void CMahjongClientObj::RunDeal()
         for (int i = 0; i < nCount; ++i, nSeat = GetNextSeat(nSeat))
             DealTo(GetClientPlayer(nSeat), std::min(nGrab, 8), FALSE);
     }
+    if (IsDealStopped())
+        return;
     CGameFrame ack = EncodeDealAck(GetOwnSeat());
     SendMsg(ack.GetFrame());
     int nSeat = nBanker;

@@ -123,6 +123,9 @@ public:
     BOOL IsDealing() const;
     // Waits for the deal worker (serving sent messages meanwhile).
     void JoinDealWorker();
+    // Stops the deal worker at its next step and waits for it: the frame goes. Once stopped, the
+    // worker looks up nothing through the frame, sends nothing and resumes nothing.
+    void StopDealWorker();
     // Lays the tile objects into the wall's positions 0 .. wall length - 1.
     void LayWall();
     // A wall tile taken as TakeWallTile takes it, and gone from the wall's display.
@@ -167,6 +170,7 @@ protected:
     HANDLE m_hDealThread;
     volatile LONG m_bDealing;
     volatile LONG m_bDealResuming; // the worker's last resume runs: the records it held are handled
-    volatile LONG m_bStopDeal; // the object goes: the worker ends at its next step
+    volatile LONG m_bStopDeal; // the object or the frame goes: the worker ends at its next step
+    BOOL IsDealStopped() const;
     IMsgSender* m_pSender;
 };

@@ -370,6 +370,9 @@ void CMainFrame::OnDestroy()
     *m_pAlive = false;
     m_pAlive = std::make_shared<bool>(true);
     m_serverBoxes.clear();
+    // The deal worker reaches the frame, its view and its lookups: it ends before they go.
+    if (m_pGame)
+        m_pGame->StopDealWorker();
     KillTimer(TIMER_SECOND);
     m_view.Uninit();
     for (CMeldChoiceBox*& p : m_pPlates) {

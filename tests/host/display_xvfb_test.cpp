@@ -4,6 +4,7 @@
 #include "host/display/headless.h"
 #include "host/user/paint.h"
 #include "host/user/window.h"
+#include "testserver/xvfb.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -37,48 +38,6 @@ pid_t Spawn(const std::vector<std::string>& args)
     pid_t pid = -1;
     return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
 }
-
-// An X server of its own on a free display number, for the test's lifetime.
-class Xvfb {
-public:
-    bool Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[]
-            = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr };
-        const bool spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (spawned && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!spawned || number.empty())
-            return false;
-        m_strDisplay = ":" + number;
-        return true;
-    }
-    ~Xvfb()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return m_strDisplay; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_strDisplay;
-};
 
 const COLORREF kTable = RGB(0x20, 0x80, 0x40);
 const COLORREF kMark = RGB(0xC0, 0x30, 0x20);
@@ -217,7 +176,7 @@ TEST(DisplayXvfbDeathTest, ACaptionDragMovesTheSystemWindowAndARestoreShowsTheTa
     // The child runs this body again up to the statement: it finds DISPLAY set and starts no
     // server of its own.
     const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
-    Xvfb server;
+    testing_ts::Xvfb server;
     if (!child) {
         ASSERT_TRUE(server.Start()) << "Xvfb did not start";
     }

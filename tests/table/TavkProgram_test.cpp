@@ -3,6 +3,7 @@
 #include "table/GameMsg.h"
 #include "table/GameMsgRecords.h"
 #include "testserver/program.h"
+#include "testserver/xvfb.h"
 #include "tools/tablesrv/TableRecords.h"
 #include "tools/testserver/ScriptedServer.h"
 
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -133,9 +136,34 @@ TEST_F(TavkProgramTest, ABadLaunchOnTheHeadlessDisplayEndsAtOnceWithItsBoxOnStan
 
 // A hostile server on loopback: records that open boxes while others are up, and floods of
 // them. The client stays up with little memory, and a termination signal ends it cleanly within
-// a second whatever boxes are up.
+// a second whatever boxes are up. It runs on an X server of its own, where a person could see
+// the boxes, so that they stay up until answered or counted down.
 class HostileServerTest : public TavkProgramTest {
 protected:
+    void SetUp() override
+    {
+        TavkProgramTest::SetUp();
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "Xvfb is missing (scripts/packages.txt lists it)";
+        ASSERT_TRUE(m_x.Start()) << "Xvfb did not start";
+        for (const char* name : { "DISPLAY", "TAVK_DISPLAY", "SDL_VIDEODRIVER" })
+            if (const char* v = std::getenv(name))
+                m_saved.emplace_back(name, v);
+        setenv("DISPLAY", m_x.Display().c_str(), 1);
+        unsetenv("TAVK_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    void TearDown() override
+    {
+        for (const char* name : { "DISPLAY", "TAVK_DISPLAY", "SDL_VIDEODRIVER" })
+            unsetenv(name);
+        for (const auto& [name, value] : m_saved)
+            setenv(name.c_str(), value.c_str(), 1);
+        TavkProgramTest::TearDown();
+    }
+    testing_ts::Xvfb m_x;
+    std::vector<std::pair<std::string, std::string>> m_saved;
+
     // The login, the start-up message and a table of four set up.
     static void SetUpTable(ScriptedServer& server)
     {

@@ -1,15 +1,19 @@
 // Whole hands end to end: the client as the hall starts it, inside the test program, against the
 // local table server on a fixed wall, played by clicks on the headless screen as a person plays.
+#include "host/base/time.h"
+#include "table/TableFrame.h"
 #include "tablesrv/deals.h"
 #include "tablesrv/play_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,7 +65,7 @@ bool PacedSleep(DWORD ms)
         return false;
     const DWORD until = GetTickCount() + ms;
     for (int i = 0; i < 2000 && static_cast<int>(until - GetTickCount()) > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        usleep(1000);
     return true;
 }
 
@@ -185,6 +189,66 @@ TEST_F(DealFlowTest, TheFirstDiscardIsClaimedOnItsPlateWithTheWholeHand)
             m_pServer.reset();
             m_nAnswered = -1;
         }
+    }
+}
+
+// The client ended during the deal animation, as a termination signal ends it (its main window
+// goes first): the frame stops and joins the deal worker before its view, its lookups and the
+// game go, and the worker touches none of them after the stop. The worker's pauses are held
+// after a number of steps, so that the end comes while it deals; the thread sanitizer runs it too.
+std::atomic<bool> g_bHoldDeal { false };
+std::atomic<int> g_nDealSteps { 0 };
+std::atomic<int> g_nStepsLet { 0 };
+DWORD g_dwTestThread = 0;
+
+bool HoldDealPause(DWORD)
+{
+    if (GetCurrentThreadId() == g_dwTestThread || g_nDealSteps.fetch_add(1) < g_nStepsLet.load())
+        return false;
+    while (g_bHoldDeal.load())
+        usleep(1000);
+    return false;
+}
+
+class DealEndConcurrency : public WholeHandTest {
+protected:
+    void TearDown() override
+    {
+        g_bHoldDeal = false;
+        host::SetSleepHook(m_pfnOldSleep);
+        WholeHandTest::TearDown();
+    }
+    host::PFN_SLEEP_HOOK m_pfnOldSleep = nullptr;
+};
+
+TEST_F(DealEndConcurrency, EndingTheClientDuringTheDealStopsAndJoinsTheWorkerFirst)
+{
+    g_dwTestThread = GetCurrentThreadId();
+    for (int steps : { 0, 4, 13 }) {
+        SCOPED_TRACE(steps);
+        tavktest::TableOptions options;
+        options.deal = tablesrv_deals::WinningDeal().Order();
+        CMessageBoxRecorder boxes;
+        Play(options);
+        if (HasFatalFailure())
+            return;
+        g_nDealSteps = 0;
+        g_nStepsLet = steps;
+        g_bHoldDeal = true;
+        m_pfnOldSleep = host::SetSleepHook(&HoldDealPause);
+        ClickButton(BTN_READY);
+        ASSERT_TRUE(PumpUntil([&] { return m_pGame->IsDealing() && g_nDealSteps.load() > steps; }))
+            << Lines() << Log();
+        g_bHoldDeal = false;
+        m_pFrame->DestroyWindow();
+        host::SetSleepHook(m_pfnOldSleep);
+        m_pFrame = nullptr;
+        m_pGame = nullptr;
+        EXPECT_EQ(nullptr, m_pApp->m_pMainWnd);
+        EXPECT_EQ(nullptr, GetTableFrame());
+        EndApp();
+        m_pServer.reset();
+        m_nAnswered = -1;
     }
 }
 
