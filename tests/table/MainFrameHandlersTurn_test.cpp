@@ -493,7 +493,9 @@ TEST_F(TurnTest, AFloodOfAnimatedRecordsCatchesUp)
     const int nPaused = static_cast<int>(CMainFrame::kCatchUpGraceMs / 1000) + 2;
     Advance(1000 * nPaused - 100);
     EXPECT_EQ(before + nPaused, Handled().size());
+    // The rest without the table's time going on (a loaded machine only takes longer).
     Advance(300);
+    EXPECT_TRUE(PumpUntil([&] { return Handled().size() == before + flood; }, 20000));
     EXPECT_EQ(before + flood, Handled().size());
     EXPECT_TRUE(m_pApp->m_socket.IsDispatching());
     ASSERT_EQ(static_cast<int>(std::size(discards)), Player(1)->m_nDiscardCount);
