@@ -187,12 +187,10 @@ bool NeedsPaint(const Window& w)
 
 HWND FindPaintWindow(DWORD threadId)
 {
-    std::vector<HWND> tops;
-    {
-        std::lock_guard<std::recursive_mutex> g(S().lock);
-        tops = S().topLevels;
-    }
-    return SearchPaint(tops, threadId);
+    // Every thread's pump searches all windows: their styles, children and update regions are
+    // read under the lock their owners write them under.
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    return SearchPaint(S().topLevels, threadId);
 }
 
 } // namespace host::user

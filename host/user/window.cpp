@@ -806,10 +806,14 @@ BOOL SetWindowPos(HWND hWnd, HWND after, int X, int Y, int cx, int cy, UINT flag
             LiftOwned(hWnd);
         }
     }
-    if (wp.flags & SWP_SHOWWINDOW)
-        w->style |= WS_VISIBLE;
-    if (wp.flags & SWP_HIDEWINDOW)
-        w->style &= ~WS_VISIBLE;
+    if (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) {
+        // Other threads' pumps read the style in their paint search.
+        std::lock_guard<std::recursive_mutex> g(S().lock);
+        if (wp.flags & SWP_SHOWWINDOW)
+            w->style |= WS_VISIBLE;
+        if (wp.flags & SWP_HIDEWINDOW)
+            w->style &= ~WS_VISIBLE;
+    }
     if ((wp.flags & SWP_SHOWWINDOW) || sized || (wp.flags & SWP_FRAMECHANGED)) {
         if (!(wp.flags & SWP_NOREDRAW))
             InvalidateAll(*w, true, true, true);

@@ -251,3 +251,29 @@ TEST_F(UserMessageConcurrency, SendMessageMaskServesSendsAndCallsButReturnsOnlyF
     KillTimer(h, 3);
     CloseHandle(ev);
 }
+
+// Another thread's pump looks for a window to paint among all windows while this thread moves,
+// shows and restacks its own: the search reads what those write under the window list's lock.
+TEST_F(UserMessageConcurrency, AnotherThreadsPaintSearchWhileWindowsMove)
+{
+    HWND a = Make(WS_POPUP | WS_VISIBLE, 0, 0, 40, 40);
+    HWND b = Make(WS_POPUP | WS_VISIBLE, 20, 20, 40, 40);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a);
+    ASSERT_NE(nullptr, child);
+    std::atomic<bool> stop { false };
+    std::thread pump([&] {
+        while (!stop.load()) {
+            MSG m;
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&m);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        SetWindowPos(i % 2 ? a : b, HWND_TOP, i % 50, i % 30, 40 + i % 7, 40, 0);
+        SetWindowPos(child, HWND_TOP, i % 9, 0, 10, 10, SWP_NOZORDER);
+        InvalidateRect(a, nullptr, FALSE);
+        ShowWindow(b, i % 3 ? SW_SHOW : SW_HIDE);
+    }
+    stop = true;
+    pump.join();
+}

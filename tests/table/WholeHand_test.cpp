@@ -294,8 +294,11 @@ TEST_F(DealFlowTest, NoRecordIsHandledWhileTheDealOrItsNoticeHoldsThem)
 }
 
 // The own seat discards by clicks and pungs a robot's discard on its plate; the claims it cannot
-// take pass.
-TEST_F(WholeHandTest, ClicksDiscardAndPungOnThePlate)
+// take pass. A whole hand's threads (the render thread, the deal worker, the sound worker) run
+// beside the interface thread here: the thread sanitizer runs it too.
+class WholeHandConcurrency : public WholeHandTest { };
+
+TEST_F(WholeHandConcurrency, ClicksDiscardAndPungOnThePlate)
 {
     tavktest::TableOptions options;
     options.deal = tablesrv_deals::WinningDeal().Order();
