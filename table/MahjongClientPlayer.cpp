@@ -1237,7 +1237,10 @@ void CMahjongClientPlayer::Discard(CMahJongTile* pTile, int nFlag)
     int nFollow = 0;
     if (!nFlag && m_bHandKnown && !bDrawn)
         FollowUp(31, 1, FALSE, &nFollow);
-    pClient->m_nMark = nFlag;
+    {
+        CAnimLock lock(TableAnimations());
+        pClient->m_nMark = nFlag;
+    }
     POINT pt;
     if (!GetDiscardSlotPos(m_nDiscardCount - 1, &pt))
         return;

@@ -55,8 +55,9 @@ void CMahjongClientTile::ClearClientFields()
 
 void CMahjongClientTile::Reset()
 {
-    CMahJongTile::Reset();
+    // The render thread paints the face and the client fields under the same lock.
     CAnimLock lock(TableAnimations());
+    CMahJongTile::Reset();
     ClearClientFields();
 }
 

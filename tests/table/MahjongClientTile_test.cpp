@@ -556,6 +556,12 @@ TEST_F(MahjongClientTileConcurrency, RenderStepsAgainstLayoutAndHitTests)
             t.SetPos(100 + 40 * (round % 4), m_nBase);
             break;
         }
+        if (round % 5 == 0) {
+            // A new hand clears a face the render thread may be painting.
+            t.Reset();
+            CAnimLock lock(&Table());
+            OwnHandTile(t, 0x111 + 0x10 * (round % 4), 100 + 40 * (round % 4));
+        }
         POINT pt { 110 + 40 * (round % 4), m_nBase + 5 };
         static_cast<void>(t.HitTest(&pt));
         int x = 0, y = 0;
