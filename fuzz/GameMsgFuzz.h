@@ -1,9 +1,10 @@
 // The entry point that the game-message fuzzer drives, shared by the libFuzzer target and the
-// smoke run in the unit tests. The first byte picks the message id (every id of the catalogue,
-// the ignored ones and some unknown ones), the next four are the status word, the rest is the
-// payload. The frame goes to the table window's dispatcher in a block of exactly its size, on a
-// table that a fixture set up once: four seats, a game object and a hand in play. Boxes are
-// answered at once by the recorder and links recorded instead of opened.
+// smoke run in the unit tests. An input is a sequence of records: a byte picks the message id
+// (every id of the catalogue, the ignored ones and some unknown ones), four bytes are the status
+// word, two the payload's length, then the payload. Each frame goes to the table window's
+// dispatcher in a block of exactly its size, on a table that a fixture set up once: four seats,
+// a game object and a hand in play. Boxes are answered by the recorder after the next records
+// came in, and links recorded instead of opened.
 #pragma once
 
 #include "host/base/types.h"
@@ -18,6 +19,7 @@
 #include "table/TableFrame.h"
 #include "tests/table/game_param.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -96,37 +98,58 @@ inline const std::vector<DWORD>& Ids()
     return ids;
 }
 
-// The frame of an input: id by the first byte, status, payload.
-inline MsgHeader* NewFrame(const uint8_t* data, size_t size)
-{
-    if (size < 5)
-        return nullptr;
-    const std::vector<DWORD>& ids = Ids();
-    const DWORD id = ids[data[0] % ids.size()];
+// One record of an input.
+struct Record {
+    DWORD id;
     DWORD status;
-    std::memcpy(&status, data + 1, 4);
-    const size_t len = size - 5;
-    const size_t head = MsgHeaderSize(id);
-    MsgHeader* frame = static_cast<MsgHeader*>(std::malloc(head + len));
+    std::string payload;
+};
+
+// The records of an input, one after the other: the id by a byte, the status word, the payload's
+// length (16 bits) and the payload; the last one's payload is cut at the input's end.
+inline std::vector<Record> Records(const uint8_t* data, size_t size)
+{
+    std::vector<Record> records;
+    const std::vector<DWORD>& ids = Ids();
+    for (size_t at = 0; at + 7 <= size;) {
+        Record r;
+        r.id = ids[data[at] % ids.size()];
+        std::memcpy(&r.status, data + at + 1, 4);
+        const size_t len = std::min<size_t>(static_cast<size_t>(data[at + 5]) | static_cast<size_t>(data[at + 6]) << 8,
+            size - at - 7);
+        r.payload.assign(reinterpret_cast<const char*>(data + at + 7), len);
+        records.push_back(std::move(r));
+        at += 7 + len;
+    }
+    return records;
+}
+
+// The record as the socket hands it over: a block of exactly the frame's size.
+inline MsgHeader* NewFrame(const Record& r)
+{
+    const size_t head = MsgHeaderSize(r.id);
+    MsgHeader* frame = static_cast<MsgHeader*>(std::malloc(head + r.payload.size()));
     if (!frame)
         return nullptr;
-    frame->id = id;
-    frame->len = static_cast<DWORD>(len);
+    frame->id = r.id;
+    frame->len = static_cast<DWORD>(r.payload.size());
     if (head == 12)
-        frame->status = status;
-    if (len)
-        std::memcpy(reinterpret_cast<BYTE*>(frame) + head, data + 5, len);
+        frame->status = r.status;
+    if (!r.payload.empty())
+        std::memcpy(reinterpret_cast<BYTE*>(frame) + head, r.payload.data(), r.payload.size());
     return frame;
 }
 
-// The input that makes this frame.
+// The input of one record.
 inline std::string Input(DWORD id, DWORD status, const std::string& payload)
 {
     const std::vector<DWORD>& ids = Ids();
     size_t index = 0;
     while (index < ids.size() && ids[index] != id)
         ++index;
-    return std::string(1, static_cast<char>(index)) + std::string(reinterpret_cast<const char*>(&status), 4) + payload;
+    const size_t len = std::min<size_t>(payload.size(), 0xFFFF);
+    return std::string(1, static_cast<char>(index)) + std::string(reinterpret_cast<const char*>(&status), 4)
+        + static_cast<char>(len & 0xFF) + static_cast<char>(len >> 8) + payload.substr(0, len);
 }
 
 // A payload of 32-bit fields.
@@ -138,12 +161,18 @@ inline std::string Ints(std::initializer_list<int> values)
     return s;
 }
 
-inline void Dispatch(CMainFrame* pFrame, const std::string& input)
+inline void Dispatch(CMainFrame* pFrame, const Record& r)
 {
-    if (MsgHeader* f = NewFrame(reinterpret_cast<const uint8_t*>(input.data()), input.size())) {
+    if (MsgHeader* f = NewFrame(r)) {
         pFrame->OnGameMessage(f);
         std::free(f);
     }
+}
+
+inline void Dispatch(CMainFrame* pFrame, const std::string& input)
+{
+    for (const Record& r : Records(reinterpret_cast<const uint8_t*>(input.data()), input.size()))
+        Dispatch(pFrame, r);
 }
 
 // The table the inputs play on, made once: the application, a table window without its window
@@ -179,17 +208,22 @@ inline CMainFrame* Table()
     return s_pFrame;
 }
 
+// The records in order; a box is answered only after the next one to three records came in
+// while it was up (as the socket goes on dispatching in a box's modal loop), so boxes meet boxes.
 inline void Run(const uint8_t* data, size_t size)
 {
     CMainFrame* pFrame = Table();
-    MsgHeader* frame = NewFrame(data, size);
-    if (!frame)
-        return;
+    const std::vector<Record> records = Records(data, size);
+    size_t next = 0;
     CMessageBoxRecorder boxes;
-    boxes.answer = [](const CMessageBoxRecorder::Box&) { return IDOK; };
+    boxes.answer = [&](const CMessageBoxRecorder::Box& box) {
+        for (size_t n = 1 + box.text.size() % 3; n > 0 && next < records.size(); --n)
+            Dispatch(pFrame, records[next++]);
+        return IDOK;
+    };
     CLinkOpenRecorder links;
-    pFrame->OnGameMessage(frame);
-    std::free(frame);
+    while (next < records.size())
+        Dispatch(pFrame, records[next++]);
 }
 
 // One well-formed record of each id, in the input layout above.
@@ -267,6 +301,12 @@ inline std::vector<std::string> Seeds()
         Input(GAMEMSG_IGNORED_B030, 0, ""),
         Input(PLATMSG_KICKED, 0, "bye"),
         Input(0xB0FF, 0, Ints({ 1 })),
+        // Boxes while boxes are up: the snapshot's question, "no beans" twice, failed exchanges.
+        Input(GAMEMSG_TABLE_SNAPSHOT, 0, snapshot) + Input(GAMEMSG_NO_BEANS, 0, "")
+            + Input(GAMEMSG_NO_BEANS, 0, "") + Input(GAMEMSG_NOTICE, 0, Ints({ 15 }) + "notice"),
+        Input(GAMEMSG_EXCHANGE_REPLY, 0, name("player") + Ints({ 1, 2 }))
+            + Input(GAMEMSG_EXCHANGE_REPLY, 5, name("player") + Ints({ 1, 2 }))
+            + Input(GAMEMSG_BUY_REPLY, 2, name("player") + std::string(24, '\0')),
     };
     return seeds;
 }

@@ -1,5 +1,6 @@
 // Random records for the table window's game-message dispatcher (layout in GameMsgFuzz.h). Every
-// input must be handled without a fault; boxes are answered at once and links only recorded.
+// input must be handled without a fault; boxes are answered after the next records and links only
+// recorded.
 #include "fuzz/GameMsgFuzz.h"
 
 #include "platform/LogFile.h"
