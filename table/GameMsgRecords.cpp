@@ -293,6 +293,73 @@ BOOL DecodeItemUseReply(const CGameRecord& rec, ItemUseReplyRecord* pOut)
     return TRUE;
 }
 
+namespace {
+
+BOOL ReadInt64(const CGameRecord& rec, size_t nOffset, long long* pOut)
+{
+    DWORD lo = 0, hi = 0;
+    if (!rec.ReadDword(nOffset, &lo) || !rec.ReadDword(nOffset + 4, &hi))
+        return FALSE;
+    *pOut = static_cast<long long>(static_cast<unsigned long long>(hi) << 32 | lo);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL DecodeItemUseSteps(const CGameRecord& rec, ItemUseStepsRecord* pOut)
+{
+    std::memset(pOut, 0, sizeof *pOut);
+    if (!rec.ReadInt(0, &pOut->nItemId) || !ReadInt64(rec, 4, &pOut->llValue) || !rec.ReadInt(12, &pOut->nWindowKind)
+        || !rec.ReadInt(20, &pOut->nSeconds) || !ReadName(rec, 24, pOut->szName) || !rec.ReadInt(64, &pOut->nSteps))
+        return FALSE;
+    if (pOut->nSteps < 0 || pOut->nSteps > ITEM_MAX_STEPS)
+        return FALSE;
+    for (ItemUseStep& step : pOut->aSteps) {
+        step.nKind = 0;
+        step.nCount = 0;
+        for (int& pick : step.anPick)
+            pick = -1;
+    }
+    size_t at = 68;
+    for (int i = 0; i < pOut->nSteps; ++i, at += ITEM_STEP_BYTES) {
+        ItemUseStep& step = pOut->aSteps[i];
+        if (!rec.ReadInt(at, &step.nKind) || !rec.ReadInt(at + 4, &step.nCount)
+            || !rec.ReadInts(at + 8, step.anPick, ITEM_STEP_SLOTS))
+            return FALSE;
+        if (step.nCount < 0 || step.nCount > ITEM_STEP_SLOTS)
+            return FALSE;
+    }
+    if (pOut->nWindowKind != 0)
+        return TRUE;
+    // One text per step after the steps, each to its terminator or the payload's end.
+    const BYTE* p = rec.GetPayload();
+    const size_t len = rec.GetLength();
+    for (int i = 0; i < pOut->nSteps && at < len; ++i) {
+        const void* nul = std::memchr(p + at, 0, len - at);
+        const size_t n = nul ? static_cast<size_t>(static_cast<const BYTE*>(nul) - (p + at)) : len - at;
+        rec.ReadText(at, n + 1, pOut->aszPrompt[i], ITEM_PROMPT_WIDTH);
+        at += n + 1;
+    }
+    return TRUE;
+}
+
+BOOL DecodeItemUseResult(const CGameRecord& rec, ItemUseResultRecord* pOut)
+{
+    DWORD flags = 0;
+    if (!rec.Has(0, ITEM_RESULT_BYTES) || !ReadName(rec, 0, pOut->szName) || !rec.ReadInt(40, &pOut->nSource)
+        || !rec.ReadInt(44, &pOut->nTarget) || !rec.ReadInt(48, &pOut->nItemId) || !rec.ReadInt(52, &pOut->nNoEffect)
+        || !rec.ReadInt(56, &pOut->nResult) || !rec.ReadDword(60, &flags) || !rec.ReadInt(64, &pOut->nEffects)
+        || !rec.ReadInts(68, pOut->anEffect, 2))
+        return FALSE;
+    pOut->dwRestriction = flags;
+    return TRUE;
+}
+
+BOOL DecodeItemFindInfo(const CGameRecord& rec, ItemFindInfoRecord* pOut)
+{
+    return rec.ReadInt(0, &pOut->nTile) && rec.ReadInts(4, pOut->anValue, ITEM_FIND_VALUES);
+}
+
 BOOL DecodeItemResult(const CGameRecord& rec, ItemResultRecord* pOut)
 {
     return rec.ReadInt(48, &pOut->nItemId) && rec.ReadInt(56, &pOut->nResult);
@@ -574,5 +641,49 @@ CGameFrame EncodeAutoPlay(int nMode, const char* pszUserName)
 {
     CGameFrame f = Ints(PLATMSG_AUTOPLAY_REQUEST, 0, { nMode });
     f.PutText(pszUserName, GAME_NAME_WIDTH);
+    return f;
+}
+
+namespace {
+
+// The head both item frames share: item, a zero, the value, two bytes, the own names.
+void PutItemHead(CGameFrame& f, int nItemId, long long llValue, int nByte1, int nByte2, const char* pszName,
+    const char* pszSecondName)
+{
+    f.PutInt(nItemId);
+    f.PutInt(0);
+    const unsigned long long v = static_cast<unsigned long long>(llValue);
+    f.PutInt(static_cast<int>(static_cast<DWORD>(v)));
+    f.PutInt(static_cast<int>(static_cast<DWORD>(v >> 32)));
+    const BYTE bytes[2] = { static_cast<BYTE>(nByte1), static_cast<BYTE>(nByte2) };
+    f.PutBytes(bytes, 2);
+    f.PutText(pszName, GAME_NAME_WIDTH);
+    f.PutText(pszSecondName, GAME_NAME_WIDTH);
+}
+
+} // namespace
+
+CGameFrame EncodeItemUseRequest(int nItemId, long long llValue, int nSeatByte, const char* pszName,
+    const char* pszSecondName, int nCurrentStep, const ItemUseStep* pSteps, int nSteps)
+{
+    CGameFrame f(GAMEMSG_ITEM_USE);
+    PutItemHead(f, nItemId, llValue, nSeatByte, nSeatByte, pszName, pszSecondName);
+    f.PutZeros(2);
+    f.PutInt(nCurrentStep);
+    for (int i = 0; pSteps && i < nSteps && i < ITEM_STEP_SLOTS; ++i) {
+        f.PutInt(pSteps[i].nKind);
+        f.PutInt(pSteps[i].nCount);
+        for (int pick : pSteps[i].anPick)
+            f.PutInt(pick);
+    }
+    return f;
+}
+
+CGameFrame EncodeItemDirectUse(
+    int nItemId, long long llValue, int nSeat, int nByte, const char* pszName, const char* pszSecondName)
+{
+    CGameFrame f(GAMEMSG_ITEM_DIRECT_USE);
+    PutItemHead(f, nItemId, llValue, nSeat, nByte, pszName, pszSecondName);
+    f.PutZeros(6);
     return f;
 }

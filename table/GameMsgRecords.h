@@ -33,6 +33,12 @@ enum {
     EXCHANGE_URL_WIDTH = 256, // 255 characters and the terminator
     USER_SETTINGS_BYTES = 292,
     MULTIPLIER_MAX_INDEX = 30,
+    ITEM_MAX_STEPS = 4, // a use reply's step count: 0 to 4
+    ITEM_STEP_SLOTS = 5, // picks of a step, and steps a task keeps
+    ITEM_STEP_BYTES = 28,
+    ITEM_PROMPT_WIDTH = 260,
+    ITEM_RESULT_BYTES = 76,
+    ITEM_FIND_VALUES = 5,
 };
 
 // Game configuration options (0xB002 +128).
@@ -324,6 +330,51 @@ struct ItemResultRecord {
 };
 BOOL DecodeItemResult(const CGameRecord& rec, ItemResultRecord* pOut);
 
+// One step of an item use: its kind (1 a seat, 3 own hand tiles, 7 a tile kind from the picker;
+// 2, 4 and 5 take no clicks; 0 none), the picks required in a reply or made in a request, and
+// the picks (-1 empty).
+struct ItemUseStep {
+    int nKind;
+    int nCount;
+    int anPick[ITEM_STEP_SLOTS];
+};
+
+// 0x8000B094 whole, as the item service reads it: refused with more than four steps or a step
+// requiring more picks than its slots; the prompts (one per step, read only for window kind 0)
+// are cut to their width and empty where the payload ends first.
+struct ItemUseStepsRecord {
+    int nItemId;
+    long long llValue;
+    int nWindowKind; // 1 yes/no window, 3 draw-again window
+    int nSeconds; // -1 none
+    char szName[GAME_NAME_WIDTH];
+    int nSteps;
+    ItemUseStep aSteps[ITEM_STEP_SLOTS];
+    char aszPrompt[ITEM_STEP_SLOTS][ITEM_PROMPT_WIDTH];
+};
+BOOL DecodeItemUseSteps(const CGameRecord& rec, ItemUseStepsRecord* pOut);
+
+// 0x8000B095 whole, its 76 bytes: who used which item on whom, and how it went.
+struct ItemUseResultRecord {
+    char szName[GAME_NAME_WIDTH];
+    int nSource;
+    int nTarget;
+    int nItemId;
+    int nNoEffect; // 1: no effect shown
+    int nResult; // 0 success, 1 and 2 refused
+    DWORD dwRestriction;
+    int nEffects;
+    int anEffect[2];
+};
+BOOL DecodeItemUseResult(const CGameRecord& rec, ItemUseResultRecord* pOut);
+
+// 0x8000B061: the tile the find window shows (its code less one) and the five values.
+struct ItemFindInfoRecord {
+    int nTile;
+    int anValue[ITEM_FIND_VALUES];
+};
+BOOL DecodeItemFindInfo(const CGameRecord& rec, ItemFindInfoRecord* pOut);
+
 // 0xB120: the exchange panel's address, kept within its 256 bytes.
 BOOL DecodeExchangeUrl(const CGameRecord& rec, char (&szUrl)[EXCHANGE_URL_WIDTH]);
 
@@ -491,3 +542,11 @@ CGameFrame EncodeMoreTime(int nSeat);
 CGameFrame EncodePlayerVoice(int nSeat, int nKind, int nValue);
 // 539: auto-play on (1), off (0) or on because the time ran out (2), with the own user name.
 CGameFrame EncodeAutoPlay(int nMode, const char* pszUserName);
+// 0xB094: an item use's choices: the item and its value, the seat byte twice, the own names, the
+// current step and n steps (at most ITEM_STEP_SLOTS).
+CGameFrame EncodeItemUseRequest(int nItemId, long long llValue, int nSeatByte, const char* pszName,
+    const char* pszSecondName, int nCurrentStep, const ItemUseStep* pSteps, int nSteps);
+// 0x2110: the item server's own start of a use: the item and its value, the own seat, the low
+// byte of the server's integer, the own names.
+CGameFrame EncodeItemDirectUse(
+    int nItemId, long long llValue, int nSeat, int nByte, const char* pszName, const char* pszSecondName);

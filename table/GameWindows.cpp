@@ -200,6 +200,7 @@ void CDefaultItemService::AddSeatItem(int nScreenPos, int nItem)
             id = nItem;
             return;
         }
+    theLog.Printf("【CItem::AddSeatItem】screen position %d holds six items: %d dropped", nScreenPos, nItem);
 }
 
 int CDefaultItemService::GetSeatItems(int nScreenPos, int* pItems, int nMax)

@@ -162,7 +162,7 @@ IGameWindows* GetGameWindows();
 IGameWindows* GetDefaultGameWindows();
 
 // The default's item service: the item server made by its class id, its second interface
-// asked for, nothing else.
+// asked for, the simple calls and the seat items; the game windows' item service builds on it.
 class CDefaultItemService : public IItemService {
 public:
     ~CDefaultItemService() override;
@@ -180,7 +180,7 @@ public:
     void AddSeatItem(int nScreenPos, int nItem) override;
     int GetSeatItems(int nScreenPos, int* pItems, int nMax) override;
 
-private:
+protected:
     // A call's result, logged when it failed.
     HRESULT Check(HRESULT hr, const char* pszCall);
 

@@ -89,8 +89,9 @@ public:
     void SetFanHelperResetBlink(CWnd* pFanHelper, BOOL bBlink) override;
     void ShowFanHelperAtLayout(CWnd* pFanHelper) override;
 
-    // The item service, CItem, and its windows GAMEWND_ITEM_FINDINFO, GAMEWND_ITEM_YESNO
-    // (CItemDlgYesno) and GAMEWND_ITEM_MOPAI (CItemDlgMopai) (plain/Item.cpp).
+    // The item service, CItem (Item.cpp), and its windows GAMEWND_ITEM_FINDINFO (CItemFindInfo),
+    // GAMEWND_ITEM_YESNO (CItemDlgYesno) and GAMEWND_ITEM_MOPAI (CItemDlgMopai), each in its own
+    // files.
     IItemService* CreateItemService(CMainFrame* pFrame) override;
     CWnd* CreateFindInfo(CMainFrame* pFrame);
     void ShowFindInfo(CWnd* pFindInfo, const MsgHeader* pRecord, int nSeconds) override;

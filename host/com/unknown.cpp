@@ -1,6 +1,7 @@
 #include "host/com/unknown.h"
 
 #include "host/base/hostlog.h"
+#include "host/com/flashplayer.h"
 
 #include <cctype>
 #include <cstdio>
@@ -28,7 +29,9 @@ std::mutex& ClassLock()
 
 std::map<GUID, ComClassFactory, GuidLess>& Classes()
 {
-    static std::map<GUID, ComClassFactory, GuidLess> s_classes;
+    // The stand-ins registered from the start.
+    static std::map<GUID, ComClassFactory, GuidLess> s_classes
+        = { { MakeGuid("{835D604F-C3F7-442C-88D4-6EB6DB6598DC}"), &MakeFlashPlayer } };
     return s_classes;
 }
 

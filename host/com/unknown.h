@@ -68,9 +68,25 @@ typedef IUnknown* LPUNKNOWN;
 #define VT_BSTR 8
 #define VT_BOOL 11
 #define VT_I1 16
+#define VT_UI1 17
 #define VT_UI4 19
 #define VT_INT 22
+#define VT_ARRAY 0x2000
 #define VT_BYREF 0x4000
+
+// A block of elements with its bounds: how events carry bytes with their count.
+typedef struct tagSAFEARRAYBOUND {
+    ULONG cElements;
+    LONG lLbound;
+} SAFEARRAYBOUND;
+typedef struct tagSAFEARRAY {
+    USHORT cDims;
+    USHORT fFeatures;
+    ULONG cbElements;
+    ULONG cLocks;
+    void* pvData;
+    SAFEARRAYBOUND rgsabound[1];
+} SAFEARRAY;
 
 typedef struct tagVARIANT {
     VARTYPE vt;
@@ -80,6 +96,7 @@ typedef struct tagVARIANT {
         double dblVal;
         const WCHAR* bstrVal; // the host's wide text; never freed by the receiver
         void* byref;
+        SAFEARRAY* parray; // VT_ARRAY | the element type; never freed by the receiver
     };
 } VARIANT;
 

@@ -1,11 +1,16 @@
 // A recording item server: registered under the item server's class id for a test's length, it
 // answers the main and second interfaces and the connection point, keeps every call as its
-// position and its arguments in text, and can fail every call or fire events at the advised sink.
+// position and its arguments in text, answers slot 20 with a text the test sets, and can fail
+// every call or raise events at the advised sink. Events are raised on the calling thread, the
+// tests' user-interface thread, as the component raises them on the thread that made it.
 #pragma once
 
+#include "host/com/dispatch.h"
 #include "host/com/itemserver.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@ struct State {
     bool bFailAll = false; // every call of the two interfaces returns E_FAIL
     bool bNoSecond = false; // the second interface is not offered
     IUnknown* pSink = nullptr;
+    std::string strItemText; // slot 20's answer, cut to the caller's buffer
     LONG nRefs = 0;
     int nCreated = 0;
 };
@@ -94,8 +100,11 @@ public:
     HRESULT Call19(LONG n) override { return Rec(19, Fmt("%d", n)); }
     HRESULT GetItemText(LONG prop, LONG item, char* buf, LONG size) override
     {
-        if (buf && size > 0)
-            buf[0] = '\0';
+        if (buf && size > 0) {
+            const size_t n = std::min(S().strItemText.size(), static_cast<size_t>(size) - 1);
+            std::memcpy(buf, S().strItemText.data(), n);
+            buf[n] = '\0';
+        }
         return Rec(20, Fmt("%d,%d,%d", prop, item, size));
     }
     HRESULT Reserved21() override { return Rec(21, ""); }
@@ -192,6 +201,63 @@ inline std::vector<int> Positions()
     for (const Call& c : S().calls)
         v.push_back(c.nPosition);
     return v;
+}
+
+// An event raised at the advised sink with its arguments in call order (the sink sees them
+// reversed, position 0 the last); the sink's answer, or E_FAIL without a sink.
+inline HRESULT Fire(DISPID id, std::vector<VARIANT> args = {})
+{
+    IUnknown* sink = S().pSink;
+    IDispatch* disp = nullptr;
+    if (!sink || FAILED(sink->QueryInterface(DIID_IItemServerEvents, reinterpret_cast<void**>(&disp))) || !disp)
+        return E_FAIL;
+    std::reverse(args.begin(), args.end());
+    DISPPARAMS params { args.empty() ? nullptr : args.data(), nullptr, static_cast<UINT>(args.size()), 0 };
+    const HRESULT hr = disp->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    disp->Release();
+    return hr;
+}
+
+inline VARIANT I4(LONG v)
+{
+    VARIANT r {};
+    r.vt = VT_I4;
+    r.lVal = v;
+    return r;
+}
+inline VARIANT R8(double v)
+{
+    VARIANT r {};
+    r.vt = VT_R8;
+    r.dblVal = v;
+    return r;
+}
+inline VARIANT Ref(void* p)
+{
+    VARIANT r {};
+    r.vt = VT_BYREF;
+    r.byref = p;
+    return r;
+}
+inline VARIANT Text(const WCHAR* p)
+{
+    VARIANT r {};
+    r.vt = VT_BSTR;
+    r.bstrVal = p;
+    return r;
+}
+// Bytes in a one-dimensional array the caller keeps.
+inline VARIANT Bytes(SAFEARRAY* pArray, void* pData, ULONG nBytes)
+{
+    *pArray = SAFEARRAY {};
+    pArray->cDims = 1;
+    pArray->cbElements = 1;
+    pArray->pvData = pData;
+    pArray->rgsabound[0].cElements = nBytes;
+    VARIANT r {};
+    r.vt = VT_ARRAY | VT_UI1;
+    r.parray = pArray;
+    return r;
 }
 
 } // namespace item_double

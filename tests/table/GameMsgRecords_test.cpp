@@ -692,3 +692,93 @@ TEST(GameMsgRecordsTest, TextsOfTheRecordsStayInsideTheirFields)
     EXPECT_EQ(b.wValue40, 4);
     EXPECT_EQ(b.wValue42, 1);
 }
+
+// The item frames: the use request with no step and with one, the item server's own use.
+TEST(GameMsgRecordsTest, ItemFramesAsGoldenBytes)
+{
+    const ItemUseStep seat { 1, 1, { 2, -1, -1, -1, -1 } };
+    const long long value = 0x200000001LL;
+    EXPECT_EQ(Hex(EncodeItemUseRequest(11005, value, 2, "Ann", "Bo", 0, nullptr, 0)),
+        "94 b0 00 00 40 00 00 00 fd 2a 00 00 00 00 00 00 01 00 00 00 02 00 00 00 02 02 41 6e 6e 00 00 00 00 00 00 00 "
+        "00 00 00 00 00 00 00 00 00 00 42 6f 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(Hex(EncodeItemUseRequest(11005, value, 6, "Ann", "Bo", 1, &seat, 1)),
+        "94 b0 00 00 5c 00 00 00 fd 2a 00 00 00 00 00 00 01 00 00 00 02 00 00 00 06 06 41 6e 6e 00 00 00 00 00 00 00 "
+        "00 00 00 00 00 00 00 00 00 00 42 6f 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 "
+        "01 00 00 00 01 00 00 00 02 00 00 00 ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff");
+    EXPECT_EQ(Hex(EncodeItemDirectUse(60001, -2, 3, 0x1FF, "Ann", "Bo")),
+        "10 21 00 00 40 00 00 00 61 ea 00 00 00 00 00 00 fe ff ff ff ff ff ff ff 03 ff 41 6e 6e 00 00 00 00 00 00 00 "
+        "00 00 00 00 00 00 00 00 00 00 42 6f 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+}
+
+namespace {
+
+// An item-use reply's payload: item 7, value 9, the window kind, 30 seconds, "Ann", then the
+// steps (kind, count, no picks) and what follows them.
+std::string UseReply(int nWindow, std::vector<std::pair<int, int>> steps, const std::string& tail = "")
+{
+    std::string p = I32(7) + I32(9) + I32(0) + I32(nWindow) + I32(0) + I32(30) + "Ann" + std::string(37, '\0')
+        + I32(static_cast<int>(steps.size()));
+    for (auto [kind, count] : steps) {
+        p += I32(kind) + I32(count);
+        for (int i = 0; i < 5; ++i)
+            p += I32(-1);
+    }
+    return Payload(GAMEMSG_ITEM_USE_REPLY, p + tail, 1);
+}
+
+} // namespace
+
+// The use reply's steps and prompts stay inside their rooms and the payload; the result and the
+// find information are read whole or not at all.
+TEST(GameMsgRecordsTest, ItemRepliesAreReadWithinTheirRooms)
+{
+    ItemUseStepsRecord r;
+    ASSERT_TRUE(DecodeItemUseSteps(CGameRecord(Msg(UseReply(1, { { 3, 2 } }))), &r));
+    EXPECT_EQ(r.nItemId, 7);
+    EXPECT_EQ(r.llValue, 9);
+    EXPECT_EQ(r.nWindowKind, 1);
+    EXPECT_EQ(r.nSeconds, 30);
+    EXPECT_STREQ(r.szName, "Ann");
+    EXPECT_EQ(r.nSteps, 1);
+    EXPECT_EQ(r.aSteps[0].nKind, 3);
+    EXPECT_EQ(r.aSteps[0].nCount, 2);
+    EXPECT_EQ(r.aSteps[1].nKind, 0);
+
+    // Four steps at most, each of at most five picks.
+    EXPECT_TRUE(DecodeItemUseSteps(CGameRecord(Msg(UseReply(0, { { 1, 1 }, { 3, 5 }, { 7, 1 }, { 2, 0 } }))), &r));
+    EXPECT_FALSE(DecodeItemUseSteps(CGameRecord(Msg(UseReply(0, { { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 } }))), &r));
+    EXPECT_FALSE(DecodeItemUseSteps(CGameRecord(Msg(UseReply(0, { { 3, 6 } }))), &r));
+    EXPECT_FALSE(DecodeItemUseSteps(CGameRecord(Msg(UseReply(0, { { 3, -1 } }))), &r));
+    const std::string cut = UseReply(0, { { 1, 1 } });
+    EXPECT_FALSE(DecodeItemUseSteps(CGameRecord(Msg(Payload(GAMEMSG_ITEM_USE_REPLY, cut.substr(12, cut.size() - 13), 1))), &r));
+
+    // Prompts, one per step, only without a window: cut to 259 bytes, ended by the payload.
+    const std::string longPrompt(300, 'p');
+    ASSERT_TRUE(DecodeItemUseSteps(
+        CGameRecord(Msg(UseReply(0, { { 1, 1 }, { 3, 1 }, { 7, 1 } }, "first" + std::string(1, '\0') + longPrompt))), &r));
+    EXPECT_STREQ(r.aszPrompt[0], "first");
+    EXPECT_EQ(std::string(r.aszPrompt[1]), std::string(259, 'p'));
+    EXPECT_STREQ(r.aszPrompt[2], "");
+    ASSERT_TRUE(DecodeItemUseSteps(CGameRecord(Msg(UseReply(1, { { 1, 1 } }, "shown" + std::string(1, '\0')))), &r));
+    EXPECT_STREQ(r.aszPrompt[0], "");
+
+    ItemUseResultRecord result;
+    const std::string whole = std::string(20, 'n') + std::string(20, '\0') + I32(1) + I32(2) + I32(11004) + I32(0)
+        + I32(0) + I32(0x43) + I32(1) + I32(5) + I32(6);
+    ASSERT_TRUE(DecodeItemUseResult(CGameRecord(Msg(Payload(GAMEMSG_ITEM_RESULT_REPLY, whole, 1))), &result));
+    EXPECT_EQ(std::string(result.szName), std::string(19, 'n'));
+    EXPECT_EQ(result.nSource, 1);
+    EXPECT_EQ(result.nTarget, 2);
+    EXPECT_EQ(result.nItemId, 11004);
+    EXPECT_EQ(result.dwRestriction, 0x43u);
+    EXPECT_EQ(result.anEffect[1], 6);
+    EXPECT_FALSE(DecodeItemUseResult(
+        CGameRecord(Msg(Payload(GAMEMSG_ITEM_RESULT_REPLY, whole.substr(0, whole.size() - 1), 1))), &result));
+
+    ItemFindInfoRecord find;
+    const std::string info = I32(0x120) + I32(1) + I32(2) + I32(3) + I32(4) + I32(5);
+    ASSERT_TRUE(DecodeItemFindInfo(CGameRecord(Msg(Payload(GAMEMSG_ITEM_FIND_INFO_REPLY, info, 1))), &find));
+    EXPECT_EQ(find.nTile, 0x120);
+    EXPECT_EQ(find.anValue[4], 5);
+    EXPECT_FALSE(DecodeItemFindInfo(CGameRecord(Msg(Payload(GAMEMSG_ITEM_FIND_INFO_REPLY, info.substr(0, 23), 1))), &find));
+}
