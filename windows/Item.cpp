@@ -458,6 +458,8 @@ void CItem::ShowStepPrompt()
 
 void CItem::OnUseReply(const MsgHeader* pRecord)
 {
+    if (!m_pServer)
+        return;
     const CGameRecord rec(pRecord);
     ItemUseStepsRecord reply;
     if (!DecodeItemUseSteps(rec, &reply)) {
