@@ -39,6 +39,8 @@ protected:
         Connect();
         tavktest::BaseInfo info;
         info.tileSets = 0x1F;
+        info.stacksPerGrab = m_nStacksPerGrab;
+        info.grabPasses = m_nGrabPasses;
         for (int i = 0; i < 4; ++i)
             info.seats.push_back({ "player" + std::to_string(i), "nick", i, 100, 0, 20 });
         Feed(tavktest::EncodeBaseInfo(info));
@@ -59,6 +61,9 @@ protected:
     CMahjongClientPlayer* Own() { return Game()->GetClientPlayer(0); }
 
     HelpRecordingSet m_set;
+    // The deal's grabs, whose count gives the full hand (2 x stacks x passes + 2).
+    int m_nStacksPerGrab = 0;
+    int m_nGrabPasses = 0;
 };
 
 } // namespace award_test

@@ -88,6 +88,8 @@ protected:
         FlashCalls().clear();
         m_pfnFlash = host::RegisterComClass(CLSID_FlashPlayer, &FlashDouble::Make);
         CItem::s_adwAccount[0] = CItem::s_adwAccount[1] = 0;
+        m_nStacksPerGrab = 2; // a hand of 14
+        m_nGrabPasses = 3;
         AwardWindowsTest::SetUp();
         std::snprintf(g_launchParams.szUserName, sizeof g_launchParams.szUserName, "player0");
         std::snprintf(g_launchParams.szNickName, sizeof g_launchParams.szNickName, "nick");
