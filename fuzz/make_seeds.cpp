@@ -4,6 +4,7 @@
 // messages into <folder>/gamemsg/, for the fuzzers' corpora.
 #include "fuzz/GameMsgFuzz.h"
 #include "fuzz/ImageSeeds.h"
+#include "fuzz/ItemReplyFuzz.h"
 #include "fuzz/LaunchFuzz.h"
 #include "fuzz/OdctrlFuzz.h"
 #include "fuzz/PlatMsgFuzz.h"
@@ -42,7 +43,8 @@ int main(int argc, char** argv)
         }
     }
     if (!WriteSeeds(std::string(argv[1]) + "/gamemsg", gamemsg_fuzz::Seeds())
-        || !WriteSeeds(std::string(argv[1]) + "/platmsg", platmsg_fuzz::Seeds()))
+        || !WriteSeeds(std::string(argv[1]) + "/platmsg", platmsg_fuzz::Seeds())
+        || !WriteSeeds(std::string(argv[1]) + "/itemreply", itemreply_fuzz::Seeds()))
         return 1;
     std::vector<std::vector<BYTE>> launch;
     for (const std::string& seed : launch_fuzz::Seeds())

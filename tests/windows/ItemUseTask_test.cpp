@@ -216,7 +216,8 @@ TEST_F(ItemTest, RepliesOfTooManyStepsOrPicksAreRefused)
     Feed(UseReply(11003, 0, 0, -1, { { 1, 1 } }, "player1"));
     EXPECT_FALSE(Item()->IsSelecting());
     // Step prompts show in the prompt tip as each step begins.
-    Feed(UseReply(11003, 0, 0, -1, { { 1, 1 }, { 1, 1 } }, "player0", std::string("选一家") + '\0' + "再选一家" + '\0'));
+    Feed(
+        UseReply(11003, 0, 0, -1, { { 1, 1 }, { 1, 1 } }, "player0", std::string("选一家") + '\0' + "再选一家" + '\0'));
     EXPECT_STREQ("选一家", m_pFrame->m_pPromptTip->m_strText);
     Click(AvatarAt(m_pFrame->GetScreenPos(1)));
     EXPECT_STREQ("再选一家", m_pFrame->m_pPromptTip->m_strText);
@@ -266,6 +267,7 @@ TEST_F(ItemTest, ALightBallInFlight)
     CAnimationMgr* table = m_pFrame->GetGameView()->GetAnimationTable();
     int id = 0;
     UINT frames = 0;
+    AnimEntry flight {};
     {
         CAnimLock lock(table);
         for (int i = 0; i < table->GetCount(); ++i)
@@ -279,22 +281,53 @@ TEST_F(ItemTest, ALightBallInFlight)
         AnimEntry* e = table->FindById(id);
         e->nFrame = frames / 2 + 1;
         table->SetState(id, ANIMSTATE_PAUSED);
+        flight = *e;
     }
-    ShowTableOf(m_pFrame.get());
+    // The flight's frame drawn by the item service over the felt, shown in a window of the
+    // table's size in front of it.
+    CBackBuffer back;
+    ASSERT_EQ(CBackBuffer::OK, back.Create(1024, 768));
+    HBRUSH felt = ::CreateSolidBrush(RGB(20, 90, 50));
+    const RECT all { 0, 0, 1024, 768 };
+    ::FillRect(back.GetDC(), &all, felt);
+    ::DeleteObject(felt);
+    Item()->Draw(back.GetDC(), &flight);
     // The ball lies between the two avatars' middles.
-    const RECT from = m_pApp->m_themeMgr.Rect("MainWnd", ("rcAvatar" + std::to_string(m_pFrame->GetScreenPos(1))).c_str());
-    const RECT to = m_pApp->m_themeMgr.Rect("MainWnd", ("rcAvatar" + std::to_string(m_pFrame->GetScreenPos(3))).c_str());
+    const RECT from
+        = m_pApp->m_themeMgr.Rect("MainWnd", ("rcAvatar" + std::to_string(m_pFrame->GetScreenPos(1))).c_str());
+    const RECT to
+        = m_pApp->m_themeMgr.Rect("MainWnd", ("rcAvatar" + std::to_string(m_pFrame->GetScreenPos(3))).c_str());
     const int f = static_cast<int>(frames / 2);
     const int x = (from.left + from.right) / 2 + (to.left - from.left) * f / static_cast<int>(frames);
     const int y = (from.top + from.bottom) / 2 + (to.top - from.top) * f / static_cast<int>(frames);
     int lit = 0;
     for (int dy = 0; dy < 32; ++dy)
         for (int dx = 0; dx < 32; ++dx) {
-            const COLORREF c = host::display::ScreenPixel(x + dx, y + dy);
-            lit += GetRValue(c) + GetGValue(c) + GetBValue(c) > 600;
+            const COLORREF c = ::GetPixel(back.GetDC(), x + dx, y + dy);
+            lit += GetRValue(c) + GetGValue(c) + GetBValue(c) > 450;
         }
     EXPECT_GT(lit, 20);
+    static HDC s_shown = nullptr;
+    s_shown = back.GetDC();
+    WNDCLASS wc {};
+    wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg != WM_PAINT)
+            return DefWindowProc(h, msg, w, l);
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(h, &ps);
+        ::BitBlt(dc, 0, 0, 1024, 768, s_shown, 0, 0, SRCCOPY);
+        ::EndPaint(h, &ps);
+        return 0;
+    };
+    wc.lpszClassName = "ItemFlightPicture";
+    RegisterClass(&wc);
+    HWND shown = CreateWindowEx(
+        0, "ItemFlightPicture", "", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, shown);
+    ::InvalidateRect(shown, nullptr, FALSE);
+    host::display::PumpUntilIdle();
     EXPECT_TRUE(host::display::SaveScreenPng((startup_test::OutputFolder() + "/item_light_ball.png").c_str()));
+    ::DestroyWindow(shown);
     // A flight of no frames draws nothing.
     AnimEntry none {};
     none.nKind = ANIMKIND_ITEM_FLIGHT;

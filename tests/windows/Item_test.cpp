@@ -68,7 +68,8 @@ TEST_F(ItemTest, AUseEventSendsItsDirectUseAndKeepsTheItemAndCursor)
         EXPECT_EQ(0, CItem::DoubleToInt64(v)) << v;
     EXPECT_EQ(-7, CItem::DoubleToInt64(-7.9));
     EXPECT_EQ(std::numeric_limits<long long>::min(), CItem::DoubleToInt64(-9223372036854775808.0));
-    ASSERT_EQ(S_OK, dbl::Fire(ITEMEVT_USE, { dbl::I4(60002), dbl::I4(5), dbl::I4(1), dbl::I4(0), dbl::I4(0), dbl::I4(0) }));
+    ASSERT_EQ(
+        S_OK, dbl::Fire(ITEMEVT_USE, { dbl::I4(60002), dbl::I4(5), dbl::I4(1), dbl::I4(0), dbl::I4(0), dbl::I4(0) }));
     ASSERT_EQ(S_OK, dbl::Fire(ITEMEVT_USE, { dbl::I4(1) }));
     EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(60001, Item()->m_nCurrentItem);
@@ -86,7 +87,8 @@ TEST_F(ItemTest, AFrameEventIsSentOnlyWhenItsHeaderTellsItsSize)
     // One byte more or fewer than the header says, a pointer without its size, nothing at all.
     std::string longer = frame + "x";
     ASSERT_EQ(S_OK, dbl::Fire(ITEMEVT_SEND, { dbl::Bytes(&array, longer.data(), static_cast<ULONG>(longer.size())) }));
-    ASSERT_EQ(S_OK, dbl::Fire(ITEMEVT_SEND, { dbl::Bytes(&array, frame.data(), static_cast<ULONG>(frame.size() - 1)) }));
+    ASSERT_EQ(
+        S_OK, dbl::Fire(ITEMEVT_SEND, { dbl::Bytes(&array, frame.data(), static_cast<ULONG>(frame.size() - 1)) }));
     ASSERT_EQ(S_OK, dbl::Fire(ITEMEVT_SEND, { dbl::Bytes(&array, frame.data(), 4) }));
     ASSERT_EQ(S_OK, dbl::Fire(ITEMEVT_SEND, { dbl::Ref(frame.data()) }));
     ASSERT_EQ(S_OK, dbl::Fire(ITEMEVT_SEND));
@@ -99,7 +101,8 @@ TEST_F(ItemTest, BlinkTextAndUnknownEvents)
     ASSERT_EQ(S_OK, dbl::Fire(ITEMEVT_BLINK));
     ASSERT_EQ(2u, item_test::FlashCalls().size());
     const RECT bar = m_pApp->m_themeMgr.Rect("MainWnd", "rcMagicBar");
-    EXPECT_EQ("12:blink.swf," + std::to_string(bar.right - bar.left) + "x" + std::to_string(bar.bottom - bar.top) + ",5",
+    EXPECT_EQ(
+        "12:blink.swf," + std::to_string(bar.right - bar.left) + "x" + std::to_string(bar.bottom - bar.top) + ",5",
         item_test::FlashCalls()[1]);
     EXPECT_EQ(std::vector<int>(9, 12), Calls());
     EXPECT_EQ("11008,0", dbl::S().calls.back().strArgs);
@@ -122,7 +125,9 @@ TEST_F(ItemTest, BlinkTextAndUnknownEvents)
 // A delta applies only while the value stays within 0 and 0xFFFFFFFF; both values are pushed.
 TEST_F(ItemTest, AccountDeltasKeepTheValuesInRange)
 {
-    auto account = [](LONG a, LONG b) { ASSERT_EQ(S_OK, dbl::Fire(ITEMEVT_ACCOUNT, { dbl::I4(a), dbl::I4(b), dbl::I4(0) })); };
+    auto account = [](LONG a, LONG b) {
+        ASSERT_EQ(S_OK, dbl::Fire(ITEMEVT_ACCOUNT, { dbl::I4(a), dbl::I4(b), dbl::I4(0) }));
+    };
     account(20, 20);
     ClearCalls();
     account(-30, -20);
@@ -149,8 +154,8 @@ TEST_F(ItemTest, ARefusedOwnUseShowsItsRestrictionsInOrder)
     ClearCalls();
     Feed(UseResult("player0", 0, 1, 11002, 1, 0x43));
     ASSERT_EQ(1u, boxes.boxes.size());
-    const CString want = LoadResourceText(13262) + LoadResourceText(13257) + LoadResourceText(13261)
-        + LoadResourceText(13256);
+    const CString want
+        = LoadResourceText(13262) + LoadResourceText(13257) + LoadResourceText(13261) + LoadResourceText(13256);
     EXPECT_EQ(std::string(static_cast<LPCSTR>(want)), boxes.boxes[0].text);
     EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), boxes.boxes[0].nType);
     EXPECT_EQ(10, boxes.boxes[0].nTimeout);
@@ -177,7 +182,8 @@ TEST_F(ItemTest, EffectsOfAlwaysShownItemsPlayWithShowFlashOff)
         }
         ASSERT_EQ(std::vector<int>({ 20, 15 }), Calls()) << item;
         EXPECT_EQ("5," + std::to_string(item) + ",128", dbl::S().calls[0].strArgs);
-        POINT pt = m_pApp->m_themeMgr.Point("Item", ("ptItemFlash" + std::to_string(m_pFrame->GetScreenPos(2))).c_str());
+        POINT pt
+            = m_pApp->m_themeMgr.Point("Item", ("ptItemFlash" + std::to_string(m_pFrame->GetScreenPos(2))).c_str());
         m_pFrame->ClientToScreen(&pt);
         EXPECT_EQ(std::to_string(item) + "," + std::to_string(pt.x) + "," + std::to_string(pt.y) + ",5,6,flash",
             dbl::S().calls[1].strArgs);

@@ -6,8 +6,8 @@
 
 #include "award_fixture.h"
 #include "host/com/flashplayer.h"
-#include "table/MahjongClientTile.h"
 #include "platform/MessageBox.h"
+#include "table/MahjongClientTile.h"
 #include "tests/host/item_server_double.h"
 #include "tools/testserver/ScriptedServer.h"
 #include "windows/Item.h"
