@@ -40,7 +40,7 @@ TEST_F(GameWindowSetTest, KindsNotBuiltYetAreThePlainWindows)
     IGameWindows* set = GetGameWindows();
     static const char* const kNames[GAMEWND_COUNT]
         = { "ThemeSoundWnd", "HelpWnd", nullptr, "MultipleScore", "Award", "WinFail", "ExchangeWnd", "ResultWnd",
-              "ScoreWnd", "FanHelper", "ItemFindInfo", "ItemDlgYesNo", "ItemDlgMoPai" };
+              "ScoreWnd", "FanHelper", "ItemFindInfo", "ItemDlgYesno", "ItemDlgMopai" };
     for (int kind = 0; kind < GAMEWND_COUNT; ++kind) {
         CWnd* wnd = set->Create(kind, m_pFrame.get());
         ASSERT_NE(nullptr, wnd) << kind;
