@@ -96,7 +96,7 @@ struct WindowSizes {
     int yesNoW = 300, yesNoH = 170;
     int findW = 300, findH = 170;
     int exchangeW = 300, exchangeH = 160;
-    int soundW = 300, soundH = 260;
+    int soundW = 300, soundH = 270;
 };
 extern const WindowSizes kWin;
 // The award window follows the layout class.

@@ -282,7 +282,7 @@ void PlaceTable(Layout& L)
     L.tail[2] = { L.avatar[2].l, L.avatar[2].t + av / 2 };
     L.show[3] = { L.avatar[3].r + 4, L.avatar[3].t + av / 2 };
     L.tail[3] = { L.avatar[3].r, L.avatar[3].t + av / 2 };
-    const int tipW = 136;
+    const int tipW = 164; // the phrase bubble picture's width
     L.soundTip[0] = { L.avatar[0].r + 4, L.avatar[0].b - 36 };
     L.soundTip[1] = { L.avatar[1].l - 4 - tipW, L.avatar[1].t };
     L.soundTip[2] = { L.avatar[2].l - 4 - tipW, L.avatar[2].t };

@@ -278,7 +278,8 @@ bool Phrases(const std::string& t)
         ok = Write(Join(t, L("ThemeSoundSelect.bmp")), s.Flat({ 46, 30, 22 })) && ok;
     }
     {
-        // The phrase bubble, drawn with the key over the table.
+        // The phrase bubble, drawn with the key over the table: dark, for the light text the
+        // table writes in it over a darker shadow.
         Canvas b(164, 60);
         cairo_t* cr = b.cr;
         RoundRect(cr, 1, 1, 162, 46, 10);
@@ -286,9 +287,9 @@ bool Phrases(const std::string& t)
         cairo_line_to(cr, 12, 58);
         cairo_line_to(cr, 36, 46);
         cairo_close_path(cr);
-        VGradient(cr, 0, 60, { 255, 250, 230 }, { 240, 224, 180 });
+        VGradient(cr, 0, 60, { 44, 74, 112 }, { 24, 44, 76 });
         cairo_fill_preserve(cr);
-        Source(cr, { 124, 101, 35 });
+        Source(cr, { 214, 178, 96 });
         cairo_set_line_width(cr, 1.5);
         cairo_stroke(cr);
         ok = Write(Join(t, L("ThemeSoundTip.bmp")), b.Keyed(pal::kFelt)) && ok;
@@ -299,7 +300,8 @@ bool Phrases(const std::string& t)
         std::vector<std::string> caps { "语音", "语音", "语音", "语音", "静音", "静音", "静音", "静音" };
         ok = Write(Join(t, L("ChatSwitch.bmp")), ButtonStrip(40, 22, looks, caps, 11, { 40, 28, 22 }, false)) && ok;
     }
-    static const char* const kTabs[7] = { "常用", "问候", "催促", "赞美", "感叹", "调侃", "告别" };
+    // The five categories of the phrase file, all phrases, the recently used ones.
+    static const char* const kTabs[7] = { "问候", "催促", "赞美", "感叹", "告别", "全部", "最近" };
     for (int i = 1; i <= 7; ++i)
         ok = Write(Join(t, L("ThemeSoundBtn" + std::to_string(i) + ".bmp")),
                  ButtonStrip(38, 24, { 0, 4 }, { kTabs[i - 1], kTabs[i - 1] }, 11, { 40, 28, 22 }, false))
@@ -309,8 +311,9 @@ bool Phrases(const std::string& t)
 
 bool Help(const std::string& t)
 {
+    // Dark, for the white link and help line along its bottom.
     Canvas c(kWin.helpW, kWin.helpH);
-    PanelOn(c, "帮助", false);
+    PanelOn(c, "帮助", true);
     Well(c.cr, 12, 40, 616, 402, false);
     bool ok = Write(Join(t, L("HelpWnd.bmp")), c.Keyed(pal::kFeltDark));
     ok = Write(Join(t, L("HelpWndBtnClose.bmp")), ButtonStrip(24, 22, { 0, 1, 2, 3 }, { "×", "×", "×", "×" }, 13,

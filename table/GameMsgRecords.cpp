@@ -687,3 +687,13 @@ CGameFrame EncodeItemDirectUse(
     f.PutZeros(6);
     return f;
 }
+
+CGameFrame EncodePhrase(int nSeat, const char* pszUserName, int nVoiceSet, int nPhraseId)
+{
+    CGameFrame f = Ints(GAMEMSG_PHRASE, 0, { nSeat });
+    f.PutText(pszUserName, GAME_NAME_WIDTH);
+    f.PutInt(nVoiceSet);
+    f.PutInt(0);
+    f.PutInt(nPhraseId);
+    return f;
+}

@@ -550,3 +550,5 @@ CGameFrame EncodeItemUseRequest(int nItemId, long long llValue, int nSeatByte, c
 // byte of the server's integer, the own names.
 CGameFrame EncodeItemDirectUse(
     int nItemId, long long llValue, int nSeat, int nByte, const char* pszName, const char* pszSecondName);
+// 0xB020: the own voice phrase, laid out as PhraseRecord with the variant 0.
+CGameFrame EncodePhrase(int nSeat, const char* pszUserName, int nVoiceSet, int nPhraseId);

@@ -13,6 +13,7 @@
 #include "table/MahjongClientPlayer.h"
 #include "table/MahjongClientTile.h"
 #include "table/MainFrame.h"
+#include "table/SoundEffectManager.h"
 #include "table/ThemeManager.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ constexpr COLORREF kKey = RGB(255, 0, 255);
 constexpr int kWarnSeconds = 4;
 constexpr int kCallButton = BTN_CALL;
 constexpr int kCallPanelTiles = 7;
+// The phrase bubble's text and, two pixels lower right, its shadow.
+constexpr COLORREF kPhraseText = 0xFFF4B0;
+constexpr COLORREF kPhraseShadow = 0x7C6523;
 
 CThemeManager& Theme() { return GetMahJongApp()->m_themeMgr; }
 
@@ -273,9 +277,28 @@ void CMainFrame::Draw(HDC hdc, AnimEntry* pEntry)
         }
         break;
     }
-    case ANIMKIND_PHRASE:
-        // The phrase texts come with the phrase picker's window.
+    case ANIMKIND_PHRASE: {
+        const CString text = GetPhraseText(pEntry->nUser, 0);
+        if (text.IsEmpty())
+            return;
+        HBITMAP tip = theme.GetBitmap("ThemeSoundTip.bmp");
+        const SIZE s = SizeOf(tip);
+        theme.DrawTransparent(hdc, pEntry->x, pEntry->y, s.cx, s.cy, tip, 0, 0, kKey);
+        RECT rc = theme.Rect("ThemeSoundWnd", "rcTipWnd");
+        OffsetRect(&rc, pEntry->x, pEntry->y);
+        HGDIOBJ oldFont = SelectObject(hdc, theme.GetFont(THEMEFONT_NORMAL));
+        const int oldMode = SetBkMode(hdc, TRANSPARENT);
+        const COLORREF oldColour = SetTextColor(hdc, kPhraseShadow);
+        DrawText(hdc, text, text.GetLength(), &rc, DT_WORDBREAK | DT_NOPREFIX);
+        OffsetRect(&rc, -2, -2);
+        SetTextColor(hdc, kPhraseText);
+        DrawText(hdc, text, text.GetLength(), &rc, DT_WORDBREAK | DT_NOPREFIX);
+        SetTextColor(hdc, oldColour);
+        SetBkMode(hdc, oldMode);
+        if (oldFont)
+            SelectObject(hdc, oldFont);
         break;
+    }
     case ANIMKIND_PLAYER_STATE: {
         CGifAnimSet* set = GifSet("award%d.gif", pEntry->nUser);
         const int frames = set ? set->GetFrameCount(0) : 0;

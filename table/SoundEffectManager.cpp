@@ -1,5 +1,6 @@
 #include "table/SoundEffectManager.h"
 
+#include "host/base/codepage.h"
 #include "host/base/strings.h"
 #include "host/sys/crt.h"
 #include "host/sys/event.h"
@@ -243,4 +244,44 @@ void CSoundEffectManager::PlayNext()
         m_pSounds->PlayMusic(szPath, request.nLoop);
     else
         m_pSounds->PlayWave(szPath, 0);
+}
+
+namespace {
+
+void PhraseKeys(int nPhraseId, int nVoiceSet, char (&szFile)[MAX_PATH], char (&szSection)[32])
+{
+    _snprintf(szFile, sizeof szFile, ".\\sound\\sound%02d.ini", nVoiceSet);
+    _snprintf(szSection, sizeof szSection, "01-%d", nPhraseId);
+}
+
+} // namespace
+
+CString GetPhraseText(int nPhraseId, int nVoiceSet)
+{
+    char szFile[MAX_PATH];
+    char szSection[32];
+    PhraseKeys(nPhraseId, nVoiceSet, szFile, szSection);
+    char szText[PHRASE_TEXT_SIZE] = {};
+    const DWORD n = GetPrivateProfileString(szSection, "Text", "", szText, sizeof szText, szFile);
+    // A long value is cut at the buffer's end, which may part a character from its trail byte.
+    size_t i = 0;
+    while (i < n && szText[i]) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(szText[i]))) {
+            if (i + 1 >= n || !szText[i + 1])
+                break;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    szText[i] = '\0';
+    return CString(szText);
+}
+
+int GetPhraseType(int nPhraseId, int nVoiceSet)
+{
+    char szFile[MAX_PATH];
+    char szSection[32];
+    PhraseKeys(nPhraseId, nVoiceSet, szFile, szSection);
+    return static_cast<int>(GetPrivateProfileInt(szSection, "Type", -1, szFile));
 }

@@ -6,6 +6,8 @@
 #include "host/sys/sync.h"
 #include "platform/MusicClient.h"
 
+#include "host/base/cstring.h"
+
 #include <deque>
 
 class CSoundManager;
@@ -82,3 +84,15 @@ private:
     CSoundManager* m_pSounds = nullptr;
     ProfileIntFn m_pfnProfileInt = nullptr;
 };
+
+// The voice phrases of a voice set's ".\sound\sound%02d.ini": one section "01-%d" per phrase id,
+// from 10001 on without a gap, at most 128 of them.
+enum {
+    PHRASE_FIRST_ID = 10001,
+    PHRASE_MAX = 128,
+    PHRASE_TEXT_SIZE = 256, // "Text" is read into this many bytes
+};
+// The phrase's "Text", cut at a character boundary within PHRASE_TEXT_SIZE; empty when missing.
+CString GetPhraseText(int nPhraseId, int nVoiceSet);
+// Its "Type" (the category 1 to 5), -1 when the phrase is missing.
+int GetPhraseType(int nPhraseId, int nVoiceSet);

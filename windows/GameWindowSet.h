@@ -35,11 +35,11 @@ public:
     void EnableItemOk(int nKind, CWnd* pItemWnd, BOOL bEnable) override;
     void ShowAtLayout(int nKind, CWnd* pWnd) override;
 
-    // GAMEWND_PHRASE: the voice-phrase picker, CThemeSoundWnd (plain/ThemeSoundWnd.cpp).
+    // GAMEWND_PHRASE: the voice-phrase picker, CThemeSoundWnd (ThemeSoundWnd.cpp).
     CWnd* CreatePhrase(CMainFrame* pFrame);
     void ShowPhraseAtLayout(CWnd* pPhrase);
 
-    // GAMEWND_HELP: the help window, CHelpWnd (plain/HelpWnd.cpp).
+    // GAMEWND_HELP: the help window, CHelpWnd (HelpWnd.cpp).
     CWnd* CreateHelp(CMainFrame* pFrame);
     void ShowHelp(CWnd* pHelp, int nFan) override;
     void SetHelpPage(CWnd* pHelp, LPCSTR pszUrl) override;
@@ -68,7 +68,7 @@ public:
     CWnd* CreateWinFail(CMainFrame* pFrame);
     void ShowWinFailFans(CWnd* pWinFail, const EvalResult* pEval, int nSeconds) override;
 
-    // GAMEWND_EXCHANGE: the exchange panel, CExchangeWnd (plain/ExchangeWnd.cpp).
+    // GAMEWND_EXCHANGE: the exchange panel, CExchangeWnd (ExchangeWnd.cpp).
     CWnd* CreateExchange(CMainFrame* pFrame);
     void ShowExchangeAtLayout(CWnd* pExchange);
 

@@ -85,6 +85,9 @@ TEST(GameMsgRecordsTest, FramesTheTableSendsAsGoldenBytes)
         { "voice pack", EncodePlayerVoice(1, 3, 2), "22 b0 00 00 0c 00 00 00 01 00 00 00 03 00 00 00 02 00 00 00" },
         { "auto-play", EncodeAutoPlay(2, "Ann"),
             "1b 02 00 00 18 00 00 00 02 00 00 00 41 6e 6e 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00" },
+        { "phrase", EncodePhrase(2, "Ann", 3, 10007),
+            "20 b0 00 00 24 00 00 00 02 00 00 00 41 6e 6e 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+            "03 00 00 00 00 00 00 00 17 27 00 00" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Hex(c.frame), c.hex) << c.what;
