@@ -148,8 +148,8 @@ int CThemeSoundWnd::OnCreate(LPCREATESTRUCT lpcs)
     SkinTabs();
     SkinToggle();
 
-    const CString history = AfxGetApp()->GetProfileString("Settings", "History", "");
-    m_vRecent = ParseHistory(history);
+    if (CWinApp* app = AfxGetApp())
+        m_vRecent = ParseHistory(app->GetProfileString("Settings", "History", ""));
     Redraw();
     return 0;
 }
@@ -169,7 +169,8 @@ void CThemeSoundWnd::LoadPhraseTable()
 
 void CThemeSoundWnd::OnDestroy()
 {
-    AfxGetApp()->WriteProfileString("Settings", "History", FormatHistory(m_vRecent).c_str());
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileString("Settings", "History", FormatHistory(m_vRecent).c_str());
     GetMahJongApp()->m_tooltip.RemoveTools(m_hWnd, -1);
     if (m_back.GetDC() && m_hOldFont)
         SelectObject(m_back.GetDC(), m_hOldFont);
