@@ -820,8 +820,9 @@ BOOL SetWindowPos(HWND hWnd, HWND after, int X, int Y, int cx, int cy, UINT flag
     }
     MarkScreenDirty(oldScreen);
     MarkWindowDirty(*w);
-    if (!w->IsChild() && (w->style & WS_VISIBLE) && !w->cls->hbrBackground
-        && ((wp.flags & SWP_SHOWWINDOW) || moved || sized) && g_displayBackdrop)
+    // A window that has no brush starts with what lies below it; a pure move keeps its picture.
+    if (!w->IsChild() && (w->style & WS_VISIBLE) && !w->cls->hbrBackground && ((wp.flags & SWP_SHOWWINDOW) || sized)
+        && g_displayBackdrop)
         g_displayBackdrop(hWnd);
     if (moved || sized) {
         // Children keep their place in the parent; their screen area moves with it.

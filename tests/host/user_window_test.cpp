@@ -313,10 +313,11 @@ TEST_F(UserWindow, AWindowWithoutABackgroundBrushStartsWithWhatLiesBelowIt)
     HDC dc = GetDC(bare);
     SetPixel(dc, 1, 1, RGB(1, 2, 3));
     ReleaseDC(bare, dc);
+    // Moved to lie wholly on the green window, it keeps what it had.
     SetWindowPos(bare, nullptr, 10, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     host::display::PumpUntilIdle();
-    EXPECT_EQ(host::display::WindowPixel(bare, 1, 1), RGB(0, 160, 0));
-    EXPECT_EQ(host::display::WindowPixel(bare, 30, 5), RGB(0, 160, 0));
+    EXPECT_EQ(host::display::WindowPixel(bare, 1, 1), RGB(1, 2, 3));
+    EXPECT_EQ(host::display::WindowPixel(bare, 30, 5), GetSysColor(COLOR_BACKGROUND));
     // A window with a brush keeps its own pixels.
     HWND brushed = Make(WS_POPUP, 20, 20, 10, 10);
     HDC bdc = GetDC(brushed);
@@ -326,6 +327,74 @@ TEST_F(UserWindow, AWindowWithoutABackgroundBrushStartsWithWhatLiesBelowIt)
         SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOREDRAW);
     EXPECT_EQ(host::display::WindowPixel(brushed, 1, 1), RGB(1, 2, 3));
     DeleteObject(s_green);
+}
+
+// A window without a background brush, painted once and then moved without a change of size,
+// shows its own picture at its new place at once, over another window, and is not painted again.
+TEST_F(UserWindow, AMovedWindowKeepsItsPicture)
+{
+    static HBRUSH s_green, s_red, s_blue;
+    static HWND s_under, s_bare;
+    static int s_paints;
+    s_green = CreateSolidBrush(RGB(0, 160, 0));
+    s_red = CreateSolidBrush(RGB(200, 0, 0));
+    s_blue = CreateSolidBrush(RGB(0, 0, 200));
+    Handler() = [](HWND h, UINT m, WPARAM w, LPARAM) -> LRESULT {
+        if (m == WM_ERASEBKGND && h == s_under) {
+            RECT r { 0, 0, 1000, 1000 };
+            FillRect(reinterpret_cast<HDC>(w), &r, s_green);
+            return 1;
+        }
+        if (m == WM_PAINT && h == s_bare) {
+            ++s_paints;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            RECT left { 0, 0, 20, 20 }, right { 20, 0, 40, 20 };
+            FillRect(dc, &left, s_red);
+            FillRect(dc, &right, s_blue);
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return -12345;
+    };
+    static bool s_registered = false;
+    if (!s_registered) {
+        s_registered = true;
+        WNDCLASS wc {};
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = "TestBarePainted";
+        ASSERT_NE(RegisterClass(&wc), 0);
+    }
+    s_under = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+    host::display::PumpUntilIdle();
+    s_paints = 0;
+    s_bare = Make(WS_POPUP, 300, 300, 40, 20, nullptr, 0, "TestBarePainted");
+    ShowWindow(s_bare, SW_SHOWNA);
+    host::display::PumpUntilIdle();
+    ASSERT_EQ(s_paints, 1);
+    struct Case {
+        int x, y;
+        bool bMoveWindow;
+    };
+    for (const Case c : { Case { 50, 60, false }, Case { 120, 30, true } }) {
+        SCOPED_TRACE(c.x);
+        RECT old;
+        GetWindowRect(s_bare, &old);
+        if (c.bMoveWindow)
+            MoveWindow(s_bare, c.x, c.y, 40, 20, TRUE);
+        else
+            SetWindowPos(s_bare, nullptr, c.x, c.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        host::display::PumpUntilIdle();
+        EXPECT_EQ(s_paints, 1);
+        EXPECT_EQ(host::display::ScreenPixel(c.x + 2, c.y + 2), RGB(200, 0, 0));
+        EXPECT_EQ(host::display::ScreenPixel(c.x + 37, c.y + 17), RGB(0, 0, 200));
+        EXPECT_EQ(host::display::WindowPixel(s_bare, 25, 5), RGB(0, 0, 200));
+        // The place it left shows what lies there.
+        const COLORREF below = old.left < 200 ? RGB(0, 160, 0) : GetSysColor(COLOR_BACKGROUND);
+        EXPECT_EQ(host::display::ScreenPixel(old.left + 30, old.top + 18), below);
+    }
+    for (HBRUSH b : { s_green, s_red, s_blue })
+        DeleteObject(b);
 }
 
 TEST_F(UserWindow, PaintOnlyForInvalidAreasAndNeverWhileRedrawIsOff)
