@@ -39,10 +39,13 @@ enum {
     IDS_STATE_FLAG = 13626,
 };
 
-// A worker's own parameters.
+// A worker's own parameters. Workers run side by side, but each shows its page only after the
+// one started before it did, so the latest record's page is the one left shown.
 struct AdJob {
     CZKAdCtrl* pControl;
     char szPage[CResultWnd::kAdPageBytes];
+    std::shared_future<void> before;
+    std::promise<void> shown; // kept or broken: either way the next worker goes on
 };
 
 SIZE PictureSize(HBITMAP hbm)
@@ -722,7 +725,8 @@ int CResultWnd::StartAdThread()
     if (!ad)
         return 0;
     const int id = static_cast<int>(ad->dwId);
-    auto* job = new AdJob { &m_ctrlWeb, {} };
+    auto* job = new AdJob { &m_ctrlWeb, {}, m_adShown, {} };
+    m_adShown = job->shown.get_future().share();
     std::snprintf(job->szPage, sizeof job->szPage, "%s", ad->szText1[0] ? ad->szText1 : m_szDefaultPage);
     delete ad;
     WaitForAdWorkers(FALSE);
@@ -738,11 +742,14 @@ DWORD WINAPI CResultWnd::AdThreadProc(LPVOID pParam)
 {
     auto* job = static_cast<AdJob*>(pParam);
     DWORD result = 1;
+    if (job->before.valid())
+        job->before.wait();
     try {
         job->pControl->ShowPage(0, job->szPage, nullptr, nullptr, 0, 0);
     } catch (...) {
         result = 0;
     }
+    job->shown.set_value();
     delete job;
     return result;
 }

@@ -12,6 +12,7 @@
 #include "windows/BackBuffer.h"
 #include "windows/GameWindowSet.h"
 
+#include <future>
 #include <vector>
 
 class CMainFrame;
@@ -125,4 +126,5 @@ private:
     int SeatCount() const;
 
     std::vector<HANDLE> m_vAdWorkers;
+    std::shared_future<void> m_adShown; // the latest worker's page shown: the next one waits for it
 };
