@@ -357,6 +357,10 @@ TEST_F(LayeredStageConcurrency, PresentingWhileTheThreadComposesIsClean)
     }
     Presenter() = [&](HDC hdc) { stage.Present(hdc, 0, 0, 0, 0); };
     ASSERT_TRUE(stage.StartRenderThread(&mgr, 31));
+    // The thread runs and has composed a frame before the presents begin: on a loaded machine it
+    // may start only after the loop below would have moved the clock for the last time.
+    ASSERT_TRUE(stage.Step(31));
+    EXPECT_GT(stage.nSprites.load(), 0);
     for (int i = 0; i < 150; ++i) {
         {
             Shot shot(stage, 160, 120);
@@ -375,7 +379,10 @@ TEST_F(LayeredStageConcurrency, PresentingWhileTheThreadComposesIsClean)
         host::AdvanceTestClock(31);
         host::display::PumpUntilIdle();
     }
-    ASSERT_TRUE(PumpUntil([&] { return stage.nSprites.load() > 0; }));
+    // It still composes after them.
+    const int sprites = stage.nSprites.load();
+    ASSERT_TRUE(stage.Step(31));
+    EXPECT_GT(stage.nSprites.load(), sprites);
     // Destroyed while running: the thread stops before the buffers go.
     EXPECT_TRUE(stage.Destroy());
     EXPECT_GT(stage.nBack.load(), 0);
