@@ -20,6 +20,16 @@ enum { WIN_FLAGS_READY_CHECK = WIN_READY_STATE_2 | WIN_READY };
 
 BOOL IsDeclaredReady(const CMahJongPlayer* p) { return p->m_nReadyState == 1 || p->m_nReadyState == 2; }
 
+// After a chow or pung the own turn comes without a current tile, which leaves the current tile's
+// place empty: the judge reads a tile list without the gap.
+void CloseCurrentTileGap(HandInfo* pHand)
+{
+    if (pHand->tiles[0].code != 0 || pHand->tileCount <= 0)
+        return;
+    std::memmove(&pHand->tiles[0], &pHand->tiles[1], sizeof(TileInfo) * (HAND_MAX_TILES - 1));
+    std::memset(&pHand->tiles[HAND_MAX_TILES - 1], 0, sizeof(TileInfo));
+}
+
 } // namespace
 
 int CMahjongClientObj::OnActionRequest(const MsgHeader* pRecord)
@@ -96,13 +106,8 @@ int CMahjongClientObj::OnActionRequest(const MsgHeader* pRecord)
                 m_nReadyResult = IsAllWild(apTiles, n) ? 2 : 0;
             } else {
                 HandInfo ready = hand;
-                // After a chow or pung the own turn comes without a current tile: the judge
-                // reads a tile list without the gap.
-                if (bTurn && req.nFlags == (ACTION_TURN | ACTION_CALL) && ready.tiles[0].code == 0
-                    && ready.tileCount > 0) {
-                    std::memmove(&ready.tiles[0], &ready.tiles[1], sizeof(TileInfo) * (HAND_MAX_TILES - 1));
-                    std::memset(&ready.tiles[HAND_MAX_TILES - 1], 0, sizeof(TileInfo));
-                }
+                if (bTurn && req.nFlags == (ACTION_TURN | ACTION_CALL))
+                    CloseCurrentTileGap(&ready);
                 const BOOL bFirstTurn = m_nCurSeat == nOwn && m_abFirstTurn[nOwn];
                 if ((GetGameType() == 2 && req.nFlags == ACTION_CALL) || bFirstTurn)
                     ready.winFlags = WIN_FLAGS_READY_CHECK;
@@ -249,6 +254,9 @@ int CMahjongClientObj::GetCallReadyInfo()
     const int nOwn = GetOwnSeat();
     if (CMahjongClientPlayer* pOwn = GetOwnPlayer())
         pOwn->GetHandInfo(&hand);
+    // Whether the hand was sorted again after a chow or pung, which makes its last tile the
+    // current one, depends on how far the meld's motion got.
+    CloseCurrentTileGap(&hand);
     hand.prevailingWindCode = (m_nPrevailingWind + 48) * 16;
     hand.minFans = ConfigInt(148);
     if (m_nCurSeat == nOwn && m_abFirstTurn[nOwn])

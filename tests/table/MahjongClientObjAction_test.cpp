@@ -362,4 +362,15 @@ TEST_F(ActionRequestTest, TheReadyCheckAfterAChowSeesEveryHandTile)
         discards.push_back(r.discardCode);
     EXPECT_NE(std::find(discards.begin(), discards.end(), 0x411), discards.end());
     EXPECT_NE(std::find(discards.begin(), discards.end(), 0x401), discards.end());
+    // The call choice asks again, before the hand is sorted (no current tile) and after (its last
+    // tile the current one): the same discards each time.
+    for (bool bSorted : { false, true }) {
+        SCOPED_TRACE(bSorted);
+        Own()->m_pCurTile = bSorted ? Own()->m_apHand[Own()->m_nHandCount - 1] : nullptr;
+        EXPECT_EQ(m_pGame->GetCallReadyInfo(), 0);
+        std::vector<int> again;
+        for (const ReadyInfo& r : m_pGame->m_vReadyInfo)
+            again.push_back(r.discardCode);
+        EXPECT_EQ(again, discards);
+    }
 }

@@ -153,13 +153,9 @@ TEST_F(RobTest, AReadyDeclarationThrowsItsTileAndTheReadyHandWinsByItself)
     ASSERT_TRUE(AwaitRequest(ACTION_CALL)) << Lines() << Log();
     ClickButton(BTN_CALL);
     ASSERT_TRUE(PumpUntil([&] { return m_pFrame->m_bCallMode != FALSE; }, 100)) << Log();
-    // The choice's raised tiles settle under the cursor first; a loaded machine may need a
-    // second click.
-    for (int tries = 0; tries < 3 && Sent(GAMEMSG_CALL).empty(); ++tries) {
-        ClickHandTile(0x331);
-        PumpUntil([&] { return !Sent(GAMEMSG_CALL).empty(); }, 60);
-    }
-    ASSERT_FALSE(Sent(GAMEMSG_CALL).empty()) << Log();
+    // One click on the north: it is selectable however far the pung's motion got.
+    ClickHandTile(0x331);
+    ASSERT_TRUE(PumpUntil([&] { return !Sent(GAMEMSG_CALL).empty(); })) << Log();
     EXPECT_EQ(0x331, Word(Sent(GAMEMSG_CALL)[0], 2));
     ASSERT_TRUE(PumpUntil([&] { return Own()->m_nReadyState == 1; })) << Lines() << Log();
     EXPECT_TRUE(Reported("seat 0 is ready")) << Lines();
