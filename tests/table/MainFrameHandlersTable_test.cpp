@@ -213,7 +213,7 @@ TEST_F(SetUpTest, TheTableIsSetUpAndAHandResultIsAnswered)
         .Send(tavktest::EncodeSetWind(0))
         .ExpectFrame(GAMEMSG_PLAYER_VOICE, Ints({ 0, 3, 0 }), "the own voice pack")
         .Mark("set up")
-        .Send(tavktest::EncodeReadyReply(OwnReady(1)))
+        .Send(tavktest::EncodeReadyReply(OwnReady(0)))
         .Send(tavktest::EncodeGameState(1, 0))
         .Send(tavktest::EncodeNotice(NOTICE_DEAL_START, 0))
         .Send(tavktest::EncodeWinReply(win))
@@ -223,7 +223,7 @@ TEST_F(SetUpTest, TheTableIsSetUpAndAHandResultIsAnswered)
         .Send(tavktest::EncodeGameState(0, 1))
         .Mark("hand over")
         .Sync("next")
-        .Send(tavktest::EncodeReadyReply(OwnReady(2)))
+        .Send(tavktest::EncodeReadyReply(OwnReady(1)))
         .Mark("next hand")
         .Timeout(60000)
         .ExpectClose("the client goes");
@@ -264,7 +264,7 @@ TEST_F(SetUpTest, TheTableIsSetUpAndAHandResultIsAnswered)
     ASSERT_TRUE(PumpTo(server, "hand over")) << server.Report() << Log();
     ASSERT_TRUE(PumpUntil([&] { return m_pApp->m_nGameSubState == 1; })) << Log();
     EXPECT_TRUE(m_windows.Saw("result 0xB008"));
-    EXPECT_TRUE(m_windows.Saw("row 1 24 -8 eval"));
+    EXPECT_TRUE(m_windows.Saw("row 0 24 -8 eval")); // no hand before this one: its row is the first
     EXPECT_EQ(0, m_pApp->m_nGameState);
     EXPECT_EQ(1, m_pApp->m_nGameSubState);
     // The deal's notice enabled the player's buttons; the result and the hand's end took them back.
@@ -636,6 +636,69 @@ TEST_F(HandlerTest, TheSettingsQueryAndTheHandResultAreAnsweredByteForByte)
     EXPECT_EQ(0x8000B008u, sent[0].id);
     EXPECT_EQ(1u, sent[0].status);
     EXPECT_EQ(U32(0) + U32(7), sent[0].payload);
+}
+
+// A hand that ends while the own seat still has a claim on offer (its plates, call choice and a
+// raised tile) takes all of it away: nothing of it stays over the result, and the next deal's end
+// hands the mouse to the new hand.
+TEST_F(HandlerTest, TheHandsEndTakesAwayWhatTheHandStillOffered)
+{
+    Feed(tavktest::EncodeReadyReply(OwnReady(0)));
+    CMahjongClientPlayer* own = Player(0);
+    CMahjongClientTile* raised = nullptr;
+    {
+        CPlayerListLock lock(own);
+        raised = static_cast<CMahjongClientTile*>(Game()->m_apTile[0]);
+        raised->SetCode(0x011);
+        own->AddToHand(raised);
+    }
+    own->LayOutHand(FALSE, FALSE);
+    Game()->m_nRequestId = 5;
+    MeldInfo pung {};
+    pung.type = MELD_PUNG;
+    m_pFrame->ShowMeldChoices(&pung, 1);
+    m_pFrame->m_bCallMode = 1;
+    m_pFrame->m_pHotTile = raised;
+    raised->Lift(TRUE);
+    ASSERT_EQ(1, m_pFrame->m_nPlates);
+    ASSERT_TRUE(m_pFrame->m_buttons[BTN_PASS].IsWindowVisible());
+
+    Feed(tavktest::EncodeHandResult(tavktest::HandResult()));
+    EXPECT_EQ(0, m_pFrame->m_nPlates);
+    for (CMeldChoiceBox* plate : m_pFrame->m_pPlates)
+        EXPECT_FALSE(plate->m_bVisible);
+    EXPECT_FALSE(m_pFrame->m_bCallMode);
+    EXPECT_EQ(nullptr, m_pFrame->m_pHotTile);
+    EXPECT_FALSE(m_pFrame->m_buttons[BTN_PASS].IsWindowVisible());
+    EXPECT_EQ(0, Game()->m_nRequestId);
+    for (auto handler : m_pFrame->m_mouseHandlers)
+        EXPECT_TRUE(handler == nullptr);
+
+    Feed(tavktest::EncodeReadyReply(OwnReady(1)));
+    m_pFrame->SendMessage(WM_DEAL_ENDED, 0, 0);
+    EXPECT_TRUE(m_pFrame->m_mouseHandlers[0] != nullptr);
+    EXPECT_TRUE(m_pFrame->m_mouseHandlers[1] != nullptr);
+}
+
+// The score button hid the result window; the own ready reply hides it for good, so closing the
+// score window in the next hand does not bring the old result back.
+TEST_F(HandlerTest, TheNextHandForgetsTheResultTheScoreButtonHid)
+{
+    // The hall's score window, whose title the score button looks for.
+    HWND titled = CreateWindowEx(
+        0, "STATIC", LoadResourceText(13233), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, titled);
+    m_pFrame->m_pResultWnd->ShowWindow(SW_SHOW);
+    m_pFrame->OnBtnScore();
+    EXPECT_FALSE(m_pFrame->m_pResultWnd->IsWindowVisible());
+    ASSERT_EQ(1, m_pFrame->m_bResultHidden);
+    m_pFrame->m_pScoreWnd->ShowWindow(SW_SHOW);
+
+    Feed(tavktest::EncodeReadyReply(OwnReady(1)));
+    m_pFrame->OnBtnScore();
+    EXPECT_FALSE(m_pFrame->m_pScoreWnd->IsWindowVisible());
+    EXPECT_FALSE(m_pFrame->m_pResultWnd->IsWindowVisible());
+    DestroyWindow(titled);
 }
 
 // The win cartoon's picture by the kind of win, held on its last frame; a refused own claim

@@ -259,7 +259,7 @@ TEST_F(PlayTest, ThreeHandsRotateTheBankerAndTheTotalsAddUp)
     for (int hand = 1; hand <= 3; ++hand) {
         SCOPED_TRACE(hand);
         EXPECT_EQ(bankers[hand - 1], m_pGame->m_nBanker);
-        EXPECT_EQ(hand, m_pGame->m_nHandNumber);
+        EXPECT_EQ(hand - 1, m_pGame->m_nHandNumber) << "the hands before this one";
         EXPECT_EQ(2, Own()->m_nMultiplier) << "the own choice, x2";
         ASSERT_TRUE(PumpUntil([&] { return Sent(GAMEMSG_HAND_RESULT | 0x80000000u).size() == size_t(hand); }, 6000))
             << Lines() << Log();
@@ -278,8 +278,7 @@ TEST_F(PlayTest, ThreeHandsRotateTheBankerAndTheTotalsAddUp)
         if (hand < 3) {
             // The result window's continue: the frame's ready command.
             m_pFrame->PostMessage(WM_COMMAND, 169, 0);
-            ASSERT_TRUE(PumpUntil([&] { return m_pGame->m_nHandNumber == hand + 1 && !m_pGame->IsDealing(); }))
-                << Lines();
+            ASSERT_TRUE(PumpUntil([&] { return m_pGame->m_nHandNumber == hand && !m_pGame->IsDealing(); })) << Lines();
         }
     }
     EXPECT_EQ(3u, m_windows.offers.size());
@@ -289,7 +288,7 @@ TEST_F(PlayTest, ThreeHandsRotateTheBankerAndTheTotalsAddUp)
     // A fourth ready is refused: the game is over.
     m_pFrame->PostMessage(WM_COMMAND, 169, 0);
     PumpUntil([] { return false; }, 20);
-    EXPECT_EQ(3, m_pGame->m_nHandNumber);
+    EXPECT_EQ(2, m_pGame->m_nHandNumber);
 }
 
 // The offer answered through the multiplier window of the installed game windows: its "x2"

@@ -114,7 +114,7 @@ public:
             std::vector<int> r = Expect(TBL_REPLY | TBL_READY, "ready reply");
             EXPECT_EQ(r[0], k) << "the own seat first, then the others";
             EXPECT_EQ(r[4], banker);
-            EXPECT_EQ(r[5], 1) << "hand number";
+            EXPECT_EQ(r[5], 0) << "the hand number counts the hands before this one";
         }
         EXPECT_EQ(Expect(TBL_SEAT_ORDER, "seat order")[4], banker);
         Expect(TBL_SET_WIND, "wind");
@@ -279,7 +279,7 @@ TEST_F(TableServerTest, PlaysAHandOfDiscardsPassesAPungAndAWin)
     c.Send(TBL_READY, I(0) + I(0) + I(0) + I(1) + I(0) + I(1001));
     const std::vector<int> next = c.Expect(TBL_REPLY | TBL_READY, "next hand");
     EXPECT_EQ(next[4], 3) << "the deal passes on in turn";
-    EXPECT_EQ(next[5], 2);
+    EXPECT_EQ(next[5], 1) << "one hand before it";
     Leave();
 }
 

@@ -560,7 +560,7 @@ void TableGame::StartHand()
         ReadyReply r;
         r.seat = (m_nOwnSeat + k) % kPlayers;
         r.banker = m_nBanker;
-        r.handNumber = m_nHand;
+        r.handNumber = m_nHand - 1; // the hands played before this one: the client labels its row one more
         r.roundWind = wind;
         r.roundIndex = (m_nHand - 1) % kPlayers;
         Send(EncodeReadyReply(r));
