@@ -948,7 +948,7 @@ void CMahjongClientPlayer::DrawPanel(HDC hdc)
                     hdc, rcWind.left, rcWind.top, ww, rcWind.bottom - rcWind.top, hbm, m_nWind * ww, 0, SRCCOPY);
         }
         const int d = LayoutUnit(pTheme);
-        const POINT toTable = CentreOf(pos == SCREEN_OWN ? SCREEN_TOP : pos == SCREEN_TOP ? SCREEN_OWN : pos);
+        const POINT toTable = CentreOf(pos);
         if ((m_pGame && (m_pGame->GetOptions() & GAMEOPT_MULTIPLIER)) && m_nMultiplier != -1) {
             CString fmt;
             fmt.LoadString(IDS_PANEL_MULTIPLIER);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 using namespace table_test;
 
 namespace {
@@ -193,6 +196,84 @@ TEST_F(MahjongClientPlayerTest, PanelAlphaSavesAndRestoresAroundAHighlight)
     p->SetPanelAlpha(TRUE, 1);
     EXPECT_EQ(p->m_nPanelAlpha, PANEL_ALPHA_DIM);
 }
+
+// The multiplier beside a panel: drawn where a banker count would sit beside it, and one layout
+// unit nearer the table's middle when the seat has no banker count. The text is found as what
+// the multiplier option adds to the panel's drawing.
+class PanelMultiplierTest : public MahjongClientPlayerTest, public ::testing::WithParamInterface<SIZE> {
+protected:
+    SIZE WindowSize() const override { return GetParam(); }
+
+    // The box of the pixels that the multiplier option changes in the panel's drawing.
+    RECT MultiplierBox(CMahjongClientPlayer* p, HDC dc, int nBankerCount)
+    {
+        const SIZE size = GetParam();
+        auto draw = [&](int nOptions, HDC into) {
+            EXPECT_TRUE(m_pGame->SetGameConfig(Msg(Frame(GAMEMSG_GAME_CONFIG, { { 128, nOptions } }, 164))));
+            p->m_nBankerCount = nBankerCount;
+            CAnimLock lock(&Table());
+            Theme().DrawBitmap(into, 0, 0, size.cx, size.cy, Theme().GetBitmap("mainback.bmp"), 0, 0, SRCCOPY);
+            p->DrawPanel(into);
+        };
+        HDC with = CreateCompatibleDC(dc), without = CreateCompatibleDC(dc);
+        HBITMAP bmWith = CreateCompatibleBitmap(dc, size.cx, size.cy);
+        HBITMAP bmWithout = CreateCompatibleBitmap(dc, size.cx, size.cy);
+        HGDIOBJ oldWith = SelectObject(with, bmWith), oldWithout = SelectObject(without, bmWithout);
+        draw(GAMEOPT_MULTIPLIER, with);
+        draw(0, without);
+        const RECT near = p->ThemeRect("rcMultiple");
+        RECT box { size.cx, size.cy, -1, -1 };
+        for (int y = std::max(0, int(near.top) - 80); y < std::min(int(size.cy), int(near.bottom) + 80); ++y)
+            for (int x = std::max(0, int(near.left) - 80); x < std::min(int(size.cx), int(near.right) + 80); ++x)
+                if (GetPixel(with, x, y) != GetPixel(without, x, y)) {
+                    box.left = std::min<LONG>(box.left, x);
+                    box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1);
+                    box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        SelectObject(with, oldWith);
+        SelectObject(without, oldWithout);
+        DeleteObject(bmWith);
+        DeleteObject(bmWithout);
+        DeleteDC(with);
+        DeleteDC(without);
+        return box;
+    }
+};
+
+TEST_P(PanelMultiplierTest, WithoutABankerCountTheMultiplierStandsOneUnitTowardsTheTable)
+{
+    const SIZE size = GetParam();
+    HWND wnd = CreateWindowEx(0, "TableTestFrame", "panels", WS_POPUP | WS_VISIBLE, 0, 0, size.cx, size.cy, nullptr,
+        nullptr, nullptr, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    {
+        auto panels = std::make_unique<TablePanels>(m_pFrame, wnd);
+        ASSERT_TRUE(panels->Ok());
+        const int d = size.cx > 800 ? 12 : 16;
+        // Towards the middle from the left, top, right and own places.
+        const POINT toTable[4] = { { 1, 0 }, { 0, 1 }, { -1, 0 }, { 0, -1 } };
+        HDC dc = GetDC(wnd);
+        for (int pos = 0; pos < 4; ++pos) {
+            SCOPED_TRACE(pos);
+            CMahjongClientPlayer* p = At(pos);
+            ASSERT_NE(nullptr, p);
+            p->m_nMultiplier = 4;
+            const RECT banker = MultiplierBox(p, dc, 2);
+            const RECT plain = MultiplierBox(p, dc, 0);
+            ASSERT_LT(banker.left, banker.right) << "no multiplier drawn";
+            EXPECT_EQ(banker.right - banker.left, plain.right - plain.left);
+            EXPECT_EQ(banker.bottom - banker.top, plain.bottom - plain.top);
+            EXPECT_EQ(toTable[pos].x * d, plain.left - banker.left);
+            EXPECT_EQ(toTable[pos].y * d, plain.top - banker.top);
+        }
+        ReleaseDC(wnd, dc);
+    }
+    DestroyWindow(wnd);
+    host::display::PumpUntilIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PanelMultiplierTest, ::testing::Values(SIZE { 1024, 768 }, SIZE { 800, 600 }));
 
 TEST_F(MahjongClientPlayerTest, ShuffleStepsGrowEachWallFromItsMiddle)
 {
