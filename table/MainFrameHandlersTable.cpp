@@ -266,9 +266,11 @@ void CMainFrame::OnReadyReply(MsgHeader* pRecord)
         ShowButton(BTN_READY, FALSE);
         if (IsIconic())
             ShowWindow(SW_RESTORE);
-        // Every timer of the result window stops with it: its countdown cannot ready us again.
+        // Every timer of the result window stops with it: its countdown cannot ready us again; and
+        // the score button no longer brings it back.
         if (m_pResultWnd)
             GetGameWindows()->ShowResult(m_pResultWnd, nullptr);
+        m_bResultHidden = 0;
         if (m_nWinCartoonId) {
             CAnimationMgr* table = m_view.GetAnimationTable();
             CAnimLock lock(table);
@@ -345,12 +347,13 @@ void CMainFrame::OnHandResult(MsgHeader* pRecord)
         return;
     }
     CMahJongApp* app = GetMahJongApp();
+    // Whatever the hand still offered ends with it (plates, call choice and its panel, the raised
+    // tile, the claim buttons): nothing of it may stay over the result or into the next deal.
+    EndActionPrompt(TRUE);
     SetMouseHandler(nullptr, 0x7F);
     StopCountdown();
     StopWaitMark();
     FlashIfInactive();
-    for (int i : { BTN_PASS, BTN_CALL, BTN_WIN })
-        ShowButton(i, FALSE);
     EnableButton(BTN_MORE_TIME, FALSE);
     EnableButton(BTN_AUTOPLAY, FALSE);
 
