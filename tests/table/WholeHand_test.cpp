@@ -372,21 +372,9 @@ TEST_F(WholeHandTest, ADrawnHandPlayedByClicksToItsResult)
     if (HasFatalFailure())
         return;
     ReadyAndDeal();
-    int discards = 0;
-    while (Sent(GAMEMSG_HAND_RESULT | 0x80000000u).empty() && discards < 20) {
-        const bool turn = PumpUntil([&] {
-            return !Sent(GAMEMSG_HAND_RESULT | 0x80000000u).empty()
-                || (m_pGame->m_nRequestId != m_nAnswered && (m_pGame->m_nRequestFlags & ACTION_TURN)
-                    && Own()->GetHandCount() % 3 == 2);
-        });
-        ASSERT_TRUE(turn) << Lines() << Ids();
-        if (!Sent(GAMEMSG_HAND_RESULT | 0x80000000u).empty())
-            break;
-        Discard(-1);
-        if (HasFatalFailure())
-            return;
-        ++discards;
-    }
+    const int discards = DiscardUntilResults(1, 20);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(17, discards) << "the banker's first discard and its sixteen draws";
     EXPECT_TRUE(Reported("hand 1 over: drawn")) << Lines();
     ASSERT_FALSE(Sent(GAMEMSG_HAND_RESULT | 0x80000000u).empty());

@@ -259,6 +259,31 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Sent(GAMEMSG_DISCARD).size() > before; }, 100)) << std::hex << nCode;
         EXPECT_EQ(nCode, Word(Sent(GAMEMSG_DISCARD).back(), 2));
     }
+    // Nobody claims (the drawn hand's wall): the own drawn tile is discarded by a click every own
+    // turn until the client acknowledged this many hand results, at most nMax times; the discards.
+    int DiscardUntilResults(size_t nResults, int nMax)
+    {
+        auto over = [&] { return Sent(GAMEMSG_HAND_RESULT | 0x80000000u).size() >= nResults; };
+        int discards = 0;
+        while (!over() && discards < nMax) {
+            const bool turn = PumpUntil([&] {
+                return over()
+                    || (m_pGame->m_nRequestId != m_nAnswered && (m_pGame->m_nRequestFlags & ACTION_TURN)
+                        && Own()->GetHandCount() % 3 == 2);
+            });
+            if (!turn) {
+                ADD_FAILURE() << "no own turn and no result" << Lines() << Ids();
+                break;
+            }
+            if (over())
+                break;
+            Discard(-1);
+            if (::testing::Test::HasFatalFailure())
+                break;
+            ++discards;
+        }
+        return discards;
+    }
     // A click on the offered plate of this meld type.
     void ClickPlate(int nMeldType)
     {
