@@ -284,7 +284,8 @@ const char kSkin[] = "; Dialog skin of the table client, written by DlgSkinGen.\
                      "\r\n"
                      "[ZKDLG_exit]\r\n"
                      "IDOK=btn_ok.bmp\r\n"
-                     "IDCANCEL=btn_cancel.bmp\r\n";
+                     "IDCANCEL=btn_cancel.bmp\r\n"
+                     "IDCTRUSTEXIT=btn_trustexit.bmp\r\n";
 
 } // namespace
 
@@ -315,6 +316,7 @@ int main(int argc, char** argv)
     outs.push_back({ "btn_abort.bmp", PushButton("终止") });
     outs.push_back({ "btn_retry.bmp", PushButton("重试") });
     outs.push_back({ "btn_ignore.bmp", PushButton("忽略") });
+    outs.push_back({ "btn_trustexit.bmp", PushButton("托管离开") });
     for (const Out& o : outs)
         if (!WriteBmp(theme + "/" + o.name, o.pic)) {
             std::fprintf(stderr, "DlgSkinGen: cannot write %s\n", o.name);

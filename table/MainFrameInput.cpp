@@ -10,6 +10,7 @@
 #include "table/MahjongClientPlayer.h"
 #include "table/MahjongClientTile.h"
 #include "table/MainFrame.h"
+#include "table/PtInRectIncl.h"
 #include "table/ThemeManager.h"
 
 #include <algorithm>
@@ -17,11 +18,6 @@
 #include <vector>
 
 namespace {
-
-BOOL PtInRectIncl(const RECT& rc, POINT pt)
-{
-    return pt.x >= rc.left && pt.x <= rc.right && pt.y >= rc.top && pt.y <= rc.bottom;
-}
 
 RECT AvatarRect(int nPos)
 {
@@ -60,7 +56,7 @@ void CMainFrame::OnMouseMove(UINT nFlags, CPoint point)
     if (m_pItem && m_pGame && m_pItem->IsSelecting() && m_pItem->GetCurrentKind() == 1) {
         for (int s = 0; s < 4 && s < m_pGame->GetPlayerCount(); ++s) {
             const int p = GetScreenPos(s);
-            const BOOL bIn = PtInRectIncl(AvatarRect(p), point);
+            const BOOL bIn = PtInRectIncl(point.x, point.y, AvatarRect(p));
             if (bIn == (m_aSeatMarked[p] != 0))
                 continue;
             m_aSeatMarked[p] = bIn ? 1 : 0;
@@ -121,7 +117,7 @@ void CMainFrame::OnRButtonUp(UINT nFlags, CPoint point)
         if (m_pItem->GetCurrentKind() == 1 && m_pGame) {
             for (int s = 0; s < 4 && s < m_pGame->GetPlayerCount(); ++s) {
                 const int p = GetScreenPos(s);
-                if (!PtInRectIncl(AvatarRect(p), point))
+                if (!PtInRectIncl(point.x, point.y, AvatarRect(p)))
                     continue;
                 m_aSeatMarked[p] = 0;
                 if (CMahjongClientPlayer* player = m_pGame->GetClientPlayer(s))

@@ -8,6 +8,7 @@
 #include "table/MahjongClientObj.h"
 #include "table/MahjongClientPlayer.h"
 #include "table/MainFrame.h"
+#include "table/ModalRun.h"
 #include "table/ThemeManager.h"
 
 #include <cstdio>
@@ -130,8 +131,9 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         break;
     case TIMER_CLOSE_POLL:
         KillTimer(TIMER_CLOSE_POLL);
+        // The window may be gone after this: nothing of it is touched again.
         OnCloseWhenReady(0, 0);
-        break;
+        return;
     case TIMER_CALL_DISCARD:
         FinishCall(TRUE);
         break;
@@ -304,7 +306,9 @@ void CMainFrame::OnClose()
 
 LRESULT CMainFrame::OnCloseWhenReady(WPARAM, LPARAM)
 {
-    if (m_chat.CanClose()) {
+    // A dialog, box or menu still runs its loop over the table and returns into it: the window
+    // goes once the loop has returned.
+    if (!CModalRun::IsAnyRunning() && m_chat.CanClose()) {
         CFrameWnd::OnClose();
         return 1;
     }

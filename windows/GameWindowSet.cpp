@@ -1,5 +1,9 @@
 #include "windows/GameWindowSet.h"
 
+#include "table/MahJongApp.h"
+#include "table/ModalRun.h"
+#include "windows/DlgExit.h"
+
 CWnd* CGameWindowSet::Create(int nKind, CMainFrame* pFrame)
 {
     if (!pFrame)
@@ -36,9 +40,12 @@ CWnd* CGameWindowSet::Create(int nKind, CMainFrame* pFrame)
     }
 }
 
-void CGameWindowSet::Destroy(int, CWnd* pWnd)
+void CGameWindowSet::Destroy(int nKind, CWnd* pWnd)
 {
     if (!pWnd)
+        return;
+    // A window whose dialog or menu still runs returns into it: hidden now, gone afterwards.
+    if (CModalRun::DeferWithdrawal(pWnd, [this, nKind, pWnd] { Destroy(nKind, pWnd); }))
         return;
     if (pWnd->m_hWnd)
         pWnd->DestroyWindow();
@@ -92,4 +99,5 @@ void InstallGameWindows()
 {
     static CGameWindowSet s_windows;
     SetGameWindows(&s_windows);
+    SetExitDialogRunner(&RunExitDialog);
 }

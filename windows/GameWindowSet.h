@@ -44,8 +44,8 @@ public:
     void ShowHelp(CWnd* pHelp, int nFan) override;
     void SetHelpPage(CWnd* pHelp, LPCSTR pszUrl) override;
 
-    // GAMEWND_CALLSETUP and the other small dialogs: CDlgCallSetup, the charge and the settings
-    // dialogs (plain/SmallDialogs.cpp).
+    // GAMEWND_CALLSETUP and the other small dialogs: CDlgCallSetup (DlgCallSetup.cpp), the charge
+    // dialog CDlgCharge (DlgCharge.cpp) and the settings dialog CDlgConfig (DlgConfig.cpp).
     CWnd* CreateCallSetup(CMainFrame* pFrame);
     void ShowCallSetupAtLayout(CWnd* pCallSetup, BOOL bShow) override;
     void GetCallSetupOptions(CWnd* pCallSetup, int* pOption1, int* pOption2) override;
@@ -122,5 +122,6 @@ protected:
     }
 };
 
-// The game windows of this room for the table (SetGameWindows): before AfxWinMain.
+// The game windows of this room for the table (SetGameWindows) and the exit dialog
+// (SetExitDialogRunner): before AfxWinMain.
 void InstallGameWindows();

@@ -78,6 +78,7 @@ struct PendingDialog {
     CWnd* pObject = nullptr;
 };
 thread_local PendingDialog* t_pending = nullptr;
+thread_local int t_nModalLoops = 0;
 
 LRESULT CALLBACK DialogClassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -535,6 +536,7 @@ HWND CreateDialogFrom(const DialogTemplate& t, HINSTANCE inst, HWND hParent, DLG
 // The modal loop shared by DialogBox and CDialog::DoModal: runs until the dialog ends or goes.
 bool RunDialogLoop(HWND hDlg, bool (*pretranslate)(HWND, MSG*))
 {
+    const ModalLoopScope counted;
     while (::IsWindow(hDlg)) {
         DialogState s;
         if (!GetState(hDlg, &s) || s.bEnded)
@@ -563,6 +565,12 @@ HWND DisableOwner(HWND hParent)
     }
     return nullptr;
 }
+
+int GetModalLoopDepth() { return t_nModalLoops; }
+
+ModalLoopScope::ModalLoopScope() { ++t_nModalLoops; }
+
+ModalLoopScope::~ModalLoopScope() { --t_nModalLoops; }
 
 // Called by the window manager's clean-up of a dialog.
 void ForgetDialog(HWND hDlg)
@@ -1039,6 +1047,33 @@ void DDX_Check(CDataExchange* pDX, int nIDC, int& value)
         value = static_cast<int>(::SendMessage(h, BM_GETCHECK, 0, 0));
     else
         ::SendMessage(h, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+}
+
+void DDX_Radio(CDataExchange* pDX, int nIDC, int& value)
+{
+    HWND first = pDX->PrepareCtrl(nIDC);
+    if (!first)
+        return;
+    std::vector<HWND> v = ChildrenInOrder(::GetParent(first));
+    auto at = std::find(v.begin(), v.end(), first);
+    if (pDX->m_bSaveAndValidate)
+        value = -1;
+    int index = 0;
+    for (auto it = at; it != v.end(); ++it) {
+        const LONG_PTR style = ::GetWindowLong(*it, GWL_STYLE);
+        if (it != at && (style & WS_GROUP))
+            break;
+        const LONG_PTR type = style & BS_TYPEMASK;
+        if (type != BS_RADIOBUTTON && type != BS_AUTORADIOBUTTON)
+            continue;
+        if (pDX->m_bSaveAndValidate) {
+            if (::SendMessage(*it, BM_GETCHECK, 0, 0) == BST_CHECKED && value < 0)
+                value = index;
+        } else {
+            ::SendMessage(*it, BM_SETCHECK, index == value ? BST_CHECKED : BST_UNCHECKED, 0);
+        }
+        ++index;
+    }
 }
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)

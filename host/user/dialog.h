@@ -139,6 +139,17 @@ const BYTE* FindDialogTemplate(HINSTANCE hInstance, LPCSTR name, DWORD* size);
 HWND CreateDialogFromTemplate(const DialogTemplate& t, HINSTANCE hInstance, HWND hParent, DLGPROC proc, LPARAM init);
 INT_PTR DialogBoxFromTemplate(const DialogTemplate& t, HINSTANCE hInstance, HWND hParent, DLGPROC proc, LPARAM init);
 
+// The modal loops (dialogs, boxes, menus tracked modally) running on the calling thread.
+int GetModalLoopDepth();
+// A modal loop of another kind counts while one of these lives.
+class ModalLoopScope {
+public:
+    ModalLoopScope();
+    ~ModalLoopScope();
+    ModalLoopScope(const ModalLoopScope&) = delete;
+    ModalLoopScope& operator=(const ModalLoopScope&) = delete;
+};
+
 } // namespace host::user
 
 class CDialog;
@@ -165,6 +176,9 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
+// The radio group that starts at the control (up to the next WS_GROUP): the index of its checked
+// button, -1 when none is.
+void DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
 
 class CDialog : public CWnd {
     DECLARE_MESSAGE_MAP()

@@ -651,6 +651,22 @@ TEST_F(DialogTest, CheckBoxesRadioGroupsAndArrows)
     CheckRadioButton(dlg, 11, 13, 12);
     EXPECT_EQ(IsDlgButtonChecked(dlg, 11), static_cast<UINT>(BST_UNCHECKED));
     EXPECT_EQ(IsDlgButtonChecked(dlg, 12), static_cast<UINT>(BST_CHECKED));
+    // Data exchange over the group: the checked one's index (-1 for none), and back; the group
+    // ends at the next WS_GROUP.
+    int index = -5;
+    CDataExchange save(CWnd::FromHandle(dlg), TRUE);
+    DDX_Radio(&save, 11, index);
+    EXPECT_EQ(1, index);
+    CheckDlgButton(dlg, 12, BST_UNCHECKED);
+    DDX_Radio(&save, 11, index);
+    EXPECT_EQ(-1, index);
+    index = 2;
+    CDataExchange load(CWnd::FromHandle(dlg), FALSE);
+    DDX_Radio(&load, 11, index);
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 13), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 11), static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, IDOK), static_cast<UINT>(BST_UNCHECKED));
+    CheckRadioButton(dlg, 11, 13, 12);
     // The checked box is drawn with its tick on the button face colour the parent gave.
     CheckDlgButton(dlg, 10, BST_CHECKED);
     Pump(dlg);

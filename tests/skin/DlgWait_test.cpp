@@ -3,6 +3,7 @@
 // skinned notice with the default skin.
 #include "skin/DlgWait.h"
 
+#include "skin/dialog_script.h"
 #include "skin_res_fixture.h"
 
 #include "host/user/input.h"
@@ -40,18 +41,7 @@ RECT InDialog(CWnd* dlg, int id)
 
 bool Shown(CWnd* dlg, int id) { return ::IsWindowVisible(::GetDlgItem(dlg->m_hWnd, id)) != FALSE; }
 
-// A key pressed and released, run through the dialog manager as the caller's pump would.
-void Key(HWND dlg, UINT vk)
-{
-    host::display::InjectKey(vk, true);
-    host::display::InjectKey(vk, false);
-    MSG msg;
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        if (!::IsWindow(dlg) || !::IsDialogMessage(dlg, &msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessage(&msg);
-        }
-}
+using dialog_test::Key;
 
 class DlgWaitTest : public SkinResTest { };
 

@@ -1,27 +1,10 @@
-#include "table/UserSettings.h"
-#include "table/frame_fixture.h"
-#include "windows/GameWindowSet.h"
+#include "dialogs_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using frame_test::FrameTest;
-
-class GameWindowSetTest : public FrameTest {
-protected:
-    void SetUp() override
-    {
-        FrameTest::SetUp();
-        InstallGameWindows();
-        m_pApp->m_bPlayer = 1;
-    }
-    void TearDown() override
-    {
-        FrameTest::TearDown();
-        SetGameWindows(nullptr);
-    }
-};
+class GameWindowSetTest : public dialogs_test::DialogsTest { };
 
 TEST_F(GameWindowSetTest, InstallingPutsTheSetInPlaceOfTheDefault)
 {
@@ -69,8 +52,6 @@ TEST_F(GameWindowSetTest, KindsNotBuiltYetAreThePlainWindows)
     set->ShowAtLayout(GAMEWND_EXCHANGE, exchange);
     EXPECT_TRUE(exchange->IsWindowVisible());
     set->Destroy(GAMEWND_EXCHANGE, exchange);
-    UserSettings settings {};
-    EXPECT_EQ(IDCANCEL, set->RunSettingsDialog(m_pFrame.get(), &settings));
     IItemService* items = set->CreateItemService(m_pFrame.get());
     EXPECT_NE(nullptr, dynamic_cast<CDefaultItemService*>(items));
     delete items;
