@@ -1,5 +1,6 @@
 #include "windows/DlgCharge.h"
 
+#include "host/display/desktop.h"
 #include "platform/LogFile.h"
 #include "platform/SafeFormat.h"
 #include "table/GameMsg.h"
@@ -44,6 +45,11 @@ INT_PTR CDlgCharge::DoModalWithInfo(const MsgHeader* pRecord)
     if (!DecodeChargeOffer(pRecord, &offer)) {
         theLog.Printf("【CDlgCharge::DoModalWithInfo】a purchase notice of %u bytes: dropped",
             static_cast<unsigned>(CGameRecord(pRecord).GetFrameSize()));
+        return IDCANCEL;
+    }
+    // Nobody can confirm a purchase on a display no person sees.
+    if (!host::display::DisplaySeen()) {
+        theLog.Printf("【CDlgCharge::DoModalWithInfo】no one sees the purchase notice: it is not confirmed");
         return IDCANCEL;
     }
     m_pRecord = pRecord;

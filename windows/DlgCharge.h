@@ -41,7 +41,8 @@ public:
     explicit CDlgCharge(CWnd* pParent);
 
     // The notice of the record, modally: IDOK once the purchase was confirmed. IDCANCEL, with a
-    // log line and no dialog, for a record too short to hold the offer.
+    // log line and no dialog, for a record too short to hold the offer and where no person sees
+    // the display.
     INT_PTR DoModalWithInfo(const MsgHeader* pRecord);
 
     BOOL OnInitDialog() override;

@@ -116,7 +116,8 @@ TEST_F(DlgChargeTest, LeavingItSendsNothing)
     EXPECT_EQ("", m_pConn->Read(1, 200));
 }
 
-// A record of 20 bytes reaches the frame's handler: no dialog, a log line, IDCANCEL.
+// A record of 20 bytes reaches the frame's handler: no dialog, a log line, IDCANCEL; the same
+// for a notice no person can see.
 TEST_F(DlgChargeTest, AShortRecordOpensNothing)
 {
     MakeFrameWithGame();
@@ -135,6 +136,14 @@ TEST_F(DlgChargeTest, AShortRecordOpensNothing)
     testing_zk::PumpFor(100);
     EXPECT_FALSE(opened);
     EXPECT_NE(std::string::npos, Log().find("【CDlgCharge::DoModalWithInfo】a purchase notice of 20 bytes")) << Log();
+
+    // Where no person sees the display, a whole notice is not confirmed either.
+    host::display::SetDisplaySeenForTest(0);
+    Connect();
+    EXPECT_EQ(IDCANCEL, GetGameWindows()->RunCharge(m_pFrame.get(), Msg(Offer(1, 2, 3, 4, 5, 0))));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ("", m_pConn->Read(1, 200));
+    EXPECT_NE(std::string::npos, Log().find("no one sees the purchase notice")) << Log();
 }
 
 } // namespace

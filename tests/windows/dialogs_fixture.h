@@ -59,6 +59,8 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
+        // The dialogs run as a person would see them.
+        host::display::SetDisplaySeenForTest(1);
         InstallGameWindows();
         m_pApp->m_bPlayer = 1;
     }
@@ -66,6 +68,7 @@ protected:
     {
         PollStep() = nullptr;
         FrameTest::TearDown();
+        host::display::SetDisplaySeenForTest(-1);
         SetGameWindows(nullptr);
         SetExitDialogRunner(nullptr);
     }
