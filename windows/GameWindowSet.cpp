@@ -3,6 +3,8 @@
 #include "table/MahJongApp.h"
 #include "table/ModalRun.h"
 #include "windows/DlgExit.h"
+#include "windows/Item.h"
+#include "windows/TilePickerDlg.h"
 
 CWnd* CGameWindowSet::Create(int nKind, CMainFrame* pFrame)
 {
@@ -100,4 +102,5 @@ void InstallGameWindows()
     static CGameWindowSet s_windows;
     SetGameWindows(&s_windows);
     SetExitDialogRunner(&RunExitDialog);
+    CItem::SetTilePicker(&RunTilePicker);
 }

@@ -17,6 +17,7 @@
 #include "table/MahjongClientPlayer.h"
 #include "table/MahjongClientTile.h"
 #include "table/MainFrame.h"
+#include "table/PtInRectIncl.h"
 #include "table/ThemeManager.h"
 #include "windows/GameWindowSet.h"
 #include "windows/ItemDlgMopai.h"
@@ -52,11 +53,6 @@ RECT AvatarRect(int nPos)
     char key[16];
     std::snprintf(key, sizeof key, "rcAvatar%d", nPos);
     return Theme().Rect("MainWnd", key);
-}
-
-BOOL PointInRect(const RECT& rc, POINT pt)
-{
-    return pt.x >= rc.left && pt.x <= rc.right && pt.y >= rc.top && pt.y <= rc.bottom;
 }
 
 // The event's parameter at a position (0 the last) when it is there with that type.
@@ -508,7 +504,7 @@ BOOL CItem::PickSeat(POINT pt)
     CMahjongClientObj* game = m_pFrame ? m_pFrame->GetMahJongObj() : nullptr;
     const int seats = game ? std::min(game->GetPlayerCount(), 4) : 0;
     for (int s = 0; s < seats; ++s) {
-        if (!PointInRect(AvatarRect(m_pFrame->GetScreenPos(s)), pt))
+        if (!PtInRectIncl(pt.x, pt.y, AvatarRect(m_pFrame->GetScreenPos(s))))
             continue;
         if (!m_task.AddPick(s))
             return FALSE;

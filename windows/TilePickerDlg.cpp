@@ -110,3 +110,13 @@ void CTilePickerDlg::OnRButtonDown(UINT nFlags, CPoint point)
     EndDialog(IDCANCEL);
     CDialog::OnRButtonDown(nFlags, point);
 }
+
+int RunTilePicker(const RECT& rcScreen, int* pnCode)
+{
+    CTilePickerDlg dlg(rcScreen);
+    if (dlg.DoModal() != IDOK)
+        return IDCANCEL;
+    if (pnCode)
+        *pnCode = dlg.m_nPickedCode;
+    return IDOK;
+}

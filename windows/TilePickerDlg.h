@@ -50,3 +50,7 @@ protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
 };
+
+// The picker run at the screen rectangle for the item service (CItem::SetTilePicker): IDOK with
+// *pnCode the face picked, IDCANCEL otherwise.
+int RunTilePicker(const RECT& rcScreen, int* pnCode);

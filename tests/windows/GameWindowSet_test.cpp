@@ -1,4 +1,6 @@
 #include "dialogs_fixture.h"
+#include "windows/Item.h"
+#include "windows/TilePickerDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,10 @@ TEST_F(GameWindowSetTest, InstallingPutsTheSetInPlaceOfTheDefault)
     EXPECT_NE(nullptr, dynamic_cast<CGameWindowSet*>(set));
     InstallGameWindows();
     EXPECT_EQ(set, GetGameWindows());
+    // The item service picks its tiles with the tile picker.
+    const CItem::PFN_TILE_PICKER picker = CItem::SetTilePicker(nullptr);
+    EXPECT_EQ(&RunTilePicker, picker);
+    CItem::SetTilePicker(picker);
 }
 
 // Kinds not built yet are the table's plain windows, hidden, named as the default names them,
