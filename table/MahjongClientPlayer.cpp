@@ -8,6 +8,7 @@
 #include "host/gdi/text.h"
 #include "platform/AvatarWnd.h"
 #include "platform/LogFile.h"
+#include "platform/SafeFormat.h"
 #include "rules/MahJongTile.h"
 #include "skin/GifAnimSet.h"
 #include "table/GameMsgRecords.h"
@@ -953,7 +954,8 @@ void CMahjongClientPlayer::DrawPanel(HDC hdc)
             CString fmt;
             fmt.LoadString(IDS_PANEL_MULTIPLIER);
             char text[64];
-            std::snprintf(text, sizeof text, fmt.IsEmpty() ? "x%d" : static_cast<const char*>(fmt), m_nMultiplier);
+            std::snprintf(text, sizeof text, "%s",
+                static_cast<LPCSTR>(FormatChecked(fmt.IsEmpty() ? "x%d" : static_cast<LPCSTR>(fmt), "d", m_nMultiplier)));
             const RECT rcMul = ThemeRect("rcMultiple");
             int x = rcMul.left, y = rcMul.top;
             if (m_nBankerCount == 0) {

@@ -5,6 +5,7 @@
 #include "platform/LogFile.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenLink.h"
+#include "platform/SafeFormat.h"
 #include "rules/MahJongPlayer.h"
 #include "skin/AboutDlg.h"
 #include "table/GameMsgRecords.h"
@@ -204,9 +205,7 @@ void CMainFrame::OnBtnSnapshot()
     // A snapshot that failed says nothing of a file.
     if (!GetMahJongApp()->SaveSnapshot(name, kSnapshotQuality))
         return;
-    char line[MAX_PATH + 128];
-    std::snprintf(line, sizeof line, LoadText(IDS_SNAPSHOT_SAVED), name);
-    AddChatText(line, RGB(0, 0, 255), 10);
+    AddChatText(FormatStringId(IDS_SNAPSHOT_SAVED, "s", name), RGB(0, 0, 255), 10);
 }
 
 void CMainFrame::OnBtnHelp()

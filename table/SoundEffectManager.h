@@ -39,7 +39,7 @@ public:
     typedef UINT (*ProfileIntFn)(LPCSTR section, LPCSTR entry, int nDefault);
 
     CSoundEffectManager();
-    ~CSoundEffectManager();
+    virtual ~CSoundEffectManager();
     CSoundEffectManager(const CSoundEffectManager&) = delete;
     CSoundEffectManager& operator=(const CSoundEffectManager&) = delete;
 
@@ -51,7 +51,8 @@ public:
     // Starts the queue's worker only when the profile's "Settings" "PlayMusicMode" is not 0.
     BOOL Init();
     // Plays the request's file through the music player at once, on the caller's thread.
-    BOOL PlayNow(const SoundRequest* pRequest);
+    // Virtual so that a test can see every request the table makes.
+    virtual BOOL PlayNow(const SoundRequest* pRequest);
     // Ends the worker and waits for it; harmless without Init and when called again.
     BOOL Stop();
     // Appends a request for the worker; FALSE when no worker runs.

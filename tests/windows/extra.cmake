@@ -8,3 +8,7 @@ target_link_libraries(tests_windows PRIVATE testserver)
 # whole hands are played against that server; the award and multiplier tests build their records
 # with the same encoders.
 target_link_libraries(tests_windows PRIVATE tablesrv)
+# The resource cross-checks read the product rooms' sources for the ids and names they use, and
+# the owner-draw skin the build lays in the platform folder.
+target_compile_definitions(tests_windows PRIVATE TAVK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  TAVK_OD_SKIN_DIR="${CMAKE_BINARY_DIR}/platform/odctrls")
