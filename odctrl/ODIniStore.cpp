@@ -23,6 +23,9 @@ constexpr int kMaxIdentity = 35;
 std::mutex s_settingsLock;
 std::string s_strIdentity = "TAVKSKIN";
 BYTE s_byTail = 0xA5;
+constexpr size_t kFallbackKeyLength = 40;
+constexpr int kFallbackKeyBits = 160;
+std::string s_strFallbackKey = "TAVK owner-draw skin, default cipher key";
 
 inline DWORD Rotl(DWORD x, DWORD n)
 {
@@ -112,6 +115,28 @@ BYTE ODGetCipherTailByte()
     return s_byTail;
 }
 
+BOOL ODSetCipherFallbackKey(const char* text)
+{
+    const size_t n = text ? std::strlen(text) : 0;
+    bool printable = n == kFallbackKeyLength;
+    for (size_t i = 0; printable && i < n; ++i)
+        printable = text[i] >= 0x20 && text[i] < 0x7F;
+    if (!printable) {
+        theLog.Printf("【ODSetCipherFallbackKey】a fallback key of %d characters, or not all printable, is refused",
+            text ? static_cast<int>(n) : -1);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(s_settingsLock);
+    s_strFallbackKey = text;
+    return TRUE;
+}
+
+std::string ODGetCipherFallbackKey()
+{
+    std::lock_guard<std::mutex> lock(s_settingsLock);
+    return s_strFallbackKey;
+}
+
 CODIniCipher::CODIniCipher()
     : m_aKey {}
     , m_bKeySet(0)
@@ -193,12 +218,12 @@ void CODIniCipher::DecryptBlock(BYTE* block) const
     StoreWord(block + 12, d);
 }
 
-int CODIniCipher::Encrypt(BYTE* buffer, int length) const
+int CODIniCipher::Encrypt(BYTE* buffer, int length)
 {
-    if (!m_bKeySet || !buffer || length < 0) {
-        theLog.Printf("【CODIniCipher::Encrypt】no key is set");
+    if (!buffer || length < 0)
         return 0;
-    }
+    if (!m_bKeySet && !SetKey(ODGetCipherFallbackKey().c_str(), kFallbackKeyBits))
+        return 0;
     const int whole = length / 16 * 16;
     for (int at = 0; at < whole; at += 16)
         EncryptBlock(buffer + at);
@@ -208,12 +233,12 @@ int CODIniCipher::Encrypt(BYTE* buffer, int length) const
     return length;
 }
 
-int CODIniCipher::Decrypt(BYTE* buffer, int length) const
+int CODIniCipher::Decrypt(BYTE* buffer, int length)
 {
-    if (!m_bKeySet || !buffer || length < 0) {
-        theLog.Printf("【CODIniCipher::Decrypt】no key is set");
+    if (!buffer || length < 0)
         return 0;
-    }
+    if (!m_bKeySet && !SetKey(ODGetCipherFallbackKey().c_str(), kFallbackKeyBits))
+        return 0;
     const int whole = length / 16 * 16;
     for (int at = 0; at < whole; at += 16)
         DecryptBlock(buffer + at);

@@ -16,6 +16,9 @@ BOOL ODSetDefaultIdentity(const char* text);
 std::string ODGetDefaultIdentity();
 void ODSetCipherTailByte(BYTE value);
 BYTE ODGetCipherTailByte();
+// 40 printable characters, of which the first 20 bytes key a cipher that was given no key.
+BOOL ODSetCipherFallbackKey(const char* text);
+std::string ODGetCipherFallbackKey();
 
 // RC6-32/20/b over whole 16-byte blocks in ECB order; the tail is combined with one byte.
 class CODIniCipher {
@@ -27,9 +30,10 @@ public:
     BOOL SetKey(const void* key, int bits);
     void EncryptBlock(BYTE* block) const;
     void DecryptBlock(BYTE* block) const;
-    // In place; the length, or 0 (the buffer untouched) while no key is set.
-    int Encrypt(BYTE* buffer, int length) const;
-    int Decrypt(BYTE* buffer, int length) const;
+    // In place; the length, or 0 (the buffer untouched) for a negative length. A cipher used
+    // before a key was set keys itself with the fallback key text's first 160 bits.
+    int Encrypt(BYTE* buffer, int length);
+    int Decrypt(BYTE* buffer, int length);
 
     DWORD m_aKey[44];
     int m_bKeySet;

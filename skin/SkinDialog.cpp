@@ -309,7 +309,7 @@ ON_WM_DESTROY()
 ON_WM_ACTIVATE()
 ON_WM_GETMINMAXINFO()
 ON_WM_COPYDATA()
-ON_COMMAND(IDC_SKINDLG_CLOSE, OnCloseButton)
+ON_COMMAND(IDC_SKINDLG_CLOSE, OnTitleClose)
 ON_COMMAND(IDC_SKINDLG_MAX, OnMaxButton)
 END_MESSAGE_MAP()
 
@@ -737,7 +737,7 @@ BOOL CSkinDialog::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct)
     return TRUE;
 }
 
-void CSkinDialog::OnCloseButton() { PostMessage(WM_CLOSE); }
+void CSkinDialog::OnTitleClose() { PostMessage(WM_CLOSE); }
 
 void CSkinDialog::OnMaxButton()
 {

@@ -124,7 +124,7 @@ protected:
     afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
     afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
-    afx_msg void OnCloseButton();
+    afx_msg void OnTitleClose();
     afx_msg void OnMaxButton();
 
 private:

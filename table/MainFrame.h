@@ -296,7 +296,7 @@ public:
     void StartSnapshotRedraws();
     // 0xB011: played at once for an onlooker or while bounces are not kept back, else kept
     // (at most two).
-    void OnBounceRequest(MsgHeader* pRecord);
+    void OnBounceMsg(MsgHeader* pRecord);
     void PlayBounceEffect(MsgHeader* pRecord);
     // Where the dice of a seat start: a corner of its discard area.
     POINT BounceStart(int nSeat);

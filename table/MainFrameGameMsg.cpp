@@ -43,7 +43,7 @@ constexpr GameMsgRoute kRoutes[] = {
     ROUTE(GAMEMSG_MULTIPLIER, OnMultipleScore, false),
     ROUTE(GAMEMSG_AWARD, OnAward, true),
     ROUTE(GAMEMSG_SHUFFLE, OnShuffle, true),
-    ROUTE(GAMEMSG_BOUNCE, OnBounceRequest, false),
+    ROUTE(GAMEMSG_BOUNCE, OnBounceMsg, false),
     ROUTE(GAMEMSG_DEAL, OnDeal, true),
     ROUTE(GAMEMSG_WILD_TILE, OnWildTile, true),
     ROUTE(GAMEMSG_ACTION_REQUEST, OnActionRequest, true),

@@ -167,22 +167,22 @@ void CMainFrame::OnCountdownTimeout()
     }
 }
 
-void CMainFrame::OnBounceRequest(MsgHeader* pRecord)
+void CMainFrame::OnBounceMsg(MsgHeader* pRecord)
 {
-    if (BounceDice(pRecord, "OnBounceRequest") < 0)
+    if (BounceDice(pRecord, "OnBounceMsg") < 0)
         return;
     if (GetMahJongApp()->m_bWatcher || !m_bDeferBounce) {
         PlayBounceEffect(pRecord);
         return;
     }
     if (m_nDeferred >= 2) {
-        theLog.Printf("【CMainFrame::OnBounceRequest】two bounces are held already: this one is dropped");
+        theLog.Printf("【CMainFrame::OnBounceMsg】two bounces are held already: this one is dropped");
         return;
     }
     // A cut copy would replay other dice than the server's.
     if (pRecord->len > kDeferredSize - 8) {
         theLog.Printf(
-            "【CMainFrame::OnBounceRequest】a bounce of %u bytes does not fit its slot: dropped", pRecord->len);
+            "【CMainFrame::OnBounceMsg】a bounce of %u bytes does not fit its slot: dropped", pRecord->len);
         return;
     }
     std::memset(m_deferred[m_nDeferred], 0, kDeferredSize);

@@ -103,9 +103,27 @@ TEST(CODIniCipher, WholeBlocksThenTheTailByte)
         buf[i] = static_cast<BYTE>(i * 7 + 1);
     const std::vector<BYTE> plain = buf;
 
-    // unkeyed: refused, untouched
-    EXPECT_EQ(cipher.Encrypt(buf.data(), 37), 0);
-    EXPECT_EQ(cipher.Decrypt(buf.data(), 37), 0);
+    // unkeyed: the fallback key text's first 160 bits key the cipher
+    const std::string fallback = ODGetCipherFallbackKey();
+    ASSERT_EQ(40u, fallback.size());
+    CODIniCipher unkeyed, byHand;
+    ASSERT_TRUE(byHand.SetKey(fallback.data(), 160));
+    std::vector<BYTE> viaFallback = plain, viaHand = plain;
+    EXPECT_EQ(unkeyed.Encrypt(viaFallback.data(), 37), 37);
+    EXPECT_EQ(byHand.Encrypt(viaHand.data(), 37), 37);
+    EXPECT_EQ(viaHand, viaFallback);
+    EXPECT_NE(plain, viaFallback);
+    CODIniCipher unkeyedToo;
+    EXPECT_EQ(unkeyedToo.Decrypt(viaFallback.data(), 37), 37);
+    EXPECT_EQ(plain, viaFallback);
+    // only 40 printable characters make a fallback key
+    EXPECT_FALSE(ODSetCipherFallbackKey("short"));
+    EXPECT_FALSE(ODSetCipherFallbackKey(std::string(39, 'k').append("\n").c_str()));
+    EXPECT_TRUE(ODSetCipherFallbackKey(std::string(40, 'k').c_str()));
+    EXPECT_EQ(std::string(40, 'k'), ODGetCipherFallbackKey());
+    EXPECT_TRUE(ODSetCipherFallbackKey(fallback.c_str()));
+    EXPECT_EQ(cipher.Encrypt(nullptr, 3), 0);
+    EXPECT_EQ(cipher.Encrypt(buf.data(), -1), 0);
     EXPECT_EQ(buf, plain);
 
     const char key[] = "TAVKSKIN";

@@ -147,7 +147,7 @@ TEST_F(BounceRequestTest, ThrownDiceRestOnTheirFacesInsideTheArea)
 {
     testing_zk::HeapFrame request(Request(2, 1u << 27, 3, 4, 3));
     m_pFrame->m_bDeferBounce = FALSE;
-    m_pFrame->OnBounceRequest(request.p);
+    m_pFrame->OnBounceMsg(request.p);
     const CartoonTiming& t = m_pApp->m_themeMgr.GetTiming(CARTOON_DICE);
     for (int k = 0; k < 60; ++k) {
         bool resting = true;
@@ -206,15 +206,15 @@ TEST_F(BounceRequestTest, RecordsWithoutTheirDiceOrSeatAreDropped)
         m_pFrame->m_bDeferBounce = c.defer;
         const std::string before = Log();
         testing_zk::HeapFrame request(Request(c.seat, 0, c.n, 1, c.given));
-        m_pFrame->OnBounceRequest(request.p);
+        m_pFrame->OnBounceMsg(request.p);
         EXPECT_EQ(0, m_pFrame->m_nDeferred) << c.seat << " " << c.n;
         EXPECT_EQ(0, Die(0).m_nAnimId) << c.seat << " " << c.n;
-        EXPECT_NE(std::string::npos, Log().find("【CMainFrame::OnBounceRequest】", before.size()))
+        EXPECT_NE(std::string::npos, Log().find("【CMainFrame::OnBounceMsg】", before.size()))
             << c.seat << " " << c.n;
     }
     m_pFrame->m_bDeferBounce = TRUE;
     testing_zk::HeapFrame good(Request(1, 0, 2, 1, 2));
-    m_pFrame->OnBounceRequest(good.p);
+    m_pFrame->OnBounceMsg(good.p);
     EXPECT_EQ(1, m_pFrame->m_nDeferred);
 }
 

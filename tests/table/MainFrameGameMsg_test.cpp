@@ -87,7 +87,7 @@ TEST_F(GameMsgDispatchTest, EveryIdOfTheCatalogueReachesItsHandler)
         { 0x8000B00A, "OnMultipleResult" },
         { 0xB00B, "OnAward" },
         { 0xB010, "OnShuffle" },
-        { 0xB011, "OnBounceRequest" },
+        { 0xB011, "OnBounceMsg" },
         { 0xB012, "OnDeal" },
         { 0xB013, "OnWildTile" },
         { 0xB014, "OnActionRequest" },

@@ -183,9 +183,9 @@ TEST_F(SendTest, BounceRequestsStartAtTheSeatsCornerAndTwoAreKeptBack)
     // Kept back while the shuffle runs.
     m_pFrame->m_bDeferBounce = 1;
     testing_zk::HeapFrame a(request(1, 2)), b(request(2, 2)), c(request(3, 2));
-    m_pFrame->OnBounceRequest(a.p);
-    m_pFrame->OnBounceRequest(b.p);
-    m_pFrame->OnBounceRequest(c.p);
+    m_pFrame->OnBounceMsg(a.p);
+    m_pFrame->OnBounceMsg(b.p);
+    m_pFrame->OnBounceMsg(c.p);
     EXPECT_EQ(2, m_pFrame->m_nDeferred);
     m_pFrame->ReplayDeferred();
     EXPECT_EQ(1, m_pFrame->m_nDeferred);

@@ -80,7 +80,7 @@ protected:
             p += testing_zk::U32(static_cast<DWORD>(i + 2));
         testing_zk::HeapFrame request(testing_zk::Frame(0xB011, p));
         m_pFrame->m_bDeferBounce = FALSE;
-        m_pFrame->OnBounceRequest(request.p);
+        m_pFrame->OnBounceMsg(request.p);
         CAnimationMgr* table = m_pFrame->GetGameView()->GetAnimationTable();
         const UINT period = static_cast<UINT>(Theme().GetTiming(CARTOON_DICE).nInterval);
         for (int k = 0; k < 60; ++k) {
