@@ -1,13 +1,17 @@
 // Writes the seed pictures of each format into <folder>/<format>/, the platform-message seeds
 // into <folder>/platmsg/, the skin stores' into <folder>/inistore/ and <folder>/packfile/, the
-// filter routines into <folder>/x86/, the launch arguments into <folder>/launch/ and the game
-// messages into <folder>/gamemsg/, for the fuzzers' corpora.
+// filter routines into <folder>/x86/, the launch arguments into <folder>/launch/, the game
+// messages into <folder>/gamemsg/, server streams into <folder>/frames/, INI texts into
+// <folder>/ini/ and the given resource libraries into <folder>/reslib/, for the fuzzers' corpora.
+#include "fuzz/FrameFuzz.h"
 #include "fuzz/GameMsgFuzz.h"
 #include "fuzz/ImageSeeds.h"
 #include "fuzz/ItemReplyFuzz.h"
+#include "fuzz/IniFuzz.h"
 #include "fuzz/LaunchFuzz.h"
 #include "fuzz/OdctrlFuzz.h"
 #include "fuzz/PlatMsgFuzz.h"
+#include "fuzz/ResourceLibFuzz.h"
 #include "fuzz/X86Seeds.h"
 
 #include <cstdio>
@@ -28,8 +32,10 @@ static bool WriteSeeds(const std::string& folder, const std::vector<std::string>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    // The folder, then the resource libraries that seed the library fuzzer (those missing are skipped).
+    if (argc < 2)
         return 2;
+    const std::vector<std::string> libraries(argv + 2, argv + argc);
     const std::pair<const char*, image_fuzz::Format> formats[] = { { "bmp", image_fuzz::Format::Bmp },
         { "gif", image_fuzz::Format::Gif }, { "png", image_fuzz::Format::Png }, { "jpeg", image_fuzz::Format::Jpeg } };
     for (const auto& [name, format] : formats) {
@@ -44,7 +50,10 @@ int main(int argc, char** argv)
     }
     if (!WriteSeeds(std::string(argv[1]) + "/gamemsg", gamemsg_fuzz::Seeds())
         || !WriteSeeds(std::string(argv[1]) + "/platmsg", platmsg_fuzz::Seeds())
-        || !WriteSeeds(std::string(argv[1]) + "/itemreply", itemreply_fuzz::Seeds()))
+        || !WriteSeeds(std::string(argv[1]) + "/itemreply", itemreply_fuzz::Seeds())
+        || !WriteSeeds(std::string(argv[1]) + "/frames", frame_fuzz::Seeds())
+        || !WriteSeeds(std::string(argv[1]) + "/ini", ini_fuzz::Seeds())
+        || !WriteSeeds(std::string(argv[1]) + "/reslib", reslib_fuzz::Seeds(libraries)))
         return 1;
     std::vector<std::vector<BYTE>> launch;
     for (const std::string& seed : launch_fuzz::Seeds())

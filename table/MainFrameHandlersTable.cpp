@@ -260,7 +260,11 @@ void CMainFrame::OnReadyReply(MsgHeader* pRecord)
 {
     const CGameRecord rec(pRecord);
     ReadyReplyRecord ready {};
-    if (!DecodeReadyReply(rec, &ready) || !m_pGame->OnSeatReady(pRecord))
+    if (!DecodeReadyReply(rec, &ready)) {
+        LogDropped("OnReadyReply", rec);
+        return;
+    }
+    if (!m_pGame->OnSeatReady(pRecord))
         return;
     if (ready.nSeat == CMahJongApp::GetOwnSeat()) {
         ShowButton(BTN_READY, FALSE);
