@@ -2,12 +2,15 @@
 // into <folder>/platmsg/, the skin stores' into <folder>/inistore/ and <folder>/packfile/, the
 // filter routines into <folder>/x86/, the launch arguments into <folder>/launch/, the game
 // messages into <folder>/gamemsg/, server streams into <folder>/frames/, INI texts into
-// <folder>/ini/ and the given resource libraries into <folder>/reslib/, for the fuzzers' corpora.
+// <folder>/ini/, the given resource libraries into <folder>/reslib/, help pages into
+// <folder>/helppage/ and "History" texts into <folder>/history/, for the fuzzers' corpora.
 #include "fuzz/FrameFuzz.h"
 #include "fuzz/GameMsgFuzz.h"
+#include "fuzz/HelpPageFuzz.h"
+#include "fuzz/HistoryFuzz.h"
 #include "fuzz/ImageSeeds.h"
-#include "fuzz/ItemReplyFuzz.h"
 #include "fuzz/IniFuzz.h"
+#include "fuzz/ItemReplyFuzz.h"
 #include "fuzz/LaunchFuzz.h"
 #include "fuzz/OdctrlFuzz.h"
 #include "fuzz/PlatMsgFuzz.h"
@@ -53,7 +56,9 @@ int main(int argc, char** argv)
         || !WriteSeeds(std::string(argv[1]) + "/itemreply", itemreply_fuzz::Seeds())
         || !WriteSeeds(std::string(argv[1]) + "/frames", frame_fuzz::Seeds())
         || !WriteSeeds(std::string(argv[1]) + "/ini", ini_fuzz::Seeds())
-        || !WriteSeeds(std::string(argv[1]) + "/reslib", reslib_fuzz::Seeds(libraries)))
+        || !WriteSeeds(std::string(argv[1]) + "/reslib", reslib_fuzz::Seeds(libraries))
+        || !WriteSeeds(std::string(argv[1]) + "/helppage", helppage_fuzz::Seeds())
+        || !WriteSeeds(std::string(argv[1]) + "/history", history_fuzz::Seeds()))
         return 1;
     std::vector<std::vector<BYTE>> launch;
     for (const std::string& seed : launch_fuzz::Seeds())

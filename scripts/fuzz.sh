@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # fuzz.sh [seconds] [folder]: builds the fuzzers (pictures, filter interpreter, platform messages,
 # skin INI store, resource package, launch arguments, game messages, item replies, the frame
-# reader, INI text, resource libraries) with clang-14 and runs each
+# reader, INI text, resource libraries, help pages, "History") with clang-14 and runs each
 # for the given time (default 60 s), from seeds written by make_seeds.
 # Fails on the first crash.
 set -euo pipefail
@@ -19,14 +19,14 @@ cmake --build "$dir" -- -j"$(nproc)" >/dev/null
 export TAVK_DISPLAY=headless SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ZEKORA_CONFIG_DIR="$dir/fuzz-config"
 mkdir -p "$ZEKORA_CONFIG_DIR"
-for format in bmp gif png jpeg x86 platmsg inistore packfile launch gamemsg itemreply frames ini reslib; do
+for format in bmp gif png jpeg x86 platmsg inistore packfile launch gamemsg itemreply frames ini reslib helppage history; do
   corpus="$dir/corpus/$format"
   rm -rf "$corpus"
   mkdir -p "$corpus" "$dir/crashes/$format"
 done
 # The resource libraries of the main build, when there is one, seed the library fuzzer.
 "$dir/make_seeds" "$dir/corpus" "$root/build/bin/TAVK_Res.dll" "$root/build/platform/odctrls/ODCtrlRes.dll"
-for format in bmp gif png jpeg x86 platmsg inistore packfile launch gamemsg itemreply frames ini reslib; do
+for format in bmp gif png jpeg x86 platmsg inistore packfile launch gamemsg itemreply frames ini reslib helppage history; do
   echo "fuzz_$format: ${seconds} s"
   "$dir/fuzz_$format" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$dir/crashes/$format/" "$dir/corpus/$format" 2>"$dir/fuzz_$format.log" ||

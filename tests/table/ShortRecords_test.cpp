@@ -108,34 +108,38 @@ protected:
     TempWorkDir m_dir;
 };
 
+// One input of one record.
+std::string Input(const gamemsg_fuzz::Record& r) { return gamemsg_fuzz::Input(r.id, r.status, r.payload); }
+
+void Feed(const std::string& input) { gamemsg_fuzz::Run(reinterpret_cast<const uint8_t*>(input.data()), input.size()); }
+
 // Each seed cut at every length its reader refuses: the handler says so in the log.
 TEST_F(ShortRecordsTest, ARecordShorterThanItsHandlerReadsIsDroppedWithALogLine)
 {
     int cuts = 0;
     std::set<DWORD> seen;
     for (const std::string& seed : gamemsg_fuzz::Seeds()) {
-        MsgHeader* whole = gamemsg_fuzz::NewFrame(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
-        ASSERT_NE(nullptr, whole);
-        const DWORD id = whole->id;
-        const DWORD len = whole->len;
-        std::free(whole);
-        auto reader = Readers().find(id);
-        if (reader == Readers().end())
-            continue;
-        seen.insert(id);
-        for (DWORD keep = 0; keep < len; ++keep) {
-            const std::string input = seed.substr(0, seed.size() - (len - keep));
-            MsgHeader* cut = gamemsg_fuzz::NewFrame(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-            ASSERT_NE(nullptr, cut);
-            const bool refused = !reader->second(cut);
-            std::free(cut);
-            if (!refused)
+        for (const gamemsg_fuzz::Record& whole :
+            gamemsg_fuzz::Records(reinterpret_cast<const uint8_t*>(seed.data()), seed.size())) {
+            auto reader = Readers().find(whole.id);
+            if (reader == Readers().end())
                 continue;
-            ++cuts;
-            const long before = LogSize();
-            gamemsg_fuzz::Run(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-            EXPECT_GT(LogSize(), before) << std::hex << "id 0x" << id << std::dec << " cut to " << keep << " of " << len
-                                         << " bytes";
+            seen.insert(whole.id);
+            for (size_t keep = 0; keep < whole.payload.size(); ++keep) {
+                gamemsg_fuzz::Record cut = whole;
+                cut.payload.resize(keep);
+                MsgHeader* frame = gamemsg_fuzz::NewFrame(cut);
+                ASSERT_NE(nullptr, frame);
+                const bool refused = !reader->second(frame);
+                std::free(frame);
+                if (!refused)
+                    continue;
+                ++cuts;
+                const long before = LogSize();
+                Feed(Input(cut));
+                EXPECT_GT(LogSize(), before) << std::hex << "id 0x" << whole.id << std::dec << " cut to " << keep
+                                             << " of " << whole.payload.size() << " bytes";
+            }
         }
     }
     EXPECT_EQ(Readers().size(), seen.size()) << "every reader has a seed";
@@ -148,16 +152,16 @@ TEST_F(ShortRecordsTest, NoFieldValueCrashesTheTable)
 {
     static const uint32_t values[] = { 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 4, 64, 1000, 0x10000 };
     int records = 0;
-    for (const std::string& seed : gamemsg_fuzz::Seeds()) {
-        const size_t head = 5; // the fuzzer's id byte and status word
-        for (size_t at = head; at + 4 <= seed.size() && at < head + 256; at += 4)
-            for (uint32_t v : values) {
-                std::string input = seed;
-                input.replace(at, 4, reinterpret_cast<const char*>(&v), 4);
-                gamemsg_fuzz::Run(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-                ++records;
-            }
-    }
+    for (const std::string& seed : gamemsg_fuzz::Seeds())
+        for (const gamemsg_fuzz::Record& whole :
+            gamemsg_fuzz::Records(reinterpret_cast<const uint8_t*>(seed.data()), seed.size()))
+            for (size_t at = 0; at + 4 <= whole.payload.size() && at < 256; at += 4)
+                for (uint32_t v : values) {
+                    gamemsg_fuzz::Record r = whole;
+                    r.payload.replace(at, 4, reinterpret_cast<const char*>(&v), 4);
+                    Feed(Input(r));
+                    ++records;
+                }
     EXPECT_GT(records, 2000);
     EXPECT_NE(nullptr, gamemsg_fuzz::Table()->GetMahJongObj());
 }
