@@ -18,6 +18,8 @@ fi
 cmake --build "$dir" -- -j"$(nproc)" >/dev/null
 export TAVK_DISPLAY=headless SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ZEKORA_CONFIG_DIR="$dir/fuzz-config"
+# The caches system libraries keep for the process's life are no leaks of ours.
+export LSAN_OPTIONS=suppressions=$root/.ci/lsan.supp
 mkdir -p "$ZEKORA_CONFIG_DIR"
 for format in bmp gif png jpeg x86 platmsg inistore packfile launch gamemsg itemreply frames ini reslib helppage history; do
   corpus="$dir/corpus/$format"
