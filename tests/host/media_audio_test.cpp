@@ -362,9 +362,10 @@ TEST_F(MediaMixer, DummyDevicePlaysToTheEnd)
 
 TEST_F(MediaMixer, ManyVoicesGrowTheChannels)
 {
+    // Looped, so that none ends on the device's real clock before all forty are counted.
     std::vector<int> voices;
     for (int i = 0; i < 40; ++i)
-        voices.push_back(host::StartVoice(Clip(5000, "v"), false));
+        voices.push_back(host::StartVoice(Clip(200, "v"), true));
     for (int v : voices)
         EXPECT_NE(v, 0);
     EXPECT_EQ(host::PlayingVoiceCount(), 40);
