@@ -56,7 +56,7 @@ int CItemDlgYesno::OnCreate(LPCREATESTRUCT lpcs)
 void CItemDlgYesno::PlaceTiles()
 {
     for (int i = 0; i < TILES; ++i) {
-        char key[16];
+        char key[24];
         std::snprintf(key, sizeof key, "ptTile%d", i);
         const POINT pt = LayoutPoint(key);
         if (m_apTile[i])

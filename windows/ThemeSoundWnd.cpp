@@ -137,7 +137,7 @@ int CThemeSoundWnd::OnCreate(LPCREATESTRUCT lpcs)
     pTheme->SetWindowRgnFromBitmap(m_hWnd, pTheme->GetBitmap("ThemeSoundWnd.bmp"), kRegionBand, kKey);
 
     for (int i = 0; i < kTabs; ++i) {
-        char key[16];
+        char key[24];
         std::snprintf(key, sizeof key, "ptBtn%d", i);
         const POINT pt = pTheme->Point(kSection, key);
         const RECT rc { pt.x, pt.y, pt.x + 1, pt.y + 1 };
