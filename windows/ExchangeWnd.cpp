@@ -75,7 +75,7 @@ int CExchangeWnd::OnCreate(LPCREATESTRUCT lpcs)
     const Button buttons[]
         = { { &m_btnFirst, IDC_FIRST, 0 }, { &m_btnOpen, IDC_OPEN, 1 }, { &m_btnThird, IDC_THIRD, 2 } };
     for (const Button& b : buttons) {
-        char key[16], name[32];
+        char key[32], name[32];
         std::snprintf(key, sizeof key, "ptBtn%d", b.nIndex);
         std::snprintf(name, sizeof name, "ExchangeBtn%d.bmp", b.nIndex);
         const POINT pt = pTheme->Point(kSection, key);

@@ -15,6 +15,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,20 +52,25 @@ public:
             [this](tavktest::ScriptPeer& peer, std::string& why) {
                 for (;;) {
                     std::string frame;
+                    size_t nTaken = 0;
                     bool stop = false;
                     {
                         std::lock_guard<std::mutex> g(m_mutex);
                         stop = m_bStop;
-                        if (!m_queue.empty()) {
-                            frame = m_queue.front();
-                            m_queue.pop_front();
-                        }
+                        // What waits goes in one write: a flood of small writes fills the
+                        // client's receive queue with their overhead long before their bytes,
+                        // and the rest would trickle in as the client reads.
+                        for (; !m_queue.empty(); m_queue.pop_front())
+                            frame += m_queue.front();
+                        nTaken = m_nPushed;
                     }
                     if (!frame.empty()) {
                         if (!peer.SendNow(frame)) {
                             why = "a record did not go";
                             return false;
                         }
+                        std::lock_guard<std::mutex> g(m_mutex);
+                        m_nSent = nTaken;
                         continue;
                     }
                     if (stop)
@@ -96,6 +102,21 @@ public:
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_queue.push_back(frame);
+        ++m_nPushed;
+    }
+    // Every record pushed so far lies in the client's receive queue: a flood read from there
+    // counts its wait from its first record, however slowly this thread sent it.
+    bool WaitSent(int ms)
+    {
+        for (int waited = 0; waited < ms; waited += 5) {
+            {
+                std::lock_guard<std::mutex> g(m_mutex);
+                if (m_nSent == m_nPushed)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
     bool Stop()
     {
@@ -111,6 +132,8 @@ private:
     tavktest::ScriptedServer m_server;
     std::mutex m_mutex;
     std::deque<std::string> m_queue;
+    size_t m_nPushed = 0;
+    size_t m_nSent = 0;
     bool m_bStop = false;
 };
 
@@ -487,6 +510,7 @@ TEST_F(TurnTest, AFloodOfAnimatedRecordsCatchesUp)
         Queue(GAMEMSG_DISCARD, Ints({ 1, 7, code, 0 }));
     }
     const size_t flood = 200 + 2 * std::size(discards);
+    ASSERT_TRUE(m_feed.WaitSent(20000));
     ASSERT_TRUE(PumpUntil([&] { return Handled().size() > before; }));
     // Pauses of a second each, until one has waited past its second and the grace: the n-th
     // record of the flood has waited n seconds.

@@ -198,7 +198,13 @@ protected:
         return tavktest::EncodeFrame(
             GAMEMSG_EXCHANGE_REPLY, tavktest::Padded("player", 20) + tavktest::Bytes(8, '\0'), 0);
     }
-    // Up with its peak memory below 150 MB, then ended by SIGTERM within a second with exit 0.
+    // The address sanitizer's shadow and its quarantine of freed blocks add to every figure.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr long kPeakLimitKb = 320 * 1024;
+#else
+    static constexpr long kPeakLimitKb = 150 * 1024;
+#endif
+    // Up with its peak memory below the limit, then ended by SIGTERM within a second with exit 0.
     static void EndsCleanlyOnSigterm(testing_ts::Program& tavk)
     {
         ASSERT_GT(tavk.Pid(), 0);
@@ -206,7 +212,7 @@ protected:
         const long rssKb = tavk.StatusKb("VmRSS");
         std::printf("rss %ld kB\n", rssKb);
         EXPECT_GT(peakKb, 0);
-        EXPECT_LT(peakKb, 150 * 1024);
+        EXPECT_LT(peakKb, kPeakLimitKb);
         const long long start = testing_ts::NowMs();
         tavk.Signal(SIGTERM);
         const int rc = tavk.Wait(1000);

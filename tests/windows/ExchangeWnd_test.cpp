@@ -59,7 +59,7 @@ TEST_F(ExchangeWndTest, ThePanelShowsAtItsLayoutWithThreeButtons)
     EXPECT_EQ(rc.right - rc.left, wr.right - wr.left);
     CSkinButton* buttons[3] = { &Panel()->m_btnFirst, &Panel()->m_btnOpen, &Panel()->m_btnThird };
     for (int i = 0; i < 3; ++i) {
-        char key[16];
+        char key[32];
         std::snprintf(key, sizeof key, "ptBtn%d", i);
         const POINT pt = m_pApp->m_themeMgr.Point("Exchange", key);
         RECT br;

@@ -326,7 +326,7 @@ TEST_F(PhraseTest, AReceivedPhraseIsDrawnInItsBubble)
         at = { phrase->x, phrase->y };
         m_pFrame->Draw(mem, phrase);
     }
-    char key[16];
+    char key[32];
     std::snprintf(key, sizeof key, "ptTip%d", m_pFrame->GetScreenPos(2));
     const POINT tip = m_pApp->m_themeMgr.Point("ThemeSoundWnd", key);
     EXPECT_EQ(tip.x, at.x);
