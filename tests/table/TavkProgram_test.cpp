@@ -198,13 +198,17 @@ protected:
         return tavktest::EncodeFrame(
             GAMEMSG_EXCHANGE_REPLY, tavktest::Padded("player", 20) + tavktest::Bytes(8, '\0'), 0);
     }
-    // The address sanitizer's shadow and its quarantine of freed blocks add to every figure.
+    // The address sanitizer's shadow and its quarantine of freed blocks add to every figure, and
+    // its leak check at exit scans all of that memory.
 #if defined(__SANITIZE_ADDRESS__)
     static constexpr long kPeakLimitKb = 320 * 1024;
+    static constexpr int kEndLimitMs = 5000;
 #else
     static constexpr long kPeakLimitKb = 150 * 1024;
+    static constexpr int kEndLimitMs = 1000;
 #endif
-    // Up with its peak memory below the limit, then ended by SIGTERM within a second with exit 0.
+    // Up with its peak memory below the limit, then ended by SIGTERM within a second (the
+    // sanitizer's limit under it) with exit 0.
     static void EndsCleanlyOnSigterm(testing_ts::Program& tavk)
     {
         ASSERT_GT(tavk.Pid(), 0);
@@ -215,7 +219,7 @@ protected:
         EXPECT_LT(peakKb, kPeakLimitKb);
         const long long start = testing_ts::NowMs();
         tavk.Signal(SIGTERM);
-        const int rc = tavk.Wait(1000);
+        const int rc = tavk.Wait(kEndLimitMs);
         const long long ms = testing_ts::NowMs() - start;
         EXPECT_EQ(0, rc) << "after " << ms << " ms";
         if (rc == -1)
