@@ -235,6 +235,11 @@ TEST_F(TableServerTest, PlaysAHandOfDiscardsPassesAPungAndAWin)
 
     std::vector<int> turn = c.Expect(TBL_ACTION_REQUEST, "the banker's turn");
     EXPECT_EQ(turn, (std::vector<int> { 0, 1, kDrawnTurn, 0 }));
+    // A voice phrase comes back to the table as it was said.
+    const Bytes phrase = I(0) + Padded("player", 20) + I(1) + I(0) + I(10003);
+    c.Send(0xB020, phrase);
+    c.Expect(0xB020, "the phrase said to the table");
+    EXPECT_EQ(phrase, c.m_payload);
     c.Discard(1, 0x301);
     EXPECT_EQ(c.Expect(TBL_DISCARD, "own discard echoed"), (std::vector<int> { 0, 1, 0x301, 0 }));
 

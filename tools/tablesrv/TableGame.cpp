@@ -291,6 +291,13 @@ void TableGame::OnFrame(const WireFrame& f)
             Say("table set up");
         }
         return;
+    case TBL_PHRASE:
+        // A voice phrase goes to the whole table as it came, its sayer's own client too.
+        if (m_phase != Phase::Login && m_phase != Phase::Setup) {
+            Send(EncodeFrame(TBL_PHRASE, f.payload));
+            return;
+        }
+        break;
     case TBL_READY:
         if (m_phase == Phase::Waiting || m_phase == Phase::Over || m_phase == Phase::GameOver)
             return OnReady(f);

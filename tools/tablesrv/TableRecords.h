@@ -43,6 +43,7 @@ enum : uint32_t {
     TBL_PUNG = 0xB01A,
     TBL_KONG = 0xB01B,
     TBL_WIN = 0xB01C,
+    TBL_PHRASE = 0xB020,
     TBL_NOTICE = 0xB021,
     TBL_PLAYER_VOICE = 0xB022,
 };
