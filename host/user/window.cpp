@@ -141,8 +141,15 @@ std::shared_ptr<gdi::Bitmap> ResizedSurface(const std::shared_ptr<gdi::Bitmap>& 
 
 void ResizeSurfaces(Window& w)
 {
-    w.frame = ResizedSurface(w.frame, w.Width(), w.Height());
+    // A window whose client area is the whole window has no frame to draw: its window and client
+    // DCs draw the same pixels, on one surface.
+    const bool bFrameless = w.rcClient.left == 0 && w.rcClient.top == 0 && w.rcClient.right == w.Width()
+        && w.rcClient.bottom == w.Height();
+    if (!bFrameless)
+        w.frame = ResizedSurface(w.frame, w.Width(), w.Height());
     w.client = ResizedSurface(w.client, w.rcClient.right - w.rcClient.left, w.rcClient.bottom - w.rcClient.top);
+    if (bFrameless)
+        w.frame = w.client;
     if (w.ownDC) {
         DeleteDC(w.ownDC);
         w.ownDC = nullptr;

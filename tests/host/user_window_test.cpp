@@ -494,6 +494,37 @@ TEST_F(UserTest, WindowDcCopiesTheWindowAsShownWithItsChildren)
     ReleaseDC(top, wdc);
 }
 
+// A window without a frame has one surface: what its window DC draws is its client area, also
+// once the window was sized; a frame given to it later is drawn around its client area.
+TEST_F(UserTest, AFramelessWindowsWindowDcDrawsItsClientArea)
+{
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 10, 10, 60, 40);
+    host::display::PumpUntilIdle();
+    for (const SIZE size : { SIZE { 60, 40 }, SIZE { 90, 50 } }) {
+        SetWindowPos(top, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        HDC wdc = GetWindowDC(top);
+        ASSERT_TRUE(SetPixel(wdc, size.cx - 1, size.cy - 1, RGB(0, 200, 0)) != CLR_INVALID);
+        ReleaseDC(top, wdc);
+        HDC dc = GetDC(top);
+        EXPECT_EQ(RGB(0, 200, 0), GetPixel(dc, size.cx - 1, size.cy - 1)) << size.cx;
+        ReleaseDC(top, dc);
+    }
+    SetWindowLong(top, GWL_STYLE, WS_POPUP | WS_VISIBLE | WS_BORDER);
+    SetWindowPos(top, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    host::display::PumpUntilIdle();
+    HDC dc = GetDC(top);
+    RECT rc;
+    GetClientRect(top, &rc);
+    EXPECT_EQ(88, rc.right);
+    HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+    FillRect(dc, &rc, red);
+    DeleteObject(red);
+    ReleaseDC(top, dc);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(RGB(0, 0, 0), host::display::ScreenPixel(10, 10)) << "the border";
+    EXPECT_EQ(RGB(200, 0, 0), host::display::ScreenPixel(11, 11)) << "the client area inside it";
+}
+
 } // namespace
 
 TEST_F(UserWindow, APopupWithTheChildStyleIsATopLevelWindowOwnedByItsParentsTopLevel)
