@@ -209,7 +209,7 @@ BOOL DecodeAwardPanel(const CGameRecord& rec, AwardPanelRecord* pOut)
 
 // ---- Notices, phrases and voices ------------------------------------------------------------------
 
-BOOL DecodePhrase(const CGameRecord& rec, PhraseRecord* pOut)
+BOOL DecodePhrase(const CGameRecord& rec, PhraseMsg* pOut)
 {
     return rec.Has(0, 36) && rec.ReadInt(0, &pOut->nSeat) && ReadName(rec, 4, pOut->szName)
         && rec.ReadInt(24, &pOut->nVoiceSet) && rec.ReadInt(28, &pOut->nVoiceVariant)

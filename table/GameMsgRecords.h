@@ -250,14 +250,14 @@ BOOL DecodeAwardPanel(const CGameRecord& rec, AwardPanelRecord* pOut);
 // ---- Notices, phrases and voices ------------------------------------------------------------------
 
 // 0xB020, laid out as the phrase picker sends it.
-struct PhraseRecord {
+struct PhraseMsg {
     int nSeat;
     char szName[GAME_NAME_WIDTH];
     int nVoiceSet;
     int nVoiceVariant;
     int nPhraseId;
 };
-BOOL DecodePhrase(const CGameRecord& rec, PhraseRecord* pOut);
+BOOL DecodePhrase(const CGameRecord& rec, PhraseMsg* pOut);
 
 // 0xB021: a sub-code and a number or a text.
 struct TableNoticeRecord {
@@ -550,5 +550,5 @@ CGameFrame EncodeItemUseRequest(int nItemId, long long llValue, int nSeatByte, c
 // byte of the server's integer, the own names.
 CGameFrame EncodeItemDirectUse(
     int nItemId, long long llValue, int nSeat, int nByte, const char* pszName, const char* pszSecondName);
-// 0xB020: the own voice phrase, laid out as PhraseRecord with the variant 0.
+// 0xB020: the own voice phrase, laid out as PhraseMsg with the variant 0.
 CGameFrame EncodePhrase(int nSeat, const char* pszUserName, int nVoiceSet, int nPhraseId);

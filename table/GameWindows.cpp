@@ -203,13 +203,22 @@ void CDefaultItemService::AddSeatItem(int nScreenPos, int nItem)
     theLog.Printf("【CItem::AddSeatItem】screen position %d holds six items: %d dropped", nScreenPos, nItem);
 }
 
-int CDefaultItemService::GetSeatItems(int nScreenPos, int* pItems, int nMax)
+int CDefaultItemService::GetSeatItemCount(int nScreenPos)
 {
-    if (nScreenPos < 0 || nScreenPos > 3 || !pItems)
+    if (nScreenPos < 0 || nScreenPos > 3)
         return 0;
     int n = 0;
     for (int id : m_anSeatItem[nScreenPos])
-        if (id != -1 && n < nMax)
-            pItems[n++] = id;
+        n += id != -1;
     return n;
+}
+
+int CDefaultItemService::GetSeatItem(int nScreenPos, int i)
+{
+    if (nScreenPos < 0 || nScreenPos > 3 || i < 0)
+        return -1;
+    for (int id : m_anSeatItem[nScreenPos])
+        if (id != -1 && i-- == 0)
+            return id;
+    return -1;
 }

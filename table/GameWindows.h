@@ -57,10 +57,9 @@ public:
     // The items shown at each screen position.
     virtual void ClearSeatItems() { }
     virtual void AddSeatItem(int nScreenPos, int nItem) { (void)nScreenPos, (void)nItem; }
-    virtual int GetSeatItems(int nScreenPos, int* pItems, int nMax)
-    {
-        return (void)nScreenPos, (void)pItems, (void)nMax, 0;
-    }
+    virtual int GetSeatItemCount(int nScreenPos) { return (void)nScreenPos, 0; }
+    // The i-th item at a screen position, or -1.
+    virtual int GetSeatItem(int nScreenPos, int i) { return (void)nScreenPos, (void)i, -1; }
     // An item use's steps and its result.
     virtual void ClearUseResult() { }
     virtual void OnUseReply(const MsgHeader* pRecord) { (void)pRecord; }
@@ -178,7 +177,8 @@ public:
     // Only the items the players draw a mark for are kept.
     void ClearSeatItems() override;
     void AddSeatItem(int nScreenPos, int nItem) override;
-    int GetSeatItems(int nScreenPos, int* pItems, int nMax) override;
+    int GetSeatItemCount(int nScreenPos) override;
+    int GetSeatItem(int nScreenPos, int i) override;
 
 protected:
     // A call's result, logged when it failed.

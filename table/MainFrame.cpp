@@ -226,7 +226,12 @@ BOOL CMainFrame::IsSpecialMode() { return GetMahJongApp()->m_nMode; }
 
 int CMainFrame::GetSeatItems(int nScreenPos, int* pItems, int nMax)
 {
-    return m_pItem ? m_pItem->GetSeatItems(nScreenPos, pItems, nMax) : 0;
+    if (!m_pItem || !pItems)
+        return 0;
+    const int n = std::min(m_pItem->GetSeatItemCount(nScreenPos), nMax);
+    for (int i = 0; i < n; ++i)
+        pItems[i] = m_pItem->GetSeatItem(nScreenPos, i);
+    return std::max(n, 0);
 }
 
 int CMainFrame::AddAnimation(AnimParam* pParam)

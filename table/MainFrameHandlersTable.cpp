@@ -663,7 +663,7 @@ void CMainFrame::OnNotice(MsgHeader* pRecord)
 void CMainFrame::OnPhrase(MsgHeader* pRecord)
 {
     const CGameRecord rec(pRecord);
-    PhraseRecord phrase {};
+    PhraseMsg phrase {};
     if (!DecodePhrase(rec, &phrase) || CheckSeat(m_pGame, phrase.nSeat) < 0) {
         LogDropped("OnPhrase", rec);
         return;

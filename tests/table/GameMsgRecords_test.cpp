@@ -476,7 +476,7 @@ TEST(GameMsgRecordsTest, EveryDecoderRefusesAPayloadOneByteShort)
             } },
         { "phrase", 0xB020, std::string(36, '\0'),
             [](const CGameRecord& r) {
-                PhraseRecord o;
+                PhraseMsg o;
                 return DecodePhrase(r, &o);
             } },
         { "notice", 0xB021, I32(3),

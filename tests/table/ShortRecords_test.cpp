@@ -63,7 +63,7 @@ const std::map<DWORD, Accepts>& Readers()
         TAVK_READS(GAMEMSG_CALL, CallRecord, DecodeCall),
         TAVK_READS(GAMEMSG_WIN_REPLY, WinReplyRecord, DecodeWinReply),
         TAVK_READS(GAMEMSG_TABLE_SNAPSHOT, SnapshotSummary, DecodeSnapshotSummary),
-        TAVK_READS(GAMEMSG_PHRASE, PhraseRecord, DecodePhrase),
+        TAVK_READS(GAMEMSG_PHRASE, PhraseMsg, DecodePhrase),
         TAVK_READS(GAMEMSG_NOTICE, TableNoticeRecord, DecodeTableNotice),
         TAVK_READS(GAMEMSG_PLAYER_VOICE, SeatCodeValue, DecodeSeatCodeValue),
         TAVK_READS(GAMEMSG_SEAT_NOTICE, SeatCodeValue, DecodeSeatNotice),

@@ -227,15 +227,15 @@ TEST_F(ItemTest, SuccessfulUsesRecordTheSourcesItemsAndSeatsOutsideTheTableNothi
     dbl::S().strItemText = "x";
     ClearCalls();
     Feed(UseResult("player2", 2, 0, 11004, 0));
-    int items[6] = {};
-    ASSERT_EQ(1, Item()->GetSeatItems(m_pFrame->GetScreenPos(2), items, 6));
-    EXPECT_EQ(11004, items[0]);
+    ASSERT_EQ(1, Item()->GetSeatItemCount(m_pFrame->GetScreenPos(2)));
+    EXPECT_EQ(11004, Item()->GetSeatItem(m_pFrame->GetScreenPos(2), 0));
+    EXPECT_EQ(-1, Item()->GetSeatItem(m_pFrame->GetScreenPos(2), 1));
     EXPECT_EQ(std::vector<int>({ 20, 15 }), Calls()); // another's use: nothing activated
 
     ClearCalls();
     Feed(UseResult("player0", 0, 2, 11006, 0));
     EXPECT_EQ(std::vector<int>({ 18, 12, 20, 15 }), Calls()); // the own use is active again
-    ASSERT_EQ(1, Item()->GetSeatItems(m_pFrame->GetScreenPos(0), items, 6));
+    ASSERT_EQ(1, Item()->GetSeatItemCount(m_pFrame->GetScreenPos(0)));
     // The draw-again item is left to its window.
     ClearCalls();
     Feed(UseResult("player0", 0, 0, 11005, 0, 0, 0));
@@ -246,12 +246,13 @@ TEST_F(ItemTest, SuccessfulUsesRecordTheSourcesItemsAndSeatsOutsideTheTableNothi
         Feed(UseResult("player0", from, to, 11004, 0));
     EXPECT_EQ(std::vector<int>({ 18, 12, 18, 12, 18, 12, 18, 12 }), Calls()); // activated, no effect
     for (int p = 0; p < 4; ++p)
-        EXPECT_LE(Item()->GetSeatItems(p, items, 6), 1) << p;
+        EXPECT_LE(Item()->GetSeatItemCount(p), 1) << p;
 
     // A seventh item for one place is dropped with a line.
     for (int i = 0; i < 6; ++i)
         Feed(UseResult("player2", 2, 0, 11006, 0));
-    EXPECT_EQ(6, Item()->GetSeatItems(m_pFrame->GetScreenPos(2), items, 6));
+    EXPECT_EQ(6, Item()->GetSeatItemCount(m_pFrame->GetScreenPos(2)));
+    EXPECT_EQ(11006, Item()->GetSeatItem(m_pFrame->GetScreenPos(2), 5));
     EXPECT_NE(std::string::npos, Log().find("holds six items"));
 }
 
