@@ -152,6 +152,18 @@ TEST_F(MultipleTest, TheCountdownAnswersWithTheCurrentChoice)
     EXPECT_TRUE(ShowsSeconds(0));
 }
 
+// An answer given while the table lies minimised brings the table back, without activating it.
+TEST_F(MultipleTest, AnAnswerRestoresAMinimisedTable)
+{
+    Offer(1, 4, 2, 1);
+    m_pFrame->ShowWindow(SW_SHOWMINIMIZED);
+    ASSERT_TRUE(m_pFrame->IsIconic());
+    Advance(CDlgMultipleScore::kCountdownMs);
+    ASSERT_EQ(1u, Answers().size());
+    EXPECT_FALSE(m_pFrame->IsIconic());
+    EXPECT_TRUE(m_pFrame->IsWindowVisible());
+}
+
 // One answer per offer: a second click, or a choice taken from elsewhere, sends nothing; the
 // frame's replay after its deferred dice sends the current choice when the window is hidden and
 // owes it again while it shows.
