@@ -328,7 +328,7 @@ bool Multiple(const std::string& t)
     PanelOn(c, "选择倍数", true);
     Well(c.cr, 244, 4, 36, 24, true);
     bool ok = Write(Join(t, L("multiplescore.bmp")), c.Keyed(pal::kFeltDark));
-    ok = Write(Join(t, L("MultipleScoreBtn.bmp")), Buttons(50, 32, "", 13, true)) && ok;
+    ok = Write(Join(t, L("MultipleScoreBtn.bmp")), Buttons(50, 32, "", 13, false)) && ok;
     {
         Canvas f(58, 40);
         Source(f.cr, { 24, 16, 12 });
