@@ -240,3 +240,40 @@ TEST_F(SBContainerTest, TheirLoadersFillTheirSlots)
     CODNcMgrWnd::s_crBorder = 0xFF0000;
     CSBContainerWnd::s_nScrollImageId = 0;
 }
+
+// The hosted control reaches the two bars through the container by bar number; any other number
+// reads 0 and changes nothing. Sizes and the redraw switch go to both bars.
+TEST_F(SBContainerTest, PassThroughsReachTheBarOfTheirNumber)
+{
+    MakeContainer();
+    CODScrollBarCtrl* bars[2] = { m_container.GetScrollBar(0), m_container.GetScrollBar(1) };
+    ASSERT_NE(nullptr, bars[0]);
+    ASSERT_NE(nullptr, bars[1]);
+    for (int bar : { 0, 1 }) {
+        SCROLLINFO si { sizeof si, SIF_ALL, 0, 90 + bar, 10, 0, 0 };
+        EXPECT_TRUE(m_container.SetBarInfo(bar, &si, FALSE));
+        m_container.SetBarPos(bar, 20 + bar, FALSE);
+        EXPECT_EQ(20 + bar, m_container.GetBarPos(bar));
+        int lo = -1, hi = -1;
+        EXPECT_TRUE(m_container.GetBarRange(bar, &lo, &hi));
+        EXPECT_EQ(0, lo);
+        EXPECT_EQ(90 + bar, hi);
+        SCROLLINFO got { sizeof got, 0, 0, 0, 0, 0, 0 };
+        EXPECT_TRUE(m_container.GetBarInfo(bar, &got, SIF_ALL));
+        EXPECT_EQ(10u, got.nPage);
+        EXPECT_EQ(20 + bar, got.nPos);
+        EXPECT_EQ(20 + bar, bars[bar]->GetPos());
+    }
+    SCROLLINFO si { sizeof si, SIF_ALL, 0, 5, 1, 3, 0 };
+    for (int bar : { -1, 2, 3 }) {
+        EXPECT_EQ(0, m_container.GetBarPos(bar)) << bar;
+        EXPECT_FALSE(m_container.SetBarInfo(bar, &si, FALSE)) << bar;
+        EXPECT_FALSE(m_container.GetBarInfo(bar, &si, SIF_ALL)) << bar;
+    }
+    EXPECT_EQ(20, bars[0]->GetPos());
+    EXPECT_EQ(21, bars[1]->GetPos());
+
+    m_container.SetArrowSizes(11, 12);
+    EXPECT_EQ(11, bars[0]->GetArrowSize());
+    EXPECT_EQ(12, bars[1]->GetArrowSize());
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -168,3 +169,54 @@ TEST(ZKChatExTest, TheWrapperIsTheControlWindowsObject)
 }
 
 } // namespace
+
+// Every wrapper call reaches its dispatch id, with the call kind and argument kinds the control
+// expects, and hands back the control's answer.
+TEST(ZKChatExTest, EachCallReachesItsDispatchIdWithItsArgumentKinds)
+{
+    using K = host::DispArg::Kind;
+    using host::DispArg;
+    testing_platform::ScopedDouble chatDouble(ZKCHATEX_CLSID);
+    CZKChatEx chat;
+    ASSERT_TRUE(chat.CreateControl(nullptr, RECT { 0, 0, 10, 10 }, 1, 0));
+    const BYTE blob[4] = { 1, 2, 3, 4 };
+    struct Case {
+        DISPID id;
+        WORD flags;
+        std::vector<K> kinds;
+        std::function<LONG()> call; // the wrapper's answer
+        LONG expected; // with the control answering 7
+    } cases[] = {
+        { 18, DISPATCH_PROPERTYPUT, { K::kStr }, [&] { return chat.SetServerHost("h"), 0L; }, 0 },
+        { 19, DISPATCH_PROPERTYPUT, { K::kI2 }, [&] { return chat.SetServerPort(80), 0L; }, 0 },
+        { 35, DISPATCH_METHOD, {}, [&] { return static_cast<LONG>(chat.Connect()); }, TRUE },
+        { 41, DISPATCH_METHOD, {}, [&] { return chat.Refresh(), 0L; }, 0 },
+        { 44, DISPATCH_METHOD, {}, [&] { return HandleToLong32(chat.GetUserListWnd()); }, 7 },
+        { 47, DISPATCH_METHOD, { K::kPtr, K::kI4, K::kStr, K::kStr, K::kStr, K::kI4, K::kI4 },
+            [&] { return static_cast<LONG>(chat.AddUser(blob, 4, "a", "b", nullptr, 5, 6)); }, TRUE },
+        { 49, DISPATCH_METHOD, { K::kPtr, K::kI4 }, [&] { return static_cast<LONG>(chat.SetColumns(blob, 4)); }, TRUE },
+        { 50, DISPATCH_METHOD, { K::kI2 }, [&] { return static_cast<LONG>(chat.SetLimit(200)); }, TRUE },
+        { 53, DISPATCH_METHOD, {}, [&] { return chat.Initialize(), 0L; }, 0 },
+        { 56, DISPATCH_METHOD, {}, [&] { return static_cast<LONG>(chat.CanClose()); }, TRUE },
+        { 57, DISPATCH_METHOD, { K::kBool }, [&] { return chat.EnableControl(TRUE), 0L; }, 0 },
+        { 64, DISPATCH_METHOD, { K::kStr, K::kI4 }, [&] { return chat.SetUserStatus("ann", 3); }, 7 },
+        { 66, DISPATCH_METHOD, { K::kStr, K::kI4 }, [&] { return chat.SetUserScore("ann", -40); }, 7 },
+        { 70, DISPATCH_METHOD, { K::kBool }, [&] { return chat.SetOption(FALSE), 0L; }, 0 },
+        { 75, DISPATCH_METHOD, { K::kStr }, [&] { return chat.AddText("x"), 0L; }, 0 },
+    };
+    for (const Case& c : cases) {
+        Log().calls.clear();
+        Log().results[c.id] = 7;
+        EXPECT_EQ(c.expected, c.call()) << c.id;
+        ASSERT_EQ(1u, Log().calls.size()) << c.id;
+        const auto& call = Log().calls[0];
+        EXPECT_EQ(c.id, call.id);
+        EXPECT_EQ(c.flags, call.flags) << c.id;
+        std::vector<K> kinds;
+        for (const DispArg& a : call.args)
+            kinds.push_back(a.nKind);
+        EXPECT_EQ(c.kinds, kinds) << c.id;
+    }
+    const auto& last = Log().calls[0].args;
+    EXPECT_EQ("x", last[0].str);
+}

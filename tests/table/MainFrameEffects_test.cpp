@@ -133,6 +133,21 @@ TEST_F(EffectsTest, ChatLinesCarryTheirColourAsMarkUp)
     EXPECT_EQ("\r\n<s=10,c=#00#80#00,b>你好", calls.back().args[0].str);
 }
 
+// The frame sets its chat control up as it creates it: initialise, a limit of 200 lines, the
+// option off, refresh; the chat server is named only once the table's information has come.
+TEST_F(EffectsTest, TheChatControlIsSetUpAsTheFrameIsMade)
+{
+    testing_platform::ScopedDouble chat(ZKCHATEX_CLSID);
+    DestroyFrame();
+    MakeFrame();
+    const auto& calls = testing_platform::Log().calls;
+    ASSERT_EQ((std::vector<DISPID> { kChatInitialize, kChatSetLimit, kChatSetOption, kChatRefresh }),
+        testing_platform::CallIds());
+    EXPECT_EQ(200, calls[1].args.at(0).nValue);
+    EXPECT_EQ(FALSE, calls[2].args.at(0).nValue);
+    EXPECT_EQ(&m_pFrame->m_chat, m_pApp->m_socket.m_pChat);
+}
+
 // Seven winning tiles beside the call button: the panel stops at the button's left edge.
 TEST_F(EffectsTest, TheCallPanelNeverCrossesTheCallButton)
 {
