@@ -448,6 +448,16 @@ TEST_F(HandlerTest, EachNoticeSubCodeHasItsEffect)
 }
 
 // The edge cases of the handlers change nothing.
+// The game configuration points the chat control at the launch record's chat server and adds
+// the own row: enable, host, port, connect, the columns, the row.
+TEST_F(HandlerTest, TheGameConfigurationSetsTheChatControlUp)
+{
+    Feed(tavktest::EncodeGameConfig(0, 0));
+    EXPECT_EQ((std::vector<DISPID> { kChatEnableControl, kChatSetServerHost, kChatSetServerPort, kChatConnect,
+                  kChatSetColumns, kChatAddUser }),
+        testing_platform::CallIds());
+}
+
 TEST_F(HandlerTest, RecordsThatDoNotApplyChangeNothing)
 {
     CMahjongClientPlayer* west = Player(2);
