@@ -283,7 +283,8 @@ void PlaceTable(Layout& L)
     L.show[3] = { L.avatar[3].r + 4, L.avatar[3].t + av / 2 };
     L.tail[3] = { L.avatar[3].r, L.avatar[3].t + av / 2 };
     const int tipW = 164; // the phrase bubble picture's width
-    L.soundTip[0] = { L.avatar[0].r + 4, L.avatar[0].b - 36 };
+    // The own bubble beyond the multiplier and the badge, which it would hide.
+    L.soundTip[0] = { a0.r + 2 + th + mw + 4, a0.t };
     L.soundTip[1] = { L.avatar[1].l - 4 - tipW, L.avatar[1].t };
     L.soundTip[2] = { L.avatar[2].l - 4 - tipW, L.avatar[2].t };
     L.soundTip[3] = { L.avatar[3].r + 4, L.avatar[3].t };
