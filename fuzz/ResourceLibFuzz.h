@@ -15,6 +15,7 @@
 #include "host/user/dialog.h"
 #include "host/user/icon.h"
 #include "host/user/input.h"
+#include "host/user/menu.h"
 #include "platform/ResourceCheck.h"
 #include "skin/ZKBitmap.h"
 
@@ -84,6 +85,9 @@ inline void Run(const uint8_t* data, size_t size)
             } else if (type == 9) {
                 if (HACCEL keys = LoadAccelerators(lib, name))
                     DestroyAcceleratorTable(keys);
+            } else if (type == 4) {
+                if (HMENU menu = LoadMenu(lib, name))
+                    DestroyMenu(menu);
             }
         }
         // The link cursor: 32 x 32, XOR then AND mask.

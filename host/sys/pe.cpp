@@ -23,6 +23,19 @@ char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<ch
 
 bool IsNeutral(WORD lang) { return (lang & 0x3FF) == 0; }
 
+// A resource's UTF-16 text in code page 936.
+std::string ToCodePage936(const std::u16string& wide)
+{
+    std::string gbk;
+    const int len = static_cast<int>(wide.size());
+    const int n = len > 0 ? WideCharToMultiByte(936, 0, wide.data(), len, nullptr, 0, nullptr, nullptr) : 0;
+    if (n > 0) {
+        gbk.resize(static_cast<size_t>(n));
+        WideCharToMultiByte(936, 0, wide.data(), len, gbk.data(), n, nullptr, nullptr);
+    }
+    return gbk;
+}
+
 } // namespace
 
 PeResId PeResId::Name(std::u16string_view name)
@@ -263,18 +276,10 @@ private:
             pos += 2;
             if ((res.dwSize - pos) / 2 < len)
                 return false;
-            std::string gbk;
-            if (len > 0) {
-                std::u16string wide;
-                for (WORD k = 0; k < len; ++k)
-                    wide.push_back(static_cast<char16_t>(U16(res.dwOffset + pos + k * 2u)));
-                const int n = WideCharToMultiByte(936, 0, wide.data(), len, nullptr, 0, nullptr, nullptr);
-                if (n > 0) {
-                    gbk.resize(static_cast<size_t>(n));
-                    WideCharToMultiByte(936, 0, wide.data(), len, gbk.data(), n, nullptr, nullptr);
-                }
-            }
-            res.vStrings.push_back(gbk);
+            std::u16string wide;
+            for (WORD k = 0; k < len; ++k)
+                wide.push_back(static_cast<char16_t>(U16(res.dwOffset + pos + k * 2u)));
+            res.vStrings.push_back(ToCodePage936(wide));
             pos += len * 2u;
         }
         return true;
@@ -406,5 +411,80 @@ bool CheckNode(const BYTE* p, size_t size, int depth)
 } // namespace
 
 bool CheckVersionBlock(const BYTE* block, size_t size) { return block && CheckNode(block, size, 0); }
+
+namespace {
+
+constexpr WORD kMenuPopup = 0x10;
+constexpr WORD kMenuEnd = 0x80;
+constexpr UINT kMenuSeparator = 0x800;
+constexpr size_t kMaxMenuItems = 1024;
+
+struct MenuReader {
+    const BYTE* p;
+    size_t size;
+    size_t pos;
+    size_t items;
+
+    bool Word(WORD* w)
+    {
+        if (size - pos < 2)
+            return false;
+        *w = static_cast<WORD>(p[pos] | p[pos + 1] << 8);
+        pos += 2;
+        return true;
+    }
+    bool Text(std::string* out)
+    {
+        std::u16string wide;
+        for (WORD c = 0;;) {
+            if (!Word(&c))
+                return false;
+            if (!c)
+                break;
+            wide.push_back(static_cast<char16_t>(c));
+        }
+        *out = ToCodePage936(wide);
+        return true;
+    }
+    // The items of one level, up to the one marked as the last.
+    bool Level(int depth, std::vector<PeMenuItem>* out)
+    {
+        if (depth > 8)
+            return false;
+        for (;;) {
+            WORD option = 0;
+            PeMenuItem item;
+            if (++items > kMaxMenuItems || !Word(&option) || (!(option & kMenuPopup) && !Word(&item.wId))
+                || !Text(&item.strText))
+                return false;
+            item.nFlags = option & ~kMenuEnd;
+            if (!(option & kMenuPopup) && item.wId == 0 && item.strText.empty())
+                item.nFlags |= kMenuSeparator;
+            if ((option & kMenuPopup) && !Level(depth + 1, &item.vItems))
+                return false;
+            out->push_back(std::move(item));
+            if (option & kMenuEnd)
+                return true;
+        }
+    }
+};
+
+} // namespace
+
+bool ParseMenuTemplate(const BYTE* data, size_t size, std::vector<PeMenuItem>* out)
+{
+    if (!data || !out || size < 4)
+        return false;
+    const WORD version = static_cast<WORD>(data[0] | data[1] << 8);
+    const WORD header = static_cast<WORD>(data[2] | data[3] << 8);
+    if (version != 0 || header > size - 4)
+        return false;
+    MenuReader r { data, size, 4u + header, 0 };
+    std::vector<PeMenuItem> items;
+    if (!r.Level(0, &items))
+        return false;
+    *out = std::move(items);
+    return true;
+}
 
 } // namespace host

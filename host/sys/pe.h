@@ -69,4 +69,18 @@ std::shared_ptr<PeImage> LoadPeFile(const char* path, DWORD* lastError = nullptr
 // Checks that every node of the block lies inside it; false for a malformed block.
 bool CheckVersionBlock(const BYTE* block, size_t size);
 
+// One item of a menu template: its flags as the template gives them (MF_GRAYED 0x1, MF_DISABLED
+// 0x2, MF_CHECKED 0x8, MF_POPUP 0x10; MF_SEPARATOR 0x800 for an item of id 0 without a text),
+// its id, its text in code page 936 and, for a popup, its own items.
+struct PeMenuItem {
+    UINT nFlags = 0;
+    WORD wId = 0;
+    std::string strText;
+    std::vector<PeMenuItem> vItems;
+};
+
+// Reads a menu template (RT_MENU, version 0) of size bytes into its top-level items; false for
+// anything cut or malformed, a popup without items, or popups nested more than 8 deep.
+bool ParseMenuTemplate(const BYTE* data, size_t size, std::vector<PeMenuItem>* out);
+
 } // namespace host

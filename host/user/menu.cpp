@@ -1,10 +1,14 @@
 #include "host/user/menu.h"
 
 #include "host/base/error.h"
+#include "host/base/hostlog.h"
 #include "host/gdi/brush.h"
 #include "host/gdi/dc.h"
 #include "host/gdi/draw.h"
 #include "host/gdi/text.h"
+#include "host/sys/module.h"
+#include "host/sys/pe.h"
+#include "host/user/dialog.h"
 #include "host/user/internal.h"
 #include "host/user/sysinfo.h"
 
@@ -22,6 +26,7 @@ struct MenuItem {
     UINT flags = 0;
     UINT_PTR id = 0;
     std::string text; // "label\taccelerator", '&' before the mnemonic
+    HMENU hSub = nullptr; // MF_POPUP: the popup, owned by this menu
 };
 
 struct Menu : HandleObject {
@@ -64,6 +69,7 @@ const int kSeparator = 9;
 struct OpenMenu {
     HWND hwnd = nullptr;
     HWND owner = nullptr;
+    bool bCommand = false; // a tracked popup: its choice is a WM_COMMAND
     std::vector<MenuItem> items; // a copy: the menu may change while it is open
     std::vector<RECT> rects; // client coordinates
     int hot = -1;
@@ -104,7 +110,7 @@ char Mnemonic(const std::string& text)
     return 0;
 }
 
-bool Choosable(const MenuItem& m) { return !(m.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)); }
+bool Choosable(const MenuItem& m) { return !(m.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_POPUP)); }
 
 int ItemAt(const OpenMenu& o, POINT p)
 {
@@ -130,7 +136,12 @@ void Choose(int index)
         return;
     const HWND owner = o.owner;
     const UINT id = static_cast<UINT>(o.items[static_cast<size_t>(index)].id);
+    const bool command = o.bCommand;
     CloseOpenMenu();
+    if (command) {
+        PostMessage(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        return;
+    }
     POINT pt;
     GetCursorPos(&pt);
     PostMessage(owner, WM_SYSCOMMAND, id, MAKELPARAM(pt.x, pt.y));
@@ -275,25 +286,18 @@ void ForgetSystemMenu(HWND hwnd)
     SystemMenus().erase(it);
 }
 
-BOOL OpenSystemMenu(HWND hWnd, POINT ptScreen)
-{
-    CloseOpenMenu();
-    auto w = WinQuiet(hWnd);
-    // Only a window with a system menu style has one to open.
-    HMENU h = w && (w->style & WS_SYSMENU) ? GetSystemMenu(hWnd, FALSE) : nullptr;
-    auto menu = h ? MenuOf(h) : nullptr;
-    if (!menu || !RegisterMenuClass())
-        return FALSE;
-    const bool restorable = w->bMinimized || w->bMaximized;
-    w.reset();
+namespace {
 
+// Opens a menu window of the items for the owner at the screen point; false when it cannot.
+bool OpenMenuAt(HWND hOwner, std::vector<MenuItem> items, POINT ptScreen, bool bCommand)
+{
+    if (!RegisterMenuClass())
+        return false;
     OpenMenu& o = Open();
     o = OpenMenu();
-    o.owner = hWnd;
-    o.items = menu->items;
-    for (MenuItem& m : o.items)
-        if (m.id == SC_RESTORE && !restorable)
-            m.flags |= MF_GRAYED;
+    o.owner = hOwner;
+    o.bCommand = bCommand;
+    o.items = std::move(items);
 
     // Lay the items out in the menu font.
     HDC dc = GetDC(nullptr);
@@ -328,10 +332,10 @@ BOOL OpenSystemMenu(HWND hWnd, POINT ptScreen)
     int x = std::max(0, std::min(static_cast<int>(ptScreen.x), sx - cx));
     int top = std::max(0, std::min(static_cast<int>(ptScreen.y), sy - cy));
     o.hwnd = CreateWindowEx(
-        WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kMenuClass, "", WS_POPUP, x, top, cx, cy, hWnd, nullptr, nullptr, nullptr);
+        WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kMenuClass, "", WS_POPUP, x, top, cx, cy, hOwner, nullptr, nullptr, nullptr);
     if (!o.hwnd) {
         o = OpenMenu();
-        return FALSE;
+        return false;
     }
     {
         std::lock_guard<std::recursive_mutex> g(S().lock);
@@ -339,7 +343,27 @@ BOOL OpenSystemMenu(HWND hWnd, POINT ptScreen)
     }
     ShowWindow(o.hwnd, SW_SHOWNOACTIVATE);
     SetCapture(o.hwnd);
-    return TRUE;
+    return true;
+}
+
+} // namespace
+
+BOOL OpenSystemMenu(HWND hWnd, POINT ptScreen)
+{
+    CloseOpenMenu();
+    auto w = WinQuiet(hWnd);
+    // Only a window with a system menu style has one to open.
+    HMENU h = w && (w->style & WS_SYSMENU) ? GetSystemMenu(hWnd, FALSE) : nullptr;
+    auto menu = h ? MenuOf(h) : nullptr;
+    if (!menu)
+        return FALSE;
+    const bool restorable = w->bMinimized || w->bMaximized;
+    w.reset();
+    std::vector<MenuItem> items = menu->items;
+    for (MenuItem& m : items)
+        if (m.id == SC_RESTORE && !restorable)
+            m.flags |= MF_GRAYED;
+    return OpenMenuAt(hWnd, std::move(items), ptScreen, false) ? TRUE : FALSE;
 }
 
 HWND GetOpenMenuWindow()
@@ -413,8 +437,19 @@ HMENU CreatePopupMenu() { return NewMenu(); }
 
 BOOL DestroyMenu(HMENU hMenu)
 {
-    if (!MenuOf(hMenu))
+    auto m = MenuOf(hMenu);
+    if (!m)
         return FALSE;
+    std::vector<HMENU> subs;
+    {
+        std::lock_guard<std::recursive_mutex> g(S().lock);
+        for (const MenuItem& item : m->items)
+            if (item.hSub)
+                subs.push_back(item.hSub);
+    }
+    // A popup goes with the menu that holds it.
+    for (HMENU sub : subs)
+        DestroyMenu(sub);
     std::lock_guard<std::recursive_mutex> g(S().lock);
     for (auto it = SystemMenus().begin(); it != SystemMenus().end(); ++it)
         if (it->second == hMenu) {
@@ -429,8 +464,8 @@ BOOL AppendMenu(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem)
     auto m = MenuOf(hMenu);
     if (!m)
         return FALSE;
-    const UINT known = MF_SEPARATOR | MF_GRAYED | MF_DISABLED;
-    if (uFlags & ~known) {
+    const UINT known = MF_SEPARATOR | MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP;
+    if ((uFlags & ~known) || ((uFlags & MF_POPUP) && !MenuOf(reinterpret_cast<HMENU>(uIDNewItem)))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -443,6 +478,8 @@ BOOL AppendMenu(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem)
         }
         item.id = uIDNewItem;
         item.text = lpNewItem;
+        if (uFlags & MF_POPUP)
+            item.hSub = reinterpret_cast<HMENU>(uIDNewItem);
     }
     std::lock_guard<std::recursive_mutex> g(S().lock);
     m->items.push_back(item);
@@ -465,7 +502,7 @@ UINT GetMenuItemID(HMENU hMenu, int nPos)
     if (!m || nPos < 0 || nPos >= static_cast<int>(m->items.size()))
         return static_cast<UINT>(-1);
     const MenuItem& item = m->items[static_cast<size_t>(nPos)];
-    return (item.flags & MF_SEPARATOR) ? static_cast<UINT>(-1) : static_cast<UINT>(item.id);
+    return (item.flags & (MF_SEPARATOR | MF_POPUP)) ? static_cast<UINT>(-1) : static_cast<UINT>(item.id);
 }
 
 int GetMenuString(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax, UINT flags)
@@ -494,4 +531,127 @@ int GetMenuString(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax, UINT fl
     std::memcpy(lpString, found->text.data(), static_cast<size_t>(cut));
     lpString[cut] = '\0';
     return cut;
+}
+
+namespace {
+
+// A menu of the template's items, its popups made first; null when a part cannot be made.
+HMENU BuildMenu(const std::vector<host::PeMenuItem>& items)
+{
+    HMENU h = CreatePopupMenu();
+    for (const host::PeMenuItem& item : items) {
+        if (!h)
+            return nullptr;
+        const UINT flags = item.nFlags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR);
+        BOOL ok = FALSE;
+        if (item.nFlags & MF_POPUP) {
+            HMENU sub = BuildMenu(item.vItems);
+            ok = sub && AppendMenu(h, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), item.strText.c_str());
+            if (sub && !ok)
+                DestroyMenu(sub);
+        } else {
+            ok = AppendMenu(h, flags, item.wId, (flags & MF_SEPARATOR) ? nullptr : item.strText.c_str());
+        }
+        if (!ok) {
+            DestroyMenu(h);
+            return nullptr;
+        }
+    }
+    return h;
+}
+
+// The item of an id (popups searched in order) or at a position; its menu's lock is taken.
+template <class Fn> bool WithItem(HMENU hMenu, UINT uItem, UINT uFlags, Fn fn, int depth = 0)
+{
+    auto m = MenuOf(hMenu);
+    if (!m || depth > 8)
+        return false;
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    if (uFlags & MF_BYPOSITION) {
+        if (uItem >= m->items.size())
+            return false;
+        fn(m->items[uItem]);
+        return true;
+    }
+    for (MenuItem& item : m->items) {
+        if (!(item.flags & (MF_SEPARATOR | MF_POPUP)) && item.id == uItem) {
+            fn(item);
+            return true;
+        }
+        if (item.hSub && WithItem(item.hSub, uItem, uFlags, fn, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+HMENU LoadMenu(HINSTANCE hInstance, LPCSTR lpMenuName)
+{
+    HRSRC res = FindResource(hInstance, lpMenuName, RT_MENU);
+    const BYTE* p = res ? static_cast<const BYTE*>(LockResource(LoadResource(hInstance, res))) : nullptr;
+    const DWORD size = res ? SizeofResource(hInstance, res) : 0;
+    std::vector<host::PeMenuItem> items;
+    if (!p || !host::ParseMenuTemplate(p, size, &items)) {
+        host::HostLog("【LoadMenu】no menu %p", static_cast<const void*>(lpMenuName));
+        return nullptr;
+    }
+    return BuildMenu(items);
+}
+
+HMENU GetSubMenu(HMENU hMenu, int nPos)
+{
+    HMENU sub = nullptr;
+    if (nPos >= 0)
+        WithItem(hMenu, static_cast<UINT>(nPos), MF_BYPOSITION, [&](MenuItem& item) { sub = item.hSub; });
+    return sub;
+}
+
+UINT EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable)
+{
+    UINT previous = static_cast<UINT>(-1);
+    WithItem(hMenu, uIDEnableItem, uEnable & MF_BYPOSITION, [&](MenuItem& item) {
+        previous = item.flags & (MF_GRAYED | MF_DISABLED);
+        item.flags = (item.flags & ~(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
+    });
+    return previous;
+}
+
+UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags)
+{
+    UINT state = static_cast<UINT>(-1);
+    WithItem(hMenu, uId, uFlags & MF_BYPOSITION, [&](MenuItem& item) { state = item.flags; });
+    return state;
+}
+
+BOOL TrackPopupMenu(HMENU hMenu, UINT, int x, int y, int, HWND hWnd, const RECT*)
+{
+    auto m = MenuOf(hMenu);
+    if (!m || !IsWindow(hWnd))
+        return FALSE;
+    std::vector<MenuItem> items;
+    {
+        std::lock_guard<std::recursive_mutex> g(S().lock);
+        items = m->items;
+    }
+    CloseOpenMenu();
+    if (!OpenMenuAt(hWnd, std::move(items), POINT { x, y }, true))
+        return FALSE;
+    const HWND menu = GetOpenMenuWindow();
+    const ModalLoopScope counted;
+    while (menu && GetOpenMenuWindow() == menu) {
+        if (!IsWindow(hWnd)) {
+            CloseOpenMenu();
+            break;
+        }
+        MSG msg;
+        if (!GetMessage(&msg, nullptr, 0, 0)) {
+            CloseOpenMenu();
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return TRUE;
 }

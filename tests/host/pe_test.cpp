@@ -225,3 +225,45 @@ TEST_F(PeReaderTest, SurvivesEveryFlippedByte)
 }
 
 } // namespace
+
+// A popup with an item, a separator and a last grayed item; cut anywhere, it is refused.
+TEST(PeMenuTest, MenuTemplatesAreReadWholeOrNotAtAll)
+{
+    // Option words: 0x10 popup, 0x80 last of its level, 0x01 grayed; an item's id follows it.
+    std::vector<BYTE> t { 0, 0, 0, 0 };
+    auto word = [&](unsigned w) {
+        t.push_back(static_cast<BYTE>(w));
+        t.push_back(static_cast<BYTE>(w >> 8));
+    };
+    auto text = [&](const std::u16string& s) {
+        for (char16_t c : s)
+            word(c);
+        word(0);
+    };
+    word(0x10 | 0x80), text(u"牌");
+    word(0), word(40004), text(u"吃");
+    word(0), word(0), text(u"");
+    word(0x01 | 0x80), word(40007), text(u"暗杠");
+    std::vector<host::PeMenuItem> items;
+    ASSERT_TRUE(host::ParseMenuTemplate(t.data(), t.size(), &items));
+    ASSERT_EQ(1u, items.size());
+    EXPECT_EQ(0x10u, items[0].nFlags);
+    EXPECT_EQ("牌", items[0].strText);
+    ASSERT_EQ(3u, items[0].vItems.size());
+    EXPECT_EQ(40004, items[0].vItems[0].wId);
+    EXPECT_EQ("吃", items[0].vItems[0].strText);
+    EXPECT_EQ(0x800u, items[0].vItems[1].nFlags);
+    EXPECT_EQ(0x01u, items[0].vItems[2].nFlags);
+    EXPECT_EQ("暗杠", items[0].vItems[2].strText);
+    for (size_t n = 0; n < t.size(); ++n)
+        EXPECT_FALSE(host::ParseMenuTemplate(t.data(), n, &items)) << n;
+    // A version other than 0 (a MENUEX) and popups nested past 8 are refused.
+    std::vector<BYTE> ex = t;
+    ex[0] = 1;
+    EXPECT_FALSE(host::ParseMenuTemplate(ex.data(), ex.size(), &items));
+    std::vector<BYTE> deep { 0, 0, 0, 0 };
+    for (int i = 0; i < 10; ++i)
+        deep.insert(deep.end(), { 0x90, 0, 'a', 0, 0, 0 });
+    deep.insert(deep.end(), { 0x80, 0, 1, 0, 0, 0 });
+    EXPECT_FALSE(host::ParseMenuTemplate(deep.data(), deep.size(), &items));
+}

@@ -1,5 +1,6 @@
 // The system menu: items, opening from the HTSYSMENU zone or Alt+Space, and the commands chosen.
 #include "host/user/afxwin.h"
+#include "host/user/dialog.h"
 #include "host/user/menu.h"
 #include "host/user/sysinfo.h"
 #include "user_fixture.h"
@@ -181,4 +182,99 @@ TEST_F(UserMenu, AltSpaceOpensTheMenuAndTheKeysWalkIt)
     // No key reached the window while the menu was open.
     for (const LoggedMessage& m : Of(WM_KEYDOWN))
         EXPECT_NE(m.wp, static_cast<WPARAM>(VK_UP));
+}
+
+// Menu 131 of the resource library: one popup whose four items start disabled; the bar destroys
+// its popup with it.
+TEST_F(UserMenu, AMenuResourceLoadsWithItsPopup)
+{
+    static HMODULE s_lib = LoadLibrary(TAVK_RES_DLL);
+    ASSERT_NE(nullptr, s_lib);
+    HMENU bar = LoadMenu(s_lib, MAKEINTRESOURCE(131));
+    ASSERT_NE(nullptr, bar);
+    EXPECT_EQ(1, GetMenuItemCount(bar));
+    EXPECT_EQ(static_cast<UINT>(-1), GetMenuItemID(bar, 0));
+    HMENU popup = GetSubMenu(bar, 0);
+    ASSERT_NE(nullptr, popup);
+    EXPECT_EQ(nullptr, GetSubMenu(popup, 0));
+    ASSERT_EQ(4, GetMenuItemCount(popup));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(static_cast<UINT>(40004 + i), GetMenuItemID(popup, i));
+        EXPECT_TRUE(GetMenuState(popup, 40004 + i, MF_BYCOMMAND) & MF_GRAYED) << i;
+        char text[32] = "";
+        EXPECT_GT(GetMenuString(popup, 40004 + i, text, sizeof text, MF_BYCOMMAND), 0) << i;
+    }
+    // Enabling by command reaches into the popup and answers the state before.
+    EXPECT_EQ(static_cast<UINT>(MF_GRAYED), EnableMenuItem(bar, 40005, MF_BYCOMMAND | MF_ENABLED));
+    EXPECT_EQ(0u, GetMenuState(popup, 40005, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+    EXPECT_EQ(static_cast<UINT>(MF_ENABLED), EnableMenuItem(popup, 1, MF_BYPOSITION | MF_GRAYED));
+    EXPECT_EQ(static_cast<UINT>(-1), EnableMenuItem(popup, 40099, MF_BYCOMMAND | MF_ENABLED));
+    EXPECT_EQ(nullptr, LoadMenu(s_lib, MAKEINTRESOURCE(4242)));
+    EXPECT_TRUE(DestroyMenu(bar));
+    EXPECT_EQ(-1, GetMenuItemCount(popup));
+}
+
+namespace {
+
+// What a step inside a tracked popup's loop does and sees.
+struct TrackStep {
+    UINT choose; // 0: closed without a choice
+    bool chosen;
+};
+TrackStep g_trackStep;
+int g_nTrackDepth = 0;
+RECT g_rcTracked {};
+
+LRESULT TrackInsideTheLoop(HWND, UINT m, WPARAM, LPARAM)
+{
+    if (m != WM_APP)
+        return -12345;
+    g_nTrackDepth = host::user::GetModalLoopDepth();
+    g_rcTracked = MenuRect();
+    if (g_trackStep.choose) {
+        EXPECT_EQ(g_trackStep.chosen, host::user::ChooseOpenMenuItem(g_trackStep.choose) != 0);
+    }
+    if (host::user::GetOpenMenuWindow())
+        host::user::CloseOpenMenu();
+    return 0;
+}
+
+} // namespace
+
+// A tracked popup runs a modal loop; the item chosen reaches the owner as WM_COMMAND once the
+// loop has returned, and a menu closed without a choice sends nothing.
+TEST_F(UserMenu, ATrackedPopupSendsTheChosenItemToItsOwner)
+{
+    HWND owner = Make(WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+    HMENU popup = CreatePopupMenu();
+    AppendMenu(popup, MF_STRING, 7001, "吃");
+    AppendMenu(popup, MF_STRING | MF_GRAYED, 7002, "碰");
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(popup, MF_STRING, 7003, "杠");
+    Handler() = TrackInsideTheLoop;
+    for (const TrackStep s : { TrackStep { 7003, true }, TrackStep { 7002, false }, TrackStep { 0, false } }) {
+        ClearLog();
+        g_trackStep = s;
+        g_nTrackDepth = 0;
+        PostMessage(owner, WM_APP, 0, 0);
+        EXPECT_TRUE(TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_LEFTBUTTON, 300, 200, 0, owner, nullptr));
+        EXPECT_EQ(1, g_nTrackDepth);
+        EXPECT_EQ(300, g_rcTracked.left);
+        EXPECT_EQ(200, g_rcTracked.top);
+        EXPECT_EQ(nullptr, host::user::GetOpenMenuWindow());
+        EXPECT_EQ(0, host::user::GetModalLoopDepth());
+        EXPECT_TRUE(Of(WM_COMMAND).empty());
+        host::display::PumpUntilIdle();
+        const std::vector<LoggedMessage> commands = Of(WM_COMMAND);
+        if (s.chosen) {
+            ASSERT_EQ(1u, commands.size());
+            EXPECT_EQ(s.choose, LOWORD(commands[0].wp));
+            EXPECT_EQ(0, HIWORD(commands[0].wp));
+        } else {
+            EXPECT_TRUE(commands.empty());
+        }
+    }
+    EXPECT_FALSE(TrackPopupMenu(popup, 0, 0, 0, 0, nullptr, nullptr));
+    EXPECT_FALSE(TrackPopupMenu(nullptr, 0, 0, 0, 0, owner, nullptr));
+    DestroyMenu(popup);
 }
