@@ -83,7 +83,7 @@ public:
     void AddHandRow(CWnd* pScore, int nHand, const int* anScoreChange, const EvalResult* pEval) override;
     void ShowScoreAtLayout(CWnd* pScore) override;
 
-    // GAMEWND_FANHELPER: the fan calculator, CFanHelperWnd (plain/FanHelperWnd.cpp).
+    // GAMEWND_FANHELPER: the fan calculator, CFanHelperWnd (FanHelperWnd.cpp).
     CWnd* CreateFanHelper(CMainFrame* pFrame);
     void EnableFanHelperReset(CWnd* pFanHelper, BOOL bEnable) override;
     void SetFanHelperResetBlink(CWnd* pFanHelper, BOOL bBlink) override;
