@@ -584,7 +584,7 @@ void WindowSections(Ini& f, const Layout& L, char c)
     for (int i = 0; i < 3; ++i)
         f.P(K("ptBtn", i), { 150 + i * 92, 392 });
     f.P("ptFirstTile", { 24, 188 });
-    f.Rc("rcResult", { 24, 284, 512, 380 });
+    f.Rc("rcResult", { 24, 284, 512, 304 }); // one row of the fan list; the hint takes five
     f.Rc("rcScrollBar", { 516, 284, 532, 380 });
     f.P("ptSun", { 500, 44 });
     f.Rc("rcBtn3", { 460, 392, 540, 422 });

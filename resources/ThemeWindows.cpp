@@ -368,7 +368,7 @@ bool FanHelper(const std::string& t)
     }());
     Well(cr, 20, 64, 184, 108, false); // the picker's faces
     Well(cr, 20, 180, 520, 60, false); // the hand being built
-    Well(cr, 20, 280, 516, 104, false); // the fan list
+    Well(cr, 20, 280, 516, 104, true); // the fan list, under its light names and points
     static const char* const kStyles[5] = { "自摸", "点和", "海底", "杠上", "抢杠" };
     for (int i = 0; i < 5; ++i) {
         TextStyle s = Label(12, pal::kInk, false);
@@ -379,9 +379,9 @@ bool FanHelper(const std::string& t)
         cairo_stroke(cr);
         Text(cr, kStyles[i], 24 + i * 104 + 18, 258, s);
     }
-    // The sun that marks the wind of the round.
-    cairo_arc(cr, 512, 56, 10, 0, 2 * M_PI);
-    RGradient(cr, 509, 53, 12, { 255, 240, 150 }, { 230, 120, 20 });
+    // The sun the fan total stands beside.
+    cairo_arc(cr, 486, 51, 10, 0, 2 * M_PI);
+    RGradient(cr, 483, 48, 12, { 255, 240, 150 }, { 230, 120, 20 });
     cairo_fill(cr);
     bool ok = Write(Join(t, L("FanHelperWnd.bmp")), c.Keyed(pal::kFeltDark));
     static const char* const kBtn[4] = { "计算", "清除", "关闭", "帮助" };
