@@ -222,6 +222,16 @@ TEST_F(FanHelperTest, AShortHandGetsTheWildTileWithItsOverlay)
     EXPECT_EQ(0x402, Calc()->m_aHand[13].code);
 }
 
+// The frame's calculator button shows the calculator and hides itself.
+TEST_F(FanHelperTest, TheFramesButtonShowsTheCalculator)
+{
+    Calc()->ShowWindow(SW_HIDE);
+    m_pFrame->ShowFanHelperButton(SW_SHOW);
+    m_pFrame->SendMessage(WM_COMMAND, kFirstButtonId + BTN_FAN_HELPER);
+    EXPECT_TRUE(Calc()->IsWindowVisible());
+    EXPECT_FALSE(m_pFrame->m_buttons[BTN_FAN_HELPER].IsWindowVisible());
+}
+
 // Picking a fifth copy of a kind is refused with its box and changes nothing; a click past the
 // 14th place opens the picker to its left and replaces the last tile.
 TEST_F(FanHelperTest, ThePickerReplacesATileButNeverAFifthCopy)
