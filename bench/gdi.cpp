@@ -339,7 +339,7 @@ public:
             { "BM_PresentWindow", "BM_Memcpy<32>", 2 },
             { "BM_Dib16Blt", "BM_Memcpy<16>", 0 },
             { "BM_Dib16BltKeyed", "BM_Memcpy<16>", 3 },
-            { "BM_Dib16DrawTransparentTiles", "BM_MemcpyTiles", 0 },
+            { "BM_Dib16DrawTransparentTiles", "BM_MemcpyTiles", 3 },
         };
         std::printf("\n%-30s %10s %-16s %10s %7s %7s\n", "row", "ms", "baseline", "ms", "ratio", "target");
         for (const Row& row : rows) {

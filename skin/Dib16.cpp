@@ -1,5 +1,6 @@
 #include "skin/Dib16.h"
 
+#include "host/gdi/blit.h"
 #include "host/gdi/rowcopy.h"
 #include "skin/GdiHelpers.h"
 
@@ -389,7 +390,56 @@ BOOL CDib16::Draw(HDC hdc, const RECT* srcRect, int x, int y)
     return rows == h ? TRUE : FALSE;
 }
 
+WORD CDib16::DeviceKey565(const RECT& s) const
+{
+    WORD key = 0;
+    Key565(&key);
+    if (m_nKeyMode != 1)
+        return key;
+    // The colour nearest to the key as a device of full colour shows it, searched in the drawn
+    // area: the key's own value when it is there and shows as the key exactly.
+    const int w = s.right - s.left;
+    if (Expand565(key) == m_crKey) {
+        for (int r = s.top; r < s.bottom; ++r) {
+            const WORD* row = Row(r) + s.left;
+            if (std::find(row, row + w, key) != row + w)
+                return key;
+        }
+    }
+    int64_t best = -1;
+    for (int r = s.top; r < s.bottom; ++r) {
+        const WORD* row = Row(r) + s.left;
+        for (int c = 0; c < w; ++c) {
+            const int64_t dist = std::llabs(int64_t(Expand565(row[c])) - int64_t(m_crKey));
+            if (best < 0 || dist < best) {
+                best = dist;
+                key = row[c];
+            }
+        }
+    }
+    return key;
+}
+
 BOOL CDib16::DrawTransparent(HDC hdc, const RECT* srcRect, int x, int y)
+{
+    if (m_nKeyMode == 0)
+        return Draw(hdc, srcRect, x, y);
+    if (!m_pBits)
+        return FALSE;
+    RECT s = srcRect ? *srcRect : RECT { 0, 0, m_nWidth, m_nHeight };
+    int dx = x, dy = y;
+    if (!ClipRects(&s, m_nWidth, m_nHeight, &dx, &dy, 65535, 65535))
+        return TRUE;
+    // On a device that keeps every 16-bit colour apart the mask method leaves out exactly the
+    // pixels of the key as the device shows it: one keyed transfer does the same.
+    if (GetDeviceCaps(hdc, BITSPIXEL) != 16
+        && host::gdi::TransparentBits565(hdc, dx, dy, s.right - s.left, s.bottom - s.top, m_pBits, m_nWidth, m_nHeight,
+            m_nStride, s.left, s.top, DeviceKey565(s)))
+        return TRUE;
+    return DrawTransparentMasked(hdc, srcRect, x, y);
+}
+
+BOOL CDib16::DrawTransparentMasked(HDC hdc, const RECT* srcRect, int x, int y)
 {
     if (m_nKeyMode == 0)
         return Draw(hdc, srcRect, x, y);

@@ -40,6 +40,10 @@ public:
     BOOL Blend(COLORREF color, const RECT* rect, BYTE alpha, BOOL skipKey);
     BOOL Draw(HDC hdc, const RECT* srcRect, int x, int y);
     BOOL DrawTransparent(HDC hdc, const RECT* srcRect, int x, int y);
+    // The device's own way: a section on a 16-bit device, else the mask method with the key as
+    // the device shows it. DrawTransparent gives the same pixels in one keyed transfer wherever
+    // the device keeps every 16-bit colour apart, and draws this way elsewhere.
+    BOOL DrawTransparentMasked(HDC hdc, const RECT* srcRect, int x, int y);
     BOOL CreateFromBitmap(HBITMAP bitmap);
     HBITMAP CreateBitmap();
 
@@ -48,6 +52,9 @@ public:
     WORD* Row(int y) const { return reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(m_pBits) + size_t(y) * m_nStride); }
 
 private:
+    // The key in RGB565 as a full-colour device shows it for the clipped source area s: in key
+    // mode 1 the value nearest to m_crKey found there.
+    WORD DeviceKey565(const RECT& s) const;
     // Source rectangle and destination point clipped for a blit from src; false when nothing is left.
     bool PrepareBlit(const CDib16* src, const RECT* srcRect, int* x, int* y, RECT* s, BOOL* result) const;
 };

@@ -1144,7 +1144,38 @@ bool LookupSource(HDC src, SrcInfo& out)
     return out.bitmap != nullptr;
 }
 
+// Every 5-6-5 colour keeps a raw value of its own: 24 bits, or masks at least as wide.
+bool KeepsColours565(const Bitmap& b)
+{
+    if (b.m_nBpp == 24)
+        return true;
+    return (b.m_nBpp == 16 || b.m_nBpp == 32) && b.m_aBits[0] >= 5 && b.m_aBits[1] >= 6 && b.m_aBits[2] >= 5;
+}
+
 } // namespace
+
+bool TransparentBits565(HDC hdc, int x, int y, int cx, int cy, const uint16_t* bits, int width, int height, int stride,
+    int srcX, int srcY, uint16_t key)
+{
+    auto d = LookupDC(hdc);
+    const Bitmap* dst = d ? d->Surface() : nullptr;
+    if (!dst || !bits || width <= 0 || height <= 0 || cx < 0 || cy < 0 || !KeepsColours565(*dst))
+        return false;
+    // A view of the caller's pixels on the stack: nothing is allocated.
+    Bitmap view;
+    view.m_nWidth = width;
+    view.m_nHeight = height;
+    view.m_nBpp = 16;
+    view.m_nStride = stride;
+    view.m_bDibSection = true;
+    view.m_pBits = reinterpret_cast<uint8_t*>(const_cast<uint16_t*>(bits));
+    view.SetMasks(0xF800, 0x07E0, 0x001F);
+    Op op;
+    op.mode = Mode::Key;
+    op.key = key;
+    Transfer(*d, d->DX(x), d->DY(y), cx, cy, &view, 0, srcX, srcY, cx, cy, op);
+    return true;
+}
 
 void SetRowPaths(bool on) { g_bRowPaths.store(on, std::memory_order_relaxed); }
 

@@ -62,6 +62,13 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour);
 BOOL SetPixelV(HDC hdc, int x, int y, COLORREF colour);
 
 namespace host::gdi {
+// TransparentBlt from 16-bit 5-6-5 pixels the caller keeps (width x height, rows top first,
+// stride bytes apart), cx x cy from (srcX, srcY) to (x, y): pixels of the raw value key leave the
+// device as it was. Nothing is allocated. False, drawing nothing, when the device cannot hold
+// every 5-6-5 colour apart (palettes, 5-5-5, monochrome): there which pixels match a key is for
+// the device's own colours to decide.
+bool TransparentBits565(HDC hdc, int x, int y, int cx, int cy, const uint16_t* bits, int width, int height, int stride,
+    int srcX, int srcY, uint16_t key);
 // Tests: false sends every transfer through the general per-pixel path, the reference that the
 // row paths must match pixel for pixel.
 void SetRowPaths(bool on);
