@@ -126,6 +126,14 @@ void Paint(CDib16& d, unsigned seed)
     d.FillRect(2, 3, 9, 2, 0xF81F);
 }
 
+// The picture of Paint keyed on magenta.
+void MakeMagentaKeyed(CDib16& image, unsigned seed)
+{
+    ASSERT_TRUE(image.Create(29, 21));
+    Paint(image, seed);
+    image.SetColorKey(RGB(255, 0, 255));
+}
+
 struct Key {
     const char* name;
     int mode; // 1 the colour, 2 the top-left pixel
@@ -182,9 +190,7 @@ TEST(Dib16TransparentTest, EveryDeviceAndKeyGetsThePixelsOfTheMaskMethod)
 TEST(Dib16TransparentTest, TheScreenGetsThePixelsOfTheMaskMethod)
 {
     CDib16 image;
-    ASSERT_TRUE(image.Create(29, 21));
-    Paint(image, 7);
-    image.SetColorKey(RGB(255, 0, 255));
+    MakeMagentaKeyed(image, 7);
     HDC screen = GetDC(nullptr);
     Target saved(0, BI_RGB, nullptr, 3);
     BitBlt(saved.m_hdc, 0, 0, kW, kH, screen, 0, 0, SRCCOPY);
@@ -200,9 +206,7 @@ TEST(Dib16TransparentTest, TheScreenGetsThePixelsOfTheMaskMethod)
 TEST(Dib16TransparentTest, TheOffsetMovesWhereTheImageLands)
 {
     CDib16 image;
-    ASSERT_TRUE(image.Create(29, 21));
-    Paint(image, 11);
-    image.SetColorKey(RGB(255, 0, 255));
+    MakeMagentaKeyed(image, 11);
     Target moved(32, BI_RGB, nullptr, 5);
     Target plain(32, BI_RGB, nullptr, 5);
     image.m_nOffsetX = 3;
@@ -216,9 +220,7 @@ TEST(Dib16TransparentTest, TheOffsetMovesWhereTheImageLands)
 TEST(Dib16TransparentTest, AKeyedDrawAllocatesNothing)
 {
     CDib16 image;
-    ASSERT_TRUE(image.Create(29, 21));
-    Paint(image, 13);
-    image.SetColorKey(RGB(255, 0, 255));
+    MakeMagentaKeyed(image, 13);
     Target dst(0, BI_RGB, nullptr, 9);
     EXPECT_TRUE(image.DrawTransparent(dst.m_hdc, nullptr, 1, 1)); // anything made once is made now
     g_nNew = 0;
