@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <set>
@@ -23,7 +24,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 #include <vector>
 
 namespace host {
@@ -52,18 +52,76 @@ struct Value {
     std::string data; // the bytes a query returns (strings with their NUL)
 };
 
+// A key holds its sub-keys by folded name, so that a path is found a name at a time and no key
+// keeps the path above it: every level costs the same at any depth.
 struct Key {
-    std::string path; // full path as first written (GBK), "" for the hive's root
-    std::string name; // last component as first written
-    std::string parent; // folded path of the parent key
+    std::string name; // as first written, "" for the hive's root
+    Key* parent = nullptr;
+    std::map<std::string, std::unique_ptr<Key>> children; // by folded name
     std::vector<Value> values;
     // Lines of the file after this key's header (for the root: before any header) that the
     // store cannot read, comments and doubled values: written back as they were (UTF-8).
     std::vector<std::string> kept;
+
+    Key() = default;
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    // Hive files can nest keys thousands deep: nothing below recurses per level.
+    ~Key()
+    {
+        std::vector<std::unique_ptr<Key>> below;
+        auto detach = [&below](Key& k) {
+            for (auto& [fold, child] : k.children)
+                below.push_back(std::move(child));
+            k.children.clear();
+        };
+        detach(*this);
+        while (!below.empty()) {
+            std::unique_ptr<Key> k = std::move(below.back());
+            below.pop_back();
+            detach(*k);
+        }
+    }
 };
 
-// Keys by folded full path; the root "" is always present.
-using HiveData = std::map<std::string, Key>;
+// A hive: its root key and everything below. Copies are deep.
+struct HiveData {
+    std::unique_ptr<Key> root = std::make_unique<Key>();
+
+    HiveData() = default;
+    HiveData(const HiveData& other) { CopyFrom(other); }
+    HiveData(HiveData&&) noexcept = default;
+    HiveData& operator=(const HiveData& other)
+    {
+        if (this != &other)
+            CopyFrom(other);
+        return *this;
+    }
+    HiveData& operator=(HiveData&&) noexcept = default;
+
+private:
+    void CopyFrom(const HiveData& other)
+    {
+        root = std::make_unique<Key>();
+        std::vector<std::pair<const Key*, Key*>> todo { { other.root.get(), root.get() } };
+        while (!todo.empty()) {
+            auto [from, to] = todo.back();
+            todo.pop_back();
+            to->name = from->name;
+            to->values = from->values;
+            to->kept = from->kept;
+            for (const auto& [fold, child] : from->children) {
+                auto copy = std::make_unique<Key>();
+                copy->parent = to;
+                todo.emplace_back(child.get(), copy.get());
+                to->children.emplace_hint(to->children.end(), fold, std::move(copy));
+            }
+        }
+    }
+};
+
+// A key's place: its folded names from the hive's root down.
+using KeyPath = std::vector<std::string>;
 
 struct Stamp {
     bool exists = false;
@@ -100,20 +158,20 @@ Store& TheStore()
 
 class RegKeyObject : public HandleObject {
 public:
-    RegKeyObject(int hive, std::string path, REGSAM access)
+    RegKeyObject(int hive, KeyPath path, REGSAM access)
         : m_nHive(hive)
-        , m_strPath(std::move(path))
+        , m_vPath(std::move(path))
         , m_dwAccess(access)
     {
     }
     int m_nHive;
-    std::string m_strPath; // folded
+    KeyPath m_vPath;
     REGSAM m_dwAccess;
 };
 
 struct KeyRef {
     int hive = kUser;
-    std::string path; // folded
+    KeyPath path;
     REGSAM access = 0;
 };
 
@@ -179,60 +237,50 @@ bool ValidValueName(std::string_view name)
     return name.size() <= kMaxValueName && !HasControl(name) && GbkToUtf8(name, utf8, false);
 }
 
-// The folded path of the parts below base, and where each part's own path ends in it. Built by
-// appending, so a key's depth costs linear time.
-std::string FoldedSubPath(const std::string& base, const std::vector<std::string>& parts, std::vector<size_t>* ends)
+// The key's place with the parts below it added.
+KeyPath SubPath(const KeyPath& base, const std::vector<std::string>& parts)
 {
-    std::string folded = base;
+    KeyPath path = base;
+    path.reserve(base.size() + parts.size());
+    for (const std::string& part : parts)
+        path.push_back(Fold(part));
+    return path;
+}
+
+// The key at the place, null when any key on the way is missing.
+Key* FindKey(const HiveData& data, const KeyPath& path)
+{
+    Key* key = data.root.get();
+    for (const std::string& fold : path) {
+        auto it = key->children.find(fold);
+        if (it == key->children.end())
+            return nullptr;
+        key = it->second.get();
+    }
+    return key;
+}
+
+// Adds the parts below the key, and any missing on the way; the deepest key; changed when
+// something was added.
+Key* AddKeyPath(Key* key, const std::vector<std::string>& parts, bool* changed = nullptr)
+{
     for (const std::string& part : parts) {
-        if (!folded.empty())
-            folded += '\\';
-        folded += Fold(part);
-        if (ends)
-            ends->push_back(folded.size());
+        std::string fold = Fold(part);
+        auto it = key->children.find(fold);
+        if (it == key->children.end()) {
+            auto child = std::make_unique<Key>();
+            child->name = part;
+            child->parent = key;
+            it = key->children.emplace(std::move(fold), std::move(child)).first;
+            if (changed)
+                *changed = true;
+        }
+        key = it->second.get();
     }
-    return folded;
+    return key;
 }
 
-// Adds the key and any missing keys above it; true when something was added. Only the deepest
-// existing key above is looked up, so a long path is not searched once per level.
-bool AddKeyPath(HiveData& data, const std::string& baseFolded, const std::vector<std::string>& parts)
-{
-    std::vector<size_t> ends;
-    const std::string folded = FoldedSubPath(baseFolded, parts, &ends);
-    // Every key's parents exist, so the keys that exist are a leading run of the parts: the
-    // length of that run is found by halving.
-    size_t have = 0, missing = parts.size() + 1; // parts [0, have) exist; [0, missing) do not all
-    while (missing - have > 1) {
-        const size_t mid = (have + missing) / 2;
-        if (data.count(folded.substr(0, ends[mid - 1])))
-            have = mid;
-        else
-            missing = mid;
-    }
-    if (have == parts.size())
-        return false;
-    std::string parent = have ? folded.substr(0, ends[have - 1]) : baseFolded;
-    std::string parentPath = data.at(parent).path;
-    for (size_t i = have; i < parts.size(); ++i) {
-        std::string own = folded.substr(0, ends[i]);
-        Key key;
-        key.path = parentPath.empty() ? parts[i] : parentPath + "\\" + parts[i];
-        key.name = parts[i];
-        key.parent = std::move(parent);
-        parentPath = key.path;
-        parent = own;
-        data.emplace(std::move(own), std::move(key));
-    }
-    return true;
-}
-
-HiveData EmptyHive()
-{
-    HiveData data;
-    data.emplace(std::string(), Key());
-    return data;
-}
+HiveData EmptyHive() { return HiveData(); }
 
 const Value* FindValue(const Key& key, std::string_view name)
 {
@@ -324,31 +372,42 @@ void AppendValue(std::string& out, const Value& v)
     out += '\n';
 }
 
+// Each key's header, then its values and kept lines, then the keys below it in name order. A
+// key with neither values nor kept lines is written only when no key below it is: the keys below
+// bring it back, and a deep key's parents are not written out once per level.
 std::string Serialise(const HiveData& data)
 {
     std::string out;
-    for (const std::string& line : data.at(std::string()).kept)
+    for (const std::string& line : data.root->kept)
         out += line + '\n';
-    // A key with neither values nor kept lines is written only when no key below it is: the
-    // keys below bring it back, and a deep key's parents are not written out once per level.
-    std::unordered_set<std::string_view> parents;
-    for (const auto& [folded, key] : data)
-        if (!folded.empty())
-            parents.insert(key.parent);
-    for (const auto& [folded, key] : data) {
-        if (key.values.empty() && key.kept.empty() && (folded.empty() || parents.count(folded)))
-            continue;
+    // Keys still to write, with the length of the path above each (the walk does not recurse).
+    std::string path;
+    std::vector<std::pair<const Key*, size_t>> todo;
+    auto below = [&todo, &path](const Key& key) {
+        for (auto it = key.children.rbegin(); it != key.children.rend(); ++it)
+            todo.emplace_back(it->second.get(), path.size());
+    };
+    below(*data.root);
+    while (!todo.empty()) {
+        auto [key, above] = todo.back();
+        todo.pop_back();
+        path.resize(above);
+        if (above)
+            path += '\\';
         std::string utf8;
-        GbkToUtf8(key.path, utf8);
-        out += '[';
-        out += utf8;
-        out += "]\n";
-        for (const Value& v : key.values)
-            AppendValue(out, v);
-        if (!folded.empty())
-            for (const std::string& line : key.kept)
+        GbkToUtf8(key->name, utf8);
+        path += utf8;
+        if (!key->values.empty() || !key->kept.empty() || key->children.empty()) {
+            out += '[';
+            out += path;
+            out += "]\n";
+            for (const Value& v : key->values)
+                AppendValue(out, v);
+            for (const std::string& line : key->kept)
                 out += line + '\n';
-        out += '\n';
+            out += '\n';
+        }
+        below(*key);
     }
     return out;
 }
@@ -497,7 +556,7 @@ HiveData Parse(std::string_view text, const char* hiveName)
     static std::set<std::string> s_reported;
     HiveData data = EmptyHive();
     Key* current = nullptr; // the key whose values follow; null in a section it cannot read
-    Key* keep = &data.at(std::string()); // where lines it cannot read go
+    Key* keep = data.root.get(); // where lines it cannot read go
     int lineNo = 0;
     auto keepLine = [&](std::string_view line, bool report) {
         keep->kept.emplace_back(line);
@@ -528,8 +587,7 @@ HiveData Parse(std::string_view text, const char* hiveName)
                 keepLine(line, true);
                 continue;
             }
-            AddKeyPath(data, std::string(), parts);
-            current = &data.at(FoldedSubPath(std::string(), parts, nullptr));
+            current = AddKeyPath(data.root.get(), parts);
             keep = current;
             continue;
         }
@@ -776,13 +834,13 @@ void MakeMachineHive(Store& s)
             return ERROR_SUCCESS; // another process made it first
         std::vector<std::string> parts;
         SplitKeyPath("HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", parts);
-        AddKeyPath(data, std::string(), parts);
+        Key* key = AddKeyPath(data.root.get(), parts);
         Value v;
         v.name = "~MHz";
         v.fold = Fold(v.name);
         v.type = REG_DWORD;
         v.data.assign(reinterpret_cast<const char*>(&mhz), 4);
-        data.at("hardware\\description\\system\\centralprocessor\\0").values.push_back(std::move(v));
+        key->values.push_back(std::move(v));
         changed = true;
         return ERROR_SUCCESS;
     });
@@ -833,12 +891,12 @@ bool ResolveKey(HKEY hKey, KeyRef& ref)
     if (!key)
         return false;
     ref.hive = key->m_nHive;
-    ref.path = key->m_strPath;
+    ref.path = key->m_vPath;
     ref.access = key->m_dwAccess;
     return true;
 }
 
-LONG IssueKey(int hive, std::string path, REGSAM access, PHKEY phkResult)
+LONG IssueKey(int hive, KeyPath path, REGSAM access, PHKEY phkResult)
 {
     void* h = IssueHandle(HandleKind::RegKey, std::make_shared<RegKeyObject>(hive, std::move(path), access));
     if (!h)
@@ -949,7 +1007,7 @@ DWORD ProcessorMhzFromSystem()
 }
 
 // A key read under the store's lock: resolved, checked for the access, its hive brought up to
-// date first; read gets the hive, the key's folded path and the key.
+// date first; read gets the key.
 template <class Read> LONG ReadKey(HKEY hKey, REGSAM need, Read read)
 {
     KeyRef ref;
@@ -962,11 +1020,10 @@ template <class Read> LONG ReadKey(HKEY hKey, REGSAM need, Read read)
     LONG result = Refresh(*s, ref.hive);
     if (result != ERROR_SUCCESS && result != ERROR_PATH_NOT_FOUND)
         return result;
-    const HiveData& data = s->hives[ref.hive].data;
-    auto it = data.find(ref.path);
-    if (it == data.end())
+    const Key* key = FindKey(s->hives[ref.hive].data, ref.path);
+    if (!key)
         return ERROR_KEY_DELETED;
-    return read(data, ref.path, it->second);
+    return read(*key);
 }
 
 } // namespace host
@@ -998,12 +1055,12 @@ LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired
     if (result != ERROR_SUCCESS && result != ERROR_PATH_NOT_FOUND)
         return result;
     const HiveData& data = s->hives[ref.hive].data;
-    if (!data.count(ref.path))
+    if (!host::FindKey(data, ref.path))
         return ERROR_KEY_DELETED;
-    std::string folded = host::FoldedSubPath(ref.path, parts, nullptr);
-    if (!data.count(folded))
+    host::KeyPath path = host::SubPath(ref.path, parts);
+    if (!host::FindKey(data, path))
         return ERROR_FILE_NOT_FOUND;
-    return host::IssueKey(ref.hive, std::move(folded), granted, phkResult);
+    return host::IssueKey(ref.hive, std::move(path), granted, phkResult);
 }
 
 LONG RegOpenKey(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult)
@@ -1032,18 +1089,19 @@ LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, D
     REGSAM granted;
     if (!host::GrantAccess(*s, ref.hive, samDesired, granted))
         return ERROR_ACCESS_DENIED;
-    std::string folded = host::FoldedSubPath(ref.path, parts, nullptr);
+    host::KeyPath path = host::SubPath(ref.path, parts);
     LONG result = host::Refresh(*s, ref.hive);
     if (result != ERROR_SUCCESS)
         return result;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
-    if (!s->hives[ref.hive].data.count(folded)) {
+    if (!host::FindKey(s->hives[ref.hive].data, path)) {
         if (!(ref.access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
         result = host::Mutate(*s, ref.hive, false, [&](HiveData& data, bool& changed) {
-            if (!data.count(ref.path))
+            Key* base = host::FindKey(data, ref.path);
+            if (!base)
                 return ERROR_KEY_DELETED;
-            changed = host::AddKeyPath(data, ref.path, parts);
+            host::AddKeyPath(base, parts, &changed);
             if (changed)
                 disposition = REG_CREATED_NEW_KEY;
             return ERROR_SUCCESS;
@@ -1053,7 +1111,7 @@ LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, D
     }
     if (lpdwDisposition)
         *lpdwDisposition = disposition;
-    return host::IssueKey(ref.hive, std::move(folded), granted, phkResult);
+    return host::IssueKey(ref.hive, std::move(path), granted, phkResult);
 }
 
 LONG RegCreateKey(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult)
@@ -1066,7 +1124,7 @@ LONG RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD 
     (void)lpReserved;
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
-    return host::ReadKey(hKey, KEY_QUERY_VALUE, [&](const HiveData&, const std::string&, const Key& key) {
+    return host::ReadKey(hKey, KEY_QUERY_VALUE, [&](const Key& key) {
         const Value* v = host::FindValue(key, lpValueName ? lpValueName : "");
         return v ? host::ReturnData(*v, lpType, lpData, lpcbData) : ERROR_FILE_NOT_FOUND;
     });
@@ -1090,10 +1148,10 @@ LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, 
     Store* s;
     auto guard = host::OpenStore(s);
     return host::Mutate(*s, ref.hive, false, [&](HiveData& data, bool& changed) {
-        auto it = data.find(ref.path);
-        if (it == data.end())
+        Key* key = host::FindKey(data, ref.path);
+        if (!key)
             return ERROR_KEY_DELETED;
-        Value* v = host::FindValue(it->second, name);
+        Value* v = host::FindValue(*key, name);
         if (v) {
             if (v->type == dwType && v->data == bytes)
                 return ERROR_SUCCESS;
@@ -1101,8 +1159,8 @@ LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, 
             Value added;
             added.name = name;
             added.fold = host::Fold(name);
-            it->second.values.push_back(std::move(added));
-            v = &it->second.values.back();
+            key->values.push_back(std::move(added));
+            v = &key->values.back();
         }
         v->type = dwType;
         v->data = bytes;
@@ -1122,10 +1180,10 @@ LONG RegDeleteValue(HKEY hKey, LPCSTR lpValueName)
     Store* s;
     auto guard = host::OpenStore(s);
     return host::Mutate(*s, ref.hive, false, [&](HiveData& data, bool& changed) {
-        auto it = data.find(ref.path);
-        if (it == data.end())
+        Key* key = host::FindKey(data, ref.path);
+        if (!key)
             return ERROR_KEY_DELETED;
-        std::vector<Value>& values = it->second.values;
+        std::vector<Value>& values = key->values;
         auto v = std::find_if(values.begin(), values.end(), [&](const Value& x) { return x.fold == fold; });
         if (v == values.end())
             return ERROR_FILE_NOT_FOUND;
@@ -1143,20 +1201,18 @@ LONG RegDeleteKey(HKEY hKey, LPCSTR lpSubKey)
     std::vector<std::string> parts;
     if (!host::SplitKeyPath(lpSubKey ? lpSubKey : "", parts))
         return ERROR_FILE_NOT_FOUND;
-    std::string folded = host::FoldedSubPath(ref.path, parts, nullptr);
-    if (folded.empty())
+    const host::KeyPath path = host::SubPath(ref.path, parts);
+    if (path.empty())
         return ERROR_ACCESS_DENIED; // a hive's root stays
     Store* s;
     auto guard = host::OpenStore(s);
     return host::Mutate(*s, ref.hive, false, [&](HiveData& data, bool& changed) {
-        auto it = data.find(folded);
-        if (it == data.end())
+        Key* key = host::FindKey(data, path);
+        if (!key)
             return ERROR_FILE_NOT_FOUND;
-        for (const auto& [path, key] : data) {
-            if (key.parent == folded && !path.empty())
-                return ERROR_ACCESS_DENIED; // sub-keys are deleted first
-        }
-        data.erase(it);
+        if (!key->children.empty())
+            return ERROR_ACCESS_DENIED; // sub-keys are deleted first
+        key->parent->children.erase(path.back());
         changed = true;
         return ERROR_SUCCESS;
     });
@@ -1175,7 +1231,7 @@ LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValu
     (void)lpReserved;
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
-    return host::ReadKey(hKey, KEY_QUERY_VALUE, [&](const HiveData&, const std::string&, const Key& key) {
+    return host::ReadKey(hKey, KEY_QUERY_VALUE, [&](const Key& key) {
         if (dwIndex >= key.values.size())
             return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
         const Value& v = key.values[dwIndex];
@@ -1188,14 +1244,12 @@ LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPD
     LPDWORD lpcchClass, PFILETIME lpftLastWriteTime)
 {
     (void)lpReserved;
-    return host::ReadKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](const HiveData& data, const std::string& self, const Key&) {
+    return host::ReadKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](const Key& self) {
         DWORD index = 0;
-        for (const auto& [path, key] : data) {
-            if (path.empty() || key.parent != self)
-                continue;
+        for (const auto& [fold, key] : self.children) {
             if (index++ != dwIndex)
                 continue;
-            LONG result = host::ReturnName(key.name, lpName, lpcchName);
+            LONG result = host::ReturnName(key->name, lpName, lpcchName);
             if (result != ERROR_SUCCESS)
                 return result;
             if (lpClass && lpcchClass && *lpcchClass)

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -610,6 +611,43 @@ TEST_F(RegistryTest, AKeyThreeThousandDeepRoundTrips)
     HKEY mid = nullptr;
     EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\k0\\k1\\k2", 0, KEY_READ, &mid));
     RegCloseKey(mid);
+}
+
+// A hive file may nest keys far deeper than any caller makes them: reading, changing and writing
+// it back takes no stack per level, so a thread with a small stack gets through.
+TEST_F(RegistryTest, AKeyAHundredThousandDeepNeedsNoDeepStack)
+{
+    std::string path = "Software";
+    for (int i = 0; i < 100000; ++i)
+        path += "\\k" + std::to_string(i % 10);
+    WriteFile("HKCU.reg", "[" + path + "]\n\"Deep\"=dword:00000007\n");
+    static std::string s_path;
+    static std::atomic<int> s_result { -1 };
+    s_path = path;
+    s_result = -1;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(0, pthread_create(
+                     &thread, &attr,
+                     [](void*) -> void* {
+                         HKEY h = nullptr;
+                         LONG r = RegOpenKeyEx(HKEY_CURRENT_USER, s_path.c_str(), 0, KEY_ALL_ACCESS, &h);
+                         DWORD v = 8;
+                         if (r == ERROR_SUCCESS)
+                             r = RegSetValueEx(h, "More", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+                         RegCloseKey(h);
+                         s_result = static_cast<int>(r);
+                         return nullptr;
+                     },
+                     nullptr));
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(ERROR_SUCCESS, s_result.load());
+    host::ResetRegistryForTest();
+    DWORD eight = 8;
+    EXPECT_EQ(Bytes(&eight, 4), GetPath(HKEY_CURRENT_USER, path.c_str(), "More"));
 }
 
 TEST_F(RegistryTest, MachineHiveIsMadeAtStartAndReadOnly)
