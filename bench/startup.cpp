@@ -1,9 +1,10 @@
 // The client's start-up against the local table server, one start-up per process: from the
 // program's start (the spawn) to the first composed table frame on the headless screen with the
-// default theme, and the resident memory (VmRSS) once the table is dealt. Five runs; the median.
-// Targets: under 500 ms and under 80 MB. Run from anywhere; it works in the program's folder.
-// bench_startup [runs]          the runs and their median
-// bench_startup --once PORT     one start-up (what each run is)
+// default theme, the resident memory (VmRSS) once the table is dealt and the render thread's
+// wake-ups a second while the dealt table is left alone. Five runs; the median.
+// Targets: under 500 ms, under 80 MB and under 2 wake-ups a second. Run from anywhere; it works in the program's
+// folder. bench_startup [runs]          the runs and their median bench_startup --once PORT     one start-up (what each
+// run is)
 #include "host/base/time.h"
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
@@ -123,7 +124,15 @@ int Once(const char* port)
             },
             15000);
     }
-    std::printf("frame %lld rss %ld dealt %d\n", firstFrame, ResidentKb(), dealt ? 1 : 0);
+    // The render thread's wake-ups over three seconds at the dealt table, the client left alone
+    // once the deal's animations have ended.
+    PumpUntil([] { return false; }, 1000);
+    const LONG wakesBefore = frame->m_view.GetWakeCount();
+    const long long idleFrom = MonotonicUs();
+    PumpUntil([] { return false; }, 3000);
+    const double idleSeconds = static_cast<double>(MonotonicUs() - idleFrom) / 1e6;
+    const double wakes = static_cast<double>(frame->m_view.GetWakeCount() - wakesBefore) / idleSeconds;
+    std::printf("frame %lld rss %ld dealt %d wakes %.2f\n", firstFrame, ResidentKb(), dealt ? 1 : 0, wakes);
     std::fflush(stdout);
     frame->DestroyWindow();
     app.m_socket.Close();
@@ -136,6 +145,7 @@ struct Run {
     double ms = -1;
     long rssKb = -1;
     bool dealt = false;
+    double wakes = -1; // the render thread's wake-ups a second at the dealt table
 };
 
 Run SpawnOnce(uint16_t port)
@@ -166,7 +176,7 @@ Run SpawnOnce(uint16_t port)
         waitpid(pid, nullptr, 0);
     long long frame = 0;
     int dealt = 0;
-    if (std::sscanf(text.c_str(), "frame %lld rss %ld dealt %d", &frame, &r.rssKb, &dealt) == 3) {
+    if (std::sscanf(text.c_str(), "frame %lld rss %ld dealt %d wakes %lf", &frame, &r.rssKb, &dealt, &r.wakes) == 4) {
         r.ms = static_cast<double>(frame - start) / 1000.0;
         r.dealt = dealt != 0;
     }
@@ -194,6 +204,7 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::vector<double> times;
     std::vector<long> rss;
+    std::vector<double> wakes;
     for (int i = 0; i < runs; ++i) {
         tavktest::TableOptions options;
         options.seed = 7;
@@ -204,17 +215,20 @@ int main(int argc, char** argv)
         }
         const Run r = SpawnOnce(server.Port());
         server.Finish(5000);
-        std::printf("run %d: first table frame %.1f ms, VmRSS %ld kB%s\n", i + 1, r.ms, r.rssKb,
-            r.dealt ? " at the dealt table" : " (the table was not dealt)");
+        std::printf("run %d: first table frame %.1f ms, VmRSS %ld kB%s, render thread %.2f wake-ups/s idle there\n",
+            i + 1, r.ms, r.rssKb, r.dealt ? " at the dealt table" : " (the table was not dealt)", r.wakes);
         if (r.ms < 0)
             return 1;
         times.push_back(r.ms);
         rss.push_back(r.rssKb);
+        wakes.push_back(r.wakes);
     }
     std::sort(times.begin(), times.end());
     std::sort(rss.begin(), rss.end());
-    std::printf("median: first table frame %.1f ms (target < 500), VmRSS %.1f MB (target < 80)\n",
-        times[times.size() / 2], static_cast<double>(rss[rss.size() / 2]) / 1024.0);
+    std::sort(wakes.begin(), wakes.end());
+    std::printf("median: first table frame %.1f ms (target < 500), VmRSS %.1f MB (target < 80), %.2f render "
+                "wake-ups/s at the idle dealt table (target < 2)\n",
+        times[times.size() / 2], static_cast<double>(rss[rss.size() / 2]) / 1024.0, wakes[wakes.size() / 2]);
     const std::string rm = std::string("rm -rf '") + tmpl + "'";
     return std::system(rm.c_str()) == 0 ? 0 : 1;
 }

@@ -1,7 +1,18 @@
 #include "table/AnimationMgr.h"
 
+#include "host/base/time.h"
+#include "host/sys/event.h"
+#include "host/sys/wait.h"
+
 #include <algorithm>
 #include <cstdint>
+
+namespace {
+
+// The table whose clock this thread keeps, if any: what it starts itself wakes nobody.
+thread_local const CAnimationMgr* t_pClockOf = nullptr;
+
+} // namespace
 
 CAnimationMgr::CAnimationMgr() { InitializeCriticalSection(&m_lock); }
 
@@ -46,6 +57,7 @@ int CAnimationMgr::Start(int nId)
     if (nId == 0 || nId == 1)
         return 0;
     CAnimLock lock(this);
+    Settle();
     auto start = [this](AnimEntry* e) {
         e->nFrame = 0;
         e->nElapsed = 0;
@@ -57,12 +69,14 @@ int CAnimationMgr::Start(int nId)
         // A listener may add or remove entries: the count is read again after every call.
         for (int i = 0; i < m_nCount; ++i, ++n)
             start(&m_aEntries[i]);
+        WakeClock();
         return n;
     }
     AnimEntry* e = FindById(nId);
     if (!e)
         return 0;
     start(e);
+    WakeClock();
     return 1;
 }
 
@@ -83,12 +97,16 @@ int CAnimationMgr::SetState(int nId, int nState)
         return 0;
     }
     CAnimLock lock(this);
+    if (nState == ANIMSTATE_RUNNING)
+        Settle();
     if (nId == -1) {
         int n = 0;
         for (int i = 0; i < m_nCount; ++i, ++n) {
             m_aEntries[i].nState = nState;
             Notify(dwEvent, &m_aEntries[i]);
         }
+        if (nState == ANIMSTATE_RUNNING)
+            WakeClock();
         return n;
     }
     AnimEntry* e = FindById(nId);
@@ -96,6 +114,8 @@ int CAnimationMgr::SetState(int nId, int nState)
         return 0;
     e->nState = nState;
     Notify(dwEvent, e);
+    if (nState == ANIMSTATE_RUNNING)
+        WakeClock();
     return 1;
 }
 
@@ -208,6 +228,67 @@ int CAnimationMgr::Tick(UINT nMs)
         }
     }
     return nAdvanced;
+}
+
+void CAnimationMgr::WakeClock()
+{
+    if (m_hWake && t_pClockOf != this)
+        SetEvent(m_hWake);
+}
+
+void CAnimationMgr::StartClock(DWORD dwNow, HANDLE hWake)
+{
+    CAnimLock lock(this);
+    m_bClock = true;
+    m_dwCredited = dwNow;
+    m_hWake = hWake;
+    t_pClockOf = this;
+}
+
+void CAnimationMgr::StopClock()
+{
+    CAnimLock lock(this);
+    m_bClock = false;
+    m_hWake = nullptr;
+    if (t_pClockOf == this)
+        t_pClockOf = nullptr;
+}
+
+int CAnimationMgr::TickTo(DWORD dwNow)
+{
+    CAnimLock lock(this);
+    const DWORD dwElapsed = dwNow - m_dwCredited;
+    m_dwCredited = dwNow;
+    return dwElapsed > 0 ? Tick(dwElapsed) : 0;
+}
+
+DWORD CAnimationMgr::MsUntilDue(DWORD dwNow) const
+{
+    const uint64_t passed = m_bClock ? dwNow - m_dwCredited : 0;
+    uint64_t soonest = UINT64_MAX;
+    for (int i = 0; i < m_nCount; ++i) {
+        const AnimEntry& e = m_aEntries[i];
+        if (e.nState != ANIMSTATE_RUNNING)
+            continue;
+        const uint64_t have = uint64_t(e.nElapsed) + passed;
+        const uint64_t period = e.nPeriod ? e.nPeriod : 1;
+        soonest = std::min(soonest, have >= period ? 0 : period - have);
+    }
+    return soonest == UINT64_MAX ? INFINITE : static_cast<DWORD>(std::min<uint64_t>(soonest, INFINITE - 1));
+}
+
+void CAnimationMgr::Settle()
+{
+    if (!m_bClock)
+        return;
+    const DWORD now = GetTickCount();
+    const DWORD dwElapsed = now - m_dwCredited;
+    m_dwCredited = now;
+    for (int i = 0; i < m_nCount; ++i) {
+        AnimEntry& e = m_aEntries[i];
+        if (e.nState == ANIMSTATE_RUNNING)
+            e.nElapsed = static_cast<UINT>(std::min<uint64_t>(uint64_t(e.nElapsed) + dwElapsed, UINT32_MAX));
+    }
 }
 
 void CAnimationMgr::Notify(DWORD dwEvent, AnimEntry* pEntry)

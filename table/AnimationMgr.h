@@ -118,6 +118,16 @@ public:
     // The number of entries that advanced at least one frame.
     int Tick(UINT nMs);
 
+    // The clock of a thread that ticks the table as time passes (the render thread), which may
+    // sleep until an entry is due: TickTo ticks by the time since the clock's last tick, and an
+    // entry started or set running in between is credited from then on only. With a wake event,
+    // starting or running an entry on another thread signals it, so that the sleeper looks again.
+    void StartClock(DWORD dwNow, HANDLE hWake);
+    void StopClock();
+    int TickTo(DWORD dwNow);
+    // ms from dwNow until a running entry advances (0: one is due); INFINITE when none runs.
+    DWORD MsUntilDue(DWORD dwNow) const;
+
     void Lock() { EnterCriticalSection(&m_lock); }
     void Unlock() { LeaveCriticalSection(&m_lock); }
     void Notify(DWORD dwEvent, AnimEntry* pEntry);
@@ -125,11 +135,18 @@ public:
 protected:
     int IndexOf(int nId, int nHint) const;
     void TakeOut(int nIndex, AnimEntry* pRemoved);
+    // Credits the running entries with the clock's time since its last tick.
+    void Settle();
+    // Tells the clock's thread that an entry may be due sooner.
+    void WakeClock();
 
     AnimEntry m_aEntries[kMaxEntries];
     int m_nCount = 0;
     int m_nLastId = 1; // ids handed out run from kFirstId; -1, 0 and 1 never
     CRITICAL_SECTION m_lock;
+    bool m_bClock = false;
+    DWORD m_dwCredited = 0; // the running entries hold the time up to this tick count
+    HANDLE m_hWake = nullptr;
 };
 
 // Holds the table's lock for a scope.

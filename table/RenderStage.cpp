@@ -152,7 +152,12 @@ int CRenderStage::GetViewHeight(BOOL bWhole) const
     return m_nViewCy < left ? m_nViewCy : left;
 }
 
-void CRenderStage::Invalidate(DWORD dwLayers) { MergeInto(&m_dwDirty, dwLayers); }
+void CRenderStage::Invalidate(DWORD dwLayers)
+{
+    MergeInto(&m_dwDirty, dwLayers);
+    if (HANDLE hWake = m_hWakeEvent.load())
+        SetEvent(hWake);
+}
 
 void CRenderStage::AddFrameLayers(DWORD dwLayers)
 {
@@ -176,17 +181,25 @@ BOOL CRenderStage::StartRenderThread(CAnimationMgr* pAnimMgr, int nInterval)
     m_pAnimMgr = pAnimMgr;
     m_nInterval = interval;
     m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    if (!m_hStopEvent) {
+    HANDLE hWake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    if (!m_hStopEvent || !hWake) {
         theLog.Printf(
             "【CRenderStage::StartRenderThread】CreateEvent failed (%lu)", static_cast<unsigned long>(GetLastError()));
+        if (m_hStopEvent)
+            CloseHandle(m_hStopEvent);
+        if (hWake)
+            CloseHandle(hWake);
+        m_hStopEvent = nullptr;
         return FALSE;
     }
+    m_hWakeEvent = hWake;
     m_hThread = CreateThread(nullptr, 0, RenderThreadProc, this, 0, &m_dwThreadId);
     if (!m_hThread) {
         theLog.Printf(
             "【CRenderStage::StartRenderThread】CreateThread failed (%lu)", static_cast<unsigned long>(GetLastError()));
         CloseHandle(m_hStopEvent);
         m_hStopEvent = nullptr;
+        CloseHandle(m_hWakeEvent.exchange(nullptr));
         m_dwThreadId = 0;
         return FALSE;
     }
@@ -227,6 +240,8 @@ BOOL CRenderStage::StopRenderThread()
     }
     CloseHandle(m_hStopEvent);
     m_hStopEvent = nullptr;
+    if (HANDLE hWake = m_hWakeEvent.exchange(nullptr))
+        CloseHandle(hWake);
     CloseHandle(m_hThread);
     m_hThread = nullptr;
     m_dwThreadId = 0;
@@ -259,18 +274,35 @@ void CRenderStage::RenderLoop()
 {
     t_pRenderingStage = this;
     const DWORD interval = static_cast<DWORD>(m_nInterval);
-    DWORD last = GetTickCount();
+    CAnimationMgr* const pTable = m_pAnimMgr;
+    const HANDLE events[2] = { m_hStopEvent, m_hWakeEvent.load() };
+    pTable->StartClock(GetTickCount(), events[1]);
+    DWORD next = GetTickCount() + interval; // the earliest next frame
     while (m_hStopEvent && m_pAnimMgr) {
-        if (WaitForSingleObject(m_hStopEvent, interval) != WAIT_TIMEOUT || !m_pAnimMgr)
+        // Until the next interval when a layer is dirty, until an entry is due (never before the
+        // next interval), else until something changes: a dirty mark or an entry started by
+        // another thread wakes the thread to look again.
+        DWORD due;
+        {
+            CAnimLock lock(pTable);
+            due = pTable->MsUntilDue(GetTickCount());
+        }
+        const DWORD now = GetTickCount();
+        const DWORD untilNext = static_cast<LONG>(next - now) > 0 ? next - now : 0;
+        DWORD timeout = INFINITE;
+        if (InterlockedCompareExchange(&m_dwDirty, 0, 0) != 0)
+            timeout = untilNext;
+        else if (due != INFINITE)
+            timeout = due > untilNext ? due : untilNext;
+        const DWORD r = WaitForMultipleObjects(2, events, FALSE, timeout);
+        InterlockedIncrement(&m_nWakes);
+        if (r == WAIT_OBJECT_0 + 1)
+            continue;
+        if (r != WAIT_TIMEOUT || !m_pAnimMgr)
             break;
         try {
             m_dwFrameLayers = LAYER_SPRITE;
-            const DWORD now = GetTickCount();
-            const DWORD elapsed = now - last;
-            last = now;
-            int nAdvanced = 0;
-            if (elapsed > 0)
-                nAdvanced = m_pAnimMgr->Tick(elapsed); // listeners may deepen m_dwFrameLayers
+            const int nAdvanced = pTable->TickTo(GetTickCount()); // listeners may deepen m_dwFrameLayers
             if (nAdvanced > 0 || InterlockedCompareExchange(&m_dwDirty, 0, 0) != 0) {
                 {
                     CAnimLock lock(m_pAnimMgr);
@@ -278,6 +310,7 @@ void CRenderStage::RenderLoop()
                 }
                 const DWORD dirty = static_cast<DWORD>(InterlockedExchange(&m_dwDirty, 0));
                 const DWORD layers = MergeLayers(m_dwFrameLayers, dirty);
+                next = GetTickCount() + interval;
                 Compose(layers, nullptr);
                 RECT rc;
                 {
@@ -293,7 +326,8 @@ void CRenderStage::RenderLoop()
         } catch (...) {
             // That frame only is abandoned.
         }
-        InterlockedIncrement(&m_nWakes);
+        InterlockedIncrement(&m_nSteps);
     }
+    pTable->StopClock();
     t_pRenderingStage = nullptr;
 }

@@ -1,12 +1,16 @@
 // The canvas base: a window, the layers it keeps, the canvas and the shown view, and the render
 // thread that advances an animation table and has the derived stage compose a frame when
-// something moved or was marked dirty.
+// something moved or was marked dirty. The thread sleeps while nothing is dirty and no entry is
+// due, at most one frame an interval.
 #pragma once
 
 #include "host/base/geometry.h"
 #include "host/base/types.h"
 #include "host/gdi/object.h"
+#include "host/sys/interlocked.h"
 #include "table/AnimationMgr.h"
+
+#include <atomic>
 
 // Layer bits; only the top four bits of a layer set mean anything.
 enum LayerMask : DWORD {
@@ -71,6 +75,7 @@ public:
     DWORD GetLayers() const { return m_dwLayers; }
     CAnimationMgr* GetAnimMgr() const { return m_pAnimMgr; }
     BOOL IsRendering() const { return m_hThread != nullptr; }
+    LONG GetWakeCount() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_nWakes), 0, 0); }
 
 protected:
     static DWORD WINAPI RenderThreadProc(LPVOID pParam);
@@ -89,7 +94,13 @@ protected:
     HANDLE m_hThread = nullptr;
     DWORD m_dwThreadId = 0;
     HANDLE m_hStopEvent = nullptr;
+    // Auto-reset: a dirty mark or a change of the animation table, for the render thread to look
+    // again before its time-out.
+    std::atomic<HANDLE> m_hWakeEvent { nullptr };
     DWORD m_dwFrameLayers = 0; // the render thread's alone
     volatile LONG m_dwDirty = 0;
-    volatile LONG m_nWakes = 0; // wake-ups of the render loop, for whoever watches it run
+    // For whoever watches the render loop run: every return from its wait, and the timed ones
+    // (the frame steps, which tick the table and compose when something moved).
+    volatile LONG m_nWakes = 0;
+    volatile LONG m_nSteps = 0;
 };

@@ -223,10 +223,10 @@ TEST_F(RenderStage, ThreadStartsAtThirtyOneMsForZeroAndKeepsRunningForTheSameReq
     EXPECT_TRUE(stage.StartRenderThread(&mgr, 31));
     EXPECT_TRUE(stage.StartRenderThread(&mgr, -5));
     EXPECT_EQ(stage.Thread(), first);
-    // 30 ms pass without a wake-up; the 31st brings the frame that creation marked.
+    // 30 ms pass without a frame step; the 31st brings the frame that creation marked.
     ASSERT_TRUE(stage.Step(30, false));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(stage.Wakes(), 0);
+    EXPECT_EQ(stage.Steps(), 0);
     ASSERT_TRUE(stage.Step(1));
     EXPECT_EQ(stage.nRenders.load(), 1);
     EXPECT_EQ(stage.dwLastLayers.load(), static_cast<DWORD>(LAYER_BACKGROUND));
@@ -244,7 +244,7 @@ TEST_F(RenderStage, ThreadStartsAtThirtyOneMsForZeroAndKeepsRunningForTheSameReq
     EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_FAILED); // closed
 }
 
-TEST_F(RenderStage, AnIdleStageComposesNothingAndOneInvalidationComposesOneFrame)
+TEST_F(RenderStage, AnIdleStageSleepsAndOneInvalidationComposesOneFrame)
 {
     CAnimationMgr mgr;
     Stage stage;
@@ -254,29 +254,77 @@ TEST_F(RenderStage, AnIdleStageComposesNothingAndOneInvalidationComposesOneFrame
     ASSERT_TRUE(stage.Step(31)); // the frame creation marked
     ASSERT_EQ(stage.nRenders.load(), 1);
     ASSERT_TRUE(PumpUntil([] { return Paints() >= 1; }));
-    // An entry added but never started moves nothing either.
+    // Nothing dirty and nothing running (an entry added but not started): the thread sleeps.
     AnimParam p;
     p.nPeriod = 10;
     p.nFrames = 5;
     mgr.Add(&p);
+    const LONG wakes = stage.Wakes();
     for (int i = 0; i < 33; ++i)
-        ASSERT_TRUE(stage.Step(31));
+        ASSERT_TRUE(stage.Step(31, false));
+    EXPECT_EQ(stage.Wakes(), wakes);
     EXPECT_EQ(stage.nRenders.load(), 1);
+    // A dirty mark after a long sleep is drawn at once, sprites only.
     const int paints = Paints();
     stage.Invalidate(LAYER_SPRITE);
-    ASSERT_TRUE(stage.Step(31));
-    EXPECT_EQ(stage.nRenders.load(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return stage.nRenders.load() == 2 && Paints() == paints + 1 && stage.Waiting(); }));
     EXPECT_EQ(stage.nEnds.load(), 2);
     EXPECT_EQ(stage.dwLastLayers.load(), static_cast<DWORD>(LAYER_SPRITE));
-    EXPECT_EQ(Paints(), paints + 1); // the forced repaint
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(stage.Step(31));
+    // One frame an interval at most: marks meanwhile wait for the interval to end.
+    stage.Invalidate(LAYER_SPRITE);
+    ASSERT_TRUE(stage.Step(30, false));
     EXPECT_EQ(stage.nRenders.load(), 2);
+    ASSERT_TRUE(stage.Step(1));
+    EXPECT_EQ(stage.nRenders.load(), 3);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(stage.Step(31, false));
+    EXPECT_EQ(stage.nRenders.load(), 3);
     // A running entry that advances is a frame of its own, sprites only.
     mgr.Start(-1);
     ASSERT_TRUE(stage.Step(31));
-    EXPECT_EQ(stage.nRenders.load(), 3);
+    EXPECT_EQ(stage.nRenders.load(), 4);
     EXPECT_EQ(stage.dwLastLayers.load(), static_cast<DWORD>(LAYER_SPRITE));
+}
+
+// The thread wakes when the soonest running entry is due, and an entry started meanwhile counts
+// its time from its start.
+TEST_F(RenderStage, TheThreadSleepsUntilAnEntryIsDue)
+{
+    CAnimationMgr mgr;
+    Stage stage;
+    StageInit init = InitRecord(100, 80);
+    ASSERT_TRUE(stage.Create(&init));
+    ASSERT_TRUE(stage.StartRenderThread(&mgr, 31));
+    ASSERT_TRUE(stage.Step(31)); // creation's frame
+    AnimParam slow;
+    slow.nPeriod = 1000;
+    slow.nFrames = 100;
+    const int slowId = mgr.Add(&slow);
+    mgr.Start(slowId);
+    const LONG steps = stage.Steps();
+    for (int i = 0; i < 9; ++i)
+        ASSERT_TRUE(stage.Step(100, false)); // 900 ms
+    EXPECT_EQ(stage.Steps(), steps);
+    AnimParam quick;
+    quick.nPeriod = 31;
+    quick.nFrames = 100;
+    const int quickId = mgr.Add(&quick);
+    mgr.Start(quickId);
+    ASSERT_TRUE(stage.Step(31));
+    EXPECT_EQ(stage.Steps(), steps + 1);
+    {
+        CAnimLock lock(&mgr);
+        EXPECT_EQ(mgr.FindById(quickId)->nFrame, 1u); // not the 900 ms before it started
+        EXPECT_EQ(mgr.FindById(slowId)->nFrame, 0u);
+        EXPECT_EQ(mgr.FindById(slowId)->nElapsed, 931u);
+    }
+    // The wait for the stopped entry ends with nothing to draw; the next frame is the slow one's.
+    mgr.Stop(quickId);
+    ASSERT_TRUE(stage.Step(68));
+    EXPECT_EQ(stage.Steps(), steps + 2);
+    ASSERT_TRUE(stage.Step(1));
+    CAnimLock lock(&mgr);
+    EXPECT_EQ(mgr.FindById(slowId)->nFrame, 1u);
 }
 
 TEST_F(RenderStage, ARenderThatThrowsLosesThatFrameOnly)
@@ -291,10 +339,10 @@ TEST_F(RenderStage, ARenderThatThrowsLosesThatFrameOnly)
     EXPECT_EQ(stage.nRenders.load(), 1);
     EXPECT_EQ(stage.nEnds.load(), 0); // the rest of that frame was skipped
     EXPECT_TRUE(LockIsFree(mgr));
-    ASSERT_TRUE(stage.Step(31));
+    ASSERT_TRUE(stage.Step(31, false));
     EXPECT_EQ(stage.nRenders.load(), 1);
     stage.Invalidate(LAYER_OVERLAY);
-    ASSERT_TRUE(stage.Step(31));
+    ASSERT_TRUE(PumpUntil([&] { return stage.nEnds.load() == 1 && stage.Waiting(); }));
     EXPECT_EQ(stage.nRenders.load(), 2);
     EXPECT_EQ(stage.nEnds.load(), 1);
     EXPECT_EQ(stage.dwLastLayers.load(), static_cast<DWORD>(LAYER_OVERLAY));

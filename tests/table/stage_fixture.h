@@ -130,6 +130,7 @@ template <class Base> class Observed : public Base {
 public:
     using Base::Base;
     LONG Wakes() { return InterlockedCompareExchange(&this->m_nWakes, 0, 0); }
+    LONG Steps() { return InterlockedCompareExchange(&this->m_nSteps, 0, 0); }
     DWORD Dirty() { return static_cast<DWORD>(InterlockedCompareExchange(&this->m_dwDirty, 0, 0)); }
     DWORD TakeDirty() { return static_cast<DWORD>(InterlockedExchange(&this->m_dwDirty, 0)); }
     HANDLE StopEvent() const { return this->m_hStopEvent; }
@@ -141,15 +142,18 @@ public:
     // The thread is inside its wait on the stop event, its time-out fixed.
     bool Waiting() { return this->m_hStopEvent && host::EventWaiters(this->m_hStopEvent) == 1; }
 
-    // Moves the test clock by ms once the thread waits; with bWake, waits for the wake-up it causes.
+    // Moves the test clock by ms once the thread waits; with bWake, waits for the frame step it
+    // causes (a timed wake-up), else for the thread to be waiting again.
     ::testing::AssertionResult Step(DWORD ms, bool bWake = true)
     {
         if (!PumpUntil([&] { return Waiting(); }))
             return ::testing::AssertionFailure() << "the render thread never waited";
-        const LONG before = Wakes();
+        const LONG before = Steps();
         host::AdvanceTestClock(ms);
-        if (bWake && !PumpUntil([&] { return Wakes() > before && Waiting(); }))
-            return ::testing::AssertionFailure() << "no wake-up after " << ms << " ms";
+        if (bWake && !PumpUntil([&] { return Steps() > before && Waiting(); }))
+            return ::testing::AssertionFailure() << "no frame step after " << ms << " ms";
+        if (!bWake && !PumpUntil([&] { return Waiting(); }))
+            return ::testing::AssertionFailure() << "the render thread never waited again";
         return ::testing::AssertionSuccess();
     }
 };
