@@ -11,6 +11,8 @@
 #include "host/user/paint.h"
 #include "platform/LogFile.h"
 
+#include <algorithm>
+
 namespace {
 
 // The stage whose render loop runs on this thread.
@@ -288,7 +290,8 @@ void CRenderStage::RenderLoop()
             due = pTable->MsUntilDue(GetTickCount());
         }
         const DWORD now = GetTickCount();
-        const DWORD untilNext = static_cast<LONG>(next - now) > 0 ? next - now : 0;
+        // More than an interval to go: the clock went back (a test clock taking over).
+        const DWORD untilNext = static_cast<LONG>(next - now) > 0 ? std::min(next - now, interval) : 0;
         DWORD timeout = INFINITE;
         if (InterlockedCompareExchange(&m_dwDirty, 0, 0) != 0)
             timeout = untilNext;
