@@ -2,9 +2,10 @@
 // program's start (the spawn) to the first composed table frame on the headless screen with the
 // default theme, the resident memory (VmRSS) once the table is dealt and the render thread's
 // wake-ups a second while the dealt table is left alone. Five runs; the median.
-// Targets: under 500 ms, under 80 MB and under 2 wake-ups a second. Run from anywhere; it works in the program's
-// folder. bench_startup [runs]          the runs and their median bench_startup --once PORT     one start-up (what each
-// run is)
+// Targets: under 500 ms, under 80 MB and under 2 wake-ups a second. Run from anywhere; it works in
+// the program's folder.
+//   bench_startup [runs]          the runs and their median
+//   bench_startup --once PORT     one start-up (what each run is)
 #include "host/base/time.h"
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
