@@ -22,6 +22,23 @@ std::atomic<int> g_nNew { 0 };
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer keeps its own operator new, which checks every delete: its allocation hook counts.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*)(const volatile void*, std::size_t), void (*)(const volatile void*));
+
+namespace {
+
+void CountAllocation(const volatile void*, std::size_t)
+{
+    if (g_bCountNew.load(std::memory_order_relaxed))
+        g_nNew.fetch_add(1, std::memory_order_relaxed);
+}
+void IgnoreFree(const volatile void*) { }
+const int g_nHooks = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
+
+} // namespace
+#else
 void* operator new(std::size_t n)
 {
     if (g_bCountNew.load(std::memory_order_relaxed))
@@ -30,8 +47,13 @@ void* operator new(std::size_t n)
         return p;
     throw std::bad_alloc();
 }
+// This operator new takes its blocks from malloc, so free is their match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
