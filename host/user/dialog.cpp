@@ -38,6 +38,7 @@ struct DialogState {
     bool bOwnFont = false;
     SIZE base { 6, 12 };
     HWND hLastFocus = nullptr;
+    HWND hModalOwner = nullptr; // disabled while the modal loop runs
 };
 
 std::mutex& StateLock()
@@ -709,6 +710,7 @@ static INT_PTR RunModal(HWND hDlg, HWND parent)
     if (!hDlg)
         return -1;
     HWND owner = DisableOwner(parent);
+    WithState(hDlg, [&](DialogState& s) { s.hModalOwner = owner; });
     if (::IsWindow(hDlg) && !::IsWindowVisible(hDlg))
         ::ShowWindow(hDlg, SW_SHOWNORMAL);
     RunDialogLoop(hDlg, nullptr);
@@ -749,13 +751,20 @@ INT_PTR host::user::DialogBoxFromTemplate(
 BOOL EndDialog(HWND hDlg, INT_PTR nResult)
 {
     bool found = false;
+    HWND owner = nullptr;
     WithState(hDlg, [&](DialogState& s) {
         s.bEnded = true;
         s.nResult = nResult;
+        owner = s.hModalOwner;
+        s.hModalOwner = nullptr;
         found = true;
     });
     if (!found)
         return FALSE;
+    // The owner is enabled before the dialog hides, so the activation passes to it rather than
+    // leaving the program without an active window.
+    if (owner && ::IsWindow(owner))
+        ::EnableWindow(owner, TRUE);
     ::ShowWindow(hDlg, SW_HIDE);
     // Wake the modal loop, which checks the flag between messages.
     ::PostMessage(hDlg, WM_NULL, 0, 0);
@@ -1182,6 +1191,7 @@ INT_PTR CDialog::DoModal()
     m_pParentWnd = savedParent;
     HWND owner = DisableOwner(parent);
     HWND hDlg = m_hWnd;
+    WithState(hDlg, [&](DialogState& s) { s.hModalOwner = owner; });
     if (::IsWindow(hDlg) && !::IsWindowVisible(hDlg)) {
         DialogState s;
         if (GetState(hDlg, &s) && !s.bEnded)

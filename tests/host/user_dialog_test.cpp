@@ -255,6 +255,47 @@ TEST_F(DialogTest, ModalDialogReturnsTheEndResultWhileTheOwnersTimerKeepsFiring)
     EXPECT_EQ(DialogBoxParam(ResLibrary(), MAKEINTRESOURCE(4242), owner, proc, 0), -1);
 }
 
+// A modal dialog that ends gives the activation back to its owner: the program never goes
+// inactive on the way, so a window that marks itself inactive (a title picture) is not left so.
+TEST_F(DialogTest, AnEndedModalDialogLeavesTheProgramActiveWithItsOwner)
+{
+    static std::vector<WPARAM> s_app;
+    s_app.clear();
+    WNDCLASS wc {};
+    wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg == WM_ACTIVATEAPP)
+            s_app.push_back(wp);
+        return DefWindowProc(h, msg, wp, lp);
+    };
+    wc.lpszClassName = "ActivationOwner";
+    RegisterClass(&wc);
+    HWND owner = CreateWindowEx(
+        0, "ActivationOwner", "", WS_POPUP | WS_VISIBLE, 10, 10, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    m_windows.push_back(owner);
+    SetActiveWindow(owner);
+    host::display::PumpUntilIdle();
+    ASSERT_EQ(owner, GetActiveWindow());
+    s_app.clear();
+    auto proc = [](HWND h, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            PostMessage(h, WM_APP, 0, 0);
+            return TRUE;
+        }
+        if (msg == WM_APP) {
+            EndDialog(h, IDCANCEL);
+            return TRUE;
+        }
+        return FALSE;
+    };
+    EXPECT_EQ(IDCANCEL, DialogBoxParam(ResLibrary(), MAKEINTRESOURCE(29800), owner, proc, 0));
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(owner, GetActiveWindow());
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    for (WPARAM active : s_app)
+        EXPECT_TRUE(active) << "the program went inactive while the dialog closed";
+}
+
 // A class-library dialog: data exchange, OnOK and nested modal loops.
 class CNameDlg : public CDialog {
 public:
