@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+IMPLEMENT_DYNAMIC(CODButton, CButton)
+
 COLORREF CODButton::s_crColors[ODBTN_COLOR_COUNT] = {
     GetSysColor(COLOR_BTNFACE),
     GetSysColor(COLOR_BTNTEXT),

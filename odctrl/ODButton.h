@@ -50,6 +50,7 @@ HBITMAP DarkenBitmap(HBITMAP bitmap, int width, int height, COLORREF transparent
 RECT ButtonPictureRect(int align, BOOL hasText, const RECT& item, RECT* textArea, POINT imageOrg, int cx, int cy);
 
 class CODButton : public CButton {
+    DECLARE_DYNAMIC(CODButton)
     DECLARE_MESSAGE_MAP()
 public:
     CODButton();

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
+IMPLEMENT_DYNCREATE(CODComboLB, CODNcMgrWnd)
+
+IMPLEMENT_DYNAMIC(CODComboBox, CODNcMgrWnd)
+
 COLORREF CODComboBox::s_crBk = GetSysColor(COLOR_WINDOW);
 int CODComboBox::s_nImageDropBtnIn = 0;
 int CODComboBox::s_nImageDropBtnOut = 0;

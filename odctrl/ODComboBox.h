@@ -19,6 +19,7 @@ BOOL ODComboPopupWheel(CSBContainerWnd* container, UINT keys, short delta, CPoin
 
 // The drop-down: a borderless-class popup owned by the combo box's parent window.
 class CODComboLB : public CODNcMgrWnd {
+    DECLARE_DYNCREATE(CODComboLB)
     DECLARE_MESSAGE_MAP()
 public:
     CODComboLB();
@@ -47,6 +48,7 @@ protected:
 };
 
 class CODComboBox : public CODNcMgrWnd {
+    DECLARE_DYNAMIC(CODComboBox)
     DECLARE_MESSAGE_MAP()
 public:
     static constexpr UINT kButtonId = 4317;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <list>
 
+IMPLEMENT_DYNCREATE(CODComboLC, CODNcMgrWnd)
+
 COLORREF CODComboList::s_crBk = GetSysColor(COLOR_WINDOW);
 int CODComboList::s_nImageDropBtnIn = 0;
 int CODComboList::s_nImageDropBtnOut = 0;

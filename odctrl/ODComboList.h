@@ -11,6 +11,7 @@ constexpr WORD ODCBN_CHOICE = 0xF7FC;
 
 // The drop-down: a popup with a scroll-bar container hosting the list control.
 class CODComboLC : public CODNcMgrWnd {
+    DECLARE_DYNCREATE(CODComboLC)
     DECLARE_MESSAGE_MAP()
 public:
     CODComboLC();

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+IMPLEMENT_DYNAMIC(CODDialog, CDialog)
+
 OD_THEME_LOADER(ODSLOT_DIALOG, &CODDialog::LoadTheme);
 
 namespace {

@@ -78,6 +78,7 @@ private:
 };
 
 class CODDialog : public CDialog {
+    DECLARE_DYNAMIC(CODDialog)
     DECLARE_MESSAGE_MAP()
 public:
     enum { kFramePictures = 8 };

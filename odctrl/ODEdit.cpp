@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+IMPLEMENT_DYNAMIC(CODEdit, CWnd)
+
 OD_THEME_LOADER(ODSLOT_EDIT, &CODEdit::LoadTheme);
 
 namespace {

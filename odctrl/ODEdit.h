@@ -18,6 +18,7 @@
 #define ID_ODEDIT_SELALL 9005
 
 class CODEdit : public CWnd, public CODSkinFrame {
+    DECLARE_DYNAMIC(CODEdit)
     DECLARE_MESSAGE_MAP()
 public:
     // The skin values of section "ODEdit", shared by every edit.

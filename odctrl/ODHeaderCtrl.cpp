@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 
+IMPLEMENT_DYNCREATE(CODHeaderCtrl, CHeaderCtrl)
+
 COLORREF CODHeaderCtrl::s_crText = RGB(212, 200, 175);
 COLORREF CODHeaderCtrl::s_crDividerLight = RGB(150, 128, 89);
 COLORREF CODHeaderCtrl::s_crDividerDark = RGB(10, 2, 0);

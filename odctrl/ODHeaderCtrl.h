@@ -24,6 +24,7 @@ struct ColumnRecord {
 };
 
 class CODHeaderCtrl : public CHeaderCtrl {
+    DECLARE_DYNCREATE(CODHeaderCtrl)
     DECLARE_MESSAGE_MAP()
 public:
     // The column has a fixed width; it stays in the header when dragged out of it.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+IMPLEMENT_DYNCREATE(CODListBox, CODScrollCtrl)
+
 COLORREF CODListBox::s_crNormalBk = GetSysColor(COLOR_WINDOW);
 COLORREF CODListBox::s_crSelBk = GetSysColor(COLOR_HIGHLIGHT);
 COLORREF CODListBox::s_crNormalText = GetSysColor(COLOR_WINDOWTEXT);

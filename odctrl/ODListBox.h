@@ -28,6 +28,7 @@ constexpr int ODLB_TEXT = 0x1;
 constexpr WORD ODLBN_CLICKED = 1006;
 
 class CODListBox : public CODScrollCtrl {
+    DECLARE_DYNCREATE(CODListBox)
     DECLARE_MESSAGE_MAP()
 public:
     CODListBox();

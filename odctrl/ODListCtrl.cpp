@@ -14,6 +14,8 @@
 #include <cstring>
 #include <new>
 
+IMPLEMENT_DYNCREATE(CODListCtrl, CWnd)
+
 COLORREF CODListCtrl::s_aThemeColours[ODLC_COUNT] = {
     GetSysColor(COLOR_WINDOW),
     GetSysColor(COLOR_HIGHLIGHT),

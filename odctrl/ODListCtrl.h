@@ -278,6 +278,7 @@ protected:
 };
 
 class CODListCtrl : public CWnd {
+    DECLARE_DYNCREATE(CODListCtrl)
     DECLARE_MESSAGE_MAP()
 public:
     CODListCtrl();

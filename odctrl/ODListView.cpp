@@ -1,5 +1,7 @@
 #include "odctrl/ODListView.h"
 
+IMPLEMENT_DYNCREATE(CODListView, CView)
+
 BEGIN_MESSAGE_MAP(CODListView, CView)
 ON_WM_SIZE()
 ON_WM_SETFOCUS()

@@ -6,6 +6,7 @@
 #include "odctrl/SBContainerWnd.h"
 
 class CODListView : public CView {
+    DECLARE_DYNCREATE(CODListView)
     DECLARE_MESSAGE_MAP()
 public:
     CODListView();

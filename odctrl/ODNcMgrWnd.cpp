@@ -4,6 +4,8 @@
 #include "odctrl/ODCtrl.h"
 #include "odctrl/SBContainerWnd.h"
 
+IMPLEMENT_DYNAMIC(CODNcMgrWnd, CWnd)
+
 COLORREF CODNcMgrWnd::s_crBorder = 0xFF0000;
 
 OD_THEME_LOADER(ODSLOT_NCMGRWND, &CODNcMgrWnd::LoadTheme);

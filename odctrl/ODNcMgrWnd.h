@@ -6,6 +6,7 @@
 #include "host/user/afxwin.h"
 
 class CODNcMgrWnd : public CWnd {
+    DECLARE_DYNAMIC(CODNcMgrWnd)
     DECLARE_MESSAGE_MAP()
 public:
     CODNcMgrWnd();

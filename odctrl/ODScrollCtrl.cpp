@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 
+IMPLEMENT_DYNAMIC(CODScrollCtrl, CODNcMgrWnd)
+
 namespace {
 
 // Asks the parent for the rectangle a child may take; 0 when it leaves the child its own size.

@@ -30,6 +30,7 @@ protected:
 };
 
 class CODScrollCtrl : public CODNcMgrWnd {
+    DECLARE_DYNAMIC(CODScrollCtrl)
     DECLARE_MESSAGE_MAP()
 public:
     // The mapping mode of SetScaleToFitSize.

@@ -1,5 +1,7 @@
 #include "odctrl/ODScrollView.h"
 
+IMPLEMENT_DYNCREATE(CODScrollView, CView)
+
 BEGIN_MESSAGE_MAP(CODScrollView, CView)
 ON_WM_SIZE()
 ON_WM_SETFOCUS()

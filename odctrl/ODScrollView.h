@@ -6,6 +6,7 @@
 #include "odctrl/SBContainerWnd.h"
 
 class CODScrollView : public CView {
+    DECLARE_DYNCREATE(CODScrollView)
     DECLARE_MESSAGE_MAP()
 public:
     CODScrollView();

@@ -6,6 +6,8 @@
 #include "odctrl/ODCtrl.h"
 #include "odctrl/ODMemDC.h"
 
+IMPLEMENT_DYNAMIC(CODStatic, CStatic)
+
 OD_THEME_LOADER(ODSLOT_STATIC, &CODStatic::LoadTheme);
 
 namespace {

@@ -9,6 +9,7 @@
 #include "odctrl/ODTxtMov.h"
 
 class CODStatic : public CStatic {
+    DECLARE_DYNAMIC(CODStatic)
     DECLARE_MESSAGE_MAP()
 public:
     struct ThemeValues {

@@ -3,7 +3,9 @@
 #include "host/gdi/draw.h"
 #include "odctrl/ODCtrl.h"
 
-#include <typeinfo>
+#include <cstring>
+
+IMPLEMENT_DYNCREATE(CSBContainerWnd, CODNcMgrWnd)
 
 int CSBContainerWnd::s_nScrollSize = 13;
 int CSBContainerWnd::s_nScrollImageId = 0;
@@ -21,7 +23,12 @@ ON_WM_PAINT()
 ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
-BOOL IsCSBContainerWnd(const CWnd* wnd) { return wnd && typeid(*wnd) == typeid(CSBContainerWnd); }
+// By the record's name: a class derived from the container with a record of its own is none.
+BOOL IsCSBContainerWnd(const CWnd* wnd)
+{
+    const CRuntimeClass* rc = wnd ? wnd->GetRuntimeClass() : nullptr;
+    return rc && std::strcmp(rc->m_lpszClassName, "CSBContainerWnd") == 0;
+}
 
 BOOL IsCSBContainerWnd(HWND hWnd) { return hWnd && IsCSBContainerWnd(CWnd::FromHandlePermanent(hWnd)); }
 

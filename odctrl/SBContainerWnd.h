@@ -8,6 +8,7 @@
 #include "odctrl/ODScrollBarCtrl.h"
 
 class CSBContainerWnd : public CODNcMgrWnd {
+    DECLARE_DYNCREATE(CSBContainerWnd)
     DECLARE_MESSAGE_MAP()
 public:
     static constexpr UINT kHorzBarId = 0xEA00;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+IMPLEMENT_DYNAMIC(CZKAdCtrl, CWnd)
+
 using host::DispArg;
 
 CZKAdCtrl::CZKAdCtrl()

@@ -20,6 +20,7 @@ enum ZKAdDispId : DISPID {
 };
 
 class CZKAdCtrl : public CControlWrapper {
+    DECLARE_DYNAMIC(CZKAdCtrl)
 public:
     CZKAdCtrl(); // reads the version of "ZKAdCtrl.ocx" in the platform folder
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+IMPLEMENT_DYNAMIC(CZKAvatar, CWnd)
+
 using host::DispArg;
 
 LONG CZKAvatar::Reset(SHORT* value) { return InvokeLong(kAvatarReset, { DispArg::I2Ref(value) }); }

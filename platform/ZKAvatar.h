@@ -22,6 +22,7 @@ constexpr int kAvatarControlHeight = 190;
 constexpr int kAvatarDescriptorSize = 116;
 
 class CZKAvatar : public CControlWrapper {
+    DECLARE_DYNAMIC(CZKAvatar)
 public:
     LPCSTR GetClsid() const override { return ZKAVATAR_CLSID; }
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+IMPLEMENT_DYNAMIC(CZKChatEx, CWnd)
+
 using host::DispArg;
 
 CZKChatEx::CZKChatEx() { m_version.Locate("ZKChatEx.dll", "Share"); }

@@ -28,6 +28,7 @@ enum ZKChatDispId : DISPID {
 };
 
 class CZKChatEx : public CControlWrapper {
+    DECLARE_DYNAMIC(CZKChatEx)
 public:
     CZKChatEx(); // reads the version of "ZKChatEx.dll" in the platform folder
 

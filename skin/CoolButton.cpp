@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+IMPLEMENT_DYNAMIC(CCoolButton, CButton)
+
 namespace {
 
 PFN_BUTTONSOUND g_pfnButtonSound = nullptr;

@@ -12,6 +12,7 @@ typedef void (*PFN_BUTTONSOUND)(UINT id);
 void SetButtonSoundPlayer(PFN_BUTTONSOUND pfn);
 
 class CCoolButton : public CButton {
+    DECLARE_DYNAMIC(CCoolButton)
     DECLARE_MESSAGE_MAP()
 public:
     CCoolButton();

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+IMPLEMENT_DYNAMIC(CZKBitmap, CBitmap)
+
 namespace {
 
 DWORD Read32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }

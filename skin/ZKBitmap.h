@@ -13,6 +13,7 @@
 #define ZKB_MASKED 0x10
 
 class CZKBitmap : public CBitmap {
+    DECLARE_DYNAMIC(CZKBitmap)
 public:
     CZKBitmap();
     ~CZKBitmap() override;

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+IMPLEMENT_DYNAMIC(CMainFrame, CFrameWnd)
+
 #ifndef ICON_SMALL
 #define ICON_SMALL 0
 #define ICON_BIG 1

@@ -129,6 +129,7 @@ class CMainFrame : public CFrameWnd,
                    public IChatSink,
                    public IGameViewOwner,
                    public ITableFrame {
+    DECLARE_DYNAMIC(CMainFrame)
     DECLARE_MESSAGE_MAP()
 public:
     typedef void (CMainFrame::*MouseHandler)(int nKind, UINT nFlags, int x, int y);

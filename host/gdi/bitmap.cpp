@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
+
 namespace host::gdi {
 namespace {
 

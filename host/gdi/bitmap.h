@@ -85,6 +85,7 @@ BOOL GdiFlush();
 class CDC;
 
 class CBitmap : public CGdiObject {
+    DECLARE_DYNAMIC(CBitmap)
 public:
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
     static CBitmap* FromHandle(HBITMAP bitmap) { return host::gdi::TempWrapperOf<CBitmap>(bitmap); }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <map>
 
+IMPLEMENT_DYNAMIC(CGdiObject, CObject)
+
 namespace host::gdi {
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "host/base/colour.h"
 #include "host/base/geometry.h"
+#include "host/base/runtime.h"
 #include "host/base/types.h"
 
 struct HDC__;
@@ -61,7 +62,8 @@ DWORD GetObjectType(HGDIOBJ object);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
 
-class CGdiObject {
+class CGdiObject : public CObject {
+    DECLARE_DYNAMIC(CGdiObject)
 public:
     HGDIOBJ m_hObject = nullptr;
 

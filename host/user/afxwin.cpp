@@ -17,6 +17,14 @@
 #include <string>
 #include <strings.h>
 
+IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
+
+IMPLEMENT_DYNAMIC(CView, CWnd)
+
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+
 namespace {
 
 CWinApp* g_pApp = nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/base/cstring.h"
+#include "host/base/runtime.h"
 #include "host/gdi/dc.h"
 #include "host/gdi/font.h"
 #include "host/sys/appprofile.h"
@@ -51,10 +52,6 @@ typedef struct tagMEASUREITEMSTRUCT {
 // Reflected messages reach the child object as this base plus the message number.
 #define WM_REFLECT_BASE 0xBC00
 
-class CObject {
-public:
-    virtual ~CObject() = default;
-};
 
 class CCmdTarget;
 class CWnd;
@@ -276,6 +273,7 @@ template <class T> T AfxHandler(AFX_PMSG p)
 }
 
 class CCmdTarget : public CObject {
+    DECLARE_DYNAMIC(CCmdTarget)
 public:
     static const AFX_MSGMAP* GetThisMessageMap();
     virtual const AFX_MSGMAP* GetMessageMap() const;
@@ -297,6 +295,7 @@ public:
 };
 
 class CWnd : public CCmdTarget {
+    DECLARE_DYNAMIC(CWnd)
     DECLARE_MESSAGE_MAP()
 public:
     CWnd() = default;
@@ -501,6 +500,7 @@ class CResourceException : public CException { };
 #define AFX_IDW_PANE_FIRST 0xE900
 #define AFX_WS_DEFAULT_VIEW (WS_CHILD | WS_VISIBLE | WS_BORDER)
 class CView : public CWnd {
+    DECLARE_DYNAMIC(CView)
     DECLARE_MESSAGE_MAP()
 public:
     virtual void OnInitialUpdate() { }
@@ -512,6 +512,7 @@ public:
 };
 
 class CFrameWnd : public CWnd {
+    DECLARE_DYNAMIC(CFrameWnd)
     DECLARE_MESSAGE_MAP()
 public:
     BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,

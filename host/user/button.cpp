@@ -6,6 +6,8 @@
 #include "host/gdi/draw.h"
 #include "host/gdi/text.h"
 
+IMPLEMENT_DYNAMIC(CButton, CWnd)
+
 namespace {
 
 // Window extra bytes: the state bits, then the font.

@@ -61,6 +61,7 @@ void RegisterSystemClasses();
 } // namespace host::user
 
 class CButton : public CWnd {
+    DECLARE_DYNAMIC(CButton)
 public:
     // The window is a child of the parent, of the class "Button".
     BOOL Create(LPCSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)
+
 namespace host::user {
 
 void RegisterCommonControls()

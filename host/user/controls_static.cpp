@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+IMPLEMENT_DYNAMIC(CStatic, CWnd)
+
 namespace host::user::controls {
 
 namespace {

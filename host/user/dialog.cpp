@@ -14,6 +14,8 @@
 #include <map>
 #include <mutex>
 
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
 namespace host::user {
 
 namespace {

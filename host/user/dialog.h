@@ -181,6 +181,7 @@ void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 void DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
 
 class CDialog : public CWnd {
+    DECLARE_DYNAMIC(CDialog)
     DECLARE_MESSAGE_MAP()
 public:
     CDialog();

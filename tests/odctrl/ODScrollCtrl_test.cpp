@@ -39,7 +39,12 @@ BEGIN_MESSAGE_MAP(TestScrollCtrl, CODScrollCtrl)
 ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-class DerivedContainer : public CSBContainerWnd { };
+// A derived container with a record of its own name, and one that keeps the container's record.
+class DerivedContainer : public CSBContainerWnd {
+    DECLARE_DYNAMIC(DerivedContainer)
+};
+IMPLEMENT_DYNAMIC(DerivedContainer, CSBContainerWnd)
+class PlainDerivedContainer : public CSBContainerWnd { };
 
 SCROLLINFO Info(CODScrollCtrl& c, int bar)
 {
@@ -211,6 +216,8 @@ TEST_F(ODScrollCtrlTest, ADerivedContainerDoesNotCount)
     MakeInContainer(derived);
     EXPECT_FALSE(IsCSBContainerWnd(derived.m_hWnd));
     EXPECT_FALSE(IsCSBContainerWnd(static_cast<const CWnd*>(nullptr)));
+    const PlainDerivedContainer plain;
+    EXPECT_TRUE(IsCSBContainerWnd(&plain));
     m_ctrl.SetScrollSizes(MM_TEXT, SIZE { 1000, 500 });
     EXPECT_EQ(m_ctrl.GetScrollBar(SB_VERT), nullptr);
     EXPECT_TRUE(m_ctrl.GetStyle() & WS_VSCROLL);
