@@ -386,8 +386,12 @@ TEST_F(ODListModelTest, TreeRowsFollowTheirNodes)
     EXPECT_FALSE(m_list.Expand(b, 3));
 }
 
-// A container of a derived class is not the scroll-bar container: the list keeps its own bars.
-class CDerivedContainer : public CSBContainerWnd { };
+// A container of a derived class with a record of its own is not the scroll-bar container: the
+// list keeps its own bars.
+class CDerivedContainer : public CSBContainerWnd {
+    DECLARE_DYNAMIC(CDerivedContainer)
+};
+IMPLEMENT_DYNAMIC(CDerivedContainer, CSBContainerWnd)
 
 TEST_F(ODListModelTest, ScrollBarsOfAContainerParentOnly)
 {
