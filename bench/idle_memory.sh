@@ -6,6 +6,7 @@
 # prints each sample with its growth since the first. Target: within 1 MB over the whole run.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/bench/start_client.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 minutes=${2:-10}
 step=${3:-60}
@@ -19,19 +20,7 @@ finish() {
 trap finish EXIT
 
 export ZEKORA_CONFIG_DIR="$work/config" TAVK_DISPLAY=headless SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-"$root/scripts/play.sh" "$build" >"$work/play.log" 2>&1 &
-play=$!
-client=
-for _ in $(seq 1 150); do
-  client=$(pgrep -P "$play" -x tavk || true)
-  [ -n "$client" ] && grep -q "table set up" "$work/play.log" && break
-  sleep 0.1
-done
-if [ -z "$client" ]; then
-  echo "idle_memory.sh: the client did not start" >&2
-  cat "$work/play.log" >&2
-  exit 1
-fi
+start_client idle_memory.sh
 # The first frames, the start cue and the login's last messages settle first.
 sleep 10
 

@@ -6,6 +6,7 @@
 # dealt table's memory on the headless display is bench_startup's.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/bench/start_client.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 secs=${2:-30}
 if ! command -v Xvfb >/dev/null; then
@@ -31,19 +32,7 @@ export DISPLAY=":$number"
 export ZEKORA_CONFIG_DIR="$work/config"
 unset TAVK_DISPLAY SDL_VIDEODRIVER
 
-"$root/scripts/play.sh" "$build" >"$work/play.log" 2>&1 &
-play=$!
-client=
-for _ in $(seq 1 150); do
-  client=$(pgrep -P "$play" -x tavk || true)
-  [ -n "$client" ] && grep -q "table set up" "$work/play.log" && break
-  sleep 0.1
-done
-if [ -z "$client" ]; then
-  echo "idle_window.sh: the client did not start" >&2
-  cat "$work/play.log" >&2
-  exit 1
-fi
+start_client idle_window.sh
 # The first frames, the start cue and the login's last messages settle first.
 sleep 3
 
