@@ -283,11 +283,14 @@ void PlaceTable(Layout& L)
     L.show[3] = { L.avatar[3].r + 4, L.avatar[3].t + av / 2 };
     L.tail[3] = { L.avatar[3].r, L.avatar[3].t + av / 2 };
     const int tipW = 164; // the phrase bubble picture's width
-    // The own bubble beyond the multiplier and the badge, which it would hide.
-    L.soundTip[0] = { a0.r + 2 + th + mw + 4, a0.t };
+    // A bubble stands beyond what its seat shows beside the panel, which it would hide: the
+    // multiplier where a banker count leaves it and a unit nearer the middle, the badge and the
+    // banker count's two lines (the own seat's upright, the left seat's running down left of
+    // its point, the right seat's running up right of it).
+    L.soundTip[0] = { std::max({ L.multiple[0].r + d, L.state[0].r, L.eastWin[0].x }) + 4, a0.t };
     L.soundTip[1] = { L.avatar[1].l - 4 - tipW, L.avatar[1].t };
-    L.soundTip[2] = { L.avatar[2].l - 4 - tipW, L.avatar[2].t };
-    L.soundTip[3] = { L.avatar[3].r + 4, L.avatar[3].t };
+    L.soundTip[2] = { std::min({ L.multiple[2].l - d, L.state[2].l, L.eastWin[2].x }) - 4 - tipW, a2.t };
+    L.soundTip[3] = { std::max({ L.multiple[3].r, L.state[3].r, L.eastWin[3].x + bh2 }) + 4, a3.t };
 
     // Flowers and the item badges after them, each seat's line in a corner of its own: the
     // client starts a line up to four units before the point given (three for the multiplier,

@@ -212,6 +212,39 @@ TEST_P(ThemeLayoutTest, NothingOfOneSeatOrKindMeetsAnother)
     }
 }
 
+// A phrase bubble stands for a few seconds beside its seat's panel: it hides neither the panel,
+// the multiplier (where a banker count leaves it, or a unit nearer the middle), the badge nor the
+// banker count of that seat, whose two lines of 12 run along the seat's turn from its point.
+TEST_P(ThemeLayoutTest, APhraseBubbleLeavesItsSeatsPanelMultiplierBadgeAndBankerCountClear)
+{
+    BITMAP bm {};
+    ASSERT_TRUE(GetObject(Theme().GetBitmap("ThemeSoundTip.bmp"), sizeof bm, &bm));
+    const int d = GetParam().cx > 800 ? 12 : 16;
+    // By screen position: towards the middle, and the banker text's run and line step.
+    static const POINT middle[4] = { { 1, 0 }, { 0, 1 }, { -1, 0 }, { 0, -1 } };
+    static const POINT run[4] = { { 0, 1 }, { -1, 0 }, { 0, -1 }, { 1, 0 } };
+    static const POINT step[4] = { { -1, 0 }, { 0, -1 }, { 1, 0 }, { 0, 1 } };
+    auto span = [](POINT a, POINT b) {
+        return RECT { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y) };
+    };
+    for (int seat = 0; seat < 4; ++seat) {
+        CMahjongClientPlayer* p = Player(seat);
+        const int pos = p->GetScreenPos();
+        SCOPED_TRACE(pos);
+        const POINT at = Theme().Point("ThemeSoundWnd", ("ptTip" + std::to_string(pos)).c_str());
+        const RECT bubble { at.x, at.y, at.x + bm.bmWidth, at.y + bm.bmHeight };
+        RECT multiple = p->ThemeRect("rcMultiple"), moved = multiple;
+        OffsetRect(&moved, middle[pos].x * d, middle[pos].y * d);
+        UnionRect(&multiple, &multiple, &moved);
+        const POINT e = p->ThemePoint("ptEastWin");
+        const RECT banker = span(e, { e.x + 24 * (run[pos].x + step[pos].x), e.y + 24 * (run[pos].y + step[pos].y) });
+        for (const auto& [what, rc] : { std::pair { "panel", p->ThemeRect("rcAvatar") },
+                 std::pair { "multiplier", multiple }, std::pair { "badge", p->ThemeRect("rcState") },
+                 std::pair { "banker count", banker } })
+            EXPECT_FALSE(Overlap(bubble, rc)) << "the bubble " << Text(bubble) << " meets the " << what << " " << Text(rc);
+    }
+}
+
 TEST_P(ThemeLayoutTest, EveryDiscardLiesBetweenItsHandAndTheMiddle)
 {
     const std::vector<Area> areas = Areas();
