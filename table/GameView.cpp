@@ -171,9 +171,10 @@ void CGameView::DrawSprite(HDC hdc, const RECT*, AnimEntry* pEntry)
 void CGameView::SetActive(BOOL bActive)
 {
     const LONG was = InterlockedExchange(&m_bActive, bActive ? 1 : 0);
-    // The title goes on or off with the next frame, not with the next change of the table.
+    // The title goes on or off with the next frame, not with the next change of the table, and
+    // over the whole caption: beyond the view's rectangle a paint meanwhile may have shown it.
     if ((was != 0) != (bActive != FALSE))
-        Invalidate(LAYER_SPRITE);
+        InvalidateWhole(LAYER_SPRITE);
 }
 
 BOOL CGameView::IsActive() const

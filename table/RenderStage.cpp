@@ -161,6 +161,13 @@ void CRenderStage::Invalidate(DWORD dwLayers)
         SetEvent(hWake);
 }
 
+void CRenderStage::InvalidateWhole(DWORD dwLayers)
+{
+    // Before the dirty mark: the frame that takes the mark sees this too.
+    InterlockedExchange(&m_bWholeWindow, 1);
+    Invalidate(dwLayers);
+}
+
 void CRenderStage::AddFrameLayers(DWORD dwLayers)
 {
     // Off the render thread (a listener told of Start or Stop on the user-interface thread) the
@@ -312,6 +319,7 @@ void CRenderStage::RenderLoop()
                     Update();
                 }
                 const DWORD dirty = static_cast<DWORD>(InterlockedExchange(&m_dwDirty, 0));
+                const bool whole = InterlockedExchange(&m_bWholeWindow, 0) != 0;
                 const DWORD layers = MergeLayers(m_dwFrameLayers, dirty);
                 next = GetTickCount() + interval;
                 Compose(layers, nullptr);
@@ -322,8 +330,9 @@ void CRenderStage::RenderLoop()
                 }
                 // Outside the lock: the repaint waits for the user-interface thread, which may
                 // itself be waiting for the lock. A new background shows beyond the view's
-                // rectangle too (after a resize the window's paint may have come first).
-                InvalidateRect(m_hWnd, (layers & LAYER_BACKGROUND) ? nullptr : &rc, FALSE);
+                // rectangle too (after a resize the window's paint may have come first), as does
+                // a frame asked to.
+                InvalidateRect(m_hWnd, whole || (layers & LAYER_BACKGROUND) ? nullptr : &rc, FALSE);
                 UpdateWindow(m_hWnd);
             }
         } catch (...) {

@@ -63,6 +63,9 @@ public:
     int GetViewHeight(BOOL bWhole) const;
     // Any thread.
     void Invalidate(DWORD dwLayers);
+    // As Invalidate, and the frame that shows them repaints the whole window, beyond the view's
+    // rectangle too (a change drawn over all of the canvas).
+    void InvalidateWhole(DWORD dwLayers);
     // Deepens the frame under way when called on the render thread (a listener inside the tick);
     // from any other thread it marks the layers dirty, so the next frame has them.
     void AddFrameLayers(DWORD dwLayers);
@@ -99,6 +102,7 @@ protected:
     std::atomic<HANDLE> m_hWakeEvent { nullptr };
     DWORD m_dwFrameLayers = 0; // the render thread's alone
     volatile LONG m_dwDirty = 0;
+    volatile LONG m_bWholeWindow = 0;
     // For whoever watches the render loop run: every return from its wait, and the timed ones
     // (the frame steps, which tick the table and compose when something moved).
     volatile LONG m_nWakes = 0;

@@ -55,14 +55,15 @@ HBITMAP Picture(int cx, int cy, const std::function<COLORREF(int, int)>& at)
 }
 
 // A small theme made in code: a 320 x 240 table picture with a lighter border, a title picture
-// whose right half is the key colour, the mini-help panel and the layout the view reads.
+// across the window, the key colour but for its left end and the part over the chat column, the
+// mini-help panel and the layout the view reads.
 class TinyTheme : public IGameViewTheme {
 public:
     TinyTheme()
     {
         m_pictures["mainback.bmp"]
             = Picture(320, 240, [](int x, int y) { return x < 4 || y < 4 ? RGB(60, 140, 90) : kTable; });
-        m_pictures["notactivatetitle.bmp"] = Picture(120, 24, [](int x, int) { return x < 60 ? kTitle : kKey; });
+        m_pictures["notactivatetitle.bmp"] = Picture(320, 24, [](int x, int) { return x < 60 || x >= 260 ? kTitle : kKey; });
         m_pictures["minihelp.bmp"] = Picture(110, 100, [](int, int) { return kHelpPanel; });
         m_rects["rcChatDlg"] = RECT { 250, 0, 320, 240 };
         m_rects["rcCaption"] = RECT { 0, 200, 250, 226 };
@@ -327,12 +328,22 @@ TEST_F(GameViewTest, TheInactiveTitleLiesOverEveryFrameUntilTheAppIsActiveAgain)
         EXPECT_EQ(frame(90, 10), kTable); // the key colour leaves the table showing
         EXPECT_EQ(frame(10, 30), kTable);
     }
+    // A whole paint meanwhile (a restore) shows the title over the chat column's strip too.
+    Presenter() = [&](HDC hdc) { m_view.Present(hdc, 0, 0, 0, 0); };
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+    UpdateWindow(m_hWnd);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::WindowPixel(m_hWnd, 280, 10), kTitle);
     SetActiveWindow(m_hWnd);
     EXPECT_TRUE(m_view.IsActive());
     ASSERT_TRUE(m_view.Step(31));
+    host::display::PumpUntilIdle();
     Shot frame(m_view, 320, 240);
     EXPECT_EQ(frame.Count(RECT { 0, 0, 60, 24 }, kTitle), 0);
     EXPECT_EQ(frame(10, 10), kTable);
+    // The whole title goes from the window, beyond the view's rectangle as well.
+    EXPECT_EQ(host::display::WindowPixel(m_hWnd, 10, 10), kTable);
+    EXPECT_EQ(host::display::WindowPixel(m_hWnd, 280, 10), kTable);
 }
 
 TEST_F(GameViewTest, SpritesAreDrawnByTheirListenersInTableOrder)
