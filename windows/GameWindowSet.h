@@ -1,16 +1,14 @@
 // The game windows as the table reaches them: this room's side of IGameWindows
 // (table/GameWindows.h), installed before the application starts.
 //
-// How a window kind is added, each kind apart from the others so that several can be built at once:
+// Each window kind lives apart from the others:
 // 1. The window in files of its own, windows/<Class>.h and .cpp, named after its class without
 //    the C (CResultWnd in windows/ResultWnd.*). When it re-reads the theme it also derives from
 //    IGameWindow, whose ApplyTheme the set calls after a theme change.
 // 2. In windows/<Class>.cpp, the kind's members of CGameWindowSet, declared below under the
 //    kind's heading: its Create<Kind> (the window made hidden with the frame as owner, null when
 //    it cannot be made) and its entry points, each casting the CWnd* it gets to the window's class
-//    with dynamic_cast (a window the kind's plain stand-in made casts to null).
-// 3. Delete the kind's stand-in windows/plain/<Class>.cpp: it keeps the members on the table's
-//    plain windows (GetDefaultGameWindows()) until then, and a kind defined twice does not link.
+//    with dynamic_cast (a window of another class casts to null and is left alone).
 // The dispatch by kind (Create, Destroy, ApplyTheme and the entry points that take a kind) stays
 // in windows/GameWindowSet.cpp and calls the members; windows are destroyed and deleted there.
 #pragma once
@@ -72,13 +70,13 @@ public:
     CWnd* CreateExchange(CMainFrame* pFrame);
     void ShowExchangeAtLayout(CWnd* pExchange);
 
-    // GAMEWND_RESULT: the hand result window, CResultWnd (plain/ResultWnd.cpp).
+    // GAMEWND_RESULT: the hand result window, CResultWnd (ResultWnd.cpp).
     CWnd* CreateResult(CMainFrame* pFrame);
     int ShowResult(CWnd* pResult, const MsgHeader* pRecord) override;
     void SetAdInfo(CWnd* pResult, const MsgHeader* pRecord) override;
     CZKAdCtrl* GetAdControl(CWnd* pResult) override;
 
-    // GAMEWND_SCORE: the score history, CScoreWnd (plain/ScoreWnd.cpp).
+    // GAMEWND_SCORE: the score history, CScoreWnd (ScoreWnd.cpp).
     CWnd* CreateScore(CMainFrame* pFrame);
     void AddHandRow(CWnd* pScore, int nHand, const int* anScoreChange, const EvalResult* pEval) override;
     void ShowScoreAtLayout(CWnd* pScore) override;
@@ -107,7 +105,7 @@ public:
     void EnableMopaiOk(CWnd* pMopai, BOOL bEnable);
 
 protected:
-    // The table's hidden plain windows, for what is not built yet.
+    // The table's default answers, for a kind without a theme step or a placement of its own.
     static IGameWindows* Plain() { return GetDefaultGameWindows(); }
     // A window of class W on the frame made by its Create(); null, the object deleted, when it
     // cannot be made.

@@ -7,7 +7,8 @@
 #include "host/base/geometry.h"
 #include "rules/MahJongRecords.h"
 
-// Ascending by the first tile's type * 16 + rank (selection sort: equal keys keep their order).
+// Ascending by the first tile's type * 16 + rank: a selection sort of whole records, each pass
+// taking the first of equal keys (its swap can still move an equal key behind its twin).
 void SortMelds(MeldInfo* pMelds, int nCount);
 
 struct HandTilePlace {

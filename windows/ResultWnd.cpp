@@ -680,6 +680,8 @@ void CResultWnd::ApplyTheme()
         LayOutHand(pTheme);
         m_fans = fans;
         m_nFirstFan = first;
+        if (m_pScrollBar && m_pScrollBar->IsWindowVisible())
+            m_pScrollBar->SetPos(first, TRUE); // the layout put the bar back to the top
     }
     m_pWinTile->SetImageRow(TILE_ROW_SPARE);
     Redraw();

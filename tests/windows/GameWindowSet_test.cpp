@@ -21,9 +21,9 @@ TEST_F(GameWindowSetTest, InstallingPutsTheSetInPlaceOfTheDefault)
     CItem::SetTilePicker(picker);
 }
 
-// Kinds not built yet are the table's plain windows, hidden, named as the default names them,
-// and their entry points answer as the default does.
-TEST_F(GameWindowSetTest, KindsNotBuiltYetAreThePlainWindows)
+// Every kind is made hidden under the name the default gives it, takes the theme and goes; entry
+// points given no record answer as the default does.
+TEST_F(GameWindowSetTest, EveryKindIsMadeHiddenUnderItsName)
 {
     MakeFrame();
     IGameWindows* set = GetGameWindows();

@@ -134,7 +134,7 @@ TEST(ResultModelTest, DigitsRollThroughTheirFramesToRest)
     }
 }
 
-TEST(HandLayoutTest, SortMeldsKeepsEqualKeysInOrder)
+TEST(HandLayoutTest, SortMeldsTakesTheFirstOfEqualKeys)
 {
     MeldInfo m[3] = { Group(MELD_PUNG, { 0x021 }), Group(MELD_PUNG, { 0x051 }), Group(MELD_PUNG, { 0x022 }) };
     m[1].tiles[0] = { 0x051, 0, 5 };
@@ -312,6 +312,9 @@ TEST_F(ResultWndTest, SevenFansAreRevealedOnTheirSchedule)
     EXPECT_EQ(6, wnd->m_nFansRevealed);
     EXPECT_EQ(1, wnd->m_nFirstFan);
     EXPECT_EQ(1, wnd->m_pScrollBar->GetPos());
+    wnd->ApplyTheme(); // lays the hand out again
+    EXPECT_EQ(1, wnd->m_nFirstFan);
+    EXPECT_EQ(1, wnd->m_pScrollBar->GetPos()) << "the bar went back to the top under a scrolled list";
     Run(1900);
     EXPECT_FALSE(wnd->m_bCountdownShown);
     EXPECT_EQ(9, wnd->m_nCountdown);
