@@ -13,12 +13,6 @@ ON_COMMAND(CItemDlgMopai::IDC_AGAIN, OnBtnAgain)
 ON_COMMAND(CItemDlgMopai::IDC_CANCEL, OnBtnCancel)
 END_MESSAGE_MAP()
 
-namespace {
-
-CItem* ItemService(CMainFrame* pFrame) { return pFrame ? dynamic_cast<CItem*>(pFrame->m_pItem) : nullptr; }
-
-} // namespace
-
 CItemDlgMopai::CItemDlgMopai(CMainFrame* pFrame)
     : CItemWnd(pFrame, "ItemDlgMopai", "ItemDlgMoPai", "ItemDlgMopai.bmp")
 {
@@ -87,7 +81,7 @@ void CItemDlgMopai::Forget()
 void CItemDlgMopai::End()
 {
     Hide();
-    if (CItem* item = ItemService(m_pFrame))
+    if (CItem* item = ItemService())
         item->FinishItem(CItem::ITEM_DRAW_AGAIN, m_nResultFlag);
     Forget();
 }
@@ -118,7 +112,7 @@ void CItemDlgMopai::OnBtnCancel()
         return;
     }
     // No try used: the use is abandoned.
-    CItem* item = ItemService(m_pFrame);
+    CItem* item = ItemService();
     if (item && item->m_nCurrentItem)
         item->FinishItem(item->m_nCurrentItem, 1);
     Hide();

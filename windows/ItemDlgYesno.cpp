@@ -16,12 +16,6 @@ ON_COMMAND(CItemDlgYesno::IDC_OK, OnBtnOK)
 ON_COMMAND(CItemDlgYesno::IDC_CANCEL, OnBtnCancel)
 END_MESSAGE_MAP()
 
-namespace {
-
-CItem* ItemService(CMainFrame* pFrame) { return pFrame ? dynamic_cast<CItem*>(pFrame->m_pItem) : nullptr; }
-
-} // namespace
-
 CItemDlgYesno::CItemDlgYesno(CMainFrame* pFrame)
     : CItemWnd(pFrame, "ItemDlgYesno", "ItemDlgYesNo", "ItemDlgYesno.bmp")
 {
@@ -148,7 +142,7 @@ void CItemDlgYesno::OnBtnOK()
 {
     if (m_pFrame)
         m_pFrame->ClearActionPrompt();
-    if (CItem* item = ItemService(m_pFrame)) {
+    if (CItem* item = ItemService()) {
         item->FinishSelection();
         item->AbortSelection();
     }
@@ -161,7 +155,7 @@ void CItemDlgYesno::OnBtnOK()
 void CItemDlgYesno::OnBtnCancel()
 {
     m_nPicks = 0;
-    if (CItem* item = ItemService(m_pFrame))
+    if (CItem* item = ItemService())
         item->AbortSelection();
     ClearTiles();
     KillTimer(TIMER_SECOND);

@@ -1,5 +1,7 @@
 #include "windows/ItemWnd.h"
 
+#include "windows/Item.h"
+
 #include "host/gdi/blit.h"
 #include "host/gdi/text.h"
 #include "host/user/paint.h"
@@ -47,6 +49,8 @@ BOOL CItemWnd::Create()
         return FALSE;
     return CreateEx(0, AfxRegisterWndClass(CS_SAVEBITS), m_pszName, WS_POPUP, 0, 0, 0, 0, m_pFrame->m_hWnd, nullptr);
 }
+
+CItem* CItemWnd::ItemService() const { return m_pFrame ? dynamic_cast<CItem*>(m_pFrame->m_pItem) : nullptr; }
 
 RECT CItemWnd::LayoutRect(LPCSTR pszKey) const { return Theme().Rect(m_pszSection, pszKey); }
 

@@ -11,6 +11,7 @@
 #include "windows/BackBuffer.h"
 #include "windows/GameWindowSet.h"
 
+class CItem;
 class CMainFrame;
 
 class CItemWnd : public CWnd, public IGameWindow {
@@ -47,6 +48,8 @@ protected:
     void SkinButton(CSkinButton& button, LPCSTR pszRectKey, LPCSTR pszPicture);
     static void DrawNumber(HDC hdc, int nValue, COLORREF crColour, POINT pt);
     RECT LayoutRect(LPCSTR pszKey) const;
+    // The frame's item service, null without a frame or with another service.
+    CItem* ItemService() const;
     POINT LayoutPoint(LPCSTR pszKey) const;
 
     afx_msg void OnPaint();

@@ -28,48 +28,17 @@ inline std::vector<std::string>& FlashCalls()
     return s_calls;
 }
 
-class FlashDouble final : public IFlashPlayer {
+class FlashDouble final : public CFlashPlayerObject {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        *ppv = nullptr;
-        if (!(riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IFlashPlayer))
-            return E_NOINTERFACE;
-        AddRef();
-        *ppv = static_cast<IFlashPlayer*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++m_nRefs); }
-    ULONG Release() override
-    {
-        const LONG n = --m_nRefs;
-        if (n == 0)
-            delete this;
-        return static_cast<ULONG>(n);
-    }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, void**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPSTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, void*, UINT*) override { return E_NOTIMPL; }
-    HRESULT Reserved7() override { return E_NOTIMPL; }
     HRESULT Close(LONG n) override { return Note("8:" + std::to_string(n)); }
     HRESULT Open(LONG a, LONG b) override { return Note("9:" + std::to_string(a) + "," + std::to_string(b)); }
-    HRESULT Reserved10() override { return E_NOTIMPL; }
-    HRESULT Reserved11() override { return E_NOTIMPL; }
     HRESULT Play(LPCSTR file, LONG, LONG, LONG cx, LONG cy, HWND, LONG scale, LONG, LONG) override
     {
         const std::string f = file ? file : "";
         return Note("12:" + f.substr(f.rfind('\\') + 1) + "," + std::to_string(cx) + "x" + std::to_string(cy) + ","
             + std::to_string(scale));
     }
-    static HRESULT Make(REFIID riid, void** ppv)
-    {
-        auto* p = new FlashDouble;
-        p->AddRef();
-        const HRESULT hr = p->QueryInterface(riid, ppv);
-        p->Release();
-        return hr;
-    }
+    static HRESULT Make(REFIID riid, void** ppv) { return CFlashPlayerObject::Make<FlashDouble>(riid, ppv); }
 
 private:
     static HRESULT Note(std::string s)
@@ -77,7 +46,6 @@ private:
         FlashCalls().push_back(std::move(s));
         return S_OK;
     }
-    LONG m_nRefs = 0;
 };
 
 class ItemTest : public award_test::AwardWindowsTest {
