@@ -1263,4 +1263,92 @@ TEST_F(SetUpFailureTest, NoCalculatorStopsTheSetUpSilently)
     EXPECT_NE(nullptr, m_pFrame->GetGameWindow(GAMEWND_ITEM_MOPAI));
     EXPECT_EQ(std::string::npos, Log().find("【CMainFrame::OnReqBaseInfo】"));
 }
+
+// The platform's sound object, where the platform makes one: the frame tells it where its window
+// stands after every resize, the own seat with its voice set and the chat sink once the table is
+// set up, hands it the records the server sends for it and lets it take messages first.
+class CRecordingSoundObject final : public ISoundObject {
+public:
+    void Reserved0() override { }
+    void Release() override { }
+    void SetOption(int nKind, WPARAM wParam, LPARAM lParam) override
+    {
+        if (nKind == 1)
+            m_vPoints.push_back(*reinterpret_cast<const POINT*>(lParam));
+        m_vOptions.push_back({ nKind, wParam, lParam });
+    }
+    void Reserved3() override { }
+    void Reserved4() override { }
+    void Reserved5() override { }
+    BOOL PreTranslateMessage(tagMSG* pMsg) override
+    {
+        m_vMessages.push_back(pMsg->message);
+        return pMsg->message == kTaken;
+    }
+    void OnRecord(const BYTE* pData, int nLength) override { m_vRecords.emplace_back(pData, pData + nLength); }
+
+    static constexpr UINT kTaken = WM_USER + 77;
+    struct Option {
+        int nKind;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Option> m_vOptions;
+    std::vector<POINT> m_vPoints;
+    std::vector<UINT> m_vMessages;
+    std::vector<Bytes> m_vRecords;
+};
+
+class SoundObjectTest : public FrameTest {
+protected:
+    void TearDown() override
+    {
+        if (m_pApp)
+            m_pApp->m_pSoundObject = nullptr;
+        FrameTest::TearDown();
+    }
+};
+
+TEST_F(SoundObjectTest, TheFrameFeedsTheObjectAndLetsItTakeMessagesFirst)
+{
+    m_pApp->m_bPlayer = 1;
+    m_pApp->m_nPlayerCount = 4;
+    MakeFrame();
+    Connect();
+    CRecordingSoundObject sound;
+    m_pApp->m_pSoundObject = &sound;
+
+    m_pFrame->SetWindowPos(nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(1u, sound.m_vOptions.size());
+    EXPECT_EQ(1, sound.m_vOptions[0].nKind);
+    POINT pt = m_pApp->m_themeMgr.Point("ThemeSoundWnd", "ptWnd");
+    m_pFrame->ClientToScreen(&pt);
+    EXPECT_EQ(pt.x, sound.m_vPoints[0].x);
+    EXPECT_EQ(pt.y, sound.m_vPoints[0].y);
+
+    tavktest::BaseInfo info = FourSeats();
+    for (tavktest::TableSeat& seat : info.seats)
+        seat.voiceSet = 5;
+    FeedTo(m_pFrame.get(), tavktest::EncodeBaseInfo(info));
+    ASSERT_EQ(3u, sound.m_vOptions.size());
+    EXPECT_EQ(4, sound.m_vOptions[1].nKind);
+    EXPECT_EQ(static_cast<WPARAM>(CMahJongApp::GetOwnSeat() + 256 * 5), sound.m_vOptions[1].wParam);
+    EXPECT_EQ(reinterpret_cast<LPARAM>(&m_pApp->m_socket), sound.m_vOptions[1].lParam);
+    EXPECT_EQ(3, sound.m_vOptions[2].nKind);
+    EXPECT_EQ(reinterpret_cast<WPARAM>(static_cast<IChatSink*>(m_pFrame.get())), sound.m_vOptions[2].wParam);
+
+    const Bytes record = tavktest::EncodeFrame(0x66100, "sound object's own bytes");
+    FeedTo(m_pFrame.get(), record);
+    ASSERT_EQ(1u, sound.m_vRecords.size());
+    EXPECT_EQ(record, sound.m_vRecords[0]) << "the whole record, header and all";
+
+    MSG taken {};
+    taken.hwnd = m_pFrame->m_hWnd;
+    taken.message = CRecordingSoundObject::kTaken;
+    EXPECT_TRUE(m_pApp->PreTranslateMessage(&taken));
+    MSG passed = taken;
+    passed.message = WM_NULL;
+    EXPECT_FALSE(m_pApp->PreTranslateMessage(&passed));
+    EXPECT_EQ((std::vector<UINT> { CRecordingSoundObject::kTaken, WM_NULL }), sound.m_vMessages);
+}
 } // namespace
