@@ -120,6 +120,23 @@ TEST_F(MahjongClientPlayerTest, MeldDiscardAndWallSlots)
     EXPECT_EQ(pt.x, rc.right - 2 * dm.nBodyWidth);
     EXPECT_FALSE(own->GetDiscardSlotPos(48, &pt));
 
+    // A game of type 1 lays its discards six a row in five rows: discard 6 starts the next row,
+    // discard 30 the second layer.
+    const int type = m_pGame->m_InitParam.nGameType;
+    m_pGame->m_InitParam.nGameType = 1;
+    own->Reset();
+    ASSERT_TRUE(own->GetDiscardSlotPos(6, &pt));
+    EXPECT_EQ(pt.x, rc.right - 2 * dm.nBodyWidth);
+    EXPECT_EQ(pt.y, first.y);
+    ASSERT_TRUE(own->GetDiscardSlotPos(29, &pt));
+    EXPECT_EQ(pt.x, rc.right - 5 * dm.nBodyWidth);
+    EXPECT_EQ(pt.y, rc.bottom - 6 * (dm.nBodyHeight - dm.nSpacing));
+    ASSERT_TRUE(own->GetDiscardSlotPos(30, &layer));
+    EXPECT_EQ(layer.x, first.x);
+    EXPECT_EQ(layer.y, first.y - dm.nSpacing);
+    m_pGame->m_InitParam.nGameType = type;
+    own->Reset();
+
     // Wall starts of a 17-stack wall, by turn-order position 0, 3, 2, 1.
     Shuffle();
     EXPECT_EQ(m_pGame->GetWallStart(m_pGame->GetPlayerByOrder(0)), 0);
