@@ -369,7 +369,9 @@ bool FanHelper(const std::string& t)
     Well(cr, 20, 64, 184, 108, false); // the picker's faces
     Well(cr, 20, 180, 520, 60, false); // the hand being built
     Well(cr, 20, 280, 516, 104, true); // the fan list, under its light names and points
-    static const char* const kStyles[5] = { "自摸", "点和", "海底", "杠上", "抢杠" };
+    // The option boxes in command order: self-drawn, last of the wall, last of its kind, a kong's
+    // replacement, a robbed kong.
+    static const char* const kStyles[5] = { "自摸", "海底", "绝张", "杠上", "抢杠" };
     for (int i = 0; i < 5; ++i) {
         TextStyle s = Label(12, pal::kInk, false);
         s.align = kLeft;
@@ -384,7 +386,8 @@ bool FanHelper(const std::string& t)
     RGradient(cr, 483, 48, 12, { 255, 240, 150 }, { 230, 120, 20 });
     cairo_fill(cr);
     bool ok = Write(Join(t, L("FanHelperWnd.bmp")), c.Keyed(pal::kFeltDark));
-    static const char* const kBtn[4] = { "计算", "清除", "关闭", "帮助" };
+    // Calculate, reset the hand, close, clear the result.
+    static const char* const kBtn[4] = { "计算", "重置", "关闭", "清除" };
     for (int i = 0; i < 4; ++i)
         ok = Write(Join(t, L("FanHelperBtn" + std::to_string(i) + ".bmp")),
                  Buttons(i == 3 ? 80 : 84, 30, kBtn[i], 13, i == 0, i == 1 ? 5 : 4))
