@@ -176,7 +176,15 @@ void CDlgMultipleScore::Send(int nIndex)
         static_cast<IMsgSender*>(m_pFrame)->SendMsg(answer.GetFrame(), 0);
 }
 
-void CDlgMultipleScore::SendCurrentChoice() { Send(m_nChoice); }
+void CDlgMultipleScore::SendCurrentChoice()
+{
+    // Before any offer there is no choice to answer with: the server would read index -1.
+    if (m_nChoice < 0) {
+        theLog.Printf("【CDlgMultipleScore::SendCurrentChoice】no offer was shown yet: nothing sent");
+        return;
+    }
+    Send(m_nChoice);
+}
 
 void CDlgMultipleScore::OnChoose(int nIndex)
 {

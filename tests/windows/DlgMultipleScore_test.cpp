@@ -169,6 +169,12 @@ TEST_F(MultipleTest, AnAnswerRestoresAMinimisedTable)
 // owes it again while it shows.
 TEST_F(MultipleTest, AnOfferIsAnsweredOnce)
 {
+    // The wall built before any offer: no answer with index -1.
+    m_pFrame->m_nDeferred = 0;
+    m_pFrame->ReplayDeferred();
+    EXPECT_TRUE(Answers().empty());
+    EXPECT_EQ(-1, Multiple()->m_nChoice);
+
     Offer(1, 4, 2, 15);
     ClickButton(1);
     std::vector<SentFrame> sent = Answers();
