@@ -32,7 +32,6 @@ public:
         kMaxSprites = 26,
         kRegionBand = 20,
         kReservedRows = 9,
-        kNameBytes = 20,
         kDefaultOffset = 20, // "ScoreDefault.bmp" stands this far right of its point
     };
     static constexpr COLORREF kHighlight = RGB(161, 214, 177);
