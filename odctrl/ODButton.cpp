@@ -44,7 +44,6 @@ int CODButton::s_nImageIn = 0;
 int CODButton::s_nSizeToContent = 1;
 int CODButton::s_nMakeIrregular = 0;
 
-OD_THEME_LOADER(ODSLOT_BUTTON, &CODButton::LoadTheme);
 
 namespace {
 

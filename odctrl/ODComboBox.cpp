@@ -17,7 +17,6 @@ COLORREF CODComboBox::s_crBk = GetSysColor(COLOR_WINDOW);
 int CODComboBox::s_nImageDropBtnIn = 0;
 int CODComboBox::s_nImageDropBtnOut = 0;
 
-OD_THEME_LOADER(ODSLOT_COMBOBOX, &CODComboBox::LoadTheme);
 
 namespace {
 

@@ -14,7 +14,6 @@ COLORREF CODComboList::s_crBk = GetSysColor(COLOR_WINDOW);
 int CODComboList::s_nImageDropBtnIn = 0;
 int CODComboList::s_nImageDropBtnOut = 0;
 
-OD_THEME_LOADER(ODSLOT_COMBOLIST, &CODComboList::LoadTheme);
 
 namespace {
 

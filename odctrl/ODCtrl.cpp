@@ -4,7 +4,24 @@
 #include "host/sys/module.h"
 #include "host/user/afxwin.h"
 #include "host/user/message.h"
+#include "odctrl/ODButton.h"
+#include "odctrl/ODComboBox.h"
+#include "odctrl/ODComboList.h"
+#include "odctrl/ODDialog.h"
+#include "odctrl/ODEdit.h"
+#include "odctrl/ODHeaderCtrl.h"
+#include "odctrl/ODListBox.h"
+#include "odctrl/ODListCtrl.h"
+#include "odctrl/ODMenu.h"
+#include "odctrl/ODNcMgrWnd.h"
+#include "odctrl/ODProgress.h"
+#include "odctrl/ODScrollBarCtrl.h"
+#include "odctrl/ODStatic.h"
+#include "odctrl/ODTabCtrl.h"
 #include "odctrl/ODThemeMgr.h"
+#include "odctrl/ODTooltip.h"
+#include "odctrl/ODWaitDlg.h"
+#include "odctrl/SBContainerWnd.h"
 #include "platform/LogFile.h"
 
 #include <cstdarg>
@@ -25,9 +42,15 @@ LibraryState& State()
     return s_state;
 }
 
+// Filled here rather than by each class's own file: a program takes from the static library only
+// the files it uses, and a reload must run the loaders of classes the program never makes too.
 ODThemeLoader* Slots()
 {
-    static ODThemeLoader s_slots[ODSLOT_COUNT + 1] = {};
+    static ODThemeLoader s_slots[ODSLOT_COUNT + 1] = { nullptr, &CODEdit::LoadTheme, &CODProgress::LoadTheme,
+        &CODStatic::LoadTheme, &CODDialog::LoadTheme, &CODMsgDlg::LoadTheme, &CODWaitDlg::LoadTheme,
+        &CODMenu::LoadTheme, &CODNcMgrWnd::LoadTheme, &CODButton::LoadTheme, &CODListBox::LoadTheme,
+        &CODTooltip::LoadTheme, &CODListCtrl::LoadTheme, &CODComboBox::LoadTheme, &CSBContainerWnd::LoadTheme,
+        &CODHeaderCtrl::LoadTheme, &CODTabCtrl::LoadTheme, &CODScrollBarCtrl::LoadTheme, &CODComboList::LoadTheme };
     return s_slots;
 }
 

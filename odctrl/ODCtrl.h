@@ -68,8 +68,7 @@ void ODSetWindowProps(HWND hWnd, const char* section, UINT value);
 // The handler of steps that have nothing to do.
 inline void EmptyHandler() { }
 
-// The skin loaders, run by every reload in this order. A control class fills its own slot from its
-// own source file: OD_THEME_LOADER(ODSLOT_NCMGRWND, &CODNcMgrWnd::LoadTheme);
+// The skin loaders, run by every reload in this order; each slot starts with its class's loader.
 enum ODThemeSlot {
     ODSLOT_EDIT = 1, // "ODEdit", CODEdit
     ODSLOT_PROGRESS, // "ODProgress", CODProgress
@@ -97,10 +96,3 @@ ODThemeLoader ODSetThemeLoader(int slot, ODThemeLoader loader);
 // The section a slot's loader reads.
 const char* ODThemeSlotSection(int slot);
 
-struct CODThemeLoaderRegistration {
-    CODThemeLoaderRegistration(int slot, ODThemeLoader loader) { ODSetThemeLoader(slot, loader); }
-};
-#define OD_THEME_LOADER_JOIN2(a, b) a##b
-#define OD_THEME_LOADER_JOIN(a, b) OD_THEME_LOADER_JOIN2(a, b)
-#define OD_THEME_LOADER(slot, loader)                                                                                  \
-    static const CODThemeLoaderRegistration OD_THEME_LOADER_JOIN(s_odThemeLoader, __LINE__)(slot, loader)

@@ -12,7 +12,6 @@
 
 IMPLEMENT_DYNAMIC(CODDialog, CDialog)
 
-OD_THEME_LOADER(ODSLOT_DIALOG, &CODDialog::LoadTheme);
 
 namespace {
 

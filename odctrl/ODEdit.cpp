@@ -16,7 +16,6 @@
 
 IMPLEMENT_DYNAMIC(CODEdit, CWnd)
 
-OD_THEME_LOADER(ODSLOT_EDIT, &CODEdit::LoadTheme);
 
 namespace {
 

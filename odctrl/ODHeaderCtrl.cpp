@@ -20,7 +20,6 @@ COLORREF CODHeaderCtrl::s_crDividerDark = RGB(10, 2, 0);
 int CODHeaderCtrl::s_nHeaderImageID = 0;
 int CODHeaderCtrl::s_nLeftShadowImageID = 0;
 
-OD_THEME_LOADER(ODSLOT_HEADERCTRL, &CODHeaderCtrl::LoadTheme);
 
 namespace {
 

@@ -17,7 +17,6 @@ COLORREF CODListBox::s_crNormalText = GetSysColor(COLOR_WINDOWTEXT);
 COLORREF CODListBox::s_crSelText = GetSysColor(COLOR_HIGHLIGHTTEXT);
 COLORREF CODListBox::s_crHotText = 0xFF0000;
 
-OD_THEME_LOADER(ODSLOT_LISTBOX, &CODListBox::LoadTheme);
 
 namespace {
 

@@ -36,7 +36,6 @@ int CODListCtrl::s_nTopLeftImageID = 0;
 int CODListCtrl::s_nTopImageID = 0;
 int CODListCtrl::s_nLeftImageID = 0;
 
-OD_THEME_LOADER(ODSLOT_LISTCTRL, &CODListCtrl::LoadTheme);
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstring>
 
-OD_THEME_LOADER(ODSLOT_MENU, &CODMenu::LoadTheme);
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-OD_THEME_LOADER(ODSLOT_PROGRESS, &CODProgress::LoadTheme);
 
 namespace {
 

@@ -12,7 +12,6 @@
 
 int CODScrollBarCtrl::s_nFixedSliderSize = -1;
 
-OD_THEME_LOADER(ODSLOT_SCROLLBAREX, &CODScrollBarCtrl::LoadTheme);
 
 namespace {
 

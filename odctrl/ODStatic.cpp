@@ -8,7 +8,6 @@
 
 IMPLEMENT_DYNAMIC(CODStatic, CStatic)
 
-OD_THEME_LOADER(ODSLOT_STATIC, &CODStatic::LoadTheme);
 
 namespace {
 

@@ -13,7 +13,6 @@ COLORREF CODTabCtrl::s_crBackTabText = RGB(0, 0, 0);
 int CODTabCtrl::s_nDefBkImage = 0;
 int CODTabCtrl::s_anFlipImage[8] = {};
 
-OD_THEME_LOADER(ODSLOT_TABCTRL, &CODTabCtrl::LoadTheme);
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-OD_THEME_LOADER(ODSLOT_TOOLTIP, &CODTooltip::LoadTheme);
 
 namespace {
 

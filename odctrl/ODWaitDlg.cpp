@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-OD_THEME_LOADER(ODSLOT_WAITDLG, &CODWaitDlg::LoadTheme);
-OD_THEME_LOADER(ODSLOT_MSGDLG, &CODMsgDlg::LoadTheme);
 
 namespace {
 

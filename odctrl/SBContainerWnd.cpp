@@ -11,7 +11,6 @@ int CSBContainerWnd::s_nScrollSize = 13;
 int CSBContainerWnd::s_nScrollImageId = 0;
 int CSBContainerWnd::s_nMinSliderSize = 8;
 
-OD_THEME_LOADER(ODSLOT_SBCONTAINER, &CSBContainerWnd::LoadTheme);
 
 BEGIN_MESSAGE_MAP(CSBContainerWnd, CODNcMgrWnd)
 ON_WM_CREATE()

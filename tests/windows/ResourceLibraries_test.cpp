@@ -9,6 +9,7 @@
 #include "host/user/controls.h"
 #include "host/user/dialog.h"
 #include "host/user/icon.h"
+#include "odctrl/ODCtrl.h"
 #include "platform/SafeFormat.h"
 #include "platform/SkinPaths.h"
 #include "skin/ZKBitmap.h"
@@ -199,6 +200,17 @@ TEST(ResourceLibrariesTest, BitmapsCursorIconAndKeys)
 
 // The owner-draw skin: every picture number its INI names is in its resource library, and the
 // wait and message dialogs' templates hold the controls their sections name.
+// Linked as the client is, a reload of the owner-draw skin runs every control family's loader,
+// also those of classes the client never makes.
+TEST(ResourceLibrariesTest, EverySkinLoaderOfTheOwnerDrawLibraryIsInTheProgram)
+{
+    for (int slot = 1; slot <= ODSLOT_COUNT; ++slot) {
+        const ODThemeLoader loader = ODSetThemeLoader(slot, nullptr);
+        ODSetThemeLoader(slot, loader);
+        EXPECT_NE(nullptr, loader) << ODThemeSlotSection(slot) << " (slot " << slot << ")";
+    }
+}
+
 TEST(ResourceLibrariesTest, TheOwnerDrawSkinFindsItsPicturesAndTemplates)
 {
     const std::string dir = TAVK_OD_SKIN_DIR;
