@@ -155,7 +155,7 @@ BOOL CMahJongApp::StartUp()
         delete frame;
         return FALSE;
     }
-    if (!CheckFanOrderFile() || !ParseCommandLine()) {
+    if (!CheckFanOrderFile() || !CheckSoundSet() || !ParseCommandLine()) {
         m_themeMgr.ForgetView();
         delete frame;
         return FALSE;
@@ -196,6 +196,15 @@ BOOL CMahJongApp::CheckFanOrderFile()
     if (judge.Init())
         return TRUE;
     ReportUnloadableFile(".\\fans.dat");
+    return FALSE;
+}
+
+BOOL CMahJongApp::CheckSoundSet()
+{
+    CString missing;
+    if (CSoundEffectManager::CheckSoundSet(0, &missing))
+        return TRUE;
+    ReportUnloadableFile(missing);
     return FALSE;
 }
 

@@ -45,6 +45,8 @@ public:
     void ReportUnloadableFile(LPCSTR pszFile);
     // The fan-order file beside the program, when there is one, gives an order.
     BOOL CheckFanOrderFile();
+    // The sound set every other set falls back to loads.
+    BOOL CheckSoundSet();
     void GetWindowSize(int& cx, int& cy);
     // The size for a screen width and a work-area height.
     static void WindowSizeFor(int nScreenCx, int nWorkCy, int& cx, int& cy);

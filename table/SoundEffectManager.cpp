@@ -15,6 +15,7 @@
 #include "platform/Utilities.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -164,6 +165,43 @@ BOOL CSoundEffectManager::ResolveSoundFile(const SoundRequest* pRequest, char* p
     }
     lstrcpy(pszPath, szPath);
     return FileExists(pszPath);
+}
+
+BOOL CSoundEffectManager::CheckSoundSet(int nVoiceSet, CString* pMissing)
+{
+    char szFile[MAX_PATH];
+    _snprintf(szFile, sizeof szFile, ".\\sound\\sound%02d.ini", nVoiceSet);
+    auto missing = [pMissing](LPCSTR pszName) {
+        if (pMissing)
+            *pMissing = pszName;
+        return FALSE;
+    };
+    std::vector<char> sections(64 * 1024), entries(64 * 1024);
+    if (!FileExists(szFile)
+        || GetPrivateProfileSectionNames(sections.data(), static_cast<DWORD>(sections.size()), szFile) == 0)
+        return missing(szFile);
+    for (const char* section = sections.data(); *section; section += std::strlen(section) + 1) {
+        GetPrivateProfileSection(section, entries.data(), static_cast<DWORD>(entries.size()), szFile);
+        for (char *entry = entries.data(), *next = nullptr; *entry; entry = next) {
+            next = entry + std::strlen(entry) + 1; // before the split writes into the entry
+            char* value = std::strchr(entry, '=');
+            if (!value || _strnicmp(entry, "Sound", 5) != 0)
+                continue;
+            char* apNames[MAX_NAMES];
+            const int nNames = SplitList(value + 1, apNames, MAX_NAMES);
+            for (int i = 0; i < nNames; ++i) {
+                if (!apNames[i][0])
+                    continue; // an empty place plays nothing
+                char szPath[MAX_PATH], szShown[MAX_PATH];
+                _snprintf(szPath, sizeof szPath, "%s\\sound\\sound%02d\\%s", g_skinPaths.szProgramFolder, nVoiceSet,
+                    apNames[i]);
+                _snprintf(szShown, sizeof szShown, ".\\sound\\sound%02d\\%s", nVoiceSet, apNames[i]);
+                if (!FileExists(szPath))
+                    return missing(szShown);
+            }
+        }
+    }
+    return TRUE;
 }
 
 int CSoundEffectManager::SplitList(char* pszText, char** ppNames, int nMax)

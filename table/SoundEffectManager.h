@@ -67,6 +67,9 @@ public:
     // Splits a list in place at its commas, blanks around each name dropped; an empty place
     // counts as a name. Returns the number of names, at most nMax.
     static int SplitList(char* pszText, char** ppNames, int nMax);
+    // A set loads when its ".\sound\sound%02d.ini" is there and every file its lists name is in
+    // the program folder's set folder; otherwise FALSE, with the first file that is missing.
+    static BOOL CheckSoundSet(int nVoiceSet, CString* pMissing);
 
     BOOL HasWorker() const { return m_hThread != nullptr; }
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,27 +31,38 @@ TEST_F(StartupTest, ABadLaunchShowsItsTextAndMakesNoWindow)
     EXPECT_FALSE(m_pApp->m_bStarted);
 }
 
-// A theme picture or a fan-order file that cannot be loaded ends start-up before the connection,
-// with a box that names the file. The program folder's theme is linked into a folder of the
-// test's, whose TAVK.ini and fans.dat are the case's.
+// A theme picture, a fan-order file or a sound set that cannot be loaded ends start-up before the
+// connection, with a box that names the file. The program folder's theme is linked into a folder
+// of the test's, whose TAVK.ini, fans.dat and sound set list are the case's.
 TEST_F(StartupTest, AnUnloadableThemeOrFanOrderFileEndsStartUpBeforeConnectingWithItsName)
 {
     struct Case {
         const char* what;
         const char* theme; // TAVK.ini's theme
         const char* fans; // fans.dat, or null for the program folder's
+        const char* sounds; // the set list sound/sound00.ini, "" for none, null for the program folder's
         const char* named; // in the box's text
     };
     const Case cases[] = {
-        { "a theme without its pictures", "gone", nullptr, "gone\\Lmainback.bmp" },
-        { "a fan-order file that gives no order", "default", "not a fan tree\n", ".\\fans.dat" },
+        { "a theme without its pictures", "gone", nullptr, nullptr, "gone\\Lmainback.bmp" },
+        { "a fan-order file that gives no order", "default", "not a fan tree\n", nullptr, ".\\fans.dat" },
+        { "no sound set", "default", nullptr, "", ".\\sound\\sound00.ini" },
+        { "a sound set naming a file it does not have", "default", nullptr,
+            "[config]\nname=x\n[02-000]\nSound=tile_000.wav\nSound0=tile_000.wav, gone.wav\n",
+            ".\\sound\\sound00\\gone.wav" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string dir = m_strDir + "/work";
         ASSERT_EQ(0, std::system(("rm -rf '" + dir + "' && mkdir '" + dir + "'").c_str()));
-        for (const char* entry : { "default.thm", "TAVK.thm", "default", "tile", "sound" })
+        for (const char* entry : { "default.thm", "TAVK.thm", "default", "tile" })
             ASSERT_EQ(0, symlink((startup_test::BinFolder() + "/" + entry).c_str(), (dir + "/" + entry).c_str()));
+        if (!c.sounds)
+            ASSERT_EQ(0, symlink((startup_test::BinFolder() + "/sound").c_str(), (dir + "/sound").c_str()));
+        else if (*c.sounds) {
+            ASSERT_EQ(0, mkdir((dir + "/sound").c_str(), 0755));
+            std::ofstream(dir + "/sound/sound00.ini") << c.sounds;
+        }
         std::ofstream(dir + "/TAVK.ini") << "[theme]\ntheme=" << c.theme << "\n";
         if (c.fans)
             std::ofstream(dir + "/fans.dat") << c.fans;
