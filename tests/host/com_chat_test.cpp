@@ -117,6 +117,68 @@ TEST_F(ComChatTest, LinesShowInTheirPrefixColourAndTypedLinesAsTheOwnUser)
     EXPECT_GT(Count(RGB(255, 0, 0), 200 - 36, 200 - 16), 10);
 }
 
+// A notice longer than the box is wide wraps into rows drawn whole, the last one clear of the
+// box's lower edge: one glyph repeated shows as many ink pixels as the glyph drawn alone that
+// many times, at each size a chat line takes.
+TEST_F(ComChatTest, ALongLineWrapsIntoWholeRowsAboveTheLowerEdge)
+{
+    const COLORREF blue = RGB(0, 0, 255), white = RGB(255, 255, 255);
+    std::string text;
+    for (int i = 0; i < 50; ++i)
+        text += "图";
+    for (int size : { 9, 12, 16 }) {
+        SCOPED_TRACE(size);
+        // The glyph alone, in the font the box makes for the size.
+        HDC screen = GetDC(nullptr);
+        HDC mem = CreateCompatibleDC(screen);
+        HBITMAP bmp = CreateCompatibleBitmap(screen, 64, 64);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ oldBmp = SelectObject(mem, bmp);
+        HBRUSH brush = CreateSolidBrush(white);
+        const RECT all { 0, 0, 64, 64 };
+        FillRect(mem, &all, brush);
+        DeleteObject(brush);
+        HFONT font
+            = CreateFont(-MulDiv(size, 96, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "宋体");
+        HGDIOBJ oldFont = SelectObject(mem, font);
+        SetBkMode(mem, TRANSPARENT);
+        SetTextColor(mem, blue);
+        TextOut(mem, 4, 4, "图", 2);
+        int glyph = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                glyph += GetPixel(mem, x, y) != white;
+        SelectObject(mem, oldFont);
+        DeleteObject(font);
+        SelectObject(mem, oldBmp);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+        ASSERT_GT(glyph, 10);
+
+        // A fresh box with the one line.
+        m_pChat.reset();
+        host::ControlCreateParams params;
+        params.hParent = m_hParent;
+        params.rc = RECT { 0, 0, 300, 200 };
+        params.nId = 5;
+        m_pChat = host::CreateControl(HOST_CHAT_CLSID, params);
+        ASSERT_NE(m_pChat, nullptr);
+        m_hChat = m_pChat->GetControlWindow();
+        Call(75, { DispArg::Str(("\r\n<s=" + std::to_string(size) + ",c=#00#00#FF>" + text).c_str()) });
+        host::display::PumpUntilIdle();
+        int ink = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                ink += host::display::WindowPixel(m_hChat, x, y) != white;
+        EXPECT_EQ(50 * glyph, ink) << "rows of pixels missing, or glyphs cut at an edge";
+        for (int y = 197; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                ASSERT_EQ(white, host::display::WindowPixel(m_hChat, x, y)) << x << "," << y;
+        if (size == 12)
+            host::display::SaveScreenPng((OutputFolder() + "/chat_long_notice.png").c_str());
+    }
+}
+
 TEST_F(ComChatTest, UserListFindsRowsAndTakesSubItemTexts)
 {
     const HWND list = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(static_cast<DWORD>(Call(44, {}))));

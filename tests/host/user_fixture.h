@@ -12,7 +12,21 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+// The build's test-output folder, beside the test program's own, made when missing.
+inline std::string OutputFolder()
+{
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string self(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    const std::string out = self.substr(0, self.rfind('/')) + "/../test-output";
+    mkdir(out.c_str(), 0755);
+    return out;
+}
 
 struct LoggedMessage {
     HWND hwnd;

@@ -30,16 +30,6 @@ std::vector<WPARAM> Commands()
     return ids;
 }
 
-std::string OutputFolder()
-{
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string self(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    const std::string out = self.substr(0, self.rfind('/')) + "/../test-output";
-    mkdir(out.c_str(), 0755);
-    return out;
-}
-
 RECT MenuRect()
 {
     RECT r {};
