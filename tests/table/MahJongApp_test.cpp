@@ -1,6 +1,7 @@
 #include "startup_fixture.h"
 
 #include "host/gdi/bitmap.h"
+#include "host/user/msgbox.h"
 #include "host/user/sysinfo.h"
 #include "platform/SoundManager.h"
 #include "platform/zksocket_fixture.h"
@@ -45,6 +46,7 @@ TEST_F(StartupTest, AnUnloadableThemeOrFanOrderFileEndsStartUpBeforeConnectingWi
     };
     const Case cases[] = {
         { "a theme without its pictures", "gone", nullptr, nullptr, "gone\\Lmainback.bmp" },
+        { "a theme with its pictures and no layout file", "nolayout", nullptr, nullptr, ".\\nolayout.thm" },
         { "a fan-order file that gives no order", "default", "not a fan tree\n", nullptr, ".\\fans.dat" },
         { "no sound set", "default", nullptr, "", ".\\sound\\sound00.ini" },
         { "a sound set naming a file it does not have", "default", nullptr,
@@ -57,11 +59,15 @@ TEST_F(StartupTest, AnUnloadableThemeOrFanOrderFileEndsStartUpBeforeConnectingWi
         ASSERT_EQ(0, std::system(("rm -rf '" + dir + "' && mkdir '" + dir + "'").c_str()));
         for (const char* entry : { "default.thm", "TAVK.thm", "default", "tile" })
             ASSERT_EQ(0, symlink((startup_test::BinFolder() + "/" + entry).c_str(), (dir + "/" + entry).c_str()));
-        if (!c.sounds)
+        if (!c.sounds) {
             ASSERT_EQ(0, symlink((startup_test::BinFolder() + "/sound").c_str(), (dir + "/sound").c_str()));
-        else if (*c.sounds) {
+        } else if (*c.sounds) {
             ASSERT_EQ(0, mkdir((dir + "/sound").c_str(), 0755));
             std::ofstream(dir + "/sound/sound00.ini") << c.sounds;
+        }
+        // Every theme's pictures are the default theme's; only the default has its layout file.
+        if (std::strcmp(c.theme, "default") != 0 && std::strcmp(c.theme, "gone") != 0) {
+            ASSERT_EQ(0, symlink((startup_test::BinFolder() + "/default").c_str(), (dir + "/" + c.theme).c_str()));
         }
         std::ofstream(dir + "/TAVK.ini") << "[theme]\ntheme=" << c.theme << "\n";
         if (c.fans)
@@ -83,6 +89,43 @@ TEST_F(StartupTest, AnUnloadableThemeOrFanOrderFileEndsStartUpBeforeConnectingWi
         EndApp();
         ASSERT_EQ(0, chdir(startup_test::BinFolder().c_str()));
     }
+}
+
+// A platform folder without the owner-draw skin ends start-up before the connection: the
+// library says what it misses in the system's boxes, then a box names the skin.
+std::vector<std::string> s_vSystemBoxes;
+void AnswerSystemBox(HWND box)
+{
+    char text[256] = "";
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetDlgCtrlID(c) != IDOK && GetWindowText(c, text, sizeof text) > 0)
+            break;
+    s_vSystemBoxes.push_back(text);
+    SendMessage(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+}
+
+TEST_F(StartupTest, AMissingOwnerDrawSkinEndsStartUpBeforeConnectingWithItsName)
+{
+    s_vSystemBoxes.clear();
+    host::SetMessageBoxShownHook(&AnswerSystemBox);
+    ASSERT_EQ(0, mkdir((m_strDir + "/platform").c_str(), 0755));
+    startup_test::SetShareValue("Path", host::ToWindowsPath(m_strDir + "/platform"));
+    ScriptedServer server;
+    server.Timeout(30000).Mark("connected");
+    server.Start();
+    SetLaunch(1, server.Port());
+    CMessageBoxRecorder rec;
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(1u, rec.boxes.size()) << Log();
+    EXPECT_NE(std::string::npos, rec.boxes[0].text.find("\\odctrls\\TAVK_skn.ini")) << rec.boxes[0].text;
+    EXPECT_EQ(nullptr, m_pApp->m_pMainWnd);
+    EXPECT_FALSE(server.WaitReached("connected", 300)) << server.Report();
+    host::SetMessageBoxShownHook(nullptr);
+    // The skin file and the library's resource file, each missing.
+    ASSERT_EQ(2u, s_vSystemBoxes.size());
+    EXPECT_EQ("无法找到配置文件，初始化自绘控件类库失败！", s_vSystemBoxes[0]);
+    EXPECT_EQ("无法找到资源文件，初始化自绘控件类库失败！", s_vSystemBoxes[1]);
+    EndApp();
 }
 
 // Seats 9 and above (8 and above after the hall's count) are refused with the launch text
