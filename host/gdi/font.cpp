@@ -34,6 +34,8 @@ struct Engine {
     std::mutex lock;
     FT_Library library = nullptr;
     std::map<std::string, FaceData*> faces; // by family, weight and slant asked
+    // By file and face index: the styles one face serves share it, and its file is mapped once.
+    std::map<std::string, FaceData*> files;
     std::unordered_map<uint16_t, char32_t> gbk;
     // Glyph caches by LOGFONT, with the use count of their last use; the least recently used
     // beyond the limit are dropped (fonts that hold one keep it).
@@ -103,8 +105,12 @@ FaceData* OpenFace(Engine& e, const char* family, bool bold, bool italic)
         int index = 0;
         FcPatternGetString(match, FC_FILE, 0, &file);
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        const std::string fileKey = file ? reinterpret_cast<const char*>(file) + ("#" + std::to_string(index)) : "";
+        const auto shared = e.files.find(fileKey);
         FT_Face face = nullptr;
-        if (file && FT_New_Face(e.library, reinterpret_cast<const char*>(file), index, &face) == 0) {
+        if (shared != e.files.end()) {
+            data = shared->second;
+        } else if (file && FT_New_Face(e.library, reinterpret_cast<const char*>(file), index, &face) == 0) {
             data = new FaceData();
             data->face = face;
             data->family = family;
@@ -120,6 +126,7 @@ FaceData* OpenFace(Engine& e, const char* family, bool bold, bool italic)
                 data->winAscent = face->ascender;
                 data->winDescent = -face->descender;
             }
+            e.files.emplace(fileKey, data);
         }
     }
     if (match)

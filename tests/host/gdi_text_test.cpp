@@ -1,6 +1,8 @@
 #include "gdi_fixture.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -293,4 +295,24 @@ TEST(GdiText, FontsOfEqualLogFontShareTheirGlyphs)
     DeleteObject(b);
     DeleteObject(c);
     DeleteObject(d);
+}
+
+// A face file serves every weight asked of it from one opening: drawing with the regular and
+// the bold 宋体 maps the CJK face's file into the process once, not once a weight.
+TEST(GdiText, TheWeightsOfOneFaceShareItsFile)
+{
+    MemSurface surface(120, 40, 32, RGB(255, 255, 255));
+    for (int weight : { FW_NORMAL, FW_BOLD }) {
+        FontIn font(surface.hdc, -12, "宋体", weight);
+        TextOut(surface.hdc, 2, 2, "一个字体", 8);
+    }
+    const std::string file = "wqy-zenhei.ttc";
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    ASSERT_NE(nullptr, maps);
+    char line[4096];
+    int mapped = 0;
+    while (std::fgets(line, sizeof line, maps))
+        mapped += std::strstr(line, file.c_str()) != nullptr;
+    std::fclose(maps);
+    EXPECT_EQ(1, mapped) << file;
 }
