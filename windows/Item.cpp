@@ -434,7 +434,11 @@ void CItem::ShowRestriction(DWORD dwFlags)
     for (const auto& t : s_texts)
         if (dwFlags & t.dwBit)
             text += LoadResourceText(t.nText);
-    ShowMessageBox(text, MB_ICONEXCLAMATION, 10);
+    // A server record's box: one at a time with the others the server opens.
+    if (m_pFrame)
+        m_pFrame->ShowServerBox([text] { return ShowMessageBox(text, MB_ICONEXCLAMATION, 10); });
+    else
+        ShowMessageBox(text, MB_ICONEXCLAMATION, 10);
 }
 
 // ------------------------------------------------------------------------------------ selection
