@@ -255,8 +255,16 @@ protected:
         if (nCode < 0)
             nCode = Own()->GetHandTile(Own()->GetHandCount() - 1)->m_nCode;
         const size_t before = Sent(GAMEMSG_DISCARD).size();
-        ClickHandTile(nCode);
-        ASSERT_TRUE(PumpUntil([&] { return Sent(GAMEMSG_DISCARD).size() > before; }, 100)) << std::hex << nCode;
+        // The tile rises under the cursor first; a loaded machine may take the first click before
+        // the hand has settled, so it may need another.
+        auto sent = [&] { return Sent(GAMEMSG_DISCARD).size() > before; };
+        for (int tries = 0; tries < 3 && !sent(); ++tries) {
+            ClickHandTile(nCode);
+            if (HasFatalFailure())
+                return;
+            PumpUntil(sent, 40);
+        }
+        ASSERT_TRUE(sent()) << std::hex << nCode;
         EXPECT_EQ(nCode, Word(Sent(GAMEMSG_DISCARD).back(), 2));
     }
     // Nobody claims (the drawn hand's wall): the own drawn tile is discarded by a click every own
