@@ -43,6 +43,12 @@ protected:
         UserTest::SetUp();
         host::RegisterChatControl();
         m_hParent = Make(WS_POPUP | WS_VISIBLE, 10, 10, 320, 240);
+        MakeChat();
+    }
+    // A fresh 300 x 200 box in place of the last.
+    void MakeChat()
+    {
+        m_pChat.reset();
         host::ControlCreateParams params;
         params.hParent = m_hParent;
         params.rc = RECT { 0, 0, 300, 200 };
@@ -156,14 +162,7 @@ TEST_F(ComChatTest, ALongLineWrapsIntoWholeRowsAboveTheLowerEdge)
         ASSERT_GT(glyph, 10);
 
         // A fresh box with the one line.
-        m_pChat.reset();
-        host::ControlCreateParams params;
-        params.hParent = m_hParent;
-        params.rc = RECT { 0, 0, 300, 200 };
-        params.nId = 5;
-        m_pChat = host::CreateControl(HOST_CHAT_CLSID, params);
-        ASSERT_NE(m_pChat, nullptr);
-        m_hChat = m_pChat->GetControlWindow();
+        MakeChat();
         Call(75, { DispArg::Str(("\r\n<s=" + std::to_string(size) + ",c=#00#00#FF>" + text).c_str()) });
         host::display::PumpUntilIdle();
         int ink = 0;
