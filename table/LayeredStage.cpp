@@ -198,6 +198,22 @@ void CLayeredStage::Present(HDC hdc, int x, int y, int cx, int cy)
         cx = vw;
     if (!cy)
         cy = vh;
+    // A copy into the window would be copied again to the screen: the window shows the buffer.
+    // Any other present there hands the window's painting back, the frame kept where this paint
+    // does not reach.
+    if (m_hWnd && WindowFromDC(hdc) == m_hWnd) {
+        if (cx == vw && cy == vh && x == 0 && y == 0 && ShowFront())
+            return;
+        if (m_bShown) {
+            HRGN hrgnPaint = CreateRectRgn(0, 0, 0, 0);
+            if (hrgnPaint && GetClipRgn(hdc, hrgnPaint) != 1)
+                SetRectRgn(hrgnPaint, 0, 0, 0x7FFF, 0x7FFF);
+            host::ShowClientBitmap(m_hWnd, nullptr, nullptr, hrgnPaint);
+            if (hrgnPaint)
+                DeleteObject(hrgnPaint);
+            m_bShown = FALSE;
+        }
+    }
     if (cx == vw && cy == vh)
         BitBlt(hdc, x, y, cx, cy, hdcFront, 0, 0, SRCCOPY);
     else
@@ -208,6 +224,27 @@ void CLayeredStage::Flip()
 {
     CAutoCriticalSection lock(&m_csBuffer);
     m_nBack = 1 - m_nBack;
+    // Handed over before the next frame draws into the buffer the window showed until now.
+    if (m_bShown)
+        ShowFront();
+}
+
+// Buffer lock held.
+BOOL CLayeredStage::ShowFront()
+{
+    const RECT rc { 0, 0, m_nViewCx, m_nViewCy };
+    HBITMAP hbm = m_hbmBuf[1 - m_nBack];
+    m_bShown = hbm && host::ShowClientBitmap(m_hWnd, hbm, &rc);
+    return m_bShown;
+}
+
+// Before the buffers go: the window keeps the last frame in its own pixels.
+void CLayeredStage::EndShowing()
+{
+    CAutoCriticalSection lock(&m_csBuffer);
+    if (m_bShown)
+        host::ShowClientBitmap(m_hWnd, nullptr, nullptr);
+    m_bShown = FALSE;
 }
 
 void CLayeredStage::DrawTransparent(
@@ -282,6 +319,7 @@ void CLayeredStage::DrawMasked(HDC hdc, int x, int y, int cx, int cy, HBITMAP hb
 
 void CLayeredStage::FreeBitmaps()
 {
+    EndShowing();
     HDC dcs[kSlots] = { m_hdcBuf[0], m_hdcBuf[1], m_hdcBack, m_hdcOverlay };
     HBITMAP* bitmaps[kSlots] = { &m_hbmBuf[0], &m_hbmBuf[1], &m_hbmBack, &m_hbmOverlay };
     for (int k = 0; k < kSlots; ++k) {

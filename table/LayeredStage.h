@@ -22,6 +22,8 @@ public:
 
     // Copies the latest complete frame to hdc at (x, y); cx and cy of 0 mean the view size, any
     // other size stretches the whole view into it. User-interface thread (the paint handler).
+    // The window's own paint at (0, 0) in the view size copies nothing: from then on the window
+    // shows the front buffer itself, each new one from its flip.
     void Present(HDC hdc, int x, int y, int cx, int cy);
     void Flip();
     // Copies cx x cy of the bitmap from (xSrc, ySrc) to (x, y), leaving the key colour out.
@@ -32,6 +34,8 @@ protected:
     void DrawLayer(DWORD dwLayer, HDC hdc, const RECT* rcView, const RECT* rcClip);
     void FreeBitmaps();
     void FreeDCs();
+    BOOL ShowFront();
+    void EndShowing();
 
     enum { kSlotBuf0, kSlotBuf1, kSlotBack, kSlotOverlay, kSlots };
 
@@ -47,5 +51,6 @@ protected:
     int m_nBitmapCy = 0;
     BOOL m_bWin9x = FALSE;
     int m_nBack = 0;
-    CRITICAL_SECTION m_csBuffer; // guards m_nBack; held by Present for its whole copy
+    BOOL m_bShown = FALSE; // the window shows the front buffer (ShowClientBitmap)
+    CRITICAL_SECTION m_csBuffer; // guards m_nBack and m_bShown; held by Present for its whole copy
 };

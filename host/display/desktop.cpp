@@ -137,7 +137,22 @@ void DrawTree(const Target& t, user::Window& w, int ox, int oy, const pixman_reg
     } else {
         CopyBoxes(t, &r, w.frame, ox, oy);
     }
-    CopyBoxes(t, &c, w.client, cx, cy);
+    if (w.shown) {
+        // What the window hands over is shown in place of its own pixels there, not over them.
+        const RECT& s = w.rcShown;
+        pixman_region32_t shown, own;
+        pixman_region32_init_rect(&shown, cx + s.left, cy + s.top, static_cast<unsigned>(std::max(0L, 0L + s.right - s.left)),
+            static_cast<unsigned>(std::max(0L, 0L + s.bottom - s.top)));
+        pixman_region32_intersect(&shown, &shown, &c);
+        pixman_region32_init(&own);
+        pixman_region32_subtract(&own, &c, &shown);
+        CopyBoxes(t, &own, w.client, cx, cy);
+        CopyBoxes(t, &shown, w.shown, cx + s.left, cy + s.top);
+        pixman_region32_fini(&own);
+        pixman_region32_fini(&shown);
+    } else {
+        CopyBoxes(t, &c, w.client, cx, cy);
+    }
     for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
         auto child = user::WinQuiet(*it);
         if (!child || !(child->style & WS_VISIBLE))
@@ -564,6 +579,17 @@ COLORREF WindowPixel(HWND hwnd, int x, int y)
         if (fp && fx < fw && fy < fh)
             return ToColorref(fp[static_cast<size_t>(fy) * (fs / 4) + fx]);
         return CLR_INVALID;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> g(user::S().lock);
+        const RECT& s = w->rcShown;
+        int sw = 0, sh = 0, ss = 0;
+        const POINT p { x, y };
+        if (const uint32_t* sp = gdi::SurfacePixels(w->shown, &sw, &sh, &ss); sp && PtInRect(&s, p)) {
+            if (x - s.left >= sw || y - s.top >= sh)
+                return CLR_INVALID;
+            return ToColorref(sp[static_cast<size_t>(y - s.top) * (ss / 4) + (x - s.left)]);
+        }
     }
     int sw = 0, sh = 0, ss = 0;
     uint32_t* sp = gdi::SurfacePixels(w->client, &sw, &sh, &ss);

@@ -151,6 +151,15 @@ void SetDesktopSurface(std::shared_ptr<Bitmap> surface)
     Desktop() = std::move(surface);
 }
 
+std::shared_ptr<Bitmap> SurfaceOfBitmap(HBITMAP hbm)
+{
+    std::shared_ptr<Bitmap> b = LookupBitmap(hbm);
+    if (!b || b->m_nBpp != 32 || b->m_bBottomUp || !b->m_pBits || b->m_aMask[0] != 0xFF0000 || b->m_aMask[1] != 0xFF00
+        || b->m_aMask[2] != 0xFF)
+        return nullptr;
+    return b;
+}
+
 uint32_t* SurfacePixels(const std::shared_ptr<Bitmap>& surface, int* width, int* height, int* stride)
 {
     if (!surface)

@@ -107,6 +107,9 @@ void SetDesktopSurface(std::shared_ptr<Bitmap> surface);
 // the screen). Null from the provider: the surface.
 typedef std::shared_ptr<Bitmap> (*SourceViewProvider)(HDC hdc);
 void SetSourceViewProvider(SourceViewProvider pfn);
+// The bitmap behind the handle when its pixels lie as a surface's do (32 bits, 0x00RRGGBB, top
+// row first), so that a window can show it as it stands; else null.
+std::shared_ptr<Bitmap> SurfaceOfBitmap(HBITMAP hbm);
 // Pixels of the surface (0x00RRGGBB rows, top first) for a window that owns it.
 uint32_t* SurfacePixels(const std::shared_ptr<Bitmap>& surface, int* width, int* height, int* stride);
 } // namespace host::gdi

@@ -64,6 +64,8 @@ struct Window : HandleObject {
     DWORD lwaFlags = 0;
     std::shared_ptr<gdi::Bitmap> frame; // the whole window
     std::shared_ptr<gdi::Bitmap> client; // the client area, composed over the frame
+    std::shared_ptr<gdi::Bitmap> shown; // shown in rcShown instead of the client surface (ShowClientBitmap)
+    RECT rcShown {}; // client coordinates
     HDC ownDC = nullptr;
     pixman_region32_t update; // client coordinates
     bool bErase = false;

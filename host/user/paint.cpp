@@ -1,4 +1,5 @@
 #include "host/base/error.h"
+#include "host/gdi/rowcopy.h"
 #include "host/sys/process.h"
 #include "host/user/internal.h"
 #include "host/user/sysinfo.h"
@@ -552,6 +553,58 @@ void ForgetWindowDCs(HWND hwnd)
     }
 }
 } // namespace host::user
+
+BOOL host::ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKeep)
+{
+    std::shared_ptr<gdi::Bitmap> bm;
+    if (hbm && !(bm = gdi::SurfaceOfBitmap(hbm)))
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    auto w = WinQuiet(hwnd);
+    if (!w)
+        return FALSE;
+    if (!bm) {
+        if (!w->shown)
+            return TRUE;
+        // The window keeps showing the last frame, now from its own surface.
+        int sw = 0, sh = 0, ss = 0, cw = 0, ch = 0, cs = 0;
+        const uint32_t* sp = gdi::SurfacePixels(w->shown, &sw, &sh, &ss);
+        uint32_t* cp = gdi::SurfacePixels(w->client, &cw, &ch, &cs);
+        const RECT& r = w->rcShown;
+        pixman_region32_t back;
+        pixman_region32_init_rect(&back, 0, 0, static_cast<unsigned>(cw), static_cast<unsigned>(ch));
+        pixman_region32_intersect_rect(&back, &back, r.left, r.top, static_cast<unsigned>(std::max(0L, 0L + r.right - r.left)),
+            static_cast<unsigned>(std::max(0L, 0L + r.bottom - r.top)));
+        if (hrgnKeep) {
+            pixman_region32_t keep;
+            pixman_region32_init(&keep);
+            RegionOf(hrgnKeep, &keep);
+            pixman_region32_subtract(&back, &back, &keep);
+            pixman_region32_fini(&keep);
+        }
+        int n = 0;
+        const pixman_box32_t* b = pixman_region32_rectangles(&back, &n);
+        for (int i = 0; i < n && sp && cp; ++i)
+            for (int y = b[i].y1; y < b[i].y2; ++y)
+                CopyRow(reinterpret_cast<uint8_t*>(cp) + static_cast<size_t>(y) * cs + static_cast<size_t>(b[i].x1) * 4,
+                    reinterpret_cast<const uint8_t*>(sp) + static_cast<size_t>(y - r.top) * ss
+                        + static_cast<size_t>(b[i].x1 - r.left) * 4,
+                    static_cast<size_t>(b[i].x2 - b[i].x1) * 4);
+        pixman_region32_fini(&back);
+    w->shown.reset();
+        MarkWindowDirty(*w);
+        return TRUE;
+    }
+    int bw = 0, bh = 0;
+    gdi::SurfacePixels(bm, &bw, &bh, nullptr);
+    RECT r = rc ? *rc : ClientBox(*w);
+    r.right = std::min(0L + r.right, 0L + r.left + bw);
+    r.bottom = std::min(0L + r.bottom, 0L + r.top + bh);
+    w->shown = std::move(bm);
+    w->rcShown = r;
+    MarkWindowDirty(*w);
+    return TRUE;
+}
 
 BOOL LockWindowUpdate(HWND) { return TRUE; }
 

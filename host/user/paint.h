@@ -56,5 +56,18 @@ HWND WindowFromDC(HDC hDC);
 BOOL LockWindowUpdate(HWND hWndLock);
 BOOL ScrollWindow(HWND hWnd, int XAmount, int YAmount, const RECT* lpRect, const RECT* lpClipRect);
 
+namespace host {
+
+// A painter that keeps its finished frames in memory bitmaps has the window show them without a
+// copy: the client area's rectangle (null: the whole client area) shows the bitmap, its top-left
+// pixel at the rectangle's, in place of what the window painted there, until the next call. The
+// screen reads the bitmap while it composes, so the painter changes it only after handing over
+// another one. A null bitmap ends it and leaves the window's own pixels as they were last shown,
+// except inside hrgnKeep (client coordinates; a paint under way draws there). FALSE, and the
+// window as it was, for a bitmap laid out otherwise than a window surface.
+BOOL ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKeep = nullptr);
+
+} // namespace host
+
 // Plain frame controls and edges of the classic scheme, drawn by the non-client painting.
 void DrawCaption(HWND hwnd, HDC hdc, const RECT* rc, UINT flags);
