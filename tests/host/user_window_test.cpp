@@ -494,6 +494,94 @@ TEST_F(UserTest, WindowDcCopiesTheWindowAsShownWithItsChildren)
     ReleaseDC(top, wdc);
 }
 
+// A handed-over bitmap stands in the window's place on the screen, in a window DC's copy and in
+// its pixels, under the window's children; ending it leaves the last picture in the window
+// except where a paint under way keeps its own.
+TEST_F(UserTest, AShownBitmapStandsInPlaceOfTheWindowsPixelsUntilHandedBack)
+{
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 10, 10, 120, 80);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 20, 30, 10, 10, top);
+    host::display::PumpUntilIdle();
+    auto fill = [](HDC dc, int x, int y, int cx, int cy, COLORREF c) {
+        RECT rc { x, y, x + cx, y + cy };
+        HBRUSH b = CreateSolidBrush(c);
+        FillRect(dc, &rc, b);
+        DeleteObject(b);
+    };
+    HDC dc = GetDC(top);
+    fill(dc, 0, 0, 120, 80, RGB(0, 0, 200));
+    ReleaseDC(top, dc);
+    dc = GetDC(child);
+    fill(dc, 0, 0, 10, 10, RGB(200, 0, 0));
+    ReleaseDC(child, dc);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP frame = CreateCompatibleBitmap(screen, 50, 50); // shorter than the rectangle
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, frame);
+    fill(mem, 0, 0, 50, 50, RGB(0, 150, 0));
+    const RECT rc { 10, 20, 110, 120 };
+    ASSERT_TRUE(host::ShowClientBitmap(top, frame, &rc));
+    host::display::PumpUntilIdle();
+    struct Seen {
+        POINT at;
+        COLORREF want;
+    };
+    const Seen seen[] = {
+        { { 12, 22 }, RGB(0, 150, 0) }, { { 59, 69 }, RGB(0, 150, 0) }, { { 60, 22 }, RGB(0, 0, 200) },
+        { { 5, 5 }, RGB(0, 0, 200) }, { { 25, 35 }, RGB(200, 0, 0) },
+    };
+    HDC wdc = GetWindowDC(top);
+    HDC copy = CreateCompatibleDC(wdc);
+    HBITMAP shot = CreateCompatibleBitmap(wdc, 120, 80);
+    HGDIOBJ oldShot = SelectObject(copy, shot);
+    BitBlt(copy, 0, 0, 120, 80, wdc, 0, 0, SRCCOPY);
+    ReleaseDC(top, wdc);
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(std::to_string(s.at.x) + "," + std::to_string(s.at.y));
+        EXPECT_EQ(host::display::ScreenPixel(10 + s.at.x, 10 + s.at.y), s.want);
+        EXPECT_EQ(host::display::WindowPixel(top, s.at.x, s.at.y), s.want);
+        EXPECT_EQ(GetPixel(copy, s.at.x, s.at.y), s.want);
+    }
+    // The bitmap changes while shown: the screen shows it as it is.
+    fill(mem, 0, 0, 50, 50, RGB(150, 150, 0));
+    RECT moved { 0, 0, 1, 1 };
+    InvalidateRect(top, &moved, FALSE);
+    UpdateWindow(top);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(22, 32), RGB(150, 150, 0));
+    // Handed back, the window's own pixels keep the picture, but for the kept region.
+    HRGN keep = CreateRectRgn(10, 20, 20, 30);
+    ASSERT_TRUE(host::ShowClientBitmap(top, nullptr, nullptr, keep));
+    DeleteObject(keep);
+    fill(mem, 0, 0, 50, 50, RGB(9, 9, 9));
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(10 + 15, 10 + 25), RGB(0, 0, 200));
+    EXPECT_EQ(host::display::ScreenPixel(10 + 40, 10 + 60), RGB(150, 150, 0));
+    EXPECT_EQ(host::display::WindowPixel(top, 40, 60), RGB(150, 150, 0));
+    // Only surface-like bitmaps are shown.
+    BITMAPINFO bi {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 20;
+    bi.bmiHeader.biHeight = 20; // bottom-up
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_FALSE(host::ShowClientBitmap(top, dib, nullptr));
+    EXPECT_FALSE(host::ShowClientBitmap(nullptr, frame, nullptr));
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::WindowPixel(top, 40, 60), RGB(150, 150, 0));
+    DeleteObject(dib);
+    SelectObject(copy, oldShot);
+    DeleteObject(shot);
+    DeleteDC(copy);
+    SelectObject(mem, old);
+    DeleteObject(frame);
+    DeleteDC(mem);
+}
+
 // A window without a frame has one surface: what its window DC draws is its client area, also
 // once the window was sized; a frame given to it later is drawn around its client area.
 TEST_F(UserTest, AFramelessWindowsWindowDcDrawsItsClientArea)

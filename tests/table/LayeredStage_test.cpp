@@ -270,6 +270,52 @@ TEST_F(LayeredStage, PresentCopiesTheFrontBufferOneToOneOrStretched)
     EXPECT_EQ(host::display::WindowPixel(m_hWnd, 10, 10), untouched);
 }
 
+// The window's own paint hands the front buffer over instead of copying it: the screen shows each
+// later frame from its flip on while the window's own pixels stay; a stretched present takes the
+// painting back, and the last frame stays in the window when the stage goes.
+TEST_F(LayeredStage, TheWindowsOwnPaintShowsTheFrontBufferWithoutACopy)
+{
+    Stage stage;
+    StageInit init = InitRecord(100, 80, LAYER_BACKGROUND);
+    ASSERT_TRUE(stage.Create(&init));
+    COLORREF colour = RGB(200, 0, 0);
+    stage.background = [&](HDC hdc) { Fill(hdc, 0, 0, 100, 80, colour); };
+    stage.Compose(LAYER_BACKGROUND, nullptr);
+    HDC own = GetDC(m_hWnd);
+    const COLORREF before = GetPixel(own, 10, 10);
+    ASSERT_NE(before, colour);
+    auto paint = [&](int cx, int cy) {
+        Presenter() = [&stage, cx, cy](HDC hdc) { stage.Present(hdc, 0, 0, cx, cy); };
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+        UpdateWindow(m_hWnd);
+        host::display::PumpUntilIdle();
+    };
+    paint(0, 0);
+    EXPECT_EQ(host::display::ScreenPixel(10, 10), colour);
+    EXPECT_EQ(host::display::WindowPixel(m_hWnd, 10, 10), colour);
+    EXPECT_EQ(GetPixel(own, 10, 10), before) << "copied into the window";
+    colour = RGB(0, 200, 0);
+    stage.Compose(LAYER_BACKGROUND, nullptr);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(10, 10), colour) << "a frame flipped but not shown";
+    EXPECT_EQ(host::display::ScreenPixel(150, 10), GetPixel(own, 150, 10)) << "beyond the view";
+
+    paint(200, 160);
+    EXPECT_EQ(host::display::WindowPixel(m_hWnd, 150, 10), RGB(0, 200, 0));
+    colour = RGB(0, 0, 200);
+    stage.Compose(LAYER_BACKGROUND, nullptr);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(10, 10), RGB(0, 200, 0)) << "still shown after the window's painting took over";
+
+    paint(0, 0);
+    EXPECT_EQ(host::display::ScreenPixel(10, 10), colour);
+    EXPECT_TRUE(stage.Destroy());
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(10, 10), colour);
+    EXPECT_EQ(GetPixel(own, 10, 10), colour);
+    ReleaseDC(m_hWnd, own);
+}
+
 TEST_F(LayeredStage, TheMaskMethodGivesTheSamePixelsAsTransparentBlt)
 {
     const COLORREF key = RGB(255, 0, 255);
