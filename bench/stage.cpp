@@ -1,7 +1,8 @@
 // Frames of the 1024 x 768 table canvas: a frame with the background dirty (table picture, both
 // layers stored, 40 keyed tile-sized sprites), a sprite-only frame, and one frame shown on the
 // headless display (compose, Present in the paint handler, the compositor's passes). The copy of
-// one 1024 x 768 surface is measured in the same run as the baseline.
+// one 1024 x 768 surface is measured in the same run as the baseline. Each frame row counts the
+// pixels it copied, in whole frames ("copies").
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
 #include "host/gdi/bitmap.h"
@@ -196,6 +197,14 @@ void BM_ThreeCopiesBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_ThreeCopiesBaseline)->Unit(benchmark::kMillisecond);
 
+// Pixels copied a frame since `from`, in whole 1024 x 768 frames.
+void CountCopies(benchmark::State& state, uint64_t from)
+{
+    const double frames = static_cast<double>(state.iterations()) * kCx * kCy;
+    if (frames > 0)
+        state.counters["copies"] = static_cast<double>(host::gdi::PixelsCopied() - from) / frames;
+}
+
 void ComposeFrames(benchmark::State& state, DWORD dwLayers)
 {
     HWND hwnd = MakeWindow();
@@ -206,8 +215,10 @@ void ComposeFrames(benchmark::State& state, DWORD dwLayers)
             return;
         }
         stage.Compose(LAYER_BACKGROUND, nullptr); // the kept layers exist before a sprite frame
+        const uint64_t from = host::gdi::PixelsCopied();
         for (auto _ : state)
             stage.Compose(dwLayers, nullptr);
+        CountCopies(state, from);
         stage.Destroy();
     }
     DestroyWindow(hwnd);
@@ -230,12 +241,14 @@ void BM_ShownSpriteFrame(benchmark::State& state)
         }
         stage.Compose(LAYER_BACKGROUND, nullptr);
         g_pShown = &stage;
+        const uint64_t from = host::gdi::PixelsCopied();
         for (auto _ : state) {
             stage.Compose(LAYER_SPRITE, nullptr);
             InvalidateRect(hwnd, nullptr, FALSE);
             UpdateWindow(hwnd);
             host::display::PumpUntilIdle(); // the compositor's passes
         }
+        CountCopies(state, from);
         g_pShown = nullptr;
         stage.Destroy();
     }

@@ -79,6 +79,8 @@ void CopyBoxes(const Target& t, const pixman_region32_t* r, const std::shared_pt
     for (int i = 0; i < n; ++i) {
         int x1 = std::max({ b[i].x1, ox, 0 }), y1 = std::max({ b[i].y1, oy, 0 });
         int x2 = std::min({ b[i].x2, ox + sw, t.w }), y2 = std::min({ b[i].y2, oy + sh, t.h });
+        if (x1 < x2 && y1 < y2)
+            gdi::CountPixelsCopied(static_cast<uint64_t>(x2 - x1) * static_cast<uint64_t>(y2 - y1));
         for (int y = y1; y < y2; ++y) {
             const uint32_t* s = reinterpret_cast<const uint32_t*>(
                 reinterpret_cast<const uint8_t*>(sp) + static_cast<size_t>(y - oy) * ss);

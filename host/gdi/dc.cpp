@@ -151,6 +151,14 @@ void SetDesktopSurface(std::shared_ptr<Bitmap> surface)
     Desktop() = std::move(surface);
 }
 
+namespace {
+std::atomic<uint64_t> g_nPixelsCopied { 0 };
+} // namespace
+
+uint64_t PixelsCopied() { return g_nPixelsCopied.load(std::memory_order_relaxed); }
+
+void CountPixelsCopied(uint64_t n) { g_nPixelsCopied.fetch_add(n, std::memory_order_relaxed); }
+
 std::shared_ptr<Bitmap> SurfaceOfBitmap(HBITMAP hbm)
 {
     std::shared_ptr<Bitmap> b = LookupBitmap(hbm);

@@ -110,6 +110,10 @@ void SetSourceViewProvider(SourceViewProvider pfn);
 // The bitmap behind the handle when its pixels lie as a surface's do (32 bits, 0x00RRGGBB, top
 // row first), so that a window can show it as it stands; else null.
 std::shared_ptr<Bitmap> SurfaceOfBitmap(HBITMAP hbm);
+// Pixels written from a source, by the transfers and by the screen's composition, since the
+// start: what the benchmarks count a frame's full-frame copies by.
+uint64_t PixelsCopied();
+void CountPixelsCopied(uint64_t n);
 // Pixels of the surface (0x00RRGGBB rows, top first) for a window that owns it.
 uint32_t* SurfacePixels(const std::shared_ptr<Bitmap>& surface, int* width, int* height, int* stride);
 } // namespace host::gdi

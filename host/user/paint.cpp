@@ -584,12 +584,14 @@ BOOL host::ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKee
         }
         int n = 0;
         const pixman_box32_t* b = pixman_region32_rectangles(&back, &n);
-        for (int i = 0; i < n && sp && cp; ++i)
+        for (int i = 0; i < n && sp && cp; ++i) {
+            gdi::CountPixelsCopied(static_cast<uint64_t>(b[i].x2 - b[i].x1) * static_cast<uint64_t>(b[i].y2 - b[i].y1));
             for (int y = b[i].y1; y < b[i].y2; ++y)
                 CopyRow(reinterpret_cast<uint8_t*>(cp) + static_cast<size_t>(y) * cs + static_cast<size_t>(b[i].x1) * 4,
                     reinterpret_cast<const uint8_t*>(sp) + static_cast<size_t>(y - r.top) * ss
                         + static_cast<size_t>(b[i].x1 - r.left) * 4,
                     static_cast<size_t>(b[i].x2 - b[i].x1) * 4);
+        }
         pixman_region32_fini(&back);
     w->shown.reset();
         MarkWindowDirty(*w);
