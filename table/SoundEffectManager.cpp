@@ -21,6 +21,20 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The list file of a voice set, relative to the program's folder.
+void SetListFile(int nVoiceSet, char (&szFile)[MAX_PATH])
+{
+    _snprintf(szFile, sizeof szFile, ".\\sound\\sound%02d.ini", nVoiceSet);
+}
+
+// A file of a voice set in the program's folder; false when the path does not fit.
+bool SetFilePath(int nVoiceSet, const char* pszName, char (&szPath)[MAX_PATH])
+{
+    const int n
+        = _snprintf(szPath, sizeof szPath, "%s\\sound\\sound%02d\\%s", g_skinPaths.szProgramFolder, nVoiceSet, pszName);
+    return n >= 0 && n < static_cast<int>(sizeof szPath);
+}
+
 void CloseAndClear(HANDLE& h)
 {
     if (h) {
@@ -115,7 +129,7 @@ BOOL CSoundEffectManager::FindSoundList(int nVoiceSet, int nKind, int nId, int n
     char szFile[MAX_PATH];
     char szSection[32];
     char szKey[32];
-    _snprintf(szFile, sizeof(szFile), ".\\sound\\sound%02d.ini", nVoiceSet);
+    SetListFile(nVoiceSet, szFile);
     if (nKind == SOUND_TILE)
         _snprintf(szSection, sizeof(szSection), "%02d-%03X", SOUND_TILE, nId & 0xFF0);
     else
@@ -157,9 +171,7 @@ BOOL CSoundEffectManager::ResolveSoundFile(const SoundRequest* pRequest, char* p
     if (nNames == 0 || apNames[nPick][0] == '\0')
         return FALSE;
     char szPath[MAX_PATH];
-    const int n = _snprintf(
-        szPath, sizeof(szPath), "%s\\sound\\sound%02d\\%s", g_skinPaths.szProgramFolder, nVoiceSet, apNames[nPick]);
-    if (n < 0 || n >= static_cast<int>(sizeof(szPath))) {
+    if (!SetFilePath(nVoiceSet, apNames[nPick], szPath)) {
         theLog.Printf("【CSoundEffectManager::ResolveSoundFile】the path of %s does not fit", apNames[nPick]);
         return FALSE;
     }
@@ -170,7 +182,7 @@ BOOL CSoundEffectManager::ResolveSoundFile(const SoundRequest* pRequest, char* p
 BOOL CSoundEffectManager::CheckSoundSet(int nVoiceSet, CString* pMissing)
 {
     char szFile[MAX_PATH];
-    _snprintf(szFile, sizeof szFile, ".\\sound\\sound%02d.ini", nVoiceSet);
+    SetListFile(nVoiceSet, szFile);
     auto missing = [pMissing](LPCSTR pszName) {
         if (pMissing)
             *pMissing = pszName;
@@ -193,10 +205,8 @@ BOOL CSoundEffectManager::CheckSoundSet(int nVoiceSet, CString* pMissing)
                 if (!apNames[i][0])
                     continue; // an empty place plays nothing
                 char szPath[MAX_PATH], szShown[MAX_PATH];
-                _snprintf(szPath, sizeof szPath, "%s\\sound\\sound%02d\\%s", g_skinPaths.szProgramFolder, nVoiceSet,
-                    apNames[i]);
                 _snprintf(szShown, sizeof szShown, ".\\sound\\sound%02d\\%s", nVoiceSet, apNames[i]);
-                if (!FileExists(szPath))
+                if (!SetFilePath(nVoiceSet, apNames[i], szPath) || !FileExists(szPath))
                     return missing(szShown);
             }
         }
@@ -288,7 +298,7 @@ namespace {
 
 void PhraseKeys(int nPhraseId, int nVoiceSet, char (&szFile)[MAX_PATH], char (&szSection)[32])
 {
-    _snprintf(szFile, sizeof szFile, ".\\sound\\sound%02d.ini", nVoiceSet);
+    SetListFile(nVoiceSet, szFile);
     _snprintf(szSection, sizeof szSection, "01-%d", nPhraseId);
 }
 

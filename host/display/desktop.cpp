@@ -143,7 +143,8 @@ void DrawTree(const Target& t, user::Window& w, int ox, int oy, const pixman_reg
         // What the window hands over is shown in place of its own pixels there, not over them.
         const RECT& s = w.rcShown;
         pixman_region32_t shown, own;
-        pixman_region32_init_rect(&shown, cx + s.left, cy + s.top, static_cast<unsigned>(std::max(0L, 0L + s.right - s.left)),
+        pixman_region32_init_rect(&shown, cx + s.left, cy + s.top,
+            static_cast<unsigned>(std::max(0L, 0L + s.right - s.left)),
             static_cast<unsigned>(std::max(0L, 0L + s.bottom - s.top)));
         pixman_region32_intersect(&shown, &shown, &c);
         pixman_region32_init(&own);
@@ -587,11 +588,9 @@ COLORREF WindowPixel(HWND hwnd, int x, int y)
         const RECT& s = w->rcShown;
         int sw = 0, sh = 0, ss = 0;
         const POINT p { x, y };
-        if (const uint32_t* sp = gdi::SurfacePixels(w->shown, &sw, &sh, &ss); sp && PtInRect(&s, p)) {
-            if (x - s.left >= sw || y - s.top >= sh)
-                return CLR_INVALID;
+        // The rectangle never reaches past the bitmap.
+        if (const uint32_t* sp = gdi::SurfacePixels(w->shown, &sw, &sh, &ss); sp && PtInRect(&s, p))
             return ToColorref(sp[static_cast<size_t>(y - s.top) * (ss / 4) + (x - s.left)]);
-        }
     }
     int sw = 0, sh = 0, ss = 0;
     uint32_t* sp = gdi::SurfacePixels(w->client, &sw, &sh, &ss);

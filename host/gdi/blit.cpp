@@ -1048,7 +1048,8 @@ bool Transfer(DeviceContext& d, int dx, int dy, int dw, int dh, const Bitmap* sr
     RECT D { dx, dy, dx + dw, dy + dh };
     d.ForEachVisible(D, [&](const RECT& part) {
         if (needSrc)
-            CountPixelsCopied(static_cast<uint64_t>(part.right - part.left) * static_cast<uint64_t>(part.bottom - part.top));
+            CountPixelsCopied(
+                static_cast<uint64_t>(part.right - part.left) * static_cast<uint64_t>(part.bottom - part.top));
         if (!rowPaths) {
             for (int y = part.top; y < part.bottom; ++y) {
                 int syRow = 0;

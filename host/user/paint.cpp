@@ -572,9 +572,9 @@ BOOL host::ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKee
         uint32_t* cp = gdi::SurfacePixels(w->client, &cw, &ch, &cs);
         const RECT& r = w->rcShown;
         pixman_region32_t back;
-        pixman_region32_init_rect(&back, 0, 0, static_cast<unsigned>(cw), static_cast<unsigned>(ch));
-        pixman_region32_intersect_rect(&back, &back, r.left, r.top, static_cast<unsigned>(std::max(0L, 0L + r.right - r.left)),
-            static_cast<unsigned>(std::max(0L, 0L + r.bottom - r.top)));
+        pixman_region32_init(&back);
+        AddRect(&back, r);
+        pixman_region32_intersect_rect(&back, &back, 0, 0, static_cast<unsigned>(cw), static_cast<unsigned>(ch));
         if (hrgnKeep) {
             pixman_region32_t keep;
             pixman_region32_init(&keep);
@@ -593,7 +593,7 @@ BOOL host::ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKee
                     static_cast<size_t>(b[i].x2 - b[i].x1) * 4);
         }
         pixman_region32_fini(&back);
-    w->shown.reset();
+        w->shown.reset();
         MarkWindowDirty(*w);
         return TRUE;
     }

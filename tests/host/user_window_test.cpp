@@ -528,8 +528,11 @@ TEST_F(UserTest, AShownBitmapStandsInPlaceOfTheWindowsPixelsUntilHandedBack)
         COLORREF want;
     };
     const Seen seen[] = {
-        { { 12, 22 }, RGB(0, 150, 0) }, { { 59, 69 }, RGB(0, 150, 0) }, { { 60, 22 }, RGB(0, 0, 200) },
-        { { 5, 5 }, RGB(0, 0, 200) }, { { 25, 35 }, RGB(200, 0, 0) },
+        { { 12, 22 }, RGB(0, 150, 0) },
+        { { 59, 69 }, RGB(0, 150, 0) },
+        { { 60, 22 }, RGB(0, 0, 200) },
+        { { 5, 5 }, RGB(0, 0, 200) },
+        { { 25, 35 }, RGB(200, 0, 0) },
     };
     HDC wdc = GetWindowDC(top);
     HDC copy = CreateCompatibleDC(wdc);

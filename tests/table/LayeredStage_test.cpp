@@ -305,7 +305,8 @@ TEST_F(LayeredStage, TheWindowsOwnPaintShowsTheFrontBufferWithoutACopy)
     colour = RGB(0, 0, 200);
     stage.Compose(LAYER_BACKGROUND, nullptr);
     host::display::PumpUntilIdle();
-    EXPECT_EQ(host::display::ScreenPixel(10, 10), RGB(0, 200, 0)) << "still shown after the window's painting took over";
+    EXPECT_EQ(host::display::ScreenPixel(10, 10), RGB(0, 200, 0))
+        << "still shown after the window's painting took over";
 
     paint(0, 0);
     EXPECT_EQ(host::display::ScreenPixel(10, 10), colour);

@@ -75,17 +75,10 @@ TEST_F(StartupTest, AnUnloadableThemeOrFanOrderFileEndsStartUpBeforeConnectingWi
         else
             ASSERT_EQ(0, symlink((startup_test::BinFolder() + "/fans.dat").c_str(), (dir + "/fans.dat").c_str()));
         ASSERT_EQ(0, chdir(dir.c_str()));
-        ScriptedServer server;
-        server.Timeout(30000).Mark("connected");
-        server.Start();
-        SetLaunch(1, server.Port());
-        CMessageBoxRecorder rec;
-        EXPECT_FALSE(Start());
-        ASSERT_EQ(1u, rec.boxes.size()) << Log();
-        EXPECT_NE(std::string::npos, rec.boxes[0].text.find(c.named)) << rec.boxes[0].text;
-        EXPECT_EQ(static_cast<UINT>(MB_ICONHAND), rec.boxes[0].nType);
-        EXPECT_EQ(nullptr, m_pApp->m_pMainWnd);
-        EXPECT_FALSE(server.WaitReached("connected", 300)) << server.Report();
+        const auto boxes = StartEndingBeforeConnecting();
+        ASSERT_EQ(1u, boxes.size()) << Log();
+        EXPECT_NE(std::string::npos, boxes[0].text.find(c.named)) << boxes[0].text;
+        EXPECT_EQ(static_cast<UINT>(MB_ICONHAND), boxes[0].nType);
         EndApp();
         ASSERT_EQ(0, chdir(startup_test::BinFolder().c_str()));
     }
@@ -110,16 +103,9 @@ TEST_F(StartupTest, AMissingOwnerDrawSkinEndsStartUpBeforeConnectingWithItsName)
     host::SetMessageBoxShownHook(&AnswerSystemBox);
     ASSERT_EQ(0, mkdir((m_strDir + "/platform").c_str(), 0755));
     startup_test::SetShareValue("Path", host::ToWindowsPath(m_strDir + "/platform"));
-    ScriptedServer server;
-    server.Timeout(30000).Mark("connected");
-    server.Start();
-    SetLaunch(1, server.Port());
-    CMessageBoxRecorder rec;
-    EXPECT_FALSE(Start());
-    ASSERT_EQ(1u, rec.boxes.size()) << Log();
-    EXPECT_NE(std::string::npos, rec.boxes[0].text.find("\\odctrls\\TAVK_skn.ini")) << rec.boxes[0].text;
-    EXPECT_EQ(nullptr, m_pApp->m_pMainWnd);
-    EXPECT_FALSE(server.WaitReached("connected", 300)) << server.Report();
+    const auto boxes = StartEndingBeforeConnecting();
+    ASSERT_EQ(1u, boxes.size()) << Log();
+    EXPECT_NE(std::string::npos, boxes[0].text.find("\\odctrls\\TAVK_skn.ini")) << boxes[0].text;
     host::SetMessageBoxShownHook(nullptr);
     // The skin file and the library's resource file, each missing.
     ASSERT_EQ(2u, s_vSystemBoxes.size());

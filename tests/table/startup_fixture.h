@@ -160,6 +160,21 @@ protected:
         server.Start();
     }
 
+    // A start-up for seat 1 that must end before it connects, with no main window: the boxes it
+    // showed.
+    std::vector<CMessageBoxRecorder::Box> StartEndingBeforeConnecting()
+    {
+        tavktest::ScriptedServer server;
+        server.Timeout(30000).Mark("connected");
+        server.Start();
+        SetLaunch(1, server.Port());
+        CMessageBoxRecorder rec;
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(nullptr, m_pApp->m_pMainWnd);
+        EXPECT_FALSE(server.WaitReached("connected", 300)) << server.Report();
+        return rec.boxes;
+    }
+
     // Runs the application's start-up with the boxes recorded.
     BOOL Start()
     {

@@ -198,8 +198,6 @@ TEST(ResourceLibrariesTest, BitmapsCursorIconAndKeys)
     EXPECT_TRUE(source_scan::Uses(R"(\bPlayResourceSound\(\s*(\d+))").empty());
 }
 
-// The owner-draw skin: every picture number its INI names is in its resource library, and the
-// wait and message dialogs' templates hold the controls their sections name.
 // Linked as the client is, a reload of the owner-draw skin runs every control family's loader,
 // also those of classes the client never makes.
 TEST(ResourceLibrariesTest, EverySkinLoaderOfTheOwnerDrawLibraryIsInTheProgram)
@@ -211,6 +209,8 @@ TEST(ResourceLibrariesTest, EverySkinLoaderOfTheOwnerDrawLibraryIsInTheProgram)
     }
 }
 
+// The owner-draw skin: every picture number its INI names is in its resource library, and the
+// wait and message dialogs' templates hold the controls their sections name.
 TEST(ResourceLibrariesTest, TheOwnerDrawSkinFindsItsPicturesAndTemplates)
 {
     const std::string dir = TAVK_OD_SKIN_DIR;
