@@ -190,7 +190,7 @@ TEST(EventConcurrency, PulseReleasesWaitersAndLeavesTheEventReset)
         // a pulse reaches only the waiters already waiting, so pulse until all have gone through
         while (released.load() < kWaiters) {
             PulseEvent(h);
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(200)); // the event free to wait on
         }
         for (auto& t : waiters)
             t.join();

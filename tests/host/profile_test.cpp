@@ -2,6 +2,7 @@
 
 #include "host/sys/crt.h"
 #include "host/sys/file.h"
+#include "BackgroundLoop.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -299,23 +301,18 @@ TEST(ProfileConcurrencyTest, ReadersSeeOldOrNewWhileAWriterRewrites)
     TempFolder tmp;
     ASSERT_TRUE(tmp.Ok());
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "0", "c.ini"));
-    std::atomic<bool> stop { false };
     std::atomic<int> bad { 0 };
-    std::vector<std::thread> readers;
+    std::vector<std::unique_ptr<CBackgroundLoop>> readers;
     for (int t = 0; t < 4; ++t)
-        readers.emplace_back([&] {
-            while (!stop.load()) {
-                char buf[16];
-                GetPrivateProfileString("S", "k", "missing", buf, sizeof buf, "c.ini");
-                if (buf[0] < '0' || buf[0] > '9')
-                    bad.fetch_add(1);
-            }
-        });
+        readers.push_back(std::make_unique<CBackgroundLoop>([&] {
+            char buf[16];
+            GetPrivateProfileString("S", "k", "missing", buf, sizeof buf, "c.ini");
+            if (buf[0] < '0' || buf[0] > '9')
+                bad.fetch_add(1);
+        }));
     for (int i = 1; i <= 20; ++i)
         ASSERT_TRUE(WritePrivateProfileString("S", "k", std::to_string(i % 10).c_str(), "c.ini"));
-    stop.store(true);
-    for (std::thread& t : readers)
-        t.join();
+    readers.clear();
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(GetPrivateProfileInt("S", "k", -1, "c.ini"), 0u);
 }

@@ -1,4 +1,5 @@
 #include "user_fixture.h"
+#include "BackgroundLoop.h"
 
 #include "host/sys/event.h"
 #include "host/sys/process.h"
@@ -260,13 +261,10 @@ TEST_F(UserMessageConcurrency, AnotherThreadsPaintSearchWhileWindowsMove)
     HWND b = Make(WS_POPUP | WS_VISIBLE, 20, 20, 40, 40);
     HWND child = Make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a);
     ASSERT_NE(nullptr, child);
-    std::atomic<bool> stop { false };
-    std::thread pump([&] {
-        while (!stop.load()) {
-            MSG m;
-            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&m);
-        }
+    CBackgroundLoop pump([] {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
     });
     for (int i = 0; i < 2000; ++i) {
         SetWindowPos(i % 2 ? a : b, HWND_TOP, i % 50, i % 30, 40 + i % 7, 40, 0);
@@ -274,6 +272,5 @@ TEST_F(UserMessageConcurrency, AnotherThreadsPaintSearchWhileWindowsMove)
         InvalidateRect(a, nullptr, FALSE);
         ShowWindow(b, i % 3 ? SW_SHOW : SW_HIDE);
     }
-    stop = true;
-    pump.join();
+    pump.Stop();
 }

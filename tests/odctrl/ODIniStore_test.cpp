@@ -1,12 +1,14 @@
 #include "odctrl/ODIniStore.h"
 
 #include "host/sys/file.h"
+#include "BackgroundLoop.h"
 #include "host/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -354,22 +356,17 @@ TEST(CODIniStoreConcurrency, LookupsDuringReloads)
 {
     CODIniStore store;
     ASSERT_EQ(Load(store, "[S]\nk=v"), 1);
-    std::atomic<bool> stop { false };
     std::atomic<int> wrong { 0 };
-    std::vector<std::thread> readers;
+    std::vector<std::unique_ptr<CBackgroundLoop>> readers;
     for (int t = 0; t < 3; ++t)
-        readers.emplace_back([&] {
-            while (!stop.load()) {
-                char buf[16];
-                const int n = store.GetString("S", "k", "-", buf, sizeof buf);
-                if (n != 1 || (std::strcmp(buf, "v") != 0 && std::strcmp(buf, "w") != 0 && std::strcmp(buf, "-") != 0))
-                    wrong.fetch_add(1);
-            }
-        });
+        readers.push_back(std::make_unique<CBackgroundLoop>([&] {
+            char buf[16];
+            const int n = store.GetString("S", "k", "-", buf, sizeof buf);
+            if (n != 1 || (std::strcmp(buf, "v") != 0 && std::strcmp(buf, "w") != 0 && std::strcmp(buf, "-") != 0))
+                wrong.fetch_add(1);
+        }));
     for (int i = 0; i < 300; ++i)
         Load(store, i % 2 ? "[S]\nk=v\n[T]\nx=y" : "[T]\nx=y\n[S]\nk=w");
-    stop.store(true);
-    for (std::thread& t : readers)
-        t.join();
+    readers.clear();
     EXPECT_EQ(wrong.load(), 0);
 }

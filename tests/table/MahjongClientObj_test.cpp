@@ -1,5 +1,6 @@
 #include "table/MahjongClientObj.h"
 
+#include "BackgroundLoop.h"
 #include "game_fixture.h"
 #include "host/display/desktop.h"
 #include "host/gdi/bitmap.h"
@@ -446,36 +447,35 @@ class MahjongClientObjConcurrency : public MahjongClientObjTest { };
 TEST_F(MahjongClientObjConcurrency, DealAgainstRenderingAndLayout)
 {
     Shuffle();
-    std::atomic<bool> stop { false };
-    std::thread render([&] {
-        HDC screen = GetDC(nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bm = CreateCompatibleBitmap(screen, 1024, 768);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc, bm);
-        while (!stop) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bm = CreateCompatibleBitmap(screen, 1024, 768);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bm);
+    {
+        CBackgroundLoop render([&] {
             CAnimLock lock(&Table());
             Table().Tick(31);
             m_pGame->DrawPlayers(dc);
             m_pGame->DrawTable(dc);
+        });
+        Bytes f = Frame(GAMEMSG_DEAL, { { 0, 0 }, { 4, 5 }, { 8, 14 } }, 12 + 56);
+        for (int i = 0; i < 14; ++i)
+            Put(f, 12 + 4 * i, OwnCodes()[i]);
+        ASSERT_TRUE(m_pGame->StartDeal(Msg(f)));
+        // A bounded number of layouts, each leaving the lock free for a while, as the pump does.
+        for (int i = 0; i < 200 && m_pGame->IsDealing(); ++i) {
+            Player(0)->LayOutHand(FALSE, FALSE);
+            POINT pt { 500, 700 };
+            static_cast<void>(Player(0)->HitTestHand(&pt));
+            static_cast<void>(m_pGame->GetRemainingCount(0x111));
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
-        SelectObject(dc, old);
-        DeleteObject(bm);
-        DeleteDC(dc);
-    });
-    Bytes f = Frame(GAMEMSG_DEAL, { { 0, 0 }, { 4, 5 }, { 8, 14 } }, 12 + 56);
-    for (int i = 0; i < 14; ++i)
-        Put(f, 12 + 4 * i, OwnCodes()[i]);
-    ASSERT_TRUE(m_pGame->StartDeal(Msg(f)));
-    while (m_pGame->IsDealing()) {
-        Player(0)->LayOutHand(FALSE, FALSE);
-        POINT pt { 500, 700 };
-        static_cast<void>(Player(0)->HitTestHand(&pt));
-        static_cast<void>(m_pGame->GetRemainingCount(0x111));
+        m_pGame->JoinDealWorker();
     }
-    m_pGame->JoinDealWorker();
-    stop = true;
-    render.join();
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
     EXPECT_EQ(Player(0)->GetHandCount(), 14);
     RunOut(31);
     TakePosted();

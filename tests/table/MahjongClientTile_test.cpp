@@ -8,6 +8,7 @@
 #include "host/sys/module.h"
 #include "host/user/paint.h"
 #include "rules/MahJongObj.h"
+#include "BackgroundLoop.h"
 #include "table_fixture.h"
 
 #include <gtest/gtest.h>
@@ -532,15 +533,12 @@ TEST_F(MahjongClientTileConcurrency, RenderStepsAgainstLayoutAndHitTests)
         tiles.push_back(std::make_unique<CMahjongClientTile>(nullptr));
         OwnHandTile(*tiles[i], 0x111 + 0x10 * i, 100 + 40 * i);
     }
-    std::atomic<bool> stop { false };
-    std::thread render([&] {
-        Canvas c(400, 300, 0);
-        while (!stop) {
-            CAnimLock lock(&Table());
-            Table().Tick(7);
-            for (auto& t : tiles)
-                t->Paint(c.m_hdc);
-        }
+    Canvas c(400, 300, 0);
+    CBackgroundLoop render([&] {
+        CAnimLock lock(&Table());
+        Table().Tick(7);
+        for (auto& t : tiles)
+            t->Paint(c.m_hdc);
     });
     for (int round = 0; round < 200; ++round) {
         CMahjongClientTile& t = *tiles[round % 4];
@@ -567,8 +565,7 @@ TEST_F(MahjongClientTileConcurrency, RenderStepsAgainstLayoutAndHitTests)
         int x = 0, y = 0;
         t.GetPos(&x, &y);
     }
-    stop = true;
-    render.join();
+    render.Stop();
     for (auto& t : tiles)
         t->CancelMove();
     TakePosted();

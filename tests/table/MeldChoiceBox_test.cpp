@@ -8,6 +8,7 @@
 #include "host/user/paint.h"
 #include "rules/MahJongObj.h"
 #include "table/MahjongClientTile.h"
+#include "BackgroundLoop.h"
 #include "table_fixture.h"
 
 #include <gtest/gtest.h>
@@ -328,15 +329,12 @@ TEST_F(MeldChoiceBoxConcurrency, PlatesChangeWhileTheRenderThreadDrawsThem)
     const MeldInfo melds[2]
         = { Meld(MELD_PUNG, { 0x131, 0x132, 0x133 }), Meld(MELD_CONCEALED_KONG, { 0x211, 0x212, 0x213, 0x214 }) };
     CMeldChoiceBox::ShowPlates(plates, melds, 2);
-    std::atomic<bool> stop { false };
-    std::thread render([&] {
-        Surface canvas(1024, 768, RGB(0, 80, 0));
-        while (!stop) {
-            CAnimLock lock(&Table());
-            for (CMeldChoiceBox* p : plates)
-                if (p->m_bVisible)
-                    p->Draw(canvas.hdc);
-        }
+    Surface canvas(1024, 768, RGB(0, 80, 0));
+    CBackgroundLoop render([&] {
+        CAnimLock lock(&Table());
+        for (CMeldChoiceBox* p : plates)
+            if (p->m_bVisible)
+                p->Draw(canvas.hdc);
     });
     for (int i = 0; i < 200; ++i) {
         CMeldChoiceBox::ShowPlates(plates, melds + (i & 1), 1);
@@ -346,8 +344,7 @@ TEST_F(MeldChoiceBoxConcurrency, PlatesChangeWhileTheRenderThreadDrawsThem)
         plates[1]->SetVisible(i % 3 == 0);
         plates[0]->ApplyTheme();
     }
-    stop = true;
-    render.join();
+    render.Stop();
     for (CMeldChoiceBox* p : plates)
         delete p;
 }
