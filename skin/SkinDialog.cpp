@@ -65,7 +65,8 @@ HRGN Cut(HRGN src, const RECT& cell, int dx, int dy)
     return part;
 }
 
-// A skin value: the dialog's own section's, else (ownFirst or not) the common section's.
+// A skin value: the dialog's own section's when ownFirst asks for it, else (or when it is empty)
+// the common section's.
 bool ReadSkinText(LPCSTR section, LPCSTR key, bool ownFirst, char* out)
 {
     out[0] = 0;
