@@ -4,6 +4,7 @@
 #include "host/gdi/text.h"
 #include "host/user/sysinfo.h"
 #include "odctrl/ODCtrl.h"
+#include "odctrl/ODThemeMgr.h"
 #include "platform/LogFile.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ IMPLEMENT_DYNAMIC(CODComboBox, CODNcMgrWnd)
 COLORREF CODComboBox::s_crBk = GetSysColor(COLOR_WINDOW);
 int CODComboBox::s_nImageDropBtnIn = 0;
 int CODComboBox::s_nImageDropBtnOut = 0;
-
 
 namespace {
 
@@ -254,6 +254,28 @@ void CODComboBox::ReadThemeValues(COLORREF* bk, int* imageIn, int* imageOut)
     *bk = ODGetColor("ODComboBox", "ColorBk", *bk);
     *imageIn = static_cast<int>(ODGetColor("ODComboBox", "ImageDropBtnIn", static_cast<COLORREF>(*imageIn)));
     *imageOut = static_cast<int>(ODGetColor("ODComboBox", "ImageDropBtnOut", static_cast<COLORREF>(*imageOut)));
+}
+
+BOOL CODComboBox::CheckTheme(CString* pFailed)
+{
+    CODThemeMgr& mgr = ODThemeMgr();
+    const char* failed = mgr.GetFailedFile();
+    for (const char* key : { "ImageDropBtnIn", "ImageDropBtnOut" }) {
+        if (*failed)
+            break;
+        const int number = static_cast<int>(mgr.GetColor("ODComboBox", key, 0));
+        if (HBITMAP picture = DropPicture(number)) {
+            DeleteObject(picture);
+            continue;
+        }
+        failed = number && *mgr.GetLibraryFile() ? mgr.GetLibraryFile() : mgr.GetSkinFile();
+        theLog.Printf("【CODComboBox::CheckTheme】no picture %d for [ODComboBox] %s in %s", number, key, failed);
+    }
+    if (!*failed)
+        return TRUE;
+    if (pFailed)
+        *pFailed = failed;
+    return FALSE;
 }
 
 void CODComboBox::ApplyTheme() { ApplyThemeValues(s_crBk, s_nImageDropBtnIn, s_nImageDropBtnOut); }

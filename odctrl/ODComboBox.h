@@ -83,6 +83,9 @@ public:
 
     static void LoadTheme();
     virtual void ApplyTheme();
+    // Whether the loaded skin gives the drop button its pictures; else FALSE with the file at
+    // fault: the skin INI (no section, no picture number) or the resource library (no picture).
+    static BOOL CheckTheme(CString* pFailed);
 
     // "ColorBk", "ImageDropBtnIn" and "ImageDropBtnOut" of section "ODComboBox".
     static COLORREF s_crBk;

@@ -84,24 +84,33 @@ int CODThemeMgr::Init(const char* path, int mode)
         return 0;
     Free();
     m_nMode = mode;
+    m_strPath = path;
+    m_strLibrary.clear();
+    m_strFailed.clear();
     if (mode != 0) {
-        if (!m_skinIni.LoadFile(path, 0, nullptr, 0))
+        if (!m_skinIni.LoadFile(path, 0, nullptr, 0)) {
+            // The library runs on its defaults; the caller may still refuse the skin.
+            m_strFailed = path;
             StopBox("无法找到配置文件，初始化自绘控件类库失败！");
+        }
         char name[256];
         m_skinIni.GetString("Resource", "ResFile", "ODCtrlRes.dll", name, sizeof name);
-        std::string library = name;
+        m_strLibrary = name;
         if (!LastBackslash(name))
             if (const char* slash = LastBackslash(path))
-                library = std::string(path, static_cast<size_t>(slash - path + 1)) + name;
-        m_hResLib = LoadLibrary(library.c_str());
+                m_strLibrary = std::string(path, static_cast<size_t>(slash - path + 1)) + name;
+        m_hResLib = LoadLibrary(m_strLibrary.c_str());
         if (!m_hResLib) {
-            theLog.Printf("【CODThemeMgr::Init】the resource library %s could not be loaded", library.c_str());
+            theLog.Printf("【CODThemeMgr::Init】the resource library %s could not be loaded", m_strLibrary.c_str());
+            if (m_strFailed.empty())
+                m_strFailed = m_strLibrary;
             StopBox("无法找到资源文件，初始化自绘控件类库失败！");
             return 0;
         }
         return 1;
     }
     if (!m_packFile.Open(path, 0)) {
+        m_strFailed = path;
         char text[MAX_PATH + 64];
         _snprintf(text, sizeof text, "无法找到资源包%s，初始化自绘控件类库失败", path);
         StopBox(text);
@@ -111,12 +120,15 @@ int CODThemeMgr::Init(const char* path, int mode)
     void* extra = nullptr;
     int size = 0, extraSize = 0;
     if (!m_packFile.Find("ZKTheme.ini", &data, &size, &extra, &extraSize)) {
+        m_strFailed = path;
         StopBox("无法在资源包中找到配置文件，初始化自绘控件类库失败！");
         return 0;
     }
     const int result = m_skinIni.LoadBuffer(data, size, 0, nullptr);
     delete[] static_cast<BYTE*>(data);
     delete[] static_cast<BYTE*>(extra);
+    if (!result)
+        m_strFailed = path;
     return result;
 }
 

@@ -7,6 +7,8 @@
 #include "odctrl/ODIniStore.h"
 #include "odctrl/ODPackFile.h"
 
+#include <string>
+
 class CODImage;
 
 class CODThemeMgr {
@@ -29,6 +31,12 @@ public:
 
     int GetMode() const { return m_nMode; }
     HMODULE GetResourceLibrary() const { return m_hResLib; }
+    // What the last Init could not load: the skin INI, its resource library or the package;
+    // empty when it loaded whole.
+    const char* GetFailedFile() const { return m_strFailed.c_str(); }
+    // The file the skin's values come from (mode 1) and the resource library it named.
+    const char* GetSkinFile() const { return m_strPath.c_str(); }
+    const char* GetLibraryFile() const { return m_strLibrary.c_str(); }
 
 protected:
     // A package entry's data (delete[] it), its extra block dropped; null in mode 1 or when missing.
@@ -38,6 +46,9 @@ protected:
     CODIniStore m_skinIni;
     int m_nMode;
     HMODULE m_hResLib;
+    std::string m_strPath;
+    std::string m_strLibrary;
+    std::string m_strFailed;
 };
 
 class CODThemeWnd : public CWnd {

@@ -158,22 +158,35 @@ BOOL DecodeLaunchParams(const BYTE* data, size_t size, LaunchParams& lp)
     return TRUE;
 }
 
-BOOL ParseLaunchParams() { return ParseLaunchParams(__argc, __argv); }
+BOOL ParseLaunchParams(CString* pWhy) { return ParseLaunchParams(__argc, __argv, pWhy); }
 
-BOOL ParseLaunchParams(int argc, const char* const* argv)
+namespace {
+
+BOOL Refuse(CString* pWhy, const CString& why)
 {
+    theLog.Printf("【ParseLaunchParams】%s", static_cast<LPCSTR>(why));
+    if (pWhy)
+        *pWhy = why;
+    return FALSE;
+}
+
+} // namespace
+
+BOOL ParseLaunchParams(int argc, const char* const* argv, CString* pWhy)
+{
+    CString why;
     if (!argv)
-        return FALSE;
+        return Refuse(pWhy, "no command line");
     LaunchParams lp;
     if (argc == 14 || argc == 15) {
         for (int i = 1; i < argc; ++i)
             if (!argv[i])
-                return FALSE;
+                return Refuse(pWhy, "no command line");
         // A seat below 1 would index the seat tables at -1; numbers that wrap would be worse.
         const char* bad = "";
         if (!ParseNumbers(argv, argc, lp, &bad)) {
-            theLog.Printf("【ParseLaunchParams】bad %s on the command line", bad);
-            return FALSE;
+            why.Format("bad %s on the command line", bad);
+            return Refuse(pWhy, why);
         }
         CopyField(lp.szUserName, argv[2]);
         CopyField(lp.szNickName, argv[3]);
@@ -188,31 +201,45 @@ BOOL ParseLaunchParams(int argc, const char* const* argv)
         g_launchParams = lp;
         return TRUE;
     }
-    if (argc != 2 || !argv[1])
-        return FALSE;
+    if (argc != 2 || !argv[1]) {
+        why.Format("%d launch arguments: the hall gives 13 or 14, or the name of its launch block", argc - 1);
+        return Refuse(pWhy, why);
+    }
+    if (argv[1][0] == '-') {
+        why.Format("%s is no option: the client takes only the hall's launch arguments", argv[1]);
+        return Refuse(pWhy, why);
+    }
     HANDLE hMap = OpenFileMapping(FILE_MAP_READ, FALSE, argv[1]);
     if (!hMap) {
-        theLog.Printf("【ParseLaunchParams】OpenFileMapping failed, error %u", static_cast<unsigned>(GetLastError()));
-        return FALSE;
+        why.Format("no launch block named %s (error %u)", argv[1], static_cast<unsigned>(GetLastError()));
+        return Refuse(pWhy, why);
     }
     const BYTE* view = static_cast<const BYTE*>(MapViewOfFile(hMap, FILE_MAP_READ, 0, 0, kSize));
     if (!view) {
-        theLog.Printf("【ParseLaunchParams】MapViewOfFile failed, error %u", static_cast<unsigned>(GetLastError()));
+        why.Format("the launch block %s cannot be read (error %u)", argv[1], static_cast<unsigned>(GetLastError()));
         CloseHandle(hMap);
-        return FALSE;
+        return Refuse(pWhy, why);
     }
     DecodeLaunchParams(view, kSize, lp);
     UnmapViewOfFile(view);
     CloseHandle(hMap);
     if (lp.nSeat < 1 || lp.nSeat > kMaxSeat) {
-        theLog.Printf("【ParseLaunchParams】bad seat %d in the shared block", lp.nSeat);
-        return FALSE;
+        why.Format("bad seat %d in the launch block", lp.nSeat);
+        return Refuse(pWhy, why);
     }
-    if (lp.wServerPort == 0) {
-        theLog.Printf("【ParseLaunchParams】bad server port 0 in the shared block");
-        return FALSE;
-    }
+    if (lp.wServerPort == 0)
+        return Refuse(pWhy, "bad server port 0 in the launch block");
     lp.nSeat -= 1;
     g_launchParams = lp;
     return TRUE;
+}
+
+const char* LaunchUsage()
+{
+    return "usage: tavk SEAT USER NICKNAME LOGIN1 VALUE LOGIN2 HOST PORT RESERVED CHATHOST CHATPORT CHAT3 CHAT4 "
+           "[MODE]\n"
+           "   or: tavk BLOCK\n"
+           "The game hall starts the client so: SEAT 1 to 4 plays that seat and 5 to 8 watches seat SEAT - 4,\n"
+           "HOST and PORT name the game server, BLOCK names the hall's shared launch block.\n"
+           "./run.sh plays the hall, with the local table server when it is given no arguments.\n";
 }

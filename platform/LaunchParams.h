@@ -2,6 +2,7 @@
 // block in named shared memory. The block crosses processes, so its layout is fixed.
 #pragma once
 
+#include "host/base/cstring.h"
 #include "host/base/types.h"
 
 #include <cstddef>
@@ -56,7 +57,9 @@ BOOL DecodeLaunchParams(const BYTE* data, size_t size, LaunchParams& lp);
 extern LaunchParams g_launchParams;
 
 // From the process's command line: 14 or 15 entries counting the program name, or two, the
-// second naming the shared block. FALSE (the record unchanged) for any other count, a block
-// that does not open or is short, or a seat below 1.
-BOOL ParseLaunchParams();
-BOOL ParseLaunchParams(int argc, const char* const* argv);
+// second naming the shared block. FALSE (the record unchanged, the reason in the log and in
+// *pWhy) for any other count, a block that does not open or is short, or a seat below 1.
+BOOL ParseLaunchParams(CString* pWhy = nullptr);
+BOOL ParseLaunchParams(int argc, const char* const* argv, CString* pWhy = nullptr);
+// The command line's forms, for a person who started the client by hand (ASCII lines).
+const char* LaunchUsage();

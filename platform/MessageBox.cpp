@@ -1,9 +1,8 @@
 #include "platform/MessageBox.h"
 
-#include "host/base/codepage.h"
-#include "host/display/desktop.h"
 #include "host/sys/module.h"
 #include "host/user/afxwin.h"
+#include "host/user/msgbox.h"
 #include "host/user/window.h"
 #include "platform/LogFile.h"
 
@@ -29,54 +28,15 @@ std::string LoadText(UINT id)
     return std::string(buf, static_cast<size_t>(n));
 }
 
-// The box's caption and text in the log and, in UTF-8, on standard error.
-void WriteOut(LPCSTR text)
-{
-    const std::string line = host::MessageBoxCaption() + ": " + (text ? text : "");
-    theLog.Printf("【MessageBox】%s", line.c_str());
-    std::string utf8;
-    host::GbkToUtf8(line, utf8, true);
-    std::fprintf(stderr, "%s\n", utf8.c_str());
-    std::fflush(stderr);
-}
-
 int Fallback(LPCSTR text, UINT type)
 {
-    WriteOut(text);
+    host::WriteBoxOut(host::MessageBoxCaption().c_str(), text);
     return DefaultBoxAnswer(type);
 }
 
-// The answer a box gets at once: its default button's, as when its countdown runs out.
-int UnseenAnswer(UINT type)
-{
-    static const int kResults[6][3] = {
-        { IDOK, 0, 0 },
-        { IDOK, IDCANCEL, 0 },
-        { IDABORT, IDRETRY, IDIGNORE },
-        { IDYES, IDNO, IDCANCEL },
-        { IDYES, IDNO, 0 },
-        { IDRETRY, IDCANCEL, 0 },
-    };
-    const UINT set = type & MB_TYPEMASK;
-    if (set > 5)
-        return IDOK;
-    const UINT def = (type & MB_DEFMASK) >> 8;
-    return def < 3 && kResults[set][def] ? kResults[set][def] : kResults[set][0];
-}
-
-// Nobody sees a box without a display a person can see: its text is written out, and it ends
-// as its countdown ends, or at once with its default answer where it has none or where there
-// is no main window yet (a failed start-up then ends at once).
 bool AnsweredUnseen(LPCSTR text, UINT type, int timeout, int* answer)
 {
-    if (host::display::DisplaySeen())
-        return false;
-    WriteOut(text);
-    CWnd* main = AfxGetMainWnd();
-    if (timeout > 0 && main && main->m_hWnd && IsWindow(main->m_hWnd))
-        return false;
-    *answer = UnseenAnswer(type);
-    return true;
+    return host::AnsweredUnseen(host::MessageBoxCaption().c_str(), text, type, timeout, answer);
 }
 
 int Box(LPCSTR text, UINT id, UINT type, int timeout)

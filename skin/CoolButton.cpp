@@ -48,13 +48,8 @@ CCoolButton::~CCoolButton()
 
 BOOL CCoolButton::PreTranslateMessage(MSG* pMsg) { return CButton::PreTranslateMessage(pMsg); }
 
-BOOL CCoolButton::AttachSkin(
-    CWnd* parent, int id, LPCSTR section, LPCSTR key, int hoverSound, int clickSound, BOOL subclass)
+CString CCoolButton::SkinPicture(LPCSTR section, LPCSTR key, BOOL* pb5Cells)
 {
-    if (subclass && (!parent || !SubclassDlgItem(static_cast<UINT>(id), parent)))
-        return FALSE;
-    if (!::IsWindow(m_hWnd))
-        return FALSE;
     char value[260] = {};
     ::GetPrivateProfileString(section, key, "", value, sizeof value, g_skinPaths.szSkinIni);
     if (!value[0])
@@ -62,15 +57,26 @@ BOOL CCoolButton::AttachSkin(
     if (!value[0])
         std::strcpy(value, "dlgbutton.bmp");
     const char* file = value;
-    m_b5Cells = FALSE;
+    *pb5Cells = FALSE;
     if (const char* comma = std::strchr(value, ',')) {
-        m_b5Cells = TRUE;
+        *pb5Cells = TRUE;
         file = comma + 1;
         while (*file == ' ' || *file == '\t')
             ++file;
     }
     CString path(g_skinPaths.szSkinFolder);
     path += file;
+    return path;
+}
+
+BOOL CCoolButton::AttachSkin(
+    CWnd* parent, int id, LPCSTR section, LPCSTR key, int hoverSound, int clickSound, BOOL subclass)
+{
+    if (subclass && (!parent || !SubclassDlgItem(static_cast<UINT>(id), parent)))
+        return FALSE;
+    if (!::IsWindow(m_hWnd))
+        return FALSE;
+    const CString path = SkinPicture(section, key, &m_b5Cells);
     m_bmp.DeleteObject();
     m_bmp.LoadFile(path, TRUE, 0, 0);
 

@@ -23,6 +23,9 @@ public:
 
     // TRUE when a strip was loaded; a strip that cannot be loaded leaves the button zero-sized.
     BOOL AttachSkin(CWnd* parent, int id, LPCSTR section, LPCSTR key, int hoverSound, int clickSound, BOOL subclass);
+    // The picture file the skin gives a button of that key in that dialog section, and whether it
+    // is the five-cell form.
+    static CString SkinPicture(LPCSTR section, LPCSTR key, BOOL* pb5Cells);
     BOOL IsMouseOver();
     BOOL IsLButtonDown();
     void UpdateState();

@@ -4,6 +4,7 @@
 #include "host/user/sysinfo.h"
 #include "platform/LogFile.h"
 #include "platform/SkinPaths.h"
+#include "skin/CoolButton.h"
 #include "skin/GdiHelpers.h"
 
 #include <cstdio>
@@ -64,6 +65,33 @@ HRGN Cut(HRGN src, const RECT& cell, int dx, int dy)
     return part;
 }
 
+// A skin value: the dialog's own section's when ownFirst asks for it, else (or when it is empty)
+// the common section's.
+bool ReadSkinText(LPCSTR section, LPCSTR key, bool ownFirst, char* out)
+{
+    out[0] = 0;
+    if (ownFirst)
+        GetPrivateProfileString(section, key, "", out, 260, g_skinPaths.szSkinIni);
+    if (!out[0])
+        GetPrivateProfileString(kCommon, key, "", out, 260, g_skinPaths.szSkinIni);
+    return out[0] != 0;
+}
+
+// The active background's picture name: the dialog's own, else the common one, else the
+// built-in name.
+void BackgroundName(LPCSTR section, char* out)
+{
+    if (!ReadSkinText(section, "backgrdbmp", true, out))
+        std::strcpy(out, "dialogBK.jpg");
+}
+
+// The picture file of a caption button, empty when the skin names none.
+std::string CaptionButtonFile(LPCSTR section, LPCSTR key)
+{
+    char value[260];
+    return ReadSkinText(section, key, true, value) ? std::string(g_skinPaths.szSkinFolder) + value : std::string();
+}
+
 } // namespace
 
 // --- region cache ----------------------------------------------------------------------------
@@ -96,24 +124,50 @@ int SkinRegionCache::Count()
     return static_cast<int>(Cache().size());
 }
 
+// --- the skin's check -----------------------------------------------------------------------
+
+BOOL CheckDialogSkin(LPCSTR name, const LPCSTR* keys, int nKeys, CString* pFailed)
+{
+    char section[256];
+    std::snprintf(section, sizeof section, "ZKDLG_%s", name ? name : "");
+    // Each picture and whether the skin names it (else a built-in name stands in).
+    std::vector<std::pair<std::string, bool>> pictures;
+    char value[260];
+    const bool named = ReadSkinText(section, "backgrdbmp", true, value);
+    BackgroundName(section, value);
+    pictures.emplace_back(std::string(g_skinPaths.szSkinFolder) + value, named);
+    pictures.emplace_back(CaptionButtonFile(section, "titleclose"), true);
+    for (int i = 0; i < nKeys; ++i) {
+        BOOL five = FALSE;
+        pictures.emplace_back(static_cast<LPCSTR>(CCoolButton::SkinPicture(section, keys[i], &five)),
+            ReadSkinText(section, keys[i], true, value));
+    }
+    for (const auto& [file, byName] : pictures) {
+        CZKBitmap picture;
+        if (!file.empty() && picture.LoadFile(file.c_str()))
+            continue;
+        const char* failed = byName && !file.empty() ? file.c_str() : g_skinPaths.szSkinIni;
+        theLog.Printf("【CheckDialogSkin】[%s] has no picture %s: %s", section, file.c_str(), failed);
+        if (pFailed)
+            *pFailed = failed;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // --- caption buttons -------------------------------------------------------------------------
 
 BOOL CSysButtonSet::AddButton(UINT nCmd, LPCSTR section, LPCSTR key, CSkinDialog*, int, int, int nHitCode)
 {
     if (m_nCount >= 15)
         return FALSE;
-    char value[260] = "";
-    GetPrivateProfileString(section, key, "", value, sizeof value, g_skinPaths.szSkinIni);
-    if (!value[0])
-        GetPrivateProfileString(kCommon, key, "", value, sizeof value, g_skinPaths.szSkinIni);
-    if (!value[0])
+    const std::string path = CaptionButtonFile(section, key);
+    if (path.empty())
         return FALSE;
-    char path[MAX_PATH * 2];
-    std::snprintf(path, sizeof path, "%s%s", g_skinPaths.szSkinFolder, value);
     SysButtonEntry& e = m_Buttons[m_nCount];
     e.bmp.DeleteObject();
-    if (!e.bmp.LoadFile(path)) {
-        theLog.Printf("【CSysButtonSet::AddButton】cannot load %s", path);
+    if (!e.bmp.LoadFile(path.c_str())) {
+        theLog.Printf("【CSysButtonSet::AddButton】cannot load %s", path.c_str());
         return FALSE;
     }
     SIZE sz {};
@@ -348,12 +402,7 @@ void CSkinDialog::GetClientArea(RECT* out) const
 
 bool CSkinDialog::ReadText(LPCSTR key, bool ownFirst, char* out) const
 {
-    out[0] = 0;
-    if (ownFirst)
-        GetPrivateProfileString(m_szSkinSection, key, "", out, 260, g_skinPaths.szSkinIni);
-    if (!out[0])
-        GetPrivateProfileString(kCommon, key, "", out, 260, g_skinPaths.szSkinIni);
-    return out[0] != 0;
+    return ReadSkinText(m_szSkinSection, key, ownFirst, out);
 }
 
 int CSkinDialog::ReadInt(LPCSTR key, int def) const
@@ -377,8 +426,7 @@ int CSkinDialog::OnCreate(LPCREATESTRUCT lpCreateStruct)
     char value[260];
     char path[MAX_PATH * 2];
     // Active background: own, then common, then the built-in name; required.
-    if (!ReadText("backgrdbmp", true, value))
-        std::strcpy(value, "dialogBK.jpg");
+    BackgroundName(m_szSkinSection, value);
     std::string activeName = value;
     std::snprintf(path, sizeof path, "%s%s", g_skinPaths.szSkinFolder, value);
     m_bmpActive.DeleteObject();

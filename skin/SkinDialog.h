@@ -63,6 +63,12 @@ public:
     static int Count();
 };
 
+// Whether the dialog skin gives a skinned dialog of that name (its section "ZKDLG_<name>", then
+// the common one) what it is made from: its background, its close button and a picture for each
+// of its push buttons of these keys. Else FALSE with the file at fault: the picture, or the skin
+// file when it names none.
+BOOL CheckDialogSkin(LPCSTR name, const LPCSTR* keys, int nKeys, CString* pFailed);
+
 class CSkinDialog : public CDialog {
     DECLARE_MESSAGE_MAP()
 public:

@@ -149,6 +149,9 @@ public:
     virtual void ShowAtLayout(int nKind, CWnd* pWnd);
     // The settings dialog, modal on the frame, over a copy of the settings: IDOK or IDCANCEL.
     virtual int RunSettingsDialog(CMainFrame* pFrame, UserSettings* pSettings);
+    // Whether the dialog skin gives the game windows' skinned dialogs what they are made from;
+    // else FALSE with the file at fault. Asked by the start-up, before the connection.
+    virtual BOOL CheckDialogSkin(CString* pFailed) { return (void)pFailed, TRUE; }
 
 protected:
     ~IGameWindows() = default;

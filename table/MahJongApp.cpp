@@ -1,5 +1,6 @@
 #include "table/MahJongApp.h"
 
+#include "host/base/codepage.h"
 #include "host/base/time.h"
 #include "host/gdi/bitmap.h"
 #include "host/gdi/blit.h"
@@ -8,7 +9,9 @@
 #include "host/sys/file.h"
 #include "host/sys/registry.h"
 #include "host/user/sysinfo.h"
+#include "odctrl/ODComboBox.h"
 #include "odctrl/ODCtrl.h"
+#include "odctrl/ODThemeMgr.h"
 #include "platform/LangRsc.h"
 #include "platform/LaunchParams.h"
 #include "platform/LogFile.h"
@@ -23,13 +26,16 @@
 #include "skin/DlgMsgBox.h"
 #include "skin/GdiHelpers.h"
 #include "skin/ImageDecoder.h"
+#include "skin/SkinDialog.h"
 #include "skin/SocketWindows.h"
+#include "table/GameWindows.h"
 #include "table/MainFrame.h"
 #include "table/SoundEffectManager.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -127,13 +133,18 @@ BOOL CMahJongApp::StartUp()
         return FALSE;
     InstallSkinMessageBoxes();
     InstallSkinSocketWindows();
+    if (!CheckDialogSkins())
+        return FALSE;
 
     LPCSTR oldProfile = m_pszProfileName;
     m_pszProfileName = "Share";
     CString platform = GetProfileString("", "Path");
     m_pszProfileName = oldProfile;
-    if (!ODInitialize(platform + "\\odctrls\\TAVK_skn.ini", 1)) {
-        ReportUnloadableFile(platform + "\\odctrls\\TAVK_skn.ini");
+    // The skin the library could not load whole, and one without what the game windows' owner-draw
+    // controls draw with, end start-up: the library alone would run on its defaults.
+    CString failed;
+    if (!ODInitialize(platform + "\\odctrls\\TAVK_skn.ini", 1) || !CODComboBox::CheckTheme(&failed)) {
+        ReportUnloadableFile(failed.IsEmpty() ? ODThemeMgr().GetFailedFile() : static_cast<LPCSTR>(failed));
         return FALSE;
     }
 
@@ -187,15 +198,43 @@ void CMahJongApp::ReportUnloadableFile(LPCSTR pszFile)
     ShowMessageBox(text, MB_ICONHAND, 10);
 }
 
+void CMahJongApp::ReportBadLaunch(LPCSTR pszWhy)
+{
+    // Whoever started the client by hand reads why on the terminal, with the forms it takes.
+    std::string why;
+    host::GbkToUtf8(pszWhy ? pszWhy : "", why, true);
+    std::fprintf(stderr, "TAVK: %s\n%s", why.c_str(), LaunchUsage());
+    std::fflush(stderr);
+    ShowMessageBoxId(IDS_BAD_LAUNCH, MB_ICONHAND, 10);
+}
+
 BOOL CMahJongApp::CheckFanOrderFile()
 {
-    // No file is the built-in order; a file that is there must give one.
-    if (GetFileAttributes(".\\fans.dat") == INVALID_FILE_ATTRIBUTES)
-        return TRUE;
+    // The judge of every hand reads it: a missing file ends the table at its first hand.
     CMahJongJudge judge(0);
-    if (judge.Init())
+    if (GetFileAttributes(".\\fans.dat") != INVALID_FILE_ATTRIBUTES && judge.Init())
         return TRUE;
     ReportUnloadableFile(".\\fans.dat");
+    return FALSE;
+}
+
+BOOL CMahJongApp::CheckDialogSkins()
+{
+    // The boxes, with every button set a box may show, the wait dialog and the about dialog.
+    std::vector<LPCSTR> boxButtons;
+    for (UINT type = 0; type <= MB_RETRYCANCEL; ++type) {
+        const MsgBoxButtons set = MsgBoxButtonSet(type);
+        for (int i = 0; i < set.nButtons; ++i)
+            if (std::find(boxButtons.begin(), boxButtons.end(), set.szKey[i]) == boxButtons.end())
+                boxButtons.push_back(set.szKey[i]);
+    }
+    const LPCSTR cancel[] = { "IDCANCEL" }, ok[] = { "IDOK" };
+    CString failed;
+    if (CheckDialogSkin("MsgBox", boxButtons.data(), static_cast<int>(boxButtons.size()), &failed)
+        && CheckDialogSkin("Wait", cancel, 1, &failed) && CheckDialogSkin("About", ok, 1, &failed)
+        && GetGameWindows()->CheckDialogSkin(&failed))
+        return TRUE;
+    ReportUnloadableFile(failed);
     return FALSE;
 }
 
@@ -210,15 +249,17 @@ BOOL CMahJongApp::CheckSoundSet()
 
 BOOL CMahJongApp::ParseCommandLine()
 {
-    if (__argc < 2 || !ParseLaunchParams()) {
-        ShowMessageBoxId(IDS_BAD_LAUNCH, MB_ICONHAND, 10);
+    CString why;
+    if (__argc < 2 || !ParseLaunchParams(&why)) {
+        ReportBadLaunch(__argc < 2 ? CString("no launch arguments") : why);
         return FALSE;
     }
     LaunchParams& lp = g_launchParams;
     // Four players and four onlookers: any other seat is refused before the server sees a login.
     if (lp.nSeat > 7 || lp.nSeat < 0) {
-        theLog.Printf("【CMahJongApp::ParseCommandLine】launch seat %d: the table has seats 1 to 8", lp.nSeat + 1);
-        ShowMessageBoxId(IDS_BAD_LAUNCH, MB_ICONHAND, 10);
+        why.Format("launch seat %d: the table has seats 1 to 8", lp.nSeat + 1);
+        theLog.Printf("【CMahJongApp::ParseCommandLine】%s", static_cast<LPCSTR>(why));
+        ReportBadLaunch(why);
         return FALSE;
     }
     lp.nSeat += 1;

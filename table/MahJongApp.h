@@ -43,8 +43,13 @@ public:
     BOOL ParseCommandLine();
     // Start-up's box for a file the table cannot load, naming it.
     void ReportUnloadableFile(LPCSTR pszFile);
-    // The fan-order file beside the program, when there is one, gives an order.
+    // Start-up's box for launch arguments it cannot take, with the reason and the usage on
+    // standard error.
+    void ReportBadLaunch(LPCSTR pszWhy);
+    // The fan-order file beside the program is there and gives the judge its order.
     BOOL CheckFanOrderFile();
+    // The dialog skin gives every skinned dialog of the client what it is made from.
+    BOOL CheckDialogSkins();
     // The sound set every other set falls back to loads.
     BOOL CheckSoundSet();
     void GetWindowSize(int& cx, int& cy);

@@ -8,9 +8,9 @@
 #include <dirent.h>
 #include <ftw.h>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 class TempWorkDir {
 public:
@@ -22,11 +22,12 @@ public:
         char tmpl[] = "/tmp/tavk_obj_XXXXXX";
         if (mkdtemp(tmpl) && chdir(tmpl) == 0)
             m_path = tmpl;
+        m_oldLog = theLog.GetFileName();
         theLog.SetFileName((m_path + "/Mahjong.log").c_str());
     }
     ~TempWorkDir()
     {
-        theLog.SetFileName(nullptr);
+        theLog.SetFileName(m_oldLog.c_str());
         if (!m_old.empty() && chdir(m_old.c_str()) != 0)
             std::perror("chdir");
         if (!m_path.empty())
@@ -81,5 +82,6 @@ public:
 private:
     static int Remove(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
     std::string m_old;
+    std::string m_oldLog;
     std::string m_path;
 };

@@ -10,7 +10,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export TAVK_DISPLAY=headless SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TAVK_PORT=0
 export ZEKORA_CONFIG_DIR=$work/config
-setsid "$root/scripts/play.sh" "$build" >"$work/out" 2>&1 &
+# The build folder as the script takes it, its program folder made of links: the client writes
+# its log in the folder it starts in, here, and not into the player's log beside the program.
+mkdir -p "$work/build/bin"
+for f in "$build"/bin/*; do
+  [ "${f##*/}" = Mahjong.log ] || ln -s "$f" "$work/build/bin/"
+done
+ln -s "$build/platform" "$work/build/platform"
+setsid "$root/scripts/play.sh" "$work/build" >"$work/out" 2>&1 &
 script=$!
 
 fail() {

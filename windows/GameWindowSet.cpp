@@ -1,10 +1,13 @@
 #include "windows/GameWindowSet.h"
 
+#include "skin/SkinDialog.h"
 #include "table/MahJongApp.h"
 #include "table/ModalRun.h"
 #include "windows/DlgExit.h"
 #include "windows/Item.h"
 #include "windows/TilePickerDlg.h"
+
+#include <vector>
 
 CWnd* CGameWindowSet::Create(int nKind, CMainFrame* pFrame)
 {
@@ -40,6 +43,21 @@ CWnd* CGameWindowSet::Create(int nKind, CMainFrame* pFrame)
     default:
         return nullptr;
     }
+}
+
+BOOL CGameWindowSet::CheckDialogSkin(CString* pFailed)
+{
+    // The skinned dialogs of the game windows with the push buttons they take from the skin.
+    struct Dialog {
+        LPCSTR name;
+        std::vector<LPCSTR> buttons;
+    };
+    const Dialog dialogs[] = { { "CallSetup", {} }, { "Charge", { "IDOK" } }, { "Config", { "IDOK", "IDCANCEL" } },
+        { "exit", { "IDCTRUSTEXIT", "IDCANCEL" } } };
+    for (const Dialog& d : dialogs)
+        if (!::CheckDialogSkin(d.name, d.buttons.data(), static_cast<int>(d.buttons.size()), pFailed))
+            return FALSE;
+    return TRUE;
 }
 
 void CGameWindowSet::Destroy(int nKind, CWnd* pWnd)

@@ -32,6 +32,7 @@ public:
     void Dismiss(int nKind, CWnd* pItemWnd) override;
     void EnableItemOk(int nKind, CWnd* pItemWnd, BOOL bEnable) override;
     void ShowAtLayout(int nKind, CWnd* pWnd) override;
+    BOOL CheckDialogSkin(CString* pFailed) override;
 
     // GAMEWND_PHRASE: the voice-phrase picker, CThemeSoundWnd (ThemeSoundWnd.cpp).
     CWnd* CreatePhrase(CMainFrame* pFrame);

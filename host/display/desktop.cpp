@@ -409,10 +409,16 @@ bool OpenDisplay()
         d.uiThread = user::UiQueue()->threadId;
         const char* want = std::getenv("TAVK_DISPLAY");
         const std::string name = want && *want ? want : "sdl";
-        std::unique_ptr<Backend> sdl = name == "sdl" ? MakeSdlBackend(want && *want) : nullptr;
+        const char* screen = std::getenv("TAVK_SCREEN");
+        // A setting the program does not understand is refused, not taken for another.
+        SIZE asked {};
+        if (name != "sdl" && name != "headless")
+            d.openError = "TAVK_DISPLAY=" + name + " is no display: use sdl (the default) or headless";
+        else if (screen && *screen)
+            gdi::ParseScreenSize(screen, &asked, &d.openError);
+        std::unique_ptr<Backend> sdl = name == "sdl" && d.openError.empty() ? MakeSdlBackend(want && *want) : nullptr;
         SIZE usable { 0, 0 };
         const bool known = sdl && sdl->UsableArea(&usable);
-        const char* screen = std::getenv("TAVK_SCREEN");
         const SIZE s = gdi::ChooseScreenSize(screen, known ? &usable : nullptr);
         gdi::SetScreenSize(s);
         if (known)
@@ -428,9 +434,11 @@ bool OpenDisplay()
             } else {
                 d.openError
                     = "cannot open a display: " + sdl->Error() + "; set TAVK_DISPLAY=headless to run without one";
-                std::fprintf(stderr, "TAVK: %s\n", d.openError.c_str());
-                host::HostLog("【Display::Open】%s", d.openError.c_str());
             }
+        }
+        if (!d.openError.empty()) {
+            std::fprintf(stderr, "TAVK: %s\n", d.openError.c_str());
+            host::HostLog("【Display::Open】%s", d.openError.c_str());
         }
         if (!d.backend) {
             d.backend = std::make_unique<HeadlessBackend>();

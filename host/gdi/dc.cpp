@@ -13,13 +13,33 @@ namespace {
 std::atomic<int64_t> g_chosenScreen { 0 }; // width << 32 | height; 0 until the display chose
 } // namespace
 
+bool ParseScreenSize(const char* screen, SIZE* size, std::string* why)
+{
+    int w = 0, h = 0, end = 0;
+    const std::string text = screen ? screen : "";
+    if (std::sscanf(text.c_str(), "%5dx%5d%n", &w, &h, &end) != 2 || static_cast<size_t>(end) != text.size()
+        || text.find_first_of(" +-") != std::string::npos) {
+        *why = "TAVK_SCREEN=" + text + " is no size: give it as WIDTHxHEIGHT, for example 1024x768";
+        return false;
+    }
+    if (w < 800 || h < 600) {
+        *why = "TAVK_SCREEN=" + text + " is smaller than the table's smaller layout: it needs at least 800x600";
+        return false;
+    }
+    if (w > 8192 || h > 8192) {
+        *why = "TAVK_SCREEN=" + text + " is larger than 8192x8192";
+        return false;
+    }
+    *size = SIZE { w, h };
+    return true;
+}
+
 SIZE ChooseScreenSize(const char* screen, const SIZE* usable)
 {
-    if (screen) {
-        int w = 0, h = 0;
-        if (std::sscanf(screen, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 8192 && h <= 8192)
-            return { w, h };
-    }
+    SIZE chosen {};
+    std::string why;
+    if (screen && ParseScreenSize(screen, &chosen, &why))
+        return chosen;
     if (usable && (usable->cx < 1024 || usable->cy < 768))
         return { 800, 600 };
     return { 1024, 768 };

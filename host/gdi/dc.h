@@ -93,6 +93,9 @@ SIZE ScreenSize();
 // TAVK_SCREEN's size when screen names a valid one; else 1024 x 768 when the usable area of the
 // host's display holds a window that size (or is not known), 800 x 600 when it does not.
 SIZE ChooseScreenSize(const char* screen, const SIZE* usable);
+// A TAVK_SCREEN value: "WxH" in whole pixels, no smaller than the table's smaller layout, 800 x
+// 600, and at most 8192 either way. False, with the reason, for anything else.
+bool ParseScreenSize(const char* screen, SIZE* size, std::string* why);
 // The display's choice, made once at start-up before any window exists.
 void SetScreenSize(SIZE size);
 // A context drawing on a 32-bit surface that its owner keeps (a window's, the desktop's).

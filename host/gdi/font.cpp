@@ -441,6 +441,22 @@ int GetFontObject(HGDIOBJ object, int size, LPVOID out)
     return n;
 }
 
+bool CjkFontsUsable(std::string* why)
+{
+    Engine& e = TheEngine();
+    std::lock_guard<std::mutex> guard(e.lock);
+    for (const char* family : { kCjkFamily, kKaiFamily }) {
+        // A face fontconfig finds by a near name may lack every Chinese character.
+        const FaceData* face = OpenFace(e, family, false, false);
+        if (face && FT_Get_Char_Index(face->face, U'\u4E2D') && FT_Get_Char_Index(face->face, U'\u9EBB'))
+            continue;
+        *why = std::string("no usable CJK font: fontconfig finds no font with Chinese characters for \"") + family
+            + "\"; install the packages fonts-wqy-zenhei and fonts-arphic-ukai (scripts/setup.sh does)";
+        return false;
+    }
+    return true;
+}
+
 size_t GlyphCacheEntries(HGDIOBJ font)
 {
     auto f = LookupHandleAs<Font>(font, HandleKind::GdiFont);

@@ -90,6 +90,10 @@ std::string FontFamilyForTest(HFONT font);
 
 namespace host::gdi {
 
+// Whether the faces the program's Chinese texts are drawn with have Chinese characters; else
+// false with a line that names the font packages.
+bool CjkFontsUsable(std::string* why);
+
 // For tests: the glyphs a font's cache holds, and whether two fonts share one cache.
 size_t GlyphCacheEntries(HGDIOBJ font);
 bool SameGlyphCache(HGDIOBJ a, HGDIOBJ b);

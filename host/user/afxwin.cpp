@@ -2,7 +2,9 @@
 
 #include "host/user/commctrl.h"
 
+#include "host/base/hostlog.h"
 #include "host/display/desktop.h"
+#include "host/gdi/font.h"
 #include "host/sys/file.h"
 #include "host/sys/module.h"
 #include "host/user/sysinfo.h"
@@ -827,6 +829,12 @@ int AfxWinMain()
     // first window; without it the program does not start.
     if (!host::display::OpenDisplay())
         return 1;
+    // Without its fonts every text of the table would be missing.
+    if (std::string why; !host::gdi::CjkFontsUsable(&why)) {
+        std::fprintf(stderr, "TAVK: %s\n", why.c_str());
+        host::HostLog("【AfxWinMain】%s", why.c_str());
+        return 1;
+    }
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
             app->m_pMainWnd->DestroyWindow();

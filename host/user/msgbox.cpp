@@ -1,5 +1,8 @@
 #include "host/user/msgbox.h"
 
+#include "host/base/codepage.h"
+#include "host/base/hostlog.h"
+#include "host/display/desktop.h"
 #include "host/gdi/font.h"
 #include "host/gdi/text.h"
 #include "host/sys/file.h"
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -174,6 +178,8 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 int host::MessageBoxCountdown(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, int nSeconds)
 {
     using host::user::DialogItem;
+    if (int answer = 0; AnsweredUnseen(lpCaption, lpText, uType, nSeconds, &answer))
+        return answer;
     const char* text = lpText ? lpText : "";
     const std::vector<Button> buttons = ButtonsOf(uType);
 
@@ -243,6 +249,28 @@ int host::AfxMessageBoxCountdown(LPCSTR lpszText, UINT nType, int nSeconds)
 }
 
 std::string host::MessageBoxCaption() { return ApplicationName(); }
+
+void host::WriteBoxOut(LPCSTR lpCaption, LPCSTR lpText)
+{
+    const std::string line = std::string(lpCaption ? lpCaption : "") + ": " + (lpText ? lpText : "");
+    HostLog("【MessageBox】%s", line.c_str());
+    std::string utf8;
+    GbkToUtf8(line, utf8, true);
+    std::fprintf(stderr, "%s\n", utf8.c_str());
+    std::fflush(stderr);
+}
+
+bool host::AnsweredUnseen(LPCSTR lpCaption, LPCSTR lpText, UINT uType, int nSeconds, int* pAnswer)
+{
+    if (display::DisplaySeen())
+        return false;
+    WriteBoxOut(lpCaption, lpText);
+    CWnd* main = AfxGetMainWnd();
+    if (nSeconds > 0 && main && main->m_hWnd && IsWindow(main->m_hWnd))
+        return false;
+    *pAnswer = DefaultButtonOf(uType);
+    return true;
+}
 
 void host::SetMessageBoxShownHook(MessageBoxShownFn fn) { s_pfnShown.store(fn); }
 

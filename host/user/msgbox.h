@@ -45,6 +45,15 @@ int AfxMessageBoxCountdown(LPCSTR lpszText, UINT nType, int nSeconds);
 // The caption AfxMessageBox gives its boxes: the application's name.
 std::string MessageBoxCaption();
 
+// Every box of the program, whichever layer opens it, follows one rule where nobody can see the
+// screen (host::display::DisplaySeen): its caption and text go to standard error and the log,
+// and it ends by itself, as its countdown ends when it has one and the main window is up, else
+// at once with its default button's answer (a start-up that failed then ends at once). True,
+// with the answer, when the box ended at once; false when it is to run.
+bool AnsweredUnseen(LPCSTR lpCaption, LPCSTR lpText, UINT uType, int nSeconds, int* pAnswer);
+// The box's caption and text on standard error (UTF-8) and in the log.
+void WriteBoxOut(LPCSTR lpCaption, LPCSTR lpText);
+
 // Tests see every box once it is up and its modal loop runs (the hook may press a button);
 // null removes the hook.
 typedef void (*MessageBoxShownFn)(HWND box);

@@ -30,8 +30,9 @@ TEST(DesktopSize, ChosenFromTheUsableAreaUnlessTheScreenIsSet)
         { nullptr, true, { 1024, 767 }, { 800, 600 } },
         { nullptr, true, { 1023, 900 }, { 800, 600 } },
         { nullptr, false, {}, { 1024, 768 } },
-        { "640x480", true, { 1000, 740 }, { 640, 480 } },
+        { "800x600", true, { 1280, 1024 }, { 800, 600 } },
         { "1024x768", true, { 1000, 740 }, { 1024, 768 } },
+        { "640x480", true, { 1280, 1024 }, { 1024, 768 } }, // smaller than the table: the display refuses it
         { "huge", true, { 1000, 740 }, { 800, 600 } },
         { "0x600", true, { 1280, 1024 }, { 1024, 768 } },
     };
@@ -99,6 +100,44 @@ TEST(DisplayOpenDeathTest, ADisplayThatCannotOpenSaysWhyAndHowToRunWithoutOne)
         EXPECT_EXIT(OpenOnADriverThatShowsNothing(driver), testing::ExitedWithCode(1),
             std::string("cannot open a display: .*") + driver + ".*; set TAVK_DISPLAY=headless to run without one")
             << driver;
+}
+
+void OpenWith(const char* display, const char* screen)
+{
+    setenv("TAVK_DISPLAY", display, 1);
+    if (screen)
+        setenv("TAVK_SCREEN", screen, 1);
+    else
+        unsetenv("TAVK_SCREEN");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::_Exit(host::display::OpenDisplay() ? 0 : 1);
+}
+
+// A setting the program does not take is refused with a line that says what it takes, and the
+// display does not open (the program then ends); it used to run on something else.
+TEST(DisplayOpenDeathTest, SettingsItDoesNotTakeAreRefusedWithALine)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* display;
+        const char* screen;
+        int code;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "SDL", nullptr, 1, "TAVK: TAVK_DISPLAY=SDL is no display: use sdl \\(the default\\) or headless" },
+        { "x11", "1024x768", 1, "TAVK_DISPLAY=x11 is no display: use sdl" },
+        { "headless", "640x480", 1,
+            "TAVK: TAVK_SCREEN=640x480 is smaller than the table's smaller layout: it needs at least 800x600" },
+        { "headless", "800x599", 1, "TAVK_SCREEN=800x599 is smaller" },
+        { "headless", "1024", 1, "TAVK: TAVK_SCREEN=1024 is no size: give it as WIDTHxHEIGHT" },
+        { "headless", "1024x768 ", 1, "TAVK_SCREEN=1024x768  is no size" },
+        { "headless", "9000x768", 1, "TAVK_SCREEN=9000x768 is larger than 8192x8192" },
+        { "headless", "800x600", 0, "" }, { "sdl", "", 0, "" }, // an empty size: the usable area's
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(OpenWith(c.display, c.screen), testing::ExitedWithCode(c.code), c.line)
+            << c.display << " " << (c.screen ? c.screen : "-");
 }
 
 std::string ClipboardText()

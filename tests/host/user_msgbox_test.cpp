@@ -4,6 +4,7 @@
 
 #include "user_fixture.h"
 
+#include "host/user/afxwin.h"
 #include "host/user/button.h"
 #include "host/user/controls.h"
 #include "host/user/icon.h"
@@ -60,11 +61,14 @@ protected:
     void SetUp() override
     {
         UserTest::SetUp();
+        // As on a screen a person sees: the box runs until the hook answers it.
+        host::display::SetDisplaySeenForTest(1);
         host::SetMessageBoxShownHook(&OnShown);
     }
     void TearDown() override
     {
         host::SetMessageBoxShownHook(nullptr);
+        host::display::SetDisplaySeenForTest(-1);
         g_answer = nullptr;
         UserTest::TearDown();
     }
@@ -196,3 +200,54 @@ TEST_F(MessageBoxTest, TheOwnerIsDisabledWhileTheBoxRuns)
 }
 
 } // namespace
+
+// Where nobody can see the screen the system's box (the owner-draw library's and the resource
+// check's boxes among its callers) is written out, caption and text on standard error in UTF-8,
+// and ends by itself: at once with its default button's answer while there is no main window,
+// by its countdown once there is one. Without the rule it waited for a press nobody could make.
+TEST_F(MessageBoxTest, WhereNobodySeesItTheBoxIsWrittenOutAndEndsByItself)
+{
+    host::display::SetDisplaySeenForTest(0);
+    bool shown = false;
+    // A person's press would be the other button: a box that runs answers wrong.
+    g_answer = [&](HWND box) {
+        shown = true;
+        SendMessage(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+    };
+    struct Case {
+        UINT type;
+        int seconds;
+        int answer;
+    };
+    const Case cases[] = { { MB_OK | MB_ICONSTOP, 0, IDOK }, { MB_YESNO | MB_DEFBUTTON2, 0, IDNO },
+        { MB_YESNO | MB_DEFBUTTON2, 10, IDNO }, { MB_YESNOCANCEL | MB_DEFBUTTON3, 0, IDCANCEL } };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(host::MessageBoxCountdown(nullptr, "无法找到配置文件", "TAVK", c.type, c.seconds), c.answer)
+            << c.type;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"TAVK: 无法找到配置文件")), std::string::npos) << err;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AfxMessageBox("无法找到资源文件", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(reinterpret_cast<const char*>(u8"无法找到资源文件")),
+        std::string::npos);
+    EXPECT_FALSE(shown);
+
+    // Once the program's window is up a box that counts down runs, and its countdown ends it.
+    CWinApp app;
+    CWnd main;
+    main.Attach(CreateWindowEx(0, "TestWnd", "main", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr));
+    app.m_pMainWnd = &main;
+    g_answer = [&](HWND) {
+        shown = true;
+        host::display::AdvanceClock(3000);
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host::AfxMessageBoxCountdown("leave?", MB_YESNO | MB_DEFBUTTON2, 3), IDNO);
+    EXPECT_EQ(AfxMessageBox("no countdown", MB_YESNO), IDYES);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(shown);
+    app.m_pMainWnd = nullptr;
+    main.DestroyWindow();
+}

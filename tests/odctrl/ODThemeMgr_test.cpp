@@ -4,6 +4,7 @@
 #include "host/base/handle.h"
 #include "host/picture_writers.h"
 #include "od_fixture.h"
+#include "odctrl/ODComboBox.h"
 #include "odctrl/ODCtrl.h"
 #include "odctrl/ODImage.h"
 #include "skin/GdiHelpers.h"
@@ -213,6 +214,8 @@ TEST_F(ODThemeTest, MissingFilesShowTheirBoxes)
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0], "无法找到配置文件，初始化自绘控件类库失败！");
     EXPECT_EQ(g_vCalls.size(), 18u);
+    // The start-up asks which file it could not load.
+    EXPECT_STREQ(ODThemeMgr().GetFailedFile(), "skin\\none.ini");
     ODUninitialize();
 
     // no resource file: its box, and the start fails without running the loaders
@@ -238,6 +241,35 @@ TEST_F(ODThemeTest, MissingFilesShowTheirBoxes)
     EXPECT_EQ(Boxes()[1], "无法在资源包中找到配置文件，初始化自绘控件类库失败！");
 }
 
+// What the game windows' owner-draw control (the combo box) takes from the skin, checked at
+// start-up: its section's drop-button pictures, found in the resource library; else the file at
+// fault.
+TEST_F(ODThemeTest, TheComboBoxsCheckNamesTheFileThatLacksItsPictures)
+{
+    const struct {
+        const char* what;
+        const char* ini; // null: no skin file
+        const char* failed; // "": the check passes
+    } cases[] = {
+        { "the section and the pictures", "[ODComboBox]\nImageDropBtnIn=102\nImageDropBtnOut=101\n", "" },
+        { "no skin file", nullptr, "skin\\none.ini" },
+        { "no section", "garbage\n", "skin\\skin.ini" },
+        { "no number for a picture", "[ODComboBox]\nImageDropBtnIn=102\n", "skin\\skin.ini" },
+        { "a number the library lacks", "[ODComboBox]\nImageDropBtnIn=102\nImageDropBtnOut=4321\n",
+            "skin\\ODCtrlRes.dll" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.ini)
+            WriteIni(c.ini);
+        ASSERT_TRUE(ODInitialize(c.ini ? "skin\\skin.ini" : "skin\\none.ini", 1));
+        CString failed = "untouched";
+        EXPECT_EQ(CODComboBox::CheckTheme(&failed), !*c.failed);
+        EXPECT_STREQ(failed, *c.failed ? c.failed : "untouched");
+        ODUninitialize();
+    }
+}
+
 TEST_F(ODThemeTest, ResFileWithAndWithoutABackslash)
 {
     ASSERT_TRUE(TempFolder::MakeDir(m_tmp / "elsewhere"));
@@ -260,6 +292,7 @@ TEST_F(ODThemeTest, ResFileWithAndWithoutABackslash)
         WriteIni(c.ini);
         EXPECT_EQ(ODInitialize("skin\\skin.ini", 1), c.result);
         EXPECT_EQ(Boxes().size(), c.result ? 0u : 1u);
+        EXPECT_STREQ(ODThemeMgr().GetFailedFile(), c.result ? "" : "skin\\pictures.dll");
         if (c.result) {
             HBITMAP bmp = ODLoadBitmap(110, "ZKImage");
             EXPECT_NE(bmp, nullptr);

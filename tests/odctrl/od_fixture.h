@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fuzz/PackBuilder.h"
+#include "host/display/desktop.h"
 #include "host/temp_folder.h"
 #include "host/user/button.h"
 #include "host/user/msgbox.h"
@@ -58,12 +59,15 @@ protected:
         skin_test::WindowTest::SetUp();
         ASSERT_TRUE(m_tmp.Ok());
         Boxes().clear();
+        // The boxes run as on a screen, where the hook answers them.
+        host::display::SetDisplaySeenForTest(1);
         host::SetMessageBoxShownHook(&AnswerBox);
     }
     void TearDown() override
     {
         ODUninitialize();
         host::SetMessageBoxShownHook(nullptr);
+        host::display::SetDisplaySeenForTest(-1);
         skin_test::WindowTest::TearDown();
     }
     testing_host::TempFolder m_tmp;

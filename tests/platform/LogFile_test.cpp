@@ -23,11 +23,12 @@ protected:
         close(fd);
         m_path = tmpl;
         std::remove(m_path.c_str());
+        m_strOldLog = theLog.GetFileName();
         theLog.SetFileName(m_path.c_str());
     }
     void TearDown() override
     {
-        theLog.SetFileName(nullptr);
+        theLog.SetFileName(m_strOldLog.c_str());
         std::remove(m_path.c_str());
     }
     std::vector<std::string> Lines()
@@ -47,6 +48,7 @@ protected:
         return ss.str();
     }
     std::string m_path;
+    std::string m_strOldLog;
 };
 
 const std::regex kHeader(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}:\d{3} \d{4,}:\d{4,}\])");

@@ -1,5 +1,6 @@
 #include "host/base/cstring.h"
 #include "host/base/error.h"
+#include "host/display/desktop.h"
 #include "host/sys/cmdline.h"
 #include "host/sys/module.h"
 #include "host/sys/path.h"
@@ -177,10 +178,12 @@ void AnswerShownBox(HWND box)
 TEST_F(ResourceCheckTest, WithoutACatcherTheSystemBoxShowsTheText)
 {
     SetResourceCheckBox(nullptr);
+    host::display::SetDisplaySeenForTest(1);
     host::SetMessageBoxShownHook(&AnswerShownBox);
     s_strShown.clear();
     EXPECT_FALSE(CheckResourceDll("TAVK"));
     host::SetMessageBoxShownHook(nullptr);
+    host::display::SetDisplaySeenForTest(-1);
     EXPECT_EQ(s_strShown, "tavk: TAVK_Res.dll not found !");
 }
 

@@ -63,11 +63,12 @@ protected:
         m_hLib = LoadLibrary(testing_platform::ResDll().c_str());
         AfxSetResourceHandle(m_hLib);
         unlink(kLog);
+        m_strOldLog = theLog.GetFileName();
         theLog.SetFileName(kLog);
     }
     void TearDown() override
     {
-        theLog.SetFileName("Mahjong.log");
+        theLog.SetFileName(m_strOldLog.c_str());
         unlink(kLog);
         AfxSetResourceHandle(nullptr);
         if (m_hLib)
@@ -93,6 +94,7 @@ protected:
     // One log per process: ctest runs the tests of this suite side by side in one folder.
     const std::string m_strLog = "zksocket_filter_" + std::to_string(getpid()) + ".log";
     const char* const kLog = m_strLog.c_str();
+    std::string m_strOldLog;
     HMODULE m_hLib = nullptr;
     CMessageBoxRecorder boxes;
     TestSocket sock;

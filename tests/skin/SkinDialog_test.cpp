@@ -9,6 +9,7 @@
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
 #include "host/sys/module.h"
+#include "host/sys/profile.h"
 #include "host/user/controls.h"
 #include "host/user/sysinfo.h"
 #include "platform/LogFile.h"
@@ -478,3 +479,36 @@ TEST_F(SkinDialogTest, DefaultSkinPicture)
 }
 
 } // namespace
+
+// What the start-up checks of the dialog skin before it connects: each dialog's background, its
+// close button and its push buttons' pictures, resolved as the dialog resolves them; the file at
+// fault is the picture, or the skin file where it names none.
+TEST_F(SkinDialogTest, TheSkinsCheckNamesThePictureOrTheSkinFileThatFails)
+{
+    const std::string ini = m_dir + "/test.thm";
+    WritePrivateProfileString("ZKDLG_Buttons", "IDOK", "close.bmp", ini.c_str());
+    WritePrivateProfileString("ZKDLG_Buttons", "IDCANCEL", "gone.bmp", ini.c_str());
+    WritePrivateProfileString("ZKDLG_NoBack", "backgrdbmp", "gone.bmp", ini.c_str());
+    struct Case {
+        const char* name;
+        std::vector<LPCSTR> keys;
+        std::string failed; // empty: the check passes
+    };
+    const Case cases[] = {
+        { "Test", {}, "" }, { "Upper", {}, "" }, { "Buttons", { "IDOK" }, "" },
+        { "NoClose", {}, m_dir + "/missing.bmp" }, { "NoBack", {}, m_dir + "/gone.bmp" },
+        { "Buttons", { "IDOK", "IDCANCEL" }, m_dir + "/gone.bmp" },
+        { "Buttons", { "IDYES" }, ini }, // no picture named, and none of the built-in name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CString failed = "untouched";
+        EXPECT_EQ(CheckDialogSkin(c.name, c.keys.data(), static_cast<int>(c.keys.size()), &failed), c.failed.empty());
+        EXPECT_STREQ(failed, c.failed.empty() ? "untouched" : c.failed.c_str());
+    }
+    // A skin of one line of garbage names no background.
+    std::ofstream(ini, std::ios::trunc) << "garbage\n";
+    CString failed;
+    EXPECT_FALSE(CheckDialogSkin("Test", nullptr, 0, &failed));
+    EXPECT_STREQ(failed, ini.c_str());
+}

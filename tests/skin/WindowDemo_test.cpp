@@ -12,10 +12,12 @@
 
 namespace {
 
-// Runs the demo with the given environment; its exit status and what it printed.
+// Runs the demo with the given environment in a folder of its own, where it writes its log; its
+// exit status and what it printed.
 int RunDemo(const std::string& env, std::string* output)
 {
-    std::string cmd = "env " + env + " " TAVK_WINDOW_DEMO " 2>&1";
+    testing_host::TempFolder here;
+    std::string cmd = "cd '" + here.Path() + "' && env " + env + " " TAVK_WINDOW_DEMO " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
         return -1;

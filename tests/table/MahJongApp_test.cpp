@@ -32,15 +32,17 @@ TEST_F(StartupTest, ABadLaunchShowsItsTextAndMakesNoWindow)
     EXPECT_FALSE(m_pApp->m_bStarted);
 }
 
-// A theme picture, a fan-order file or a sound set that cannot be loaded ends start-up before the
-// connection, with a box that names the file. The program folder's theme is linked into a folder
-// of the test's, whose TAVK.ini, fans.dat and sound set list are the case's.
+// A theme picture, a fan-order file (a missing one too: the judge of every hand needs it) or a
+// sound set that cannot be loaded ends start-up before the connection, with a box that names the
+// file. The program folder's theme is linked into a folder of the test's, whose TAVK.ini, fans.dat
+// and sound set list are the case's.
 TEST_F(StartupTest, AnUnloadableThemeOrFanOrderFileEndsStartUpBeforeConnectingWithItsName)
 {
+    static const char kNone[] = "<none>";
     struct Case {
         const char* what;
         const char* theme; // TAVK.ini's theme
-        const char* fans; // fans.dat, or null for the program folder's
+        const char* fans; // fans.dat, null for the program folder's, kNone for none
         const char* sounds; // the set list sound/sound00.ini, "" for none, null for the program folder's
         const char* named; // in the box's text
     };
@@ -48,6 +50,8 @@ TEST_F(StartupTest, AnUnloadableThemeOrFanOrderFileEndsStartUpBeforeConnectingWi
         { "a theme without its pictures", "gone", nullptr, nullptr, "gone\\Lmainback.bmp" },
         { "a theme with its pictures and no layout file", "nolayout", nullptr, nullptr, ".\\nolayout.thm" },
         { "a fan-order file that gives no order", "default", "not a fan tree\n", nullptr, ".\\fans.dat" },
+        { "an empty fan-order file", "default", "", nullptr, ".\\fans.dat" },
+        { "no fan-order file", "default", kNone, nullptr, ".\\fans.dat" },
         { "no sound set", "default", nullptr, "", ".\\sound\\sound00.ini" },
         { "a sound set naming a file it does not have", "default", nullptr,
             "[config]\nname=x\n[02-000]\nSound=tile_000.wav\nSound0=tile_000.wav, gone.wav\n",
@@ -70,10 +74,11 @@ TEST_F(StartupTest, AnUnloadableThemeOrFanOrderFileEndsStartUpBeforeConnectingWi
             ASSERT_EQ(0, symlink((startup_test::BinFolder() + "/default").c_str(), (dir + "/" + c.theme).c_str()));
         }
         std::ofstream(dir + "/TAVK.ini") << "[theme]\ntheme=" << c.theme << "\n";
-        if (c.fans)
-            std::ofstream(dir + "/fans.dat") << c.fans;
-        else
+        if (!c.fans) {
             ASSERT_EQ(0, symlink((startup_test::BinFolder() + "/fans.dat").c_str(), (dir + "/fans.dat").c_str()));
+        } else if (c.fans != kNone) {
+            std::ofstream(dir + "/fans.dat") << c.fans;
+        }
         ASSERT_EQ(0, chdir(dir.c_str()));
         const auto boxes = StartEndingBeforeConnecting();
         ASSERT_EQ(1u, boxes.size()) << Log();
@@ -84,8 +89,10 @@ TEST_F(StartupTest, AnUnloadableThemeOrFanOrderFileEndsStartUpBeforeConnectingWi
     }
 }
 
-// A platform folder without the owner-draw skin ends start-up before the connection: the
-// library says what it misses in the system's boxes, then a box names the skin.
+// An owner-draw skin or resource library that is missing or broken ends start-up before the
+// connection, on a screen a person sees: the library says what it misses in the system's boxes,
+// then a box names the file. A missing or broken skin used to leave the library on its defaults
+// and the client went on; a missing library was named as the skin.
 std::vector<std::string> s_vSystemBoxes;
 void AnswerSystemBox(HWND box)
 {
@@ -97,21 +104,50 @@ void AnswerSystemBox(HWND box)
     SendMessage(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
 }
 
-TEST_F(StartupTest, AMissingOwnerDrawSkinEndsStartUpBeforeConnectingWithItsName)
+TEST_F(StartupTest, AMissingOrBrokenOwnerDrawSkinEndsStartUpBeforeConnectingWithItsName)
 {
-    s_vSystemBoxes.clear();
+    const std::string noSkin = "无法找到配置文件，初始化自绘控件类库失败！";
+    const std::string noLibrary = "无法找到资源文件，初始化自绘控件类库失败！";
+    struct Case {
+        const char* what;
+        const char* skin; // null: none; "": the build's
+        bool library;
+        std::vector<std::string> systemBoxes;
+        const char* named;
+    };
+    const Case cases[] = {
+        { "no skin and no library", nullptr, false, { noSkin, noLibrary }, "\\odctrls\\TAVK_skn.ini" },
+        { "no skin", nullptr, true, { noSkin }, "\\odctrls\\TAVK_skn.ini" },
+        { "a skin of one line of garbage", "garbage\n", true, {}, "\\odctrls\\TAVK_skn.ini" },
+        { "a skin without the combo box's pictures", "[Resource]\nResFile=ODCtrlRes.dll\n[ODComboBox]\nColorBk=0\n",
+            true, {}, "\\odctrls\\TAVK_skn.ini" },
+        { "no library", "", false, { noLibrary }, "\\odctrls\\ODCtrlRes.dll" },
+    };
+    host::display::SetDisplaySeenForTest(1);
     host::SetMessageBoxShownHook(&AnswerSystemBox);
-    ASSERT_EQ(0, mkdir((m_strDir + "/platform").c_str(), 0755));
-    startup_test::SetShareValue("Path", host::ToWindowsPath(m_strDir + "/platform"));
-    const auto boxes = StartEndingBeforeConnecting();
-    ASSERT_EQ(1u, boxes.size()) << Log();
-    EXPECT_NE(std::string::npos, boxes[0].text.find("\\odctrls\\TAVK_skn.ini")) << boxes[0].text;
+    const std::string built = startup_test::BinFolder() + "/../platform/odctrls/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_vSystemBoxes.clear();
+        const std::string platform = m_strDir + "/platform", skins = platform + "/odctrls";
+        ASSERT_EQ(0, std::system(("rm -rf '" + platform + "' && mkdir -p '" + skins + "'").c_str()));
+        if (c.skin && *c.skin) {
+            std::ofstream(skins + "/TAVK_skn.ini") << c.skin;
+        } else if (c.skin) {
+            ASSERT_EQ(0, symlink((built + "TAVK_skn.ini").c_str(), (skins + "/TAVK_skn.ini").c_str()));
+        }
+        if (c.library) {
+            ASSERT_EQ(0, symlink((built + "ODCtrlRes.dll").c_str(), (skins + "/ODCtrlRes.dll").c_str()));
+        }
+        startup_test::SetShareValue("Path", host::ToWindowsPath(platform));
+        const auto boxes = StartEndingBeforeConnecting();
+        EXPECT_EQ(c.systemBoxes, s_vSystemBoxes);
+        ASSERT_EQ(1u, boxes.size()) << Log();
+        EXPECT_NE(std::string::npos, boxes[0].text.find(c.named)) << boxes[0].text;
+        EndApp();
+    }
     host::SetMessageBoxShownHook(nullptr);
-    // The skin file and the library's resource file, each missing.
-    ASSERT_EQ(2u, s_vSystemBoxes.size());
-    EXPECT_EQ("无法找到配置文件，初始化自绘控件类库失败！", s_vSystemBoxes[0]);
-    EXPECT_EQ("无法找到资源文件，初始化自绘控件类库失败！", s_vSystemBoxes[1]);
-    EndApp();
+    host::display::SetDisplaySeenForTest(-1);
 }
 
 // Seats 9 and above (8 and above after the hall's count) are refused with the launch text

@@ -2,6 +2,7 @@
 // display come from the test launcher's environment, the platform folder from the hall.
 #include "table/GameMsg.h"
 #include "table/GameMsgRecords.h"
+#include "table/program_folder.h"
 #include "testserver/program.h"
 #include "testserver/xvfb.h"
 #include "tools/tablesrv/TableRecords.h"
@@ -44,23 +45,34 @@ std::vector<std::string> HallArguments(int seat, uint16_t port)
         "127.0.0.1", "0", "-", "0" };
 }
 
+// The program in a program folder of the test's, with a registry of its own into which the hall
+// wrote the platform folder. The program's log stays in that folder.
 class TavkProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(m_folder.Ok());
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd))
             m_strOldCwd = cwd;
-        ASSERT_EQ(0, chdir(BinFolder().c_str()));
-        testing_ts::Program hall((BinFolder() + "/tavk_hall").c_str(), { BinFolder() + "/../platform" });
+        const char* config = std::getenv("ZEKORA_CONFIG_DIR");
+        m_strOldConfig = config ? config : "";
+        setenv("ZEKORA_CONFIG_DIR", m_folder.Config().c_str(), 1);
+        ASSERT_EQ(0, chdir(m_folder.Bin().c_str()));
+        testing_ts::Program hall((BinFolder() + "/tavk_hall").c_str(), { m_folder.Platform() });
         ASSERT_EQ(0, hall.Wait(10000)) << hall.Errors();
     }
     void TearDown() override
     {
+        setenv("ZEKORA_CONFIG_DIR", m_strOldConfig.c_str(), 1);
         if (chdir(m_strOldCwd.c_str()) != 0)
             std::perror("chdir");
     }
+    std::string Tavk() const { return m_folder.Bin() + "/tavk"; }
+
+    testing_ts::ProgramFolder m_folder { BinFolder() };
     std::string m_strOldCwd;
+    std::string m_strOldConfig;
 };
 
 // It logs in and sends the start-up message once its window is up.
@@ -74,7 +86,7 @@ TEST_F(TavkProgramTest, LogsInAndSendsTheStartUpMessage)
         .ExpectFrame(520, nullptr, "start-up message")
         .Mark("ready");
     server.Start();
-    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+    testing_ts::Program tavk(Tavk().c_str(), HallArguments(1, server.Port()));
     EXPECT_TRUE(server.WaitReached("ready", 30000)) << server.Report() << tavk.Errors();
 }
 
@@ -85,7 +97,7 @@ TEST_F(TavkProgramTest, AFailedStartExitsWithOne)
     ScriptedServer server;
     server.Timeout(30000).Mark("connected");
     server.Start();
-    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(9, server.Port()));
+    testing_ts::Program tavk(Tavk().c_str(), HallArguments(9, server.Port()));
     EXPECT_EQ(1, tavk.Wait(30000)) << tavk.Errors();
     EXPECT_FALSE(server.WaitReached("connected", 100)) << server.Report();
 }
@@ -112,7 +124,7 @@ TEST_F(TavkProgramTest, ATerminationSignalEndsItCleanly)
             .Mark("ready")
             .ExpectClose("the client's close");
         server.Start();
-        testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+        testing_ts::Program tavk(Tavk().c_str(), HallArguments(1, server.Port()));
         ASSERT_TRUE(server.WaitReached("ready", 30000)) << server.Report() << tavk.Errors();
         tavk.Signal(c.sig);
         EXPECT_EQ(0, tavk.Wait(5000)) << tavk.Errors();
@@ -125,13 +137,142 @@ TEST_F(TavkProgramTest, ATerminationSignalEndsItCleanly)
 // the program ends at once.
 TEST_F(TavkProgramTest, ABadLaunchOnTheHeadlessDisplayEndsAtOnceWithItsBoxOnStandardError)
 {
-    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), { "bogus" });
+    testing_ts::Program tavk(Tavk().c_str(), { "bogus" });
     const int rc = tavk.Wait(5000);
     EXPECT_NE(0, rc);
     EXPECT_NE(-1, rc) << "still running";
     const std::string errors = tavk.Errors();
     EXPECT_NE(std::string::npos, errors.find(reinterpret_cast<const char*>(u8"启动参数错误，请从游戏大厅进入游戏！")))
         << errors;
+}
+
+// A start-up that fails ends the program with status 1 within this limit of its start (an
+// unseen box answers at once); the sanitizers' builds start slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kFailedStartEndsWithinMs = 10000;
+#else
+constexpr int kFailedStartEndsWithinMs = 2000;
+#endif
+
+// A start that must fail: the program, started with these arguments (the hall's for seat 1 by
+// default) against a table server of its own, ends within the limit with status 1 and no login
+// reaches the server. What it wrote to standard error.
+std::string FailedStart(const std::string& tavk, std::vector<std::string> args = {})
+{
+    ScriptedServer server;
+    server.Timeout(30000).Mark("connected");
+    server.Start();
+    testing_ts::Program program(tavk.c_str(), args.empty() ? HallArguments(1, server.Port()) : args);
+    const int rc = program.Wait(kFailedStartEndsWithinMs);
+    if (rc == -1) {
+        ADD_FAILURE() << "still running after " << kFailedStartEndsWithinMs << " ms";
+        program.Signal(SIGKILL);
+        program.Wait(5000);
+    } else {
+        EXPECT_EQ(1, rc);
+    }
+    EXPECT_FALSE(server.WaitReached("connected", 100)) << server.Report();
+    return program.Errors();
+}
+
+bool Holds(const std::string& text, const char8_t* part)
+{
+    return text.find(reinterpret_cast<const char*>(part)) != std::string::npos;
+}
+
+// Started by hand from the program folder, headless, without the hall (so the platform folder
+// is not known): the owner-draw library's boxes and the start-up's box that names the skin are
+// written out and the program ends. The library's box used to wait for a press nobody could make.
+TEST_F(TavkProgramTest, StartedByHandWithoutTheHallItSaysWhyAndEnds)
+{
+    ASSERT_EQ(0, std::system(("rm -rf '" + m_folder.Config() + "'/*").c_str()));
+    const std::string errors = FailedStart(Tavk(), { "x" });
+    EXPECT_TRUE(Holds(errors, u8"TAVK: 无法找到配置文件，初始化自绘控件类库失败！")) << errors;
+    EXPECT_TRUE(Holds(errors, u8"TAVK: 文件 \\odctrls\\TAVK_skn.ini 无法载入，游戏不能启动。")) << errors;
+}
+
+// A file the table needs that is missing or broken ends start-up before the connection, headless
+// too, with the box that names it on standard error: the owner-draw skin and its resource library
+// in the platform folder, the fan-order file and the dialog skin in the program folder. Each used
+// to log in first, then end without a word or play on without its skin.
+TEST_F(TavkProgramTest, AMissingOrBrokenFileEndsStartUpBeforeTheLoginWithItsName)
+{
+    struct Case {
+        const char* what;
+        const char* file; // below the test's folder
+        bool removed;
+        std::string content; // else in the link's place
+        const char8_t* named; // in the box's text
+    };
+    const Case cases[] = {
+        { "no owner-draw skin", "platform/odctrls/TAVK_skn.ini", true, "", u8"odctrls\\TAVK_skn.ini 无法载入" },
+        { "an owner-draw skin of one line of garbage", "platform/odctrls/TAVK_skn.ini", false, "garbage\n",
+            u8"odctrls\\TAVK_skn.ini 无法载入" },
+        { "an owner-draw skin with a zero byte", "platform/odctrls/TAVK_skn.ini", false,
+            std::string("[ODComboBox]\n\0\n", 15), u8"odctrls\\TAVK_skn.ini 无法载入" },
+        { "no owner-draw resource library", "platform/odctrls/ODCtrlRes.dll", true, "",
+            u8"odctrls\\ODCtrlRes.dll 无法载入" },
+        { "no fan-order file", "bin/fans.dat", true, "", u8"文件 .\\fans.dat 无法载入" },
+        { "an empty fan-order file", "bin/fans.dat", false, "", u8"文件 .\\fans.dat 无法载入" },
+        { "a dialog skin of one line of garbage", "bin/TAVK.thm", false, "garbage\n", u8"bin\\TAVK.thm 无法载入" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_ts::ProgramFolder folder(BinFolder());
+        ASSERT_TRUE(folder.Ok());
+        ASSERT_TRUE(c.removed ? folder.Remove(c.file) : folder.Put(c.file, c.content));
+        setenv("ZEKORA_CONFIG_DIR", folder.Config().c_str(), 1);
+        ASSERT_EQ(0, chdir(folder.Bin().c_str()));
+        testing_ts::Program hall((BinFolder() + "/tavk_hall").c_str(), { folder.Platform() });
+        ASSERT_EQ(0, hall.Wait(10000)) << hall.Errors();
+        const std::string errors = FailedStart(folder.Bin() + "/tavk");
+        EXPECT_TRUE(Holds(errors, c.named)) << errors;
+        EXPECT_TRUE(Holds(errors, u8"游戏不能启动。")) << errors;
+    }
+}
+
+// Settings and arguments the program does not take are refused with a line that says what it
+// takes, before anything else: it used to run on something else (TAVK_DISPLAY=SDL without a
+// window, a 640 x 480 screen cutting off the table, no Chinese text at all without its fonts) or,
+// for its arguments, to say nothing on the terminal.
+TEST_F(TavkProgramTest, SettingsAndArgumentsItDoesNotTakeAreRefusedWithALine)
+{
+    const std::string fonts = m_folder.Config() + "/fonts.conf";
+    ASSERT_TRUE(m_folder.Put("config/fonts.conf",
+        "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + m_folder.Config() + "/no-fonts</dir><cachedir>"
+            + m_folder.Config() + "/font-cache</cachedir></fontconfig>\n"));
+    struct Case {
+        const char* variable; // set for the case, or null
+        std::string value;
+        std::vector<std::string> args; // empty: the hall's
+        std::vector<const char8_t*> lines;
+    };
+    const Case cases[] = {
+        { "TAVK_DISPLAY", "SDL", {}, { u8"TAVK: TAVK_DISPLAY=SDL is no display: use sdl (the default) or headless" } },
+        { "TAVK_SCREEN", "640x480", {},
+            { u8"TAVK: TAVK_SCREEN=640x480 is smaller than the table's smaller layout: it needs at least 800x600" } },
+        { "FONTCONFIG_FILE", fonts, {},
+            { u8"TAVK: no usable CJK font: ", u8"install the packages fonts-wqy-zenhei and fonts-arphic-ukai" } },
+        { nullptr, "", { "--help" },
+            { u8"TAVK: --help is no option", u8"usage: tavk SEAT USER NICKNAME", u8"   or: tavk BLOCK",
+                u8"TAVK: 启动参数错误，请从游戏大厅进入游戏！" } },
+        { nullptr, "", { "1", "player" },
+            { u8"TAVK: 2 launch arguments: the hall gives 13 or 14", u8"usage: tavk SEAT" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable ? c.variable : c.args[0]);
+        const char* old = c.variable ? std::getenv(c.variable) : nullptr;
+        const std::string saved = old ? old : "";
+        if (c.variable)
+            setenv(c.variable, c.value.c_str(), 1);
+        const std::string errors = FailedStart(Tavk(), c.args);
+        if (c.variable && old)
+            setenv(c.variable, saved.c_str(), 1);
+        else if (c.variable)
+            unsetenv(c.variable);
+        for (const char8_t* line : c.lines)
+            EXPECT_TRUE(Holds(errors, line)) << reinterpret_cast<const char*>(line) << "\n" << errors;
+    }
 }
 
 // A hostile server on loopback: records that open boxes while others are up, and floods of
@@ -237,7 +378,7 @@ TEST_F(HostileServerTest, ANoBeansRecordWhileTheSnapshotsQuestionIsUp)
     SetUpTable(server);
     server.Send(Snapshot()).Pause(1000).Send(NoBeans()).Mark("sent").Timeout(60000).ExpectClose("the client's close");
     server.Start();
-    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+    testing_ts::Program tavk(Tavk().c_str(), HallArguments(1, server.Port()));
     ASSERT_TRUE(server.WaitReached("sent", 30000)) << server.Report();
     // Past the count-down of the box that now waits.
     testing_ts::SleepMs(11500);
@@ -256,7 +397,7 @@ TEST_F(HostileServerTest, TwoNoBeansRecordsLeaveOnceAndEndTheProgram)
         .ExpectFrame(514, nullptr, "the leave")
         .ExpectClose("the client's close");
     server.Start();
-    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+    testing_ts::Program tavk(Tavk().c_str(), HallArguments(1, server.Port()));
     EXPECT_EQ(0, tavk.Wait(30000));
     EXPECT_TRUE(server.Finish(5000)) << server.Report();
 }
@@ -280,7 +421,7 @@ TEST_F(HostileServerTest, FloodsOfBoxRecordsAndATerminationSignal)
                 .Mark("handled")
                 .ExpectClose("the client's close");
             server.Start();
-            testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+            testing_ts::Program tavk(Tavk().c_str(), HallArguments(1, server.Port()));
             ASSERT_TRUE(server.WaitReached("handled", 60000)) << server.Report();
             EndsCleanlyOnSigterm(tavk);
             EXPECT_TRUE(server.Finish(5000)) << server.Report();
@@ -289,7 +430,7 @@ TEST_F(HostileServerTest, FloodsOfBoxRecordsAndATerminationSignal)
         SetUpTable(server);
         server.Mark("flooding").Send(flood + flood + flood);
         server.Start();
-        testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+        testing_ts::Program tavk(Tavk().c_str(), HallArguments(1, server.Port()));
         ASSERT_TRUE(server.WaitReached("flooding", 30000)) << server.Report();
         testing_ts::SleepMs(300);
         EndsCleanlyOnSigterm(tavk);
@@ -307,7 +448,7 @@ TEST_F(TavkProgramTest, WithoutADisplayItExitsWithOneBeforeConnecting)
     const std::string driver = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
     unsetenv("TAVK_DISPLAY");
     setenv("SDL_VIDEODRIVER", "nonexistent", 1);
-    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+    testing_ts::Program tavk(Tavk().c_str(), HallArguments(1, server.Port()));
     setenv("TAVK_DISPLAY", display.c_str(), 1);
     setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
     EXPECT_EQ(1, tavk.Wait(30000));
