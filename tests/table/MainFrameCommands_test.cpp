@@ -228,8 +228,8 @@ TEST_F(MainFrameCommandsTest, TheScoreButtonRestoresTheResultWindowOnlyWhenItHid
         SCOPED_TRACE(titled ? "with the titled window" : "without it");
         CWnd title;
         if (titled) {
-            ASSERT_TRUE(title.CreateEx(0, AfxRegisterWndClass(0), Text(13233), WS_POPUP | WS_VISIBLE, 0, 0, 20, 20,
-                nullptr, nullptr));
+            ASSERT_TRUE(title.CreateEx(
+                0, AfxRegisterWndClass(0), Text(13233), WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr));
         }
         m_pFrame->m_pResultWnd->ShowWindow(SW_SHOW);
         Command(BTN_SCORE);
@@ -344,9 +344,46 @@ TEST_F(MainFrameCommandsTest, TheSystemMenusAboutItemOpensTheAboutBox)
     GetMenuString(menu, 16, text, sizeof text, MF_BYCOMMAND);
     EXPECT_EQ(Text(2), CString(text));
 
-    // A click on the system-menu zone opens the menu.
+    // The caption's icon, a right click on the caption and Alt+Space open the menu; a right
+    // click on the table does not.
     RECT rc;
     m_pFrame->GetWindowRect(&rc);
+    const RECT caption = m_pApp->m_themeMgr.Rect("MainWnd", "rcCaption");
+    const struct {
+        const char* what;
+        int x, y, button; // button -1: Alt+Space
+        bool opens;
+    } ways[] = {
+        { "a click on the icon", 5, 5, 0, true },
+        { "a right click on the caption", 300, caption.bottom - 3, 1, true },
+        { "a right click on the icon", 10, 5, 1, true },
+        { "Alt+Space", 0, 0, -1, true },
+        { "a right click on the table", 300, caption.bottom + 200, 1, false },
+    };
+    for (const auto& way : ways) {
+        if (way.button < 0) {
+            m_pFrame->SetFocus();
+            host::display::InjectKey(VK_MENU, true);
+            host::display::InjectKey(VK_SPACE, true);
+            host::display::InjectKey(VK_SPACE, false);
+            host::display::InjectKey(VK_MENU, false);
+        } else {
+            host::display::InjectClick(rc.left + way.x, rc.top + way.y, way.button);
+        }
+        host::display::PumpUntilIdle();
+        const HWND open = host::display::GetOpenMenu();
+        EXPECT_EQ(way.opens, open != nullptr) << way.what;
+        if (open && way.button >= 0) {
+            RECT at {};
+            GetWindowRect(open, &at);
+            EXPECT_EQ(rc.left + way.x, at.left) << way.what << ": the menu opens where the click was";
+        }
+        if (open)
+            host::user::CloseOpenMenu();
+        host::display::PumpUntilIdle();
+    }
+    EXPECT_EQ(0, m_pFrame->m_nAboutBoxes);
+
     host::display::InjectClick(rc.left + 5, rc.top + 5);
     host::display::PumpUntilIdle();
     ASSERT_NE(nullptr, host::display::GetOpenMenu());
