@@ -396,3 +396,42 @@ TEST_F(MainFrameCommandsTest, TheSystemMenusAboutItemOpensTheAboutBox)
     EXPECT_TRUE(m_pFrame->IsIconic());
     EXPECT_EQ(1, m_pFrame->m_nAboutBoxes);
 }
+
+// A pressed side button gives the keyboard back: Space and Return press nothing afterwards; keys
+// typed into the chat's input line stay there.
+TEST_F(MainFrameCommandsTest, ASideButtonKeepsNoKeyboardAndTheChatLineKeepsItsKeys)
+{
+    auto centre = [](HWND h) {
+        RECT rc {};
+        ::GetWindowRect(h, &rc);
+        return POINT { (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2 };
+    };
+    auto keys = [] {
+        for (UINT vk : { VK_SPACE, VK_RETURN }) {
+            host::display::InjectKey(vk, true);
+            host::display::InjectKey(vk, false);
+        }
+        host::display::InjectText(" x ");
+        host::display::PumpUntilIdle();
+    };
+    const HWND button = m_pFrame->m_buttons[BTN_ANIMATE].m_hWnd;
+    const int before = m_pFrame->m_settings.EnableAnimate;
+    const POINT at = centre(button);
+    host::display::InjectClick(at.x, at.y);
+    host::display::PumpUntilIdle();
+    ASSERT_NE(before, m_pFrame->m_settings.EnableAnimate) << "the click pressed the button";
+    EXPECT_NE(button, ::GetFocus());
+    keys();
+    EXPECT_NE(before, m_pFrame->m_settings.EnableAnimate) << "a key pressed the button again";
+
+    const HWND chat = m_pFrame->m_chat.GetControlWindow();
+    ASSERT_TRUE(::IsWindow(chat));
+    const POINT in = centre(chat);
+    host::display::InjectClick(in.x, in.y);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(chat, ::GetFocus());
+    keys();
+    EXPECT_EQ(chat, ::GetFocus());
+    EXPECT_NE(before, m_pFrame->m_settings.EnableAnimate);
+    EXPECT_TRUE(Sent().empty());
+}
