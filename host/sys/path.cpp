@@ -209,6 +209,14 @@ std::string ToWindowsPath(const std::string& linuxPath)
     return gbk;
 }
 
+std::string ShownPath(const char* winPath)
+{
+    std::string linux, gbk;
+    if (!winPath || !ToLinuxPath(winPath, linux) || !Utf8ToGbk(linux, gbk))
+        return winPath ? winPath : "";
+    return gbk;
+}
+
 bool FullWindowsPath(const char* winPath, std::string& fullPath)
 {
     Parsed parsed;
@@ -275,6 +283,5 @@ bool CopyToBuffer(const std::string& text, char* buffer, size_t size)
     buffer[text.size()] = '\0';
     return true;
 }
-
 
 } // namespace host
