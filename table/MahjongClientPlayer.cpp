@@ -963,8 +963,7 @@ void CMahjongClientPlayer::DrawPanel(HDC hdc)
             fmt.LoadString(IDS_PANEL_MULTIPLIER);
             char text[64];
             std::snprintf(text, sizeof text, "%s",
-                static_cast<LPCSTR>(
-                    FormatChecked(fmt.IsEmpty() ? "x%d" : static_cast<LPCSTR>(fmt), "d", m_nMultiplier)));
+                static_cast<LPCSTR>(FormatChecked(fmt.IsEmpty() ? "x%d" : static_cast<LPCSTR>(fmt), "d", m_nMultiplier)));
             const RECT rcMul = ThemeRect("rcMultiple");
             int x = rcMul.left, y = rcMul.top;
             if (m_nBankerCount == 0) {

@@ -284,4 +284,5 @@ bool CopyToBuffer(const std::string& text, char* buffer, size_t size)
     return true;
 }
 
+
 } // namespace host

@@ -228,8 +228,8 @@ TEST_F(MainFrameCommandsTest, TheScoreButtonRestoresTheResultWindowOnlyWhenItHid
         SCOPED_TRACE(titled ? "with the titled window" : "without it");
         CWnd title;
         if (titled) {
-            ASSERT_TRUE(title.CreateEx(
-                0, AfxRegisterWndClass(0), Text(13233), WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr));
+            ASSERT_TRUE(title.CreateEx(0, AfxRegisterWndClass(0), Text(13233), WS_POPUP | WS_VISIBLE, 0, 0, 20, 20,
+                nullptr, nullptr));
         }
         m_pFrame->m_pResultWnd->ShowWindow(SW_SHOW);
         Command(BTN_SCORE);
