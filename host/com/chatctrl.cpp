@@ -293,8 +293,11 @@ private:
     void Commit()
     {
         m_nLead = 0;
-        if (m_strTyped.empty())
+        if (m_strTyped.find_first_not_of(' ') == std::string::npos) {
+            m_strTyped.clear(); // blanks alone say nothing
+            InvalidateInput();
             return;
+        }
         ChatLine line;
         line.crText = kOwnLineColour;
         line.strText = (m_vRows.empty() || m_vRows[0].empty() ? std::string() : m_vRows[0][0]) + ": " + m_strTyped;

@@ -279,8 +279,10 @@ TEST_F(ComChatTest, TheInputLineShowsWhatIsTypedAndReturnMakesItTheOwnLine)
         EXPECT_EQ(Count(host::kOwnLineColour, kLinesBottom - 24, kLinesBottom), Ink("ann: " + c.shown, 12))
             << c.what << ": the own line, newest at the bottom";
     }
-    // Return on an empty line adds nothing; no key reached the parent.
+    // Return on an empty or blank line adds nothing; no key reached the parent.
     const int before = Count(host::kOwnLineColour, 0, input.top);
+    key(VK_RETURN);
+    host::display::InjectText("  ");
     key(VK_RETURN);
     host::display::PumpUntilIdle();
     EXPECT_EQ(Count(host::kOwnLineColour, 0, input.top), before);

@@ -278,6 +278,38 @@ TEST(ThemeGeneratedTest, CellLayoutsMatchTheLayout)
     ASSERT_EQ(0, chdir(cwd));
 }
 
+// The help window opens over the table, left of the side column's buttons and the chat, as far
+// as its picture (the large one in both layouts) leaves room.
+TEST(ThemeGeneratedTest, TheHelpWindowLeavesTheSideColumnClear)
+{
+    const std::string bin = BinFolder();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(0, chdir(bin.c_str()));
+    host::display::EnsureDisplay();
+    for (bool large : { true, false }) {
+        SCOPED_TRACE(large ? "large" : "small");
+        CThemeManager t;
+        ASSERT_TRUE(t.Init(nullptr, large ? 1024 : 800, large ? 768 : 600));
+        const POINT at = t.Point("HelpWnd", "ptWnd");
+        const SIZE size = SizeOf(t.GetBitmap("HelpWnd.bmp"));
+        ASSERT_GT(size.cx, 0);
+        const RECT help { at.x, at.y, at.x + size.cx, at.y + size.cy };
+        EXPECT_GE(help.left, 0);
+        EXPECT_LE(help.bottom, large ? 768 : 600);
+        std::vector<std::string> keys { "rcChatDlg" };
+        // Minimise and close sit in the caption above it, the call button on the table.
+        for (int i = 3; i < 19; ++i)
+            if (i != 5 && i != 6 && i != 10)
+                keys.push_back("rcMainButton" + std::to_string(i));
+        for (const std::string& key : keys) {
+            const RECT side = t.Rect("MainWnd", key.c_str());
+            EXPECT_LE(help.right, std::max<LONG>(side.left, size.cx)) << key;
+        }
+    }
+    ASSERT_EQ(0, chdir(cwd));
+}
+
 // A contact sheet per class: every body sheet down the left, the face sheets beside them.
 TEST(ThemeGeneratedTest, ContactSheet)
 {
