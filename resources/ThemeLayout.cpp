@@ -541,7 +541,7 @@ void WindowSections(Ini& f, const Layout& L, char c)
         f.N("nColWidth", 80);
         f.N("cnMaxRow", 9);
         f.N("cnMaxCol", 5);
-        f.Rc("rcScrollBar", { 412, 46, 428, 208 });
+        f.Rc("rcScrollBar", { 409, 46, 425, 208 }); // right of the last column
         f.Rc("rcOkBtn", { 384, 298, 464, 328 });
         f.P("ptDefault", { 0, 226 });
     }

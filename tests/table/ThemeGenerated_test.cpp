@@ -310,6 +310,34 @@ TEST(ThemeGeneratedTest, TheHelpWindowLeavesTheSideColumnClear)
     ASSERT_EQ(0, chdir(cwd));
 }
 
+// The score history's rows end with the scroll bar's strip right of the last column, so that
+// the selected row's band, which runs to the bar's right edge, ends where the rows end.
+TEST(ThemeGeneratedTest, TheScoreRowsEndWithTheScrollBar)
+{
+    const std::string bin = BinFolder();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(0, chdir(bin.c_str()));
+    host::display::EnsureDisplay();
+    CThemeManager t;
+    ASSERT_TRUE(t.Init(nullptr, 1024, 768));
+    const POINT list = t.Point("ScoreWnd", "ptList");
+    const RECT bar = t.Rect("ScoreWnd", "rcScrollBar");
+    const int lastRight = list.x + t.Number("ScoreWnd", "cnFirstColWidth") + 4 * t.Number("ScoreWnd", "nColWidth");
+    EXPECT_GE(bar.left, lastRight);
+    EXPECT_LE(bar.left, lastRight + 1) << "a gap between the last column and the bar";
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, t.GetBitmap("ScoreWnd.bmp"));
+    for (int r = 0; r < 2; ++r) {
+        const int y = list.y + r * t.Number("ScoreWnd", "nRowHeigt") + 9;
+        EXPECT_EQ(GetPixel(dc, list.x + 2, y), GetPixel(dc, bar.right - 1, y)) << "the row reaches the bar's edge";
+        EXPECT_NE(GetPixel(dc, list.x + 2, y), GetPixel(dc, bar.right + 1, y)) << "the row ends there";
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ASSERT_EQ(0, chdir(cwd));
+}
+
 // A contact sheet per class: every body sheet down the left, the face sheets beside them.
 TEST(ThemeGeneratedTest, ContactSheet)
 {
