@@ -37,9 +37,15 @@ protected:
     {
         UserTest::SetUp();
         m_hParent = Make(WS_POPUP | WS_VISIBLE, 30, 30, 260, 140);
+        MakeAd(RECT { 0, 0, 240, 120 });
+    }
+    // A fresh control at that place in the parent, in place of the last.
+    void MakeAd(const RECT& rc)
+    {
+        m_pAd.reset();
         host::ControlCreateParams params;
         params.hParent = m_hParent;
-        params.rc = RECT { 0, 0, 240, 120 };
+        params.rc = rc;
         params.nId = 3;
         m_pAd = host::CreateControl(HOST_AD_CLSID, params);
         ASSERT_NE(m_pAd, nullptr);
@@ -143,15 +149,7 @@ TEST_F(ComAdTest, WithoutAPageThePlaceShowsItsWindowsGround)
         DeleteObject(b);
         return 1;
     };
-    m_pAd.reset();
-    host::ControlCreateParams params;
-    params.hParent = m_hParent;
-    params.rc = RECT { 20, 10, 260, 130 };
-    params.nId = 3;
-    m_pAd = host::CreateControl(HOST_AD_CLSID, params);
-    ASSERT_NE(m_pAd, nullptr);
-    m_hAd = m_pAd->GetControlWindow();
-    host::display::PumpUntilIdle();
+    MakeAd(RECT { 20, 10, 260, 130 });
     EXPECT_EQ(host::display::WindowPixel(m_hAd, 0, 0), kLeft);
     EXPECT_EQ(host::display::WindowPixel(m_hAd, 79, 60), kLeft);
     EXPECT_EQ(host::display::WindowPixel(m_hAd, 80, 60), kRight) << "the print is at the control's place";

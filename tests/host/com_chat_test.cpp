@@ -162,37 +162,14 @@ TEST_F(ComChatTest, LinesShowInTheirPrefixColourAndTypedLinesAsTheOwnUser)
 // many times, at each size a chat line takes.
 TEST_F(ComChatTest, ALongLineWrapsIntoWholeRowsAboveTheLowerEdge)
 {
-    const COLORREF blue = RGB(0, 0, 255), white = RGB(255, 255, 255);
+    const COLORREF white = RGB(255, 255, 255);
     std::string text;
     for (int i = 0; i < 50; ++i)
         text += "图";
     for (int size : { 9, 12, 16 }) {
         SCOPED_TRACE(size);
         // The glyph alone, in the font the box makes for the size.
-        HDC screen = GetDC(nullptr);
-        HDC mem = CreateCompatibleDC(screen);
-        HBITMAP bmp = CreateCompatibleBitmap(screen, 64, 64);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ oldBmp = SelectObject(mem, bmp);
-        HBRUSH brush = CreateSolidBrush(white);
-        const RECT all { 0, 0, 64, 64 };
-        FillRect(mem, &all, brush);
-        DeleteObject(brush);
-        HFONT font
-            = CreateFont(-MulDiv(size, 96, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "宋体");
-        HGDIOBJ oldFont = SelectObject(mem, font);
-        SetBkMode(mem, TRANSPARENT);
-        SetTextColor(mem, blue);
-        TextOut(mem, 4, 4, "图", 2);
-        int glyph = 0;
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                glyph += GetPixel(mem, x, y) != white;
-        SelectObject(mem, oldFont);
-        DeleteObject(font);
-        SelectObject(mem, oldBmp);
-        DeleteObject(bmp);
-        DeleteDC(mem);
+        const int glyph = Ink("图", size);
         ASSERT_GT(glyph, 10);
 
         // A fresh box with the one line.

@@ -278,19 +278,41 @@ TEST(ThemeGeneratedTest, CellLayoutsMatchTheLayout)
     ASSERT_EQ(0, chdir(cwd));
 }
 
+// The generated theme as the client loads it, from the program's folder, for one size class.
+class BinTheme {
+public:
+    explicit BinTheme(bool large)
+    {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd))
+            m_strBack = cwd;
+        m_bOk = chdir(BinFolder().c_str()) == 0;
+        host::display::EnsureDisplay();
+        m_bOk = m_bOk && m_theme.Init(nullptr, large ? 1024 : 800, large ? 768 : 600);
+    }
+    ~BinTheme()
+    {
+        if (!m_strBack.empty())
+            (void)chdir(m_strBack.c_str());
+    }
+    bool Ok() const { return m_bOk; }
+    CThemeManager& operator*() { return m_theme; }
+
+private:
+    CThemeManager m_theme;
+    std::string m_strBack;
+    bool m_bOk = false;
+};
+
 // The help window opens over the table, left of the side column's buttons and the chat, as far
 // as its picture (the large one in both layouts) leaves room.
 TEST(ThemeGeneratedTest, TheHelpWindowLeavesTheSideColumnClear)
 {
-    const std::string bin = BinFolder();
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(0, chdir(bin.c_str()));
-    host::display::EnsureDisplay();
     for (bool large : { true, false }) {
         SCOPED_TRACE(large ? "large" : "small");
-        CThemeManager t;
-        ASSERT_TRUE(t.Init(nullptr, large ? 1024 : 800, large ? 768 : 600));
+        BinTheme theme(large);
+        ASSERT_TRUE(theme.Ok());
+        CThemeManager& t = *theme;
         const POINT at = t.Point("HelpWnd", "ptWnd");
         const SIZE size = SizeOf(t.GetBitmap("HelpWnd.bmp"));
         ASSERT_GT(size.cx, 0);
@@ -307,20 +329,15 @@ TEST(ThemeGeneratedTest, TheHelpWindowLeavesTheSideColumnClear)
             EXPECT_LE(help.right, std::max<LONG>(side.left, size.cx)) << key;
         }
     }
-    ASSERT_EQ(0, chdir(cwd));
 }
 
 // The score history's rows end with the scroll bar's strip right of the last column, so that
 // the selected row's band, which runs to the bar's right edge, ends where the rows end.
 TEST(ThemeGeneratedTest, TheScoreRowsEndWithTheScrollBar)
 {
-    const std::string bin = BinFolder();
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(0, chdir(bin.c_str()));
-    host::display::EnsureDisplay();
-    CThemeManager t;
-    ASSERT_TRUE(t.Init(nullptr, 1024, 768));
+    BinTheme theme(true);
+    ASSERT_TRUE(theme.Ok());
+    CThemeManager& t = *theme;
     const POINT list = t.Point("ScoreWnd", "ptList");
     const RECT bar = t.Rect("ScoreWnd", "rcScrollBar");
     const int lastRight = list.x + t.Number("ScoreWnd", "cnFirstColWidth") + 4 * t.Number("ScoreWnd", "nColWidth");
@@ -335,7 +352,6 @@ TEST(ThemeGeneratedTest, TheScoreRowsEndWithTheScrollBar)
     }
     SelectObject(dc, old);
     DeleteDC(dc);
-    ASSERT_EQ(0, chdir(cwd));
 }
 
 // A contact sheet per class: every body sheet down the left, the face sheets beside them.
