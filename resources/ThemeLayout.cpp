@@ -346,7 +346,7 @@ Layout Large()
     L.resultWnd = { 123, 160 };
     L.soundWnd = { 506, 300 };
     L.scoreWnd = R(163, 190, kWin.scoreW, kWin.scoreH);
-    L.helpWnd = { 192, 144 };
+    L.helpWnd = { 88, 144 }; // over the middle of the table, clear of the side column
     L.callSetupWnd = { 300, 250 };
     L.multipleWnd = R(253, 300, kWin.multipleW, kWin.multipleH);
     L.winFailWnd = R(233, 214, kWin.winFailW, kWin.winFailH);
@@ -390,7 +390,7 @@ Layout Small()
     L.resultWnd = { 35, 80 };
     L.soundWnd = { 330, 220 };
     L.scoreWnd = R(75, 130, kWin.scoreW, kWin.scoreH);
-    L.helpWnd = { 80, 60 };
+    L.helpWnd = { 0, 60 }; // the large picture: as far left as it goes
     L.callSetupWnd = { 200, 180 };
     L.multipleWnd = R(165, 225, kWin.multipleW, kWin.multipleH);
     L.winFailWnd = R(145, 170, kWin.winFailW, kWin.winFailH);
@@ -541,7 +541,7 @@ void WindowSections(Ini& f, const Layout& L, char c)
         f.N("nColWidth", 80);
         f.N("cnMaxRow", 9);
         f.N("cnMaxCol", 5);
-        f.Rc("rcScrollBar", { 412, 46, 428, 208 });
+        f.Rc("rcScrollBar", { 409, 46, 425, 208 }); // right of the last column
         f.Rc("rcOkBtn", { 384, 298, 464, 328 });
         f.P("ptDefault", { 0, 226 });
     }

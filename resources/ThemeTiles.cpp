@@ -170,7 +170,8 @@ Picture BodySheet(const Canvas& c, const TileRow& row)
             sheet.At(x, y) = tile;
             sheet.At(row.bw + x, y) = inside ? black : Rgb { 255, 255, 255 };
             sheet.At(2 * row.bw + x, y) = inside ? Rgb { 255, 196, 40 } : black;
-            sheet.At(3 * row.bw + x, y) = inside ? Rgb { 70, 70, 76 } : black;
+            // Dark enough that a tile which cannot be chosen shows at once beside one that can.
+            sheet.At(3 * row.bw + x, y) = inside ? Rgb { 16, 16, 24 } : black;
         }
     return sheet;
 }

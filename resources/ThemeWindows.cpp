@@ -167,9 +167,10 @@ bool Score(const std::string& t)
     Canvas c(W, H);
     PanelOn(c, "战绩", false);
     cairo_t* cr = c.cr;
-    // Nine list rows of 18 pixels from (16, 46), columns of 73 and four of 80.
+    // Nine list rows of 18 pixels from (16, 46), columns of 73 and four of 80, and the scroll
+    // bar's strip right of them: a selected row's band ends where the rows end.
     for (int r = 0; r < 9; ++r) {
-        cairo_rectangle(cr, 16, 46 + r * 18, 393, 18);
+        cairo_rectangle(cr, 16, 46 + r * 18, 393 + 16, 18);
         Source(cr, r % 2 ? Rgb { 240, 230, 204 } : Rgb { 250, 244, 226 });
         cairo_fill(cr);
     }

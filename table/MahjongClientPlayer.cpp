@@ -936,7 +936,15 @@ void CMahjongClientPlayer::DrawPanel(HDC hdc)
             StretchBlt(hdcScratch, 0, 0, cw, ch, hdc, rc.left, rc.top, w, h, SRCCOPY);
             pAvatar->DrawTo(CDC::FromHandle(hdcScratch), 0, 0, cw, ch);
             const BLENDFUNCTION bf { AC_SRC_OVER, 0, m_nPanelAlpha, 0 };
-            AlphaBlend(hdc, rc.left, rc.top, w, h, hdcScratch, 0, 0, cw, ch, bf);
+            if ((cw != w || ch != h) && cw + w <= CThemeManager::kScratchWidth) {
+                // Scaled down smoothly beside itself, then blended as it is.
+                const int nOldMode = SetStretchBltMode(hdcScratch, HALFTONE);
+                StretchBlt(hdcScratch, cw, 0, w, h, hdcScratch, 0, 0, cw, ch, SRCCOPY);
+                SetStretchBltMode(hdcScratch, nOldMode);
+                AlphaBlend(hdc, rc.left, rc.top, w, h, hdcScratch, cw, 0, w, h, bf);
+            } else {
+                AlphaBlend(hdc, rc.left, rc.top, w, h, hdcScratch, 0, 0, cw, ch, bf);
+            }
         }
         DrawNames(hdc, pTheme);
         if (m_nWind >= 0 && m_nWind < 4) {

@@ -446,6 +446,13 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         UpdateChatStates();
         return TRUE;
     }
+    // A side button gives the keyboard back once pressed, so that a later Space or Return
+    // presses nothing.
+    for (CSkinButton& button : m_buttons)
+        if (button.m_hWnd && reinterpret_cast<HWND>(lParam) == button.m_hWnd && ::GetFocus() == button.m_hWnd) {
+            SetFocus();
+            break;
+        }
     return CFrameWnd::OnCommand(wParam, lParam);
 }
 

@@ -1,6 +1,7 @@
 // The table window's 19 buttons: what each command does and sends, showing and hiding them
 // during a hand, their tooltips, the settings with the voice pack, the auto-play answer and the
 // About entry of the system menu.
+#include "host/sys/path.h"
 #include "host/user/menu.h"
 #include "platform/LogFile.h"
 #include "platform/MessageBox.h"
@@ -205,7 +206,9 @@ void CMainFrame::OnBtnSnapshot()
     // A snapshot that failed says nothing of a file.
     if (!GetMahJongApp()->SaveSnapshot(name, kSnapshotQuality))
         return;
-    AddChatText(FormatStringId(IDS_SNAPSHOT_SAVED, "s", name), RGB(0, 0, 255), 10);
+    // The notice names the file where the player finds it on this machine.
+    const std::string shown = host::ShownPath(name);
+    AddChatText(FormatStringId(IDS_SNAPSHOT_SAVED, "s", shown.c_str()), RGB(0, 0, 255), 10);
 }
 
 void CMainFrame::OnBtnHelp()

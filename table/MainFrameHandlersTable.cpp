@@ -520,6 +520,13 @@ void CMainFrame::OnMultipleScore(MsgHeader* pRecord)
         LogDropped("OnMultipleScore", rec);
         return;
     }
+    // A new offer starts this hand's stakes: the last hand's multipliers leave the panels.
+    const int n = m_pGame ? std::min<int>(m_pGame->m_InitParam.nPlayerCount, GAME_MAX_SEATS) : 0;
+    for (int i = 0; i < n; ++i)
+        if (CMahjongClientPlayer* p = m_pGame->GetClientPlayer(i))
+            p->m_nMultiplier = -1;
+    if (n > 0)
+        RedrawTable(LAYER_BACKGROUND);
     GetGameWindows()->ShowMultipleChoice(m_pMultipleWnd, offer.dwChoice, offer.nSeconds);
     FlashIfInactive();
 }

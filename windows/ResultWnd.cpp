@@ -88,6 +88,7 @@ ON_WM_CLOSE()
 ON_COMMAND(CResultWnd::IDC_CONTINUE, OnBtnContinue)
 ON_MESSAGE(kAdMessage, OnAdMessage)
 ON_MESSAGE(WM_SKINSCROLL_POS, OnScrollPos)
+ON_MESSAGE(WM_PRINTCLIENT, OnPrintClient)
 END_MESSAGE_MAP()
 
 CResultWnd::CResultWnd(CMainFrame* pOwner)
@@ -575,6 +576,18 @@ void CResultWnd::OnPaint()
 }
 
 BOOL CResultWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+// The advertisement place shows the window's picture under it while it has no page.
+LRESULT CResultWnd::OnPrintClient(WPARAM wParam, LPARAM)
+{
+    HDC hdc = reinterpret_cast<HDC>(wParam);
+    if (!hdc || !m_back.GetDC())
+        return 0;
+    CRect client;
+    GetClientRect(&client);
+    BitBlt(hdc, 0, 0, client.Width(), client.Height(), m_back.GetDC(), 0, 0, SRCCOPY);
+    return 1;
+}
 
 void CResultWnd::OnTimer(UINT_PTR nIDEvent)
 {

@@ -113,6 +113,7 @@ protected:
     afx_msg void OnBtnContinue();
     afx_msg LRESULT OnAdMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnScrollPos(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPrintClient(WPARAM wParam, LPARAM lParam);
 
 private:
     static DWORD WINAPI AdThreadProc(LPVOID pParam);

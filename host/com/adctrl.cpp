@@ -158,10 +158,36 @@ private:
         });
     }
 
+    // Where no page is shown the place shows what its window draws under it: the window prints
+    // its client area into the control's DC, else its class's ground (the face colour without one).
+    void PaintGround(HDC dc, const RECT& rc)
+    {
+        const HWND parent = GetParent(m_hWnd);
+        POINT at { 0, 0 };
+        if (parent)
+            MapWindowPoints(m_hWnd, parent, &at, 1);
+        POINT old {};
+        OffsetViewportOrgEx(dc, -at.x, -at.y, &old);
+        const LRESULT printed
+            = parent ? SendMessage(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT) : 0;
+        SetViewportOrgEx(dc, old.x, old.y, nullptr);
+        if (printed)
+            return;
+        HBRUSH ground = parent ? reinterpret_cast<HBRUSH>(GetClassLong(parent, GCL_HBRBACKGROUND)) : nullptr;
+        const uintptr_t v = reinterpret_cast<uintptr_t>(ground);
+        if (v > 0 && v <= 31) // COLOR_x + 1
+            ground = GetSysColorBrush(static_cast<int>(v - 1));
+        FillRect(dc, &rc, ground ? ground : GetSysColorBrush(COLOR_BTNFACE));
+    }
+
     void Paint(HDC dc)
     {
         RECT rc;
         GetClientRect(m_hWnd, &rc);
+        if (m_strPage.empty()) {
+            PaintGround(dc, rc);
+            return;
+        }
         HBRUSH back = CreateSolidBrush(kAdBackground);
         FillRect(dc, &rc, back);
         DeleteObject(back);

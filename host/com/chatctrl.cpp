@@ -8,6 +8,8 @@
 #include "host/gdi/dc.h"
 #include "host/gdi/font.h"
 #include "host/gdi/text.h"
+#include "host/user/clipboard.h"
+#include "host/user/dialog.h"
 #include "host/user/input.h"
 #include "host/user/message.h"
 #include "host/user/paint.h"
@@ -160,19 +162,32 @@ public:
             EndPaint(m_hWnd, &ps);
             return 0;
         }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            // A click anywhere in the box puts the keyboard on its input line.
+            if (GetFocus() != m_hWnd)
+                SetFocus(m_hWnd);
+            return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            InvalidateInput();
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+        case WM_KEYDOWN:
+            if ((wp == 'V' && (GetKeyState(VK_CONTROL) & 0x8000))
+                || (wp == VK_INSERT && (GetKeyState(VK_SHIFT) & 0x8000)))
+                Paste();
+            return 0;
+        case WM_KEYUP:
+            return 0; // no key of the box's reaches the frame or its buttons
         case WM_CHAR:
-            if (wp == VK_RETURN) {
-                if (!m_strTyped.empty()) {
-                    ChatLine line;
-                    line.crText = kOwnLineColour;
-                    line.strText
-                        = (m_vRows.empty() || m_vRows[0].empty() ? std::string() : m_vRows[0][0]) + ": " + m_strTyped;
-                    m_strTyped.clear();
-                    AddLine(line);
-                }
-            } else if (wp >= 0x20 && wp <= 0xFF && m_strTyped.size() < 255) {
-                m_strTyped += static_cast<char>(wp);
-            }
+            if (wp == VK_RETURN)
+                Commit();
+            else if (wp == VK_BACK)
+                EraseLast();
+            else
+                Type(static_cast<BYTE>(wp));
             return 0;
         default:
             return DefWindowProc(m_hWnd, msg, wp, lp);
@@ -221,6 +236,83 @@ public:
     }
 
 private:
+    // Typed bytes arrive one message each, a two-byte character lead byte first; only whole
+    // characters that fit the limit join the line.
+    void Type(BYTE c)
+    {
+        if (m_nLead) {
+            const char pair[2] = { static_cast<char>(m_nLead), static_cast<char>(c) };
+            m_nLead = 0;
+            if (m_strTyped.size() + 2 <= static_cast<size_t>(kChatInputLimit))
+                m_strTyped.append(pair, 2);
+        } else if (IsDBCSLeadByte(c)) {
+            m_nLead = c;
+            return;
+        } else if (c >= 0x20 && c != 0x7F && m_strTyped.size() < static_cast<size_t>(kChatInputLimit)) {
+            m_strTyped += static_cast<char>(c);
+        } else {
+            return;
+        }
+        InvalidateInput();
+    }
+
+    void EraseLast()
+    {
+        m_nLead = 0;
+        size_t last = 0;
+        for (size_t i = 0; i < m_strTyped.size(); i += IsDBCSLeadByte(static_cast<BYTE>(m_strTyped[i])) ? 2 : 1)
+            last = i;
+        m_strTyped.erase(std::min(last, m_strTyped.size()));
+        InvalidateInput();
+    }
+
+    // The clipboard's text, its line breaks and tabs as spaces.
+    void Paste()
+    {
+        if (!OpenClipboard(m_hWnd))
+            return;
+        std::string text;
+        if (HANDLE h = GetClipboardData(CF_TEXT)) {
+            if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+                text = p;
+                GlobalUnlock(h);
+            }
+        }
+        CloseClipboard();
+        m_nLead = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const BYTE c = static_cast<BYTE>(text[i]);
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                continue;
+            Type(c == '\r' || c == '\n' || c == '\t' ? ' ' : c);
+        }
+        m_nLead = 0;
+    }
+
+    // The typed text becomes the own user's line; nothing is sent anywhere.
+    void Commit()
+    {
+        m_nLead = 0;
+        if (m_strTyped.find_first_not_of(' ') == std::string::npos) {
+            m_strTyped.clear(); // blanks alone say nothing
+            InvalidateInput();
+            return;
+        }
+        ChatLine line;
+        line.crText = kOwnLineColour;
+        line.strText = (m_vRows.empty() || m_vRows[0].empty() ? std::string() : m_vRows[0][0]) + ": " + m_strTyped;
+        m_strTyped.clear();
+        AddLine(line);
+    }
+
+    void InvalidateInput()
+    {
+        RECT rc;
+        GetClientRect(m_hWnd, &rc);
+        const RECT input = ChatInputRect(rc);
+        InvalidateRect(m_hWnd, &input, TRUE);
+    }
+
     std::string Cut(const std::string& text, size_t column) const
     {
         const size_t width = column < m_vWidths.size() ? static_cast<size_t>(m_vWidths[column]) : 256;
@@ -265,12 +357,14 @@ private:
 
     void Paint(HDC dc)
     {
-        RECT rc;
-        GetClientRect(m_hWnd, &rc);
+        RECT client;
+        GetClientRect(m_hWnd, &client);
+        const RECT rc = ChatLinesRect(client);
         HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
         FillRect(dc, &rc, white);
         DeleteObject(white);
         SetBkMode(dc, TRANSPARENT);
+        PaintInput(dc, ChatInputRect(client));
         // The newest lines at the bottom, each wrapped to the width and drawn whole, as many as
         // fit; a line's size is in points.
         const int width = std::max(1, static_cast<int>(rc.right - rc.left) - 2 * kMargin);
@@ -293,6 +387,41 @@ private:
             if (y - lineH < rc.top)
                 break;
         }
+    }
+
+    // The input line: a rule above it, the typed text's tail that fits, and the caret after it
+    // while the box has the keyboard.
+    void PaintInput(HDC dc, const RECT& rc)
+    {
+        if (rc.bottom <= rc.top)
+            return;
+        HBRUSH ground = CreateSolidBrush(kChatInputGround);
+        FillRect(dc, &rc, ground);
+        DeleteObject(ground);
+        HBRUSH rule = CreateSolidBrush(kChatRuleColour);
+        const RECT top { rc.left, rc.top, rc.right, rc.top + 1 };
+        FillRect(dc, &top, rule);
+        HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "宋体");
+        HGDIOBJ old = SelectObject(dc, font);
+        const int width = std::max(1, static_cast<int>(rc.right - rc.left) - 2 * kMargin - 2);
+        size_t start = 0;
+        SIZE sz {};
+        GetTextExtentPoint32(dc, m_strTyped.c_str(), static_cast<int>(m_strTyped.size()), &sz);
+        while (start < m_strTyped.size() && sz.cx > width) {
+            start += IsDBCSLeadByte(static_cast<BYTE>(m_strTyped[start])) ? 2 : 1;
+            GetTextExtentPoint32(dc, m_strTyped.c_str() + start, static_cast<int>(m_strTyped.size() - start), &sz);
+        }
+        const int y = rc.top + 1 + (rc.bottom - rc.top - 1 - 12) / 2;
+        SetTextColor(dc, RGB(0, 0, 0));
+        TextOut(dc, rc.left + kMargin, y, m_strTyped.c_str() + start, static_cast<int>(m_strTyped.size() - start));
+        if (GetFocus() == m_hWnd) {
+            const int x = rc.left + kMargin + (m_strTyped.empty() ? 0 : sz.cx) + 1;
+            const RECT caret { x, y - 1, x + 1, y + 13 };
+            FillRect(dc, &caret, rule);
+        }
+        DeleteObject(rule);
+        SelectObject(dc, old);
+        DeleteObject(font);
     }
 
     // The rows (offset, length) of a text that fit in width pixels, broken between characters.
@@ -321,6 +450,7 @@ private:
 
     static constexpr int kMargin = 4;
     static constexpr int kLeading = 3;
+    static constexpr COLORREF kChatRuleColour = RGB(0x60, 0x50, 0x40);
 
     HWND m_hWnd = nullptr;
     HWND m_hList = nullptr;
@@ -329,6 +459,7 @@ private:
     std::deque<ChatLine> m_dLines;
     LONG m_nLimit = 200;
     std::string m_strTyped;
+    BYTE m_nLead = 0; // a lead byte waiting for its trail byte
 };
 
 ChatControl* FromWindow(HWND hwnd) { return reinterpret_cast<ChatControl*>(GetWindowLong(hwnd, GWLP_USERDATA)); }
@@ -346,6 +477,20 @@ LRESULT CALLBACK ListWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 }
 
 } // namespace
+
+RECT ChatLinesRect(const RECT& client)
+{
+    RECT rc = client;
+    rc.bottom = std::max(rc.top, rc.bottom - kChatInputHeight);
+    return rc;
+}
+
+RECT ChatInputRect(const RECT& client)
+{
+    RECT rc = client;
+    rc.top = ChatLinesRect(client).bottom;
+    return rc;
+}
 
 ChatLine ParseChatLine(const char* text)
 {

@@ -1,6 +1,7 @@
-// The chat control stand-in: a window that shows the lines it is given and the lines the user
-// types, and a user-list child window answering the list-view messages that the table sends.
-// There is no chat server: connecting connects nowhere and nothing is sent.
+// The chat control stand-in: a window that shows the lines it is given and, below them, an input
+// line whose text becomes the own user's line on Return; and a user-list child window answering
+// the list-view messages that the table sends. There is no chat server: connecting connects
+// nowhere and nothing is sent.
 #pragma once
 
 #include "host/base/colour.h"
@@ -31,5 +32,12 @@ ChatLine ParseChatLine(const char* text);
 
 // The colour of the own user's typed lines.
 constexpr COLORREF kOwnLineColour = 0x00A00000; // dark blue
+
+// The box: the lines above, the input line along the bottom edge (client coordinates).
+constexpr int kChatInputHeight = 20;
+constexpr int kChatInputLimit = 255; // bytes of typed text, whole characters only
+constexpr COLORREF kChatInputGround = 0x00E8F4F8; // a light cream under the typed text
+RECT ChatLinesRect(const RECT& client);
+RECT ChatInputRect(const RECT& client);
 
 } // namespace host

@@ -152,8 +152,11 @@ public:
         m_nScale = 1;
         if (UsableArea(&usable))
             m_nScale = std::max(1, std::min(usable.cx / width, usable.cy / height));
-        m_pWindow = SDL_CreateWindow(
-            "TAVK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * m_nScale, height * m_nScale, 0);
+        // Borderless from the start: the frame draws its own caption, and a window manager told
+        // before the window is mapped adds no title bar above it (it still raises, minimises
+        // and lists the window).
+        m_pWindow = SDL_CreateWindow("TAVK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * m_nScale,
+            height * m_nScale, SDL_WINDOW_BORDERLESS);
         if (!m_pWindow) {
             m_strError = SDL_GetError();
             return false;

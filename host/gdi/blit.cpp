@@ -1234,6 +1234,34 @@ BOOL StretchBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int srcX, int sr
         srcX = s.dc->DX(srcX);
         srcY = s.dc->DY(srcY);
     }
+    // HALFTONE: a reduced copy averages the source pixels under each destination pixel.
+    if (code == 0xCC && d->m_s.nStretchMode == HALFTONE && s.bitmap && s.bitmap->m_nBpp >= 8 && cx > 0 && cy > 0
+        && srcCx >= cx && srcCy >= cy && (srcCx > cx || srcCy > cy)) {
+        std::shared_ptr<Bitmap> avg = NewBitmap(cx, cy, 32, true, false);
+        if (!avg)
+            return FALSE;
+        for (int j = 0; j < cy; ++j) {
+            const int y0 = srcY + static_cast<int>(static_cast<int64_t>(j) * srcCy / cy);
+            const int y1 = srcY + static_cast<int>(static_cast<int64_t>(j + 1) * srcCy / cy);
+            for (int i = 0; i < cx; ++i) {
+                const int x0 = srcX + static_cast<int>(static_cast<int64_t>(i) * srcCx / cx);
+                const int x1 = srcX + static_cast<int>(static_cast<int64_t>(i + 1) * srcCx / cx);
+                uint32_t r = 0, g = 0, b = 0, n = 0;
+                for (int yy = std::max(y0, 0); yy < std::min(y1, s.bitmap->m_nHeight); ++yy)
+                    for (int xx = std::max(x0, 0); xx < std::min(x1, s.bitmap->m_nWidth); ++xx) {
+                        const uint32_t rgb = s.bitmap->Get(xx, yy);
+                        r += (rgb >> 16) & 0xFF;
+                        g += (rgb >> 8) & 0xFF;
+                        b += rgb & 0xFF;
+                        ++n;
+                    }
+                if (n)
+                    avg->PutRaw(
+                        i, j, avg->RawOfRgb(((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | (b + n / 2) / n));
+            }
+        }
+        return Transfer(*d, d->DX(x), d->DY(y), cx, cy, avg.get(), s.bk, 0, 0, cx, cy, op) ? TRUE : FALSE;
+    }
     return Transfer(*d, d->DX(x), d->DY(y), cx, cy, s.bitmap, s.bk, srcX, srcY, srcCx, srcCy, op) ? TRUE : FALSE;
 }
 

@@ -209,6 +209,14 @@ std::string ToWindowsPath(const std::string& linuxPath)
     return gbk;
 }
 
+std::string ShownPath(const char* winPath)
+{
+    std::string linux, gbk;
+    if (!winPath || !ToLinuxPath(winPath, linux) || !Utf8ToGbk(linux, gbk))
+        return winPath ? winPath : "";
+    return gbk;
+}
+
 bool FullWindowsPath(const char* winPath, std::string& fullPath)
 {
     Parsed parsed;

@@ -22,6 +22,10 @@ bool ToLinuxPath(const char* winPath, std::string& linuxPath);
 // GBK form become '?'). A relative path is taken from the current folder.
 std::string ToWindowsPath(const std::string& linuxPath);
 
+// Where a person finds the file of a Windows-form path on this machine: its Linux path in the
+// program's code page (GBK); the path as given when it does not convert.
+std::string ShownPath(const char* winPath);
+
 // The lexical full path of a Windows-form path, in Windows form: '.' and '..' resolved,
 // nothing looked up on disk. False for an empty path or one that does not convert.
 bool FullWindowsPath(const char* winPath, std::string& fullPath);

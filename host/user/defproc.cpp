@@ -407,6 +407,14 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             w.reset();
             return SendMessage(parent, Msg, wParam, lParam);
         }
+        if (Msg == WM_CONTEXTMENU && lParam != -1 && (w->style & WS_SYSMENU)) {
+            // A right click on the caption opens the system menu where it was made.
+            const POINT pt { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+            w.reset();
+            const LRESULT hit = SendMessage(hWnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+            if (hit == HTCAPTION || hit == HTSYSMENU)
+                OpenSystemMenu(hWnd, pt);
+        }
         return 0;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLORDLG:

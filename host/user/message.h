@@ -129,6 +129,9 @@ typedef struct tagMSG {
 #define WM_PALETTECHANGED 0x0311
 #define WM_PRINT 0x0317
 #define WM_PRINTCLIENT 0x0318
+// WM_PRINTCLIENT flags.
+#define PRF_CLIENT 0x00000004L
+#define PRF_ERASEBKGND 0x00000008L
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 

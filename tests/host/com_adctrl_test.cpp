@@ -37,9 +37,15 @@ protected:
     {
         UserTest::SetUp();
         m_hParent = Make(WS_POPUP | WS_VISIBLE, 30, 30, 260, 140);
+        MakeAd(RECT { 0, 0, 240, 120 });
+    }
+    // A fresh control at that place in the parent, in place of the last.
+    void MakeAd(const RECT& rc)
+    {
+        m_pAd.reset();
         host::ControlCreateParams params;
         params.hParent = m_hParent;
-        params.rc = RECT { 0, 0, 240, 120 };
+        params.rc = rc;
         params.nId = 3;
         m_pAd = host::CreateControl(HOST_AD_CLSID, params);
         ASSERT_NE(m_pAd, nullptr);
@@ -123,6 +129,45 @@ TEST_F(ComAdTest, PagesAndPopupsShowTheirAddressInTheControl)
         // Nothing opened: the control's window is the only one the call made.
         EXPECT_EQ(GetWindow(m_hAd, GW_CHILD), nullptr) << c.id;
     }
+}
+
+// Without a page the place shows what its window draws under it: the window's own print of its
+// client area at the control's place, else the window class's ground; never the page's white.
+TEST_F(ComAdTest, WithoutAPageThePlaceShowsItsWindowsGround)
+{
+    static const COLORREF kLeft = RGB(0x30, 0x60, 0x90), kRight = RGB(0x90, 0x30, 0x20);
+    // The parent prints two halves, split at its x = 100.
+    Handler() = [](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+        if (m != WM_PRINTCLIENT)
+            return -12345;
+        HDC dc = reinterpret_cast<HDC>(w);
+        const RECT left { 0, 0, 100, 140 }, right { 100, 0, 260, 140 };
+        HBRUSH a = CreateSolidBrush(kLeft), b = CreateSolidBrush(kRight);
+        FillRect(dc, &left, a);
+        FillRect(dc, &right, b);
+        DeleteObject(a);
+        DeleteObject(b);
+        return 1;
+    };
+    MakeAd(RECT { 20, 10, 260, 130 });
+    EXPECT_EQ(host::display::WindowPixel(m_hAd, 0, 0), kLeft);
+    EXPECT_EQ(host::display::WindowPixel(m_hAd, 79, 60), kLeft);
+    EXPECT_EQ(host::display::WindowPixel(m_hAd, 80, 60), kRight) << "the print is at the control's place";
+    EXPECT_EQ(Count(host::kAdBackground), 0);
+
+    // A page shows on the page's ground; taking it away shows the window's again.
+    ShowPage("http://ads.example/page");
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::WindowPixel(m_hAd, 200, 100), host::kAdBackground);
+    ShowPage(nullptr);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::WindowPixel(m_hAd, 200, 100), kRight);
+
+    // A window that does not print itself gives its class's ground.
+    Handler() = nullptr;
+    InvalidateRect(m_hAd, nullptr, TRUE);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::WindowPixel(m_hAd, 200, 100), GetSysColor(COLOR_WINDOW));
 }
 
 class ComAdConcurrencyTest : public ComAdTest { };

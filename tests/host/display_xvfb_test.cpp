@@ -130,6 +130,9 @@ void DragThenMinimiseAndRestore()
     SDL_Window* sw = TheSdlWindow();
     if (!sw)
         Fail(11, "no SDL window");
+    // The frame's own caption is the only title bar: a window manager is told to add none.
+    if (!(SDL_GetWindowFlags(sw) & SDL_WINDOW_BORDERLESS))
+        Fail(20, "the window has the window manager's border");
     int x0 = 0, y0 = 0;
     SDL_GetWindowPosition(sw, &x0, &y0);
     if (Shown(sw, 500, 400) != kMark || Shown(sw, 100, 600) != kTable)

@@ -113,6 +113,38 @@ TEST(GdiBlit, StretchUpDownAndMirrored)
     EXPECT_EQ(flip.At(0, 1), RGB(255, 0, 0));
 }
 
+// HALFTONE averages what a reduction leaves out; an enlargement and the other modes pick pixels.
+TEST(GdiBlit, AHalftoneReductionAveragesTheSourceUnderEachPixel)
+{
+    MemSurface src(4, 2, 32, RGB(0, 0, 0));
+    const RECT white { 0, 0, 2, 1 }, red { 2, 0, 4, 2 };
+    HBRUSH w = CreateSolidBrush(RGB(255, 255, 255)), r = CreateSolidBrush(RGB(200, 0, 0));
+    FillRect(src.hdc, &white, w); // the left 2 x 2: two white, two black
+    FillRect(src.hdc, &red, r); // the right 2 x 2: all red
+    DeleteObject(w);
+    DeleteObject(r);
+    const struct {
+        int mode;
+        int cx, cy;
+        COLORREF left, right; // the destination's pixels (0, 0) and (cx - 1, 0)
+    } cases[] = {
+        { HALFTONE, 2, 1, RGB(128, 128, 128), RGB(200, 0, 0) },
+        { HALFTONE, 1, 1, RGB(164, 64, 64), RGB(164, 64, 64) },
+        { COLORONCOLOR, 2, 1, RGB(0, 0, 0), RGB(200, 0, 0) },
+        { HALFTONE, 8, 4, RGB(255, 255, 255), RGB(200, 0, 0) }, // enlarged: no averaging
+    };
+    for (const auto& c : cases) {
+        MemSurface dst(8, 4, 32, RGB(9, 9, 9));
+        SetStretchBltMode(dst.hdc, c.mode);
+        ASSERT_TRUE(StretchBlt(dst.hdc, 0, 0, c.cx, c.cy, src.hdc, 0, 0, 4, 2, SRCCOPY));
+        EXPECT_EQ(dst.At(0, 0), c.left) << c.mode << " " << c.cx;
+        EXPECT_EQ(dst.At(c.cx - 1, 0), c.right) << c.mode << " " << c.cx;
+        if (c.cx < 8) {
+            EXPECT_EQ(dst.At(7, 3), RGB(9, 9, 9)) << "outside the destination rectangle";
+        }
+    }
+}
+
 TEST(GdiBlit, TransparentBltLeavesKeyPixels)
 {
     for (int bpp : { 32, 16 }) {

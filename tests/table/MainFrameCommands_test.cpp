@@ -344,9 +344,46 @@ TEST_F(MainFrameCommandsTest, TheSystemMenusAboutItemOpensTheAboutBox)
     GetMenuString(menu, 16, text, sizeof text, MF_BYCOMMAND);
     EXPECT_EQ(Text(2), CString(text));
 
-    // A click on the system-menu zone opens the menu.
+    // The caption's icon, a right click on the caption and Alt+Space open the menu; a right
+    // click on the table does not.
     RECT rc;
     m_pFrame->GetWindowRect(&rc);
+    const RECT caption = m_pApp->m_themeMgr.Rect("MainWnd", "rcCaption");
+    const struct {
+        const char* what;
+        int x, y, button; // button -1: Alt+Space
+        bool opens;
+    } ways[] = {
+        { "a click on the icon", 5, 5, 0, true },
+        { "a right click on the caption", 300, caption.bottom - 3, 1, true },
+        { "a right click on the icon", 10, 5, 1, true },
+        { "Alt+Space", 0, 0, -1, true },
+        { "a right click on the table", 300, caption.bottom + 200, 1, false },
+    };
+    for (const auto& way : ways) {
+        if (way.button < 0) {
+            m_pFrame->SetFocus();
+            host::display::InjectKey(VK_MENU, true);
+            host::display::InjectKey(VK_SPACE, true);
+            host::display::InjectKey(VK_SPACE, false);
+            host::display::InjectKey(VK_MENU, false);
+        } else {
+            host::display::InjectClick(rc.left + way.x, rc.top + way.y, way.button);
+        }
+        host::display::PumpUntilIdle();
+        const HWND open = host::display::GetOpenMenu();
+        EXPECT_EQ(way.opens, open != nullptr) << way.what;
+        if (open && way.button >= 0) {
+            RECT at {};
+            GetWindowRect(open, &at);
+            EXPECT_EQ(rc.left + way.x, at.left) << way.what << ": the menu opens where the click was";
+        }
+        if (open)
+            host::user::CloseOpenMenu();
+        host::display::PumpUntilIdle();
+    }
+    EXPECT_EQ(0, m_pFrame->m_nAboutBoxes);
+
     host::display::InjectClick(rc.left + 5, rc.top + 5);
     host::display::PumpUntilIdle();
     ASSERT_NE(nullptr, host::display::GetOpenMenu());
@@ -358,4 +395,43 @@ TEST_F(MainFrameCommandsTest, TheSystemMenusAboutItemOpensTheAboutBox)
     host::display::PumpUntilIdle();
     EXPECT_TRUE(m_pFrame->IsIconic());
     EXPECT_EQ(1, m_pFrame->m_nAboutBoxes);
+}
+
+// A pressed side button gives the keyboard back: Space and Return press nothing afterwards; keys
+// typed into the chat's input line stay there.
+TEST_F(MainFrameCommandsTest, ASideButtonKeepsNoKeyboardAndTheChatLineKeepsItsKeys)
+{
+    auto centre = [](HWND h) {
+        RECT rc {};
+        ::GetWindowRect(h, &rc);
+        return POINT { (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2 };
+    };
+    auto keys = [] {
+        for (UINT vk : { VK_SPACE, VK_RETURN }) {
+            host::display::InjectKey(vk, true);
+            host::display::InjectKey(vk, false);
+        }
+        host::display::InjectText(" x ");
+        host::display::PumpUntilIdle();
+    };
+    const HWND button = m_pFrame->m_buttons[BTN_ANIMATE].m_hWnd;
+    const int before = m_pFrame->m_settings.EnableAnimate;
+    const POINT at = centre(button);
+    host::display::InjectClick(at.x, at.y);
+    host::display::PumpUntilIdle();
+    ASSERT_NE(before, m_pFrame->m_settings.EnableAnimate) << "the click pressed the button";
+    EXPECT_NE(button, ::GetFocus());
+    keys();
+    EXPECT_NE(before, m_pFrame->m_settings.EnableAnimate) << "a key pressed the button again";
+
+    const HWND chat = m_pFrame->m_chat.GetControlWindow();
+    ASSERT_TRUE(::IsWindow(chat));
+    const POINT in = centre(chat);
+    host::display::InjectClick(in.x, in.y);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(chat, ::GetFocus());
+    keys();
+    EXPECT_EQ(chat, ::GetFocus());
+    EXPECT_NE(before, m_pFrame->m_settings.EnableAnimate);
+    EXPECT_TRUE(Sent().empty());
 }

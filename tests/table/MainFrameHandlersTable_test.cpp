@@ -951,6 +951,10 @@ TEST_F(HandlerTest, PhrasesMultipliersAwardsAndMoreTime)
     EXPECT_EQ(1, Player(0)->m_nMultiplier);
     EXPECT_EQ(4, Player(2)->m_nMultiplier);
     EXPECT_EQ(1 << 30, Player(3)->m_nMultiplier);
+    // The next hand's offer takes them off the panels until its own result comes.
+    Feed(GAMEMSG_MULTIPLIER, U32(0) + U32((1 << 16) | 0x0202) + U32(10));
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(-1, Player(s)->m_nMultiplier) << s;
     // An award cartoon over a seat holds the messages for its length with pause mode 1.
     Feed(GAMEMSG_AWARD, U32(1) + U32(0) + U32(2) + U32(1));
     EXPECT_FALSE(m_pApp->m_socket.IsDispatching());

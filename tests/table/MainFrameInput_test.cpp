@@ -245,6 +245,15 @@ TEST_F(MainFrameInputTest, CallChoiceRaisesOnlyReadyDiscardsAndSendsTheCall)
 
     Mouse(MOUSE_MOVE, At(13));
     Settle();
+    // The tiles that leave no ready hand are shaded: a fifth or more darker than the one that does.
+    auto brightness = [&](int i) {
+        RECT wr;
+        m_pFrame->GetWindowRect(&wr);
+        const COLORREF c = host::display::ScreenPixel(wr.left + Hand(i)->m_nX + 6, wr.top + Hand(i)->m_nY + 64);
+        return GetRValue(c) + GetGValue(c) + GetBValue(c);
+    };
+    for (int i : { 0, 2, 12 })
+        EXPECT_LE(brightness(i) * 5, brightness(13) * 4) << i;
     host::display::SaveScreenPng((startup_test::OutputFolder() + "/table_call_choice.png").c_str());
     Mouse(MOUSE_LDOWN, At(13));
     const std::vector<Bytes> sent = Sent();

@@ -278,6 +278,82 @@ TEST(ThemeGeneratedTest, CellLayoutsMatchTheLayout)
     ASSERT_EQ(0, chdir(cwd));
 }
 
+// The generated theme as the client loads it, from the program's folder, for one size class.
+class BinTheme {
+public:
+    explicit BinTheme(bool large)
+    {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd))
+            m_strBack = cwd;
+        m_bOk = chdir(BinFolder().c_str()) == 0;
+        host::display::EnsureDisplay();
+        m_bOk = m_bOk && m_theme.Init(nullptr, large ? 1024 : 800, large ? 768 : 600);
+    }
+    ~BinTheme()
+    {
+        if (!m_strBack.empty())
+            (void)chdir(m_strBack.c_str());
+    }
+    bool Ok() const { return m_bOk; }
+    CThemeManager& operator*() { return m_theme; }
+
+private:
+    CThemeManager m_theme;
+    std::string m_strBack;
+    bool m_bOk = false;
+};
+
+// The help window opens over the table, left of the side column's buttons and the chat, as far
+// as its picture (the large one in both layouts) leaves room.
+TEST(ThemeGeneratedTest, TheHelpWindowLeavesTheSideColumnClear)
+{
+    for (bool large : { true, false }) {
+        SCOPED_TRACE(large ? "large" : "small");
+        BinTheme theme(large);
+        ASSERT_TRUE(theme.Ok());
+        CThemeManager& t = *theme;
+        const POINT at = t.Point("HelpWnd", "ptWnd");
+        const SIZE size = SizeOf(t.GetBitmap("HelpWnd.bmp"));
+        ASSERT_GT(size.cx, 0);
+        const RECT help { at.x, at.y, at.x + size.cx, at.y + size.cy };
+        EXPECT_GE(help.left, 0);
+        EXPECT_LE(help.bottom, large ? 768 : 600);
+        std::vector<std::string> keys { "rcChatDlg" };
+        // Minimise and close sit in the caption above it, the call button on the table.
+        for (int i = 3; i < 19; ++i)
+            if (i != 5 && i != 6 && i != 10)
+                keys.push_back("rcMainButton" + std::to_string(i));
+        for (const std::string& key : keys) {
+            const RECT side = t.Rect("MainWnd", key.c_str());
+            EXPECT_LE(help.right, std::max<LONG>(side.left, size.cx)) << key;
+        }
+    }
+}
+
+// The score history's rows end with the scroll bar's strip right of the last column, so that
+// the selected row's band, which runs to the bar's right edge, ends where the rows end.
+TEST(ThemeGeneratedTest, TheScoreRowsEndWithTheScrollBar)
+{
+    BinTheme theme(true);
+    ASSERT_TRUE(theme.Ok());
+    CThemeManager& t = *theme;
+    const POINT list = t.Point("ScoreWnd", "ptList");
+    const RECT bar = t.Rect("ScoreWnd", "rcScrollBar");
+    const int lastRight = list.x + t.Number("ScoreWnd", "cnFirstColWidth") + 4 * t.Number("ScoreWnd", "nColWidth");
+    EXPECT_GE(bar.left, lastRight);
+    EXPECT_LE(bar.left, lastRight + 1) << "a gap between the last column and the bar";
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, t.GetBitmap("ScoreWnd.bmp"));
+    for (int r = 0; r < 2; ++r) {
+        const int y = list.y + r * t.Number("ScoreWnd", "nRowHeigt") + 9;
+        EXPECT_EQ(GetPixel(dc, list.x + 2, y), GetPixel(dc, bar.right - 1, y)) << "the row reaches the bar's edge";
+        EXPECT_NE(GetPixel(dc, list.x + 2, y), GetPixel(dc, bar.right + 1, y)) << "the row ends there";
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+}
+
 // A contact sheet per class: every body sheet down the left, the face sheets beside them.
 TEST(ThemeGeneratedTest, ContactSheet)
 {

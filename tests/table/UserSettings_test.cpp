@@ -1,5 +1,7 @@
 #include "frame_fixture.h"
+#include "platform/control_double.h"
 
+#include "host/base/codepage.h"
 #include "host/gdi/bitmap.h"
 #include "host/gdi/brush.h"
 #include "host/gdi/draw.h"
@@ -215,6 +217,24 @@ TEST_F(SnapshotTest, FailuresAreReportedAndLeaveNoName)
     EXPECT_NE(std::string::npos, Log().find("was not written"));
     EXPECT_NE(std::string::npos, Log().find("cannot be made"));
     EXPECT_NE(std::string::npos, Log().find("no room for the file name"));
+}
+
+// The chat's notice names the file where it lies on this machine, not in the Windows form the
+// program reads paths in.
+TEST_F(SnapshotTest, TheChatNoticeNamesTheFilesRealPlace)
+{
+    testing_platform::ScopedDouble chat(ZKCHATEX_CLSID);
+    MakeFrame();
+    testing_platform::Log().calls.clear();
+    ::SendMessage(m_pFrame->m_hWnd, WM_COMMAND, kFirstButtonId + BTN_SNAPSHOT, 0);
+    const auto& calls = testing_platform::Log().calls;
+    ASSERT_FALSE(calls.empty());
+    ASSERT_EQ(kChatAddText, calls.back().id);
+    std::string place;
+    host::Utf8ToGbk(m_strFolder + reinterpret_cast<const char*>(u8"/2024年03月07日09时05分04秒012.jpg"), place);
+    const std::string line = calls.back().args.at(0).str;
+    EXPECT_NE(std::string::npos, line.find(place)) << line;
+    EXPECT_EQ(std::string::npos, line.find("C:\\")) << line;
 }
 
 } // namespace

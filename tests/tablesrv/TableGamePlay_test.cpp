@@ -276,9 +276,14 @@ TEST_F(PlayTest, ThreeHandsRotateTheBankerAndTheTotalsAddUp)
             + std::to_string(totals[2]) + " " + std::to_string(totals[3]);
         EXPECT_TRUE(Reported(line)) << line << "\n" << Lines();
         if (hand < 3) {
-            // The result window's continue: the frame's ready command.
+            // The result window's continue: the frame's ready command. The next hand has begun
+            // once its multipliers came (the offer takes the last hand's away) and it is dealt.
             m_pFrame->PostMessage(WM_COMMAND, 169, 0);
-            ASSERT_TRUE(PumpUntil([&] { return m_pGame->m_nHandNumber == hand && !m_pGame->IsDealing(); })) << Lines();
+            const std::string next = "hand " + std::to_string(hand + 1) + ":";
+            ASSERT_TRUE(PumpUntil([&] {
+                return m_pGame->m_nHandNumber == hand && !ReportedStart(next).empty() && Own()->m_nMultiplier != -1
+                    && !m_pGame->IsDealing();
+            })) << Lines();
         }
     }
     EXPECT_EQ(3u, m_windows.offers.size());

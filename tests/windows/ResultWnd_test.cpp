@@ -523,6 +523,28 @@ protected:
     }
 };
 
+// Without a page the advertisement place shows the window's own picture, not a white box.
+TEST_F(ResultScreenTest, TheAdvertisementPlaceWithoutAPageShowsTheWindowsPicture)
+{
+    Show(Drawn(0));
+    Run(1500);
+    CResultWnd* wnd = Wnd();
+    RECT win;
+    wnd->GetWindowRect(&win);
+    const RECT ad = Theme().Rect("ResultWnd", "rcAdvert");
+    ASSERT_GT(ad.right - ad.left, 20);
+    ASSERT_GT(ad.bottom - ad.top, 20);
+    int white = 0, same = 0, n = 0;
+    for (int y = ad.top + 2; y < ad.bottom - 2; y += 7)
+        for (int x = ad.left + 2; x < ad.right - 2; x += 7, ++n) {
+            const COLORREF shown = host::display::ScreenPixel(win.left + x, win.top + y);
+            white += shown == RGB(255, 255, 255);
+            same += shown == GetPixel(wnd->m_back.GetDC(), x, y);
+        }
+    EXPECT_EQ(n, same);
+    EXPECT_LT(white, n / 4);
+}
+
 // The fan names in their colour in the first row once the first fan is being revealed; the
 // screenshots of a win with six fans and of a drawn hand.
 TEST_F(ResultScreenTest, TheWindowOnTheScreen)
