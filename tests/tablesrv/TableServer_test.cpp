@@ -288,6 +288,20 @@ TEST_F(TableServerTest, PlaysAHandOfDiscardsPassesAPungAndAWin)
     Leave();
 }
 
+// Asked to, the server offers the fan calculator right after the table's set-up.
+TEST_F(TableServerTest, TheFanCalculatorIsOfferedOnceTheTableIsSetUp)
+{
+    TableOptions options;
+    options.fanHelper = true;
+    m_server = std::make_unique<TableServer>(options);
+    ASSERT_TRUE(m_server->Start());
+    m_client = std::make_unique<TableClient>(m_server->Port());
+    ASSERT_TRUE(m_client->Ok());
+    m_client->LogIn();
+    EXPECT_EQ(m_client->Expect(TBL_FAN_HELPER, "the calculator offered"), (std::vector<int> { 1 }));
+    Leave();
+}
+
 // Every robot holds one tile of a kind at most, so nobody claims and the wall runs out.
 TEST_F(TableServerTest, DrawnHandWhenTheWallRunsOut)
 {
