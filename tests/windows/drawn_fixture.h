@@ -1,0 +1,58 @@
+// What a game window drew, part by part: a part of its image against its background picture with
+// only that part drawn over it, in the window's own colours and faces.
+#pragma once
+
+#include "host/user/paint.h"
+#include "table/AnimationMgr.h"
+#include "table/ThemeManager.h"
+
+#include <functional>
+
+namespace drawn_test {
+
+inline SIZE PictureSize(HBITMAP hbm)
+{
+    BITMAP bm {};
+    GetObject(hbm, sizeof bm, &bm);
+    return { bm.bmWidth, bm.bmHeight };
+}
+
+// A line of text as the game windows draw theirs: one line, vertically centred, transparent.
+inline void Text(HDC dc, const CString& text, RECT rc, UINT nAlign, COLORREF cr)
+{
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, cr);
+    DrawText(dc, text, text.GetLength(), &rc, nAlign | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+// The pixels of a window's image in rc that differ from its background picture with what draw
+// paints over it (in window coordinates) and nothing else.
+inline int Differs(CThemeManager& theme, CAnimationMgr* pAnimations, HDC hdcImage, const char* pszPicture,
+    const RECT& rc, const std::function<void(HDC)>& draw)
+{
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldBmp = SelectObject(dc, bmp);
+    HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
+    {
+        CAnimLock lock(pAnimations);
+        theme.DrawBitmap(dc, 0, 0, w, h, theme.GetBitmap(pszPicture), rc.left, rc.top, SRCCOPY);
+    }
+    SetViewportOrgEx(dc, -rc.left, -rc.top, nullptr);
+    draw(dc);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    int differ = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            differ += GetPixel(dc, x, y) != GetPixel(hdcImage, rc.left + x, rc.top + y);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBmp);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    return differ;
+}
+
+} // namespace drawn_test
