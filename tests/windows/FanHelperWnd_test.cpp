@@ -549,6 +549,25 @@ TEST_F(FanHelperTest, TheResultAreaAndAKongAreDrawnInTheirPlaces)
                 }))
             << "row " << row;
     }
+    // The total at ptSun in the points' colour.
+    const CString sum = FormatStringId(13103, "d", 15);
+    const POINT sun = theme.Point("FanHelper", "ptSun");
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ oldFont = SelectObject(screen, theme.GetFont(THEMEFONT_BOLD));
+    SIZE extent {};
+    GetTextExtentPoint32(screen, sum, sum.GetLength(), &extent);
+    SelectObject(screen, oldFont);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(0,
+        drawn_test::Differs(theme, anim, Calc()->m_back.GetDC(), "FanHelperWnd.bmp",
+            RECT { sun.x, sun.y, sun.x + extent.cx, sun.y + extent.cy },
+            [&](HDC dc) {
+                SelectObject(dc, theme.GetFont(THEMEFONT_BOLD));
+                SetBkMode(dc, TRANSPARENT);
+                SetTextColor(dc, CFanHelperWnd::kPointsColour);
+                TextOut(dc, sun.x, sun.y, sum, sum.GetLength());
+            }))
+        << "the total";
     // Above the meld's tiles only the fourth one shows, over the middle.
     const RECT& hand = Calc()->m_rcHand;
     const RECT above { hand.left + 20, hand.top - 9, hand.left + 40, hand.top };

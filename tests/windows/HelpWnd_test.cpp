@@ -1,12 +1,14 @@
 // The help window over the generated help pages: the address of a fan's section and the section
 // shown in the browser stand-in, the start page, the help command, the server's page address
 // (kept, never opened), the link line and dragging; and the generated folder itself.
+#include "drawn_fixture.h"
 #include "host/codec/codec.h"
 #include "host/com/browserctrl.h"
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
 #include "host/sys/module.h"
 #include "platform/OpenLink.h"
+#include "platform/SafeFormat.h"
 #include "platform/Utilities.h"
 #include "platform/zksocket_fixture.h"
 #include "resources/HelpFans.h"
@@ -125,6 +127,26 @@ TEST_F(HelpWndTest, TheLinkCarriesTheTitleAndTheSurfaceDragsTheWindow)
     Help()->m_link.GetWindowText(text);
     EXPECT_STREQ("国标麻将帮助", text);
     EXPECT_EQ(RGB(255, 255, 255), Help()->m_link.m_crLink);
+    // The help line in white from 2 pixels under the link's top; the close button's own picture.
+    CThemeManager& theme = m_pApp->m_themeMgr;
+    const CString line = LoadResourceText(13182);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ oldFont = SelectObject(screen, theme.GetFont(THEMEFONT_NORMAL));
+    SIZE extent {};
+    GetTextExtentPoint32(screen, line, line.GetLength(), &extent);
+    SelectObject(screen, oldFont);
+    ReleaseDC(nullptr, screen);
+    const RECT& at = Help()->m_rcLink;
+    EXPECT_EQ(0,
+        drawn_test::Differs(theme, m_pFrame->GetGameView()->GetAnimationTable(), Help()->m_back.GetDC(), "HelpWnd.bmp",
+            RECT { at.left, at.top, at.left + extent.cx, at.top + 2 + extent.cy }, [&](HDC dc) {
+                SelectObject(dc, theme.GetFont(THEMEFONT_NORMAL));
+                SetBkMode(dc, TRANSPARENT);
+                SetTextColor(dc, RGB(255, 255, 255));
+                TextOut(dc, at.left, at.top + 2, line, line.GetLength());
+            }));
+    EXPECT_EQ(theme.GetBitmap("HelpWndBtnClose.bmp"), Help()->m_btnClose.m_hStrip);
+    EXPECT_EQ(4, Help()->m_btnClose.m_nStates);
     RECT wr;
     Help()->GetWindowRect(&wr);
     const RECT& link = Help()->m_rcLink;

@@ -316,6 +316,16 @@ TEST_F(ItemTest, TheItemWindowsShowTheirNumbersAtTheirPoints)
     }
     EXPECT_EQ(0, shows(FindInfo(), "ItemFindWnd.bmp", "ItemFindInfo", "ptCount3", 13, CItemFindInfo::kValueColour));
     EXPECT_EQ(0, shows(FindInfo(), "ItemFindWnd.bmp", "ItemFindInfo", "ptTime", 20, CItemWnd::kNumberColour));
+    // The two picked tiles are painted over the yes/no window's picture.
+    for (int i = 0; i < 2; ++i) {
+        const CMahjongClientTile* t = Yesno()->m_apTile[i];
+        ASSERT_NE(nullptr, t);
+        const RECT rc { t->m_nX, t->m_nY, t->m_nX + t->m_nCx, t->m_nY + t->m_nCy };
+        EXPECT_GT(drawn_test::Differs(theme, m_pFrame->GetGameView()->GetAnimationTable(), Yesno()->m_back.GetDC(),
+                      "ItemDlgYesno.bmp", rc, [](HDC) {}),
+            t->m_nCx * t->m_nCy / 4)
+            << i;
+    }
 }
 
 TEST_F(ItemTest, ALightBallInFlight)

@@ -1,5 +1,5 @@
-// What a game window drew, part by part: a part of its image against its background picture with
-// only that part drawn over it, in the window's own colours and faces.
+// What a game window drew, part by part: a part of its image against its background picture (or
+// what lies under the part) with only that part drawn over it, in the window's colours and faces.
 #pragma once
 
 #include "host/user/paint.h"
@@ -25,10 +25,9 @@ inline void Text(HDC dc, const CString& text, RECT rc, UINT nAlign, COLORREF cr)
     DrawText(dc, text, text.GetLength(), &rc, nAlign | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-// The pixels of a window's image in rc that differ from its background picture with what draw
-// paints over it (in window coordinates) and nothing else.
-inline int Differs(CThemeManager& theme, CAnimationMgr* pAnimations, HDC hdcImage, const char* pszPicture,
-    const RECT& rc, const std::function<void(HDC)>& draw)
+// The pixels of a window's image in rc that differ from what draw paints on a blank of rc's size
+// (in window coordinates).
+inline int Differs(HDC hdcImage, const RECT& rc, const std::function<void(HDC)>& draw)
 {
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
     HDC screen = GetDC(nullptr);
@@ -37,10 +36,6 @@ inline int Differs(CThemeManager& theme, CAnimationMgr* pAnimations, HDC hdcImag
     ReleaseDC(nullptr, screen);
     HGDIOBJ oldBmp = SelectObject(dc, bmp);
     HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
-    {
-        CAnimLock lock(pAnimations);
-        theme.DrawBitmap(dc, 0, 0, w, h, theme.GetBitmap(pszPicture), rc.left, rc.top, SRCCOPY);
-    }
     SetViewportOrgEx(dc, -rc.left, -rc.top, nullptr);
     draw(dc);
     SetViewportOrgEx(dc, 0, 0, nullptr);
@@ -53,6 +48,20 @@ inline int Differs(CThemeManager& theme, CAnimationMgr* pAnimations, HDC hdcImag
     DeleteObject(bmp);
     DeleteDC(dc);
     return differ;
+}
+
+// The same over the window's background picture, which lies at the window's origin.
+inline int Differs(CThemeManager& theme, CAnimationMgr* pAnimations, HDC hdcImage, const char* pszPicture,
+    const RECT& rc, const std::function<void(HDC)>& draw)
+{
+    return Differs(hdcImage, rc, [&](HDC dc) {
+        {
+            CAnimLock lock(pAnimations);
+            theme.DrawBitmap(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, theme.GetBitmap(pszPicture),
+                rc.left, rc.top, SRCCOPY);
+        }
+        draw(dc);
+    });
 }
 
 } // namespace drawn_test
