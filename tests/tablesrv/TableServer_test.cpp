@@ -200,10 +200,9 @@ protected:
         return s.str();
     }
 
-    // A server on the deal and the own seat logged in at seat 0.
-    TableClient& Open(const std::vector<int>& deal)
+    // A server on the deal (and these options) and the own seat logged in at seat 0.
+    TableClient& Open(const std::vector<int>& deal, TableOptions options = {})
     {
-        TableOptions options;
         options.deal = deal;
         m_server = std::make_unique<TableServer>(options);
         EXPECT_TRUE(m_server->Start());
@@ -293,12 +292,8 @@ TEST_F(TableServerTest, TheFanCalculatorIsOfferedOnceTheTableIsSetUp)
 {
     TableOptions options;
     options.fanHelper = true;
-    m_server = std::make_unique<TableServer>(options);
-    ASSERT_TRUE(m_server->Start());
-    m_client = std::make_unique<TableClient>(m_server->Port());
-    ASSERT_TRUE(m_client->Ok());
-    m_client->LogIn();
-    EXPECT_EQ(m_client->Expect(TBL_FAN_HELPER, "the calculator offered"), (std::vector<int> { 1 }));
+    TableClient& c = Open({}, options);
+    EXPECT_EQ(c.Expect(TBL_FAN_HELPER, "the calculator offered"), (std::vector<int> { 1 }));
     Leave();
 }
 

@@ -98,21 +98,12 @@ TEST_F(MultipleTest, AnOfferShowsItsButtonsAndHint)
         EXPECT_STREQ("倍数最高可到 16 倍", m->m_strTip);
         // The hint at ptTip in 0xE0C79B, the normal face.
         CThemeManager& theme = m_pApp->m_themeMgr;
-        HDC screen = GetDC(nullptr);
-        HGDIOBJ oldFont = SelectObject(screen, theme.GetFont(THEMEFONT_NORMAL));
-        SIZE extent {};
-        GetTextExtentPoint32(screen, m->m_strTip, m->m_strTip.GetLength(), &extent);
-        SelectObject(screen, oldFont);
-        ReleaseDC(nullptr, screen);
+        HGDIOBJ normal = theme.GetFont(THEMEFONT_NORMAL);
         const POINT tip = theme.Point("MultipleScore", "ptTip");
         EXPECT_EQ(0,
             drawn_test::Differs(theme, m_pFrame->GetGameView()->GetAnimationTable(), m->m_back.GetDC(),
-                "multiplescore.bmp", RECT { tip.x, tip.y, tip.x + extent.cx, tip.y + extent.cy }, [&](HDC dc) {
-                    SelectObject(dc, theme.GetFont(THEMEFONT_NORMAL));
-                    SetBkMode(dc, TRANSPARENT);
-                    SetTextColor(dc, 0xE0C79B);
-                    TextOut(dc, tip.x, tip.y, m->m_strTip, m->m_strTip.GetLength());
-                }));
+                "multiplescore.bmp", drawn_test::TextPlace(normal, tip, m->m_strTip),
+                [&](HDC dc) { drawn_test::TextAt(dc, normal, tip, m->m_strTip, 0xE0C79B); }));
         EXPECT_TRUE(MarkerOn(2));
         RECT wr;
         m->GetWindowRect(&wr);

@@ -552,21 +552,11 @@ TEST_F(FanHelperTest, TheResultAreaAndAKongAreDrawnInTheirPlaces)
     // The total at ptSun in the points' colour.
     const CString sum = FormatStringId(13103, "d", 15);
     const POINT sun = theme.Point("FanHelper", "ptSun");
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ oldFont = SelectObject(screen, theme.GetFont(THEMEFONT_BOLD));
-    SIZE extent {};
-    GetTextExtentPoint32(screen, sum, sum.GetLength(), &extent);
-    SelectObject(screen, oldFont);
-    ReleaseDC(nullptr, screen);
+    HGDIOBJ bold = theme.GetFont(THEMEFONT_BOLD);
     EXPECT_EQ(0,
         drawn_test::Differs(theme, anim, Calc()->m_back.GetDC(), "FanHelperWnd.bmp",
-            RECT { sun.x, sun.y, sun.x + extent.cx, sun.y + extent.cy },
-            [&](HDC dc) {
-                SelectObject(dc, theme.GetFont(THEMEFONT_BOLD));
-                SetBkMode(dc, TRANSPARENT);
-                SetTextColor(dc, CFanHelperWnd::kPointsColour);
-                TextOut(dc, sun.x, sun.y, sum, sum.GetLength());
-            }))
+            drawn_test::TextPlace(bold, sun, sum),
+            [&](HDC dc) { drawn_test::TextAt(dc, bold, sun, sum, CFanHelperWnd::kPointsColour); }))
         << "the total";
     // Above the meld's tiles only the fourth one shows, over the middle.
     const RECT& hand = Calc()->m_rcHand;

@@ -130,26 +130,18 @@ TEST_F(HelpWndTest, TheLinkCarriesTheTitleAndTheSurfaceDragsTheWindow)
     // The help line in white from 2 pixels under the link's top; the close button's own picture.
     CThemeManager& theme = m_pApp->m_themeMgr;
     const CString line = LoadResourceText(13182);
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ oldFont = SelectObject(screen, theme.GetFont(THEMEFONT_NORMAL));
-    SIZE extent {};
-    GetTextExtentPoint32(screen, line, line.GetLength(), &extent);
-    SelectObject(screen, oldFont);
-    ReleaseDC(nullptr, screen);
-    const RECT& at = Help()->m_rcLink;
+    const RECT& link = Help()->m_rcLink;
+    const POINT at { link.left, link.top + 2 };
+    HGDIOBJ normal = theme.GetFont(THEMEFONT_NORMAL);
+    RECT place = drawn_test::TextPlace(normal, at, line);
+    place.top = link.top;
     EXPECT_EQ(0,
         drawn_test::Differs(theme, m_pFrame->GetGameView()->GetAnimationTable(), Help()->m_back.GetDC(), "HelpWnd.bmp",
-            RECT { at.left, at.top, at.left + extent.cx, at.top + 2 + extent.cy }, [&](HDC dc) {
-                SelectObject(dc, theme.GetFont(THEMEFONT_NORMAL));
-                SetBkMode(dc, TRANSPARENT);
-                SetTextColor(dc, RGB(255, 255, 255));
-                TextOut(dc, at.left, at.top + 2, line, line.GetLength());
-            }));
+            place, [&](HDC dc) { drawn_test::TextAt(dc, normal, at, line, RGB(255, 255, 255)); }));
     EXPECT_EQ(theme.GetBitmap("HelpWndBtnClose.bmp"), Help()->m_btnClose.m_hStrip);
     EXPECT_EQ(4, Help()->m_btnClose.m_nStates);
     RECT wr;
     Help()->GetWindowRect(&wr);
-    const RECT& link = Help()->m_rcLink;
     auto hit = [&](int x, int y) { return Help()->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(wr.left + x, wr.top + y)); };
     EXPECT_EQ(HTCAPTION, hit(300, 20));
     EXPECT_EQ(HTCAPTION, hit(link.right + 5, link.top + 5));

@@ -229,17 +229,27 @@ TEST_F(ItemTest, RepliesOfTooManyStepsOrPicksAreRefused)
     EXPECT_EQ(1u, Sent().size());
 }
 
+// The yes/no window with two of three tiles picked, the draw-again window with two tries of the
+// item 11005, and the find window of the tile 0x251 with the values 3, 5, 7, 9 and 13.
+class ItemWindowsTest : public ItemTest {
+protected:
+    void ShowTheThreeWindows()
+    {
+        DealOwn({ 0x111, 0x231, 0x421, 0x341 });
+        Feed(UseReply(11002, 0, 1, 30, { { 3, 3 } }));
+        Click(HandAt(1));
+        Click(HandAt(2));
+        Feed(UseReply(11005, 7, 3, 20, {}));
+        Feed(tavktest::EncodeFrame(
+            GAMEMSG_ITEM_FIND_INFO_REPLY, I32(0x250) + I32(3) + I32(5) + I32(7) + I32(9) + I32(13), 1));
+    }
+};
+
 // The yes/no window with two picked tiles, the draw-again window and the find window side by
 // side over the table, saved as a picture.
-TEST_F(ItemTest, TheItemWindowsOnTheScreen)
+TEST_F(ItemWindowsTest, TheItemWindowsOnTheScreen)
 {
-    DealOwn({ 0x111, 0x231, 0x421, 0x341 });
-    Feed(UseReply(11002, 0, 1, 30, { { 3, 3 } }));
-    Click(HandAt(1));
-    Click(HandAt(2));
-    Feed(UseReply(11005, 7, 3, 20, {}));
-    Feed(tavktest::EncodeFrame(
-        GAMEMSG_ITEM_FIND_INFO_REPLY, I32(0x250) + I32(3) + I32(5) + I32(7) + I32(9) + I32(13), 1));
+    ShowTheThreeWindows();
     ASSERT_TRUE(Yesno()->IsWindowVisible());
     ASSERT_TRUE(Mopai()->IsWindowVisible());
     ASSERT_TRUE(FindInfo()->IsWindowVisible());
@@ -271,37 +281,21 @@ TEST_F(ItemTest, TheItemWindowsOnTheScreen)
 // against the number drawn alone on the window's picture: the picks still to make, the tries
 // left, the find window's value of every other seat at that seat's side, the own place's value
 // and the seconds left.
-TEST_F(ItemTest, TheItemWindowsShowTheirNumbersAtTheirPoints)
+TEST_F(ItemWindowsTest, TheItemWindowsShowTheirNumbersAtTheirPoints)
 {
-    DealOwn({ 0x111, 0x231, 0x421, 0x341 });
-    Feed(UseReply(11002, 0, 1, 30, { { 3, 3 } }));
-    Click(HandAt(1));
-    Click(HandAt(2));
-    Feed(UseReply(11005, 7, 3, 20, {}));
-    Feed(tavktest::EncodeFrame(
-        GAMEMSG_ITEM_FIND_INFO_REPLY, I32(0x250) + I32(3) + I32(5) + I32(7) + I32(9) + I32(13), 1));
+    ShowTheThreeWindows();
     ASSERT_TRUE(FindInfo()->IsWindowVisible());
     CFont face;
     face.CreateFont(22, 0, 0, 0, 300, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
         DEFAULT_QUALITY, DEFAULT_PITCH, LoadResourceText(13232));
     CThemeManager& theme = m_pApp->m_themeMgr;
     auto shows = [&](CItemWnd* w, const char* picture, const char* section, const char* key, int value, COLORREF cr) {
-        char text[16];
-        const int n = std::snprintf(text, sizeof text, "%d", value);
+        CString text;
+        text.Format("%d", value);
         const POINT at = theme.Point(section, key);
-        HDC screen = GetDC(nullptr);
-        HGDIOBJ old = SelectObject(screen, face.m_hObject);
-        SIZE extent {};
-        GetTextExtentPoint32(screen, text, n, &extent);
-        SelectObject(screen, old);
-        ReleaseDC(nullptr, screen);
         return drawn_test::Differs(theme, m_pFrame->GetGameView()->GetAnimationTable(), w->m_back.GetDC(), picture,
-            RECT { at.x, at.y, at.x + extent.cx, at.y + extent.cy }, [&](HDC dc) {
-                SelectObject(dc, face.m_hObject);
-                SetBkMode(dc, TRANSPARENT);
-                SetTextColor(dc, cr);
-                TextOut(dc, at.x, at.y, text, n);
-            });
+            drawn_test::TextPlace(face.m_hObject, at, text),
+            [&](HDC dc) { drawn_test::TextAt(dc, face.m_hObject, at, text, cr); });
     };
     EXPECT_EQ(0, shows(Yesno(), "ItemDlgYesno.bmp", "ItemDlgYesNo", "ptBuffer", 1, CItemWnd::kNumberColour));
     EXPECT_EQ(0, shows(Mopai(), "ItemDlgMopai.bmp", "ItemDlgMoPai", "ptBuffer", 2, CItemWnd::kNumberColour));

@@ -25,6 +25,33 @@ inline void Text(HDC dc, const CString& text, RECT rc, UINT nAlign, COLORREF cr)
     DrawText(dc, text, text.GetLength(), &rc, nAlign | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
+// A text's size in a face.
+inline SIZE Extent(HGDIOBJ hFont, const CString& text)
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, hFont);
+    SIZE extent {};
+    GetTextExtentPoint32(screen, text, text.GetLength(), &extent);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return extent;
+}
+
+// The place a text takes from a point, and the text drawn there as the windows draw theirs
+// (transparent, from its top-left corner).
+inline RECT TextPlace(HGDIOBJ hFont, POINT at, const CString& text)
+{
+    const SIZE s = Extent(hFont, text);
+    return { at.x, at.y, at.x + s.cx, at.y + s.cy };
+}
+inline void TextAt(HDC dc, HGDIOBJ hFont, POINT at, const CString& text, COLORREF cr)
+{
+    SelectObject(dc, hFont);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, cr);
+    TextOut(dc, at.x, at.y, text, text.GetLength());
+}
+
 // The pixels of a window's image in rc that differ from what draw paints on a blank of rc's size
 // (in window coordinates).
 inline int Differs(HDC hdcImage, const RECT& rc, const std::function<void(HDC)>& draw)
