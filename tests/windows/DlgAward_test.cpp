@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -281,6 +283,31 @@ TEST_F(AwardTest, SpritesRunTheirSetsAndStop)
     award->StartFrameTimer(1);
     Advance(CDlgAward::kFrameMs);
     EXPECT_NE(still, ::GetPixel(award->m_back.GetDC(), a1.x + 16, a1.y));
+
+    // The third sprite runs centred on the second line's height.
+    LoadSprite("award2.gif", 4);
+    for (int& n : award->m_anCounter)
+        n = -1;
+    award->Redraw();
+    const RECT wnd = m_pApp->m_themeMgr.Rect("Award", "rcWnd");
+    const SIZE panel { wnd.right - wnd.left, wnd.bottom - wnd.top };
+    std::vector<COLORREF> resting;
+    for (int y = 0; y < panel.cy; ++y)
+        for (int x = 0; x < panel.cx; ++x)
+            resting.push_back(::GetPixel(award->m_back.GetDC(), x, y));
+    award->m_anCounter[2] = 1; // its second frame, drawn whole
+    award->Redraw();
+    int top = panel.cy, bottom = -1;
+    for (int y = 0; y < panel.cy; ++y)
+        for (int x = 0; x < panel.cx; ++x)
+            if (resting[static_cast<size_t>(y * panel.cx + x)] != ::GetPixel(award->m_back.GetDC(), x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(bottom, top);
+    EXPECT_NEAR(m_pApp->m_themeMgr.Point("Award", "ptAward2").y, (top + bottom + 1) / 2, 1);
+    for (int& n : award->m_anCounter)
+        n = -1;
 
     LoadSprite("award2.gif", 0);
     award->Redraw();
