@@ -1,9 +1,11 @@
 // Writes the game's local help beside the program: "help\index.html" (GBK, the program's code
-// page) with a section for every fan id 0 to 100 under the anchor "fan_%03d" (its name, points
-// and a short description), and a picture "help\fan_%03d.gif" for every fan: its name and points,
-// over a few of the default theme's tile faces where the fan is about tiles. The names come from
-// the resource library's strings 13000 + id, the faces from the theme's "default\LFanHelperTile.bmp",
-// so both are built first. The same bytes every build (the host's fixed font table draws the text).
+// page) with the table's win rule, the no-fan hand, then a section for every fan id 0 to 100
+// under the anchor "fan_%03d" (its name, points and what the table counts for it), the fans a
+// count can reach first and the others apart; and a picture "help\fan_%03d.gif" for every fan:
+// its name and points, over a few of the default theme's tile faces where the fan is about tiles.
+// The names come from the resource library's strings 13000 + id, the faces from the theme's
+// "default\LFanHelperTile.bmp", so both are built first. The same bytes every build (the host's
+// fixed font table draws the text).
 //
 // HelpGen <program folder>
 #include "GifWriter.h"
@@ -245,17 +247,44 @@ int main(int argc, char** argv)
     const std::string help = folder + "/help";
     mkdir(help.c_str(), 0755);
     const std::string title = LoadText(res, 4) + "帮助";
+    bool counted[kFanCount] = {};
+    for (int id : helpgen::kCountedFans)
+        counted[id] = true;
+    std::vector<int> order(std::begin(helpgen::kCountedFans), std::end(helpgen::kCountedFans));
+    for (int id = 0; id < kFanCount; ++id)
+        if (!counted[id])
+            order.push_back(id);
     std::string html
         = "<html>\r\n<head>\r\n<meta charset=\"gbk\">\r\n<title>" + title + "</title>\r\n</head>\r\n<body>\r\n";
     html += "<h1 id=\"top\">" + LoadText(res, 4) + "番种说明</h1>\r\n";
-    html += "<p>下面是本游戏计算的全部番种。点击番种名称可以跳到它的说明，每段说明后的链接回到这里。</p>\r\n<p>";
-    std::string sections;
+    html += "<p>本页说明本桌怎样判和、计算哪些番种。点击番种名称可以跳到它的说明，每段说明后的链接回到这里。</p>\r\n";
+    html += "<h2 id=\"win\">和牌的条件</h2>\r\n<p>本桌按地方规则判和，一副和牌必须同时做到：</p>\r\n<ul>\r\n"
+            "<li>至少有一副吃、碰或明杠亮出的牌，只有暗杠的牌不能和；</li>\r\n"
+            "<li>万、条、饼三种数牌都有；</li>\r\n"
+            "<li>至少有一副刻子或杠，或者有中、发、白中的任何一张；</li>\r\n"
+            "<li>至少有一张幺九牌（数牌的一或九）或字牌（风牌、箭牌）。</li>\r\n</ul>\r\n"
+            "<p>有混牌的牌局里，混牌可以当作任何一张牌。</p>\r\n";
+    html += "<h2 id=\"nofan\">无番和</h2>\r\n<p>和牌时下面“本桌计算的番种”一个也没有计到，就计无番和，88番。"
+            "花牌不计番。</p>\r\n";
+    // The fans a count can reach, then the others: each part's links, then its sections.
+    struct Part {
+        std::string head, links, sections;
+    } parts[2] = {
+        { "<h2 "
+          "id=\"counted\">本桌计算的番种</h2>\r\n<p>计番时只看这些番种；写明“每副”“每张”的，每有一副或一张计一次。</"
+          "p>\r\n",
+            "", "" },
+        { "<h2 id=\"uncounted\">本桌不计的番种</h2>\r\n<p>这些番种只保留名称和说明，本桌计番时不会计到。</p>\r\n", "",
+            "" },
+    };
     bool ok = faces != nullptr;
     {
         CPainter painter(faces);
-        for (int id = 0; id < kFanCount && ok; ++id) {
+        for (size_t k = 0; k < order.size() && ok; ++k) {
+            const int id = order[k];
+            Part& part = parts[counted[id] ? 0 : 1];
             const std::string name = LoadText(res, 13000 + static_cast<UINT>(id));
-            const std::string points = std::to_string(kFans[id].nPoints) + "番";
+            const std::string points = counted[id] ? std::to_string(kFans[id].nPoints) + "番" : std::string("本桌不计");
             std::vector<Face> tiles;
             if (name.empty() || !ParseTiles(kFans[id].pszTiles, &tiles)) {
                 std::fprintf(stderr, "HelpGen: fan %d has no name or a malformed example\n", id);
@@ -266,12 +295,15 @@ int main(int argc, char** argv)
             std::snprintf(file, sizeof file, "fan_%03d.gif", id);
             Picture pic(1, 1);
             ok = painter.Draw(name, points, tiles, &pic) && picwriter::WriteGif(help + "/" + file, { pic }, 0, false);
-            html += "<a href=\"#" + Anchor(id) + "\">" + name + "</a>  ";
-            sections += "<h2 id=\"" + Anchor(id) + "\">" + name + "　" + points + "</h2>\r\n<p>" + kFans[id].pszText
-                + "</p>\r\n<p><img src=\"" + file + "\"></p>\r\n<p><a href=\"#top\">回到番种目录</a></p>\r\n";
+            part.links += "<a href=\"#" + Anchor(id) + "\">" + name + "</a>  ";
+            part.sections += "<h3 id=\"" + Anchor(id) + "\">" + name + "　" + points + "</h3>\r\n<p>"
+                + kFans[id].pszText + "</p>\r\n<p><img src=\"" + file
+                + "\"></p>\r\n<p><a href=\"#top\">回到番种目录</a></p>\r\n";
         }
     }
-    html += "</p>\r\n" + sections + "</body>\r\n</html>\r\n";
+    for (const Part& part : parts)
+        html += part.head + "<p>" + part.links + "</p>\r\n" + part.sections;
+    html += "</body>\r\n</html>\r\n";
     ok = ok && WriteFile(help + "/index.html", html);
     if (faces)
         DeleteObject(faces);

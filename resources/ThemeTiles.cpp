@@ -178,13 +178,13 @@ Picture BodySheet(const Canvas& c, const TileRow& row)
 
 bool HasFaces(int row) { return (row >= 3 && row <= 7) || row == 19; }
 
-void WhiteDragon(cairo_t* cr, const TileRow& row)
+// The set's white dragon is a thin box alone, which the faces' margins cut away: the usual blue
+// frame over a face of w x h centred at (cx, cy), turned by rot quarter turns.
+void WhiteDragon(cairo_t* cr, double cx, double cy, double w, double h, int rot)
 {
-    const bool turned = row.rot % 2 != 0;
-    const double w = turned ? row.fh : row.fw, h = turned ? row.fw : row.fh;
     cairo_save(cr);
-    cairo_translate(cr, row.fx + row.fw / 2.0, row.fy + row.fh / 2.0);
-    cairo_rotate(cr, row.rot * M_PI / 2);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, rot * M_PI / 2);
     const double bw = w * 0.62, bh = h * 0.7, lw = std::max(1.0, w * 0.07);
     cairo_rectangle(cr, -bw / 2, -bh / 2, bw, bh);
     cairo_set_source_rgb(cr, 0.12, 0.32, 0.62);
@@ -194,6 +194,13 @@ void WhiteDragon(cairo_t* cr, const TileRow& row)
     cairo_set_line_width(cr, std::max(0.8, lw * 0.5));
     cairo_stroke(cr);
     cairo_restore(cr);
+}
+
+void WhiteDragon(cairo_t* cr, const TileRow& row)
+{
+    const bool turned = row.rot % 2 != 0;
+    WhiteDragon(
+        cr, row.fx + row.fw / 2.0, row.fy + row.fh / 2.0, turned ? row.fh : row.fw, turned ? row.fw : row.fh, row.rot);
 }
 
 // One face cell: the body under it with the element drawn on the face.
@@ -210,7 +217,6 @@ void FaceCell(Picture& sheet, int line, int col, const TileRow& row, const SvgAr
         // A little larger than the cell, so the art's thin box falls outside.
         const double mx = row.fw * 0.04, my = row.fh * 0.04;
         svg.Element(c.cr, id, row.fx - mx, row.fy - my, row.fw + 2 * mx, row.fh + 2 * my, row.rot);
-        // The set's white dragon is that thin box alone: give it the usual frame.
         if (id == "DRAGON_1")
             WhiteDragon(c.cr, row);
         cairo_restore(c.cr);
@@ -247,7 +253,7 @@ void Arrows(const std::string& path, int s)
                 const uint32_t px = c.At(x, y);
                 const bool in = (px >> 24) >= 128;
                 p.At(dir * s + x, y) = in ? Rgb { static_cast<int>((px >> 16) & 255), static_cast<int>((px >> 8) & 255),
-                                                static_cast<int>(px & 255) }
+                    static_cast<int>(px & 255) }
                                           : Rgb { 0, 0, 0 };
                 p.At(dir * s + x, s + y) = in ? Rgb { 0, 0, 0 } : Rgb { 255, 255, 255 };
             }
@@ -265,7 +271,8 @@ bool WriteTiles(const std::string& folder, const std::string& svgFolder)
     const std::string tile = Join(folder, "tile");
     MakeFolder(tile);
     bool ok = true;
-    std::string manifest = "# tile face cells of the default theme: line,column element (blank: the tile's own surface)\n";
+    std::string manifest
+        = "# tile face cells of the default theme: line,column element (blank: the tile's own surface)\n";
     for (int line = 0; line < 5; ++line)
         for (int col = 0; col < 9; ++col) {
             const std::string id = FaceElement(line, col);
@@ -323,6 +330,8 @@ bool WriteHelperTiles(const std::string& theme, const std::string& svgFolder)
                 Back(c.cr, x, y, 20, 23); // the back of a tile
             } else if (!id.empty()) {
                 svg.Element(c.cr, id, x - 1, y - 1, 22, 25);
+                if (id == "DRAGON_1")
+                    WhiteDragon(c.cr, x + 10, y + 11.5, 20, 23, 0);
             }
             cairo_restore(c.cr);
             RoundRect(c.cr, x + 0.5, y + 0.5, 19, 22, 2);

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -101,14 +103,34 @@ Pixels ReadBmp(const std::string& path)
     return p;
 }
 
+// A face cell of a grid whose cells are w x h at steps of sx x sy.
+std::vector<uint32_t> Cell(const Pixels& sheet, int col, int line, int w, int h, int sx, int sy)
+{
+    std::vector<uint32_t> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.push_back(sheet.At(col * sx + x, line * sy + y));
+    return out;
+}
+
+// A face cell of a tile sheet: a 9 x 5 grid with one-pixel gaps.
 std::vector<uint32_t> Cell(const Pixels& sheet, int col, int line)
 {
     const int fw = (sheet.w - 8) / 9, fh = (sheet.h - 4) / 5;
-    std::vector<uint32_t> out;
-    for (int y = 0; y < fh; ++y)
-        for (int x = 0; x < fw; ++x)
-            out.push_back(sheet.At(col * (fw + 1) + x, line * (fh + 1) + y));
-    return out;
+    return Cell(sheet, col, line, fw, fh, fw + 1, fh + 1);
+}
+
+// The share of a face's pixels that stand out from the bare surface of a blank cell.
+double Drawn(const std::vector<uint32_t>& face, const std::vector<uint32_t>& blank)
+{
+    int n = 0;
+    for (size_t i = 0; i < face.size() && i < blank.size(); ++i) {
+        int d = 0;
+        for (int shift : { 0, 8, 16 })
+            d += std::abs(static_cast<int>((face[i] >> shift) & 255) - static_cast<int>((blank[i] >> shift) & 255));
+        n += d > 60;
+    }
+    return face.empty() ? 0 : static_cast<double>(n) / face.size();
 }
 
 TEST(ThemeGeneratedTest, ManifestFollowsTheFaceCellRule)
@@ -137,21 +159,38 @@ TEST(ThemeGeneratedTest, ManifestFollowsTheFaceCellRule)
     EXPECT_FALSE(FaceCell(4, 3, &col, &line));
 }
 
-// In every face sheet of both classes each kind has a face of its own, and none is blank.
-TEST(ThemeGeneratedTest, FacesOfDifferentKindsDiffer)
+// In every face sheet of both classes and in the calculator's sheet (which the tile picker and
+// the help pages draw from too) each kind has a face of its own, drawn over the bare surface.
+TEST(ThemeGeneratedTest, EveryKindHasAFaceOfItsOwnInEverySheet)
 {
+    struct Sheet {
+        std::string path;
+        std::function<std::vector<uint32_t>(const Pixels&, int, int)> cell;
+        int blankCol, blankLine; // a cell of the bare surface
+    };
+    std::vector<Sheet> sheets;
     for (char letter : { 'L', 'M' })
-        for (int row : { 3, 4, 5, 6, 7, 19 }) {
-            const Pixels sheet = ReadBmp(BinFolder() + "/tile/" + letter + "tileface" + std::to_string(row) + ".bmp");
-            ASSERT_GT(sheet.w, 0) << letter << row;
-            ASSERT_EQ(8, (sheet.w - 8) % 9 + 8) << "a 9 x 5 grid with one-pixel gaps";
-            std::set<std::vector<uint32_t>> seen { Cell(sheet, 8, 4) };
-            for (auto [type, rank] : AllKinds()) {
-                int col = 0, line = 0;
-                FaceCell(type, rank, &col, &line);
-                EXPECT_TRUE(seen.insert(Cell(sheet, col, line)).second) << letter << row << ": " << type << "/" << rank;
-            }
+        for (int row : { 3, 4, 5, 6, 7, 19 })
+            sheets.push_back({ BinFolder() + "/tile/" + letter + "tileface" + std::to_string(row) + ".bmp",
+                [](const Pixels& p, int c, int l) { return Cell(p, c, l); }, 8, 4 });
+    sheets.push_back({ BinFolder() + "/default/LFanHelperTile.bmp",
+        [](const Pixels& p, int c, int l) { return Cell(p, c, l, 20, 23, 20, 24); }, 7, 3 });
+    for (const Sheet& s : sheets) {
+        const Pixels sheet = ReadBmp(s.path);
+        ASSERT_GT(sheet.w, 0) << s.path;
+        if (s.blankLine == 4) {
+            ASSERT_EQ(0, (sheet.w - 8) % 9) << "a 9 x 5 grid with one-pixel gaps";
         }
+        const std::vector<uint32_t> blank = s.cell(sheet, s.blankCol, s.blankLine);
+        std::set<std::vector<uint32_t>> seen { blank };
+        for (auto [type, rank] : AllKinds()) {
+            int col = 0, line = 0;
+            FaceCell(type, rank, &col, &line);
+            const std::vector<uint32_t> face = s.cell(sheet, col, line);
+            EXPECT_TRUE(seen.insert(face).second) << s.path << ": " << type << "/" << rank;
+            EXPECT_GT(Drawn(face, blank), 0.05) << s.path << ": " << type << "/" << rank << " is nearly blank";
+        }
+    }
 }
 
 std::vector<std::string> Bitmaps(const std::string& folder)

@@ -1,6 +1,7 @@
 // The records the server's own encoders build for flowers, the wild tile, kongs, ready
 // declarations, multipliers and auto-play, read by the table's decoders, and what the table sends
 // for them read by the server's decoders.
+#include "table/GameMsg.h"
 #include "table/GameMsgRecords.h"
 #include "tools/tablesrv/TableRecords.h"
 
@@ -65,6 +66,11 @@ TEST(TableRecordsAgree, WhatTheServerSendsTheTableReads)
     EXPECT_EQ(trust.dwStatus, 1u) << "a report, not an answer";
     EXPECT_EQ(trust.wKind, 2);
     EXPECT_STREQ(trust.szName, "player");
+    const Bytes helper = EncodeFanHelper(1);
+    EXPECT_EQ(static_cast<DWORD>(GAMEMSG_FAN_HELPER_ITEM), Msg(helper)->id);
+    int open = 0;
+    ASSERT_TRUE(DecodeFirstValue(CGameRecord(Msg(helper)), &open));
+    EXPECT_EQ(open, 1);
     const Bytes word = EncodeOptionWord(1);
     EXPECT_EQ(Msg(word)->status, 1u);
     EXPECT_EQ(Msg(word)->len, 0u);

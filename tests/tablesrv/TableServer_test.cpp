@@ -200,10 +200,9 @@ protected:
         return s.str();
     }
 
-    // A server on the deal and the own seat logged in at seat 0.
-    TableClient& Open(const std::vector<int>& deal)
+    // A server on the deal (and these options) and the own seat logged in at seat 0.
+    TableClient& Open(const std::vector<int>& deal, TableOptions options = {})
     {
-        TableOptions options;
         options.deal = deal;
         m_server = std::make_unique<TableServer>(options);
         EXPECT_TRUE(m_server->Start());
@@ -285,6 +284,16 @@ TEST_F(TableServerTest, PlaysAHandOfDiscardsPassesAPungAndAWin)
     const std::vector<int> next = c.Expect(TBL_REPLY | TBL_READY, "next hand");
     EXPECT_EQ(next[4], 3) << "the deal passes on in turn";
     EXPECT_EQ(next[5], 1) << "one hand before it";
+    Leave();
+}
+
+// Asked to, the server offers the fan calculator right after the table's set-up.
+TEST_F(TableServerTest, TheFanCalculatorIsOfferedOnceTheTableIsSetUp)
+{
+    TableOptions options;
+    options.fanHelper = true;
+    TableClient& c = Open({}, options);
+    EXPECT_EQ(c.Expect(TBL_FAN_HELPER, "the calculator offered"), (std::vector<int> { 1 }));
     Leave();
 }
 

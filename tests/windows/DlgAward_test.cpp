@@ -2,6 +2,7 @@
 // the sprites' timers, the frame's awards that only animate, the texts' formats, and the three
 // windows of this family over the table on the headless screen.
 #include "award_fixture.h"
+#include "drawn_fixture.h"
 
 #include "host/display/desktop.h"
 #include "host/picture_writers.h"
@@ -16,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -165,6 +168,37 @@ TEST_F(AwardTest, EachKindFillsItsLine)
     EXPECT_EQ(-1, award->m_nFanId);
 }
 
+// The panel's four texts at their points: the two lines in 0xCAEA6A, the two values in 0x00D2FF,
+// in the small bold face, over the panel's picture and nothing else while no sprite runs.
+TEST_F(AwardTest, TheLinesAndValuesAreDrawnAtTheirPoints)
+{
+    Panel(2, 50, 3);
+    CDlgAward* award = Award();
+    for (int& n : award->m_anCounter)
+        n = -1;
+    award->Redraw();
+    CThemeManager& theme = m_pApp->m_themeMgr;
+    const RECT wnd = theme.Rect("Award", "rcWnd");
+    const RECT all { 0, 0, wnd.right - wnd.left, wnd.bottom - wnd.top };
+    EXPECT_EQ(0,
+        drawn_test::Differs(
+            theme, m_pFrame->GetGameView()->GetAnimationTable(), award->m_back.GetDC(), "Award.bmp", all, [&](HDC dc) {
+                SelectObject(dc, theme.GetFont(THEMEFONT_SMALLBOLD));
+                SetBkMode(dc, TRANSPARENT);
+                auto text = [&](const char* key, COLORREF cr, const CString& s) {
+                    const POINT at = theme.Point("Award", key);
+                    SetTextColor(dc, cr);
+                    TextOut(dc, at.x, at.y, s, s.GetLength());
+                };
+                CString first;
+                first.Format("%d", award->m_nFirstValue);
+                text("ptRequest1", 0xCAEA6A, award->m_strFirst);
+                text("ptAward1", 0x00D2FF, first);
+                text("ptRequest2", 0xCAEA6A, award->m_strSecond);
+                text("ptAward2", 0x00D2FF, FormatStringId(13219, "d", award->m_nSecondValue));
+            }));
+}
+
 // A record that ends before its argument is dropped with a line in the log.
 TEST_F(AwardTest, AnAwardWithoutItsArgumentIsDropped)
 {
@@ -249,6 +283,31 @@ TEST_F(AwardTest, SpritesRunTheirSetsAndStop)
     award->StartFrameTimer(1);
     Advance(CDlgAward::kFrameMs);
     EXPECT_NE(still, ::GetPixel(award->m_back.GetDC(), a1.x + 16, a1.y));
+
+    // The third sprite runs centred on the second line's height.
+    LoadSprite("award2.gif", 4);
+    for (int& n : award->m_anCounter)
+        n = -1;
+    award->Redraw();
+    const RECT wnd = m_pApp->m_themeMgr.Rect("Award", "rcWnd");
+    const SIZE panel { wnd.right - wnd.left, wnd.bottom - wnd.top };
+    std::vector<COLORREF> resting;
+    for (int y = 0; y < panel.cy; ++y)
+        for (int x = 0; x < panel.cx; ++x)
+            resting.push_back(::GetPixel(award->m_back.GetDC(), x, y));
+    award->m_anCounter[2] = 1; // its second frame, drawn whole
+    award->Redraw();
+    int top = panel.cy, bottom = -1;
+    for (int y = 0; y < panel.cy; ++y)
+        for (int x = 0; x < panel.cx; ++x)
+            if (resting[static_cast<size_t>(y * panel.cx + x)] != ::GetPixel(award->m_back.GetDC(), x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(bottom, top);
+    EXPECT_NEAR(m_pApp->m_themeMgr.Point("Award", "ptAward2").y, (top + bottom + 1) / 2, 1);
+    for (int& n : award->m_anCounter)
+        n = -1;
 
     LoadSprite("award2.gif", 0);
     award->Redraw();

@@ -2,6 +2,7 @@
 // the countdown drawn and its answer, the answer's bytes sent once per offer, and limits past
 // the five buttons.
 #include "award_fixture.h"
+#include "drawn_fixture.h"
 
 #include "platform/SafeFormat.h"
 #include "table/ThemeManager.h"
@@ -95,6 +96,14 @@ TEST_F(MultipleTest, AnOfferShowsItsButtonsAndHint)
             EXPECT_EQ(i <= 2 || value < 10, m->m_buttons[i].IsWindowVisible() != FALSE) << i;
         }
         EXPECT_STREQ("倍数最高可到 16 倍", m->m_strTip);
+        // The hint at ptTip in 0xE0C79B, the normal face.
+        CThemeManager& theme = m_pApp->m_themeMgr;
+        HGDIOBJ normal = theme.GetFont(THEMEFONT_NORMAL);
+        const POINT tip = theme.Point("MultipleScore", "ptTip");
+        EXPECT_EQ(0,
+            drawn_test::Differs(theme, m_pFrame->GetGameView()->GetAnimationTable(), m->m_back.GetDC(),
+                "multiplescore.bmp", drawn_test::TextPlace(normal, tip, m->m_strTip),
+                [&](HDC dc) { drawn_test::TextAt(dc, normal, tip, m->m_strTip, 0xE0C79B); }));
         EXPECT_TRUE(MarkerOn(2));
         RECT wr;
         m->GetWindowRect(&wr);

@@ -1,7 +1,9 @@
 // The refused win's fan list: three rows with the scroll bar over five lines, a new showing from
 // the first line, the countdown and its absence, few lines and none.
 #include "award_fixture.h"
+#include "drawn_fixture.h"
 
+#include "platform/SafeFormat.h"
 #include "table/ThemeManager.h"
 #include "windows/DlgWinFail.h"
 #include "windows/SkinScrollBar.h"
@@ -155,6 +157,29 @@ TEST_F(WinFailTest, WithoutSecondsTheListStaysUntilAClick)
     host::display::InjectClick((wr.left + wr.right) / 2, wr.bottom - 30);
     host::display::PumpUntilIdle();
     EXPECT_FALSE(w->IsWindowVisible());
+}
+
+// A row as the window draws it: the fan's name left in 0xEEE0CD, its points right in 0x00BFFF,
+// in the bold face.
+TEST_F(WinFailTest, ARowShowsTheNameLeftAndThePointsRight)
+{
+    RefuseOwnClaim(Fans({ 61, 79 }));
+    CDlgWinFail* w = WinFail();
+    ASSERT_EQ(2u, w->m_vFans.size());
+    for (int i = 0; i < 2; ++i) {
+        const RECT row = Row(i);
+        const FanRecord& fan = w->m_vFans[static_cast<size_t>(i)];
+        EXPECT_EQ(0,
+            drawn_test::Differs(m_pApp->m_themeMgr, m_pFrame->GetGameView()->GetAnimationTable(), w->m_back.GetDC(),
+                "WinFail.bmp", row,
+                [&](HDC dc) {
+                    SelectObject(dc, m_pApp->m_themeMgr.GetFont(THEMEFONT_BOLD));
+                    drawn_test::Text(
+                        dc, LoadResourceText(13000 + static_cast<UINT>(fan.fanId)), row, DT_LEFT, 0xEEE0CD);
+                    drawn_test::Text(dc, FormatStringId(13103, "d", fan.points), row, DT_RIGHT, 0x00BFFF);
+                }))
+            << i;
+    }
 }
 
 // An evaluation with no fan lines shows only its total, in the points' colour.

@@ -67,6 +67,9 @@ TEST_F(ExchangeWndTest, ThePanelShowsAtItsLayoutWithThreeButtons)
         EXPECT_EQ(wr.left + pt.x, br.left) << i;
         EXPECT_EQ(wr.top + pt.y, br.top) << i;
         EXPECT_EQ(static_cast<UINT>(188 + i), static_cast<UINT>(buttons[i]->GetDlgCtrlID())) << i;
+        std::snprintf(key, sizeof key, "ExchangeBtn%d.bmp", i);
+        EXPECT_EQ(m_pApp->m_themeMgr.GetBitmap(key), buttons[i]->m_hStrip) << i;
+        EXPECT_EQ(4, buttons[i]->m_nStates) << i;
     }
     DrawTable();
     EXPECT_TRUE(host::display::SaveScreenPng((startup_test::OutputFolder() + "/exchange_panel.png").c_str()));

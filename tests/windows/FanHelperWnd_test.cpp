@@ -1,12 +1,14 @@
 // The fan calculator: loading and building the hand, its menus and picker, the options, the
 // evaluation against the game's own judge, and a withdrawal while the picker is open.
 #include "dialogs_fixture.h"
+#include "drawn_fixture.h"
 
 #include "host/display/desktop.h"
 #include "host/gdi/bitmap.h"
 #include "host/gdi/dc.h"
 #include "host/user/menu.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeFormat.h"
 #include "rules/MahJongJudge.h"
 #include "rules/MahJongPlayer.h"
 #include "rules/MahJongTile.h"
@@ -269,6 +271,28 @@ TEST_F(FanHelperTest, ThePickerReplacesATileButNeverAFifthCopy)
     ExpectDistinctCopies();
 }
 
+// The picker opens 179 x 95 with its bottom on the hand's top: from the click rightwards for a
+// click less than 140 pixels into the hand, leftwards from it beyond.
+TEST_F(FanHelperTest, ThePickerOpensAboveTheHandBesideTheClick)
+{
+    Load({ 0x001, 0x002, 0x003, 0x011, 0x021, 0x101, 0x111, 0x121, 0x201, 0x211, 0x221, 0x301, 0x311, 0x321 });
+    Show();
+    const CFanHelperWnd* c = Calc();
+    ASSERT_EQ(c->m_rcHand.left, c->m_rcHandTiles.left) << "no meld yet";
+    for (const int dx : { 0, 75, 139, 140, 210 }) {
+        RECT placed {};
+        // A click past the honour row's last face closes it.
+        ClickPickerWhenOpen(150, 80, [&](CTilePickerDlg* p) { p->GetWindowRect(&placed); });
+        const POINT at = Screen(c->m_rcHand.left + dx, c->m_rcHand.top + 12);
+        host::display::InjectClick(at.x, at.y);
+        ASSERT_TRUE(testing_zk::PumpUntil([&] { return placed.right != 0 && !OpenPicker(); })) << dx;
+        EXPECT_EQ(dx < 140 ? at.x : at.x - 179, placed.left) << dx;
+        EXPECT_EQ(179, placed.right - placed.left) << dx;
+        EXPECT_EQ(Screen(0, c->m_rcHand.top).y, placed.bottom) << dx;
+        EXPECT_EQ(95, placed.bottom - placed.top) << dx;
+    }
+}
+
 // Over a run of picks the copies of every kind stay 1 to 4 and distinct, and the counts within
 // 0 to 4, whatever the picked face.
 TEST_F(FanHelperTest, CopiesStayDistinctOverARunOfPicks)
@@ -468,6 +492,89 @@ TEST_F(FanHelperTest, ElevenFansScrollTwoToARow)
     m_pJudge->m_fake.fanCount[kIds[8]] = 0;
     Calc()->SendMessage(WM_COMMAND, 151);
     EXPECT_FALSE(bar->IsWindowVisible());
+}
+
+// The result area as the calculator draws it, against the area drawn alone on its background:
+// the hint five rows high before a calculation; then two lines to a row, each name in 0xEEE0CD
+// and its points in 0x00BFFF, the first line's from the row's start and its third, the second's
+// from its half and five sixths; and an exposed kong's fourth tile standing out above the meld.
+TEST_F(FanHelperTest, TheResultAreaAndAKongAreDrawnInTheirPlaces)
+{
+    Load({ 0x001, 0x011, 0x021, 0x111, 0x121, 0x131, 0x331, 0x332, 0x333, 0x421, 0x422 },
+        { { MELD_EXPOSED_KONG, { 0x241, 0x242, 0x243, 0x244 } } });
+    Show();
+    CThemeManager& theme = m_pApp->m_themeMgr;
+    CAnimationMgr* anim = m_pFrame->GetGameView()->GetAnimationTable();
+    const RECT result = theme.Rect("FanHelper", "rcResult");
+    const int width = result.right - result.left, height = result.bottom - result.top;
+    RECT hint = result;
+    hint.bottom = hint.top + 5 * height;
+    EXPECT_EQ(0, drawn_test::Differs(theme, anim, Calc()->m_back.GetDC(), "FanHelperWnd.bmp", hint, [&](HDC dc) {
+        SelectObject(dc, theme.GetFont(THEMEFONT_BOLD));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, CFanHelperWnd::kHintColour);
+        RECT at = hint;
+        const CString text = LoadResourceText(13237);
+        DrawText(dc, text, -1, &at, DT_VCENTER | DT_NOPREFIX);
+    })) << "the hint";
+
+    static const int kIds[] = { 47, 48, 50 };
+    m_pJudge->m_bFake = TRUE;
+    m_pJudge->m_fake = EvalResult {};
+    for (int id : kIds)
+        m_pJudge->m_fake.fanCount[id] = 1;
+    m_pJudge->m_fake.fanTotal = 15;
+    Calc()->SendMessage(WM_COMMAND, 151);
+    const std::vector<FanRecord>& lines = Calc()->m_vFanLines;
+    ASSERT_EQ(3u, lines.size());
+    for (int row = 0; row < 2; ++row) {
+        RECT rc = result;
+        OffsetRect(&rc, 0, row * height);
+        EXPECT_EQ(0,
+            drawn_test::Differs(theme, anim, Calc()->m_back.GetDC(), "FanHelperWnd.bmp", rc,
+                [&](HDC dc) {
+                    SelectObject(dc, theme.GetFont(THEMEFONT_BOLD));
+                    auto line = [&](const FanRecord& f, int nameAt, int pointsAt) {
+                        RECT at = rc;
+                        at.left = rc.left + nameAt;
+                        drawn_test::Text(dc, LoadResourceText(13000 + static_cast<UINT>(f.fanId)), at, DT_LEFT,
+                            CFanHelperWnd::kNameColour);
+                        at.left = rc.left + pointsAt;
+                        drawn_test::Text(
+                            dc, FormatStringId(13103, "d", f.points), at, DT_LEFT, CFanHelperWnd::kPointsColour);
+                    };
+                    line(lines[static_cast<size_t>(2 * row)], 0, width / 3);
+                    if (2 * row + 1 < 3)
+                        line(lines[static_cast<size_t>(2 * row + 1)], width / 2, 5 * width / 6);
+                }))
+            << "row " << row;
+    }
+    // The total at ptSun in the points' colour.
+    const CString sum = FormatStringId(13103, "d", 15);
+    const POINT sun = theme.Point("FanHelper", "ptSun");
+    HGDIOBJ bold = theme.GetFont(THEMEFONT_BOLD);
+    EXPECT_EQ(0,
+        drawn_test::Differs(theme, anim, Calc()->m_back.GetDC(), "FanHelperWnd.bmp",
+            drawn_test::TextPlace(bold, sun, sum),
+            [&](HDC dc) { drawn_test::TextAt(dc, bold, sun, sum, CFanHelperWnd::kPointsColour); }))
+        << "the total";
+    // Above the meld's tiles only the fourth one shows, over the middle.
+    const RECT& hand = Calc()->m_rcHand;
+    const RECT above { hand.left + 20, hand.top - 9, hand.left + 40, hand.top };
+    EXPECT_GT(
+        drawn_test::Differs(theme, anim, Calc()->m_back.GetDC(), "FanHelperWnd.bmp", above, [](HDC) {}), 20 * 9 / 2);
+    const RECT beside { hand.left, hand.top - 9, hand.left + 20, hand.top };
+    EXPECT_EQ(0, drawn_test::Differs(theme, anim, Calc()->m_back.GetDC(), "FanHelperWnd.bmp", beside, [](HDC) {}));
+    // A laid tile ends in the lower edge (cell 1), a standing hand tile starts with the top one (cell 0).
+    auto edge = [&](int x, int y, int nCell) {
+        const RECT rc { x, y, x + 20, y + 9 };
+        return drawn_test::Differs(theme, anim, Calc()->m_back.GetDC(), "FanHelperWnd.bmp", rc, [&](HDC dc) {
+            CAnimLock lock(anim);
+            theme.DrawBitmap(dc, x, y, 20, 9, theme.GetBitmap("FanHelperHead.bmp"), 20 * nCell, 0, SRCCOPY);
+        });
+    };
+    EXPECT_EQ(0, edge(hand.left, hand.top + 22, 1)) << "the meld's first tile";
+    EXPECT_EQ(0, edge(Calc()->m_rcHandTiles.left, hand.top, 0)) << "the first hand tile";
 }
 
 // For winning hands the calculator lists the fans and the total that the judge gives the same

@@ -2,8 +2,10 @@
 // yes/no window, five picks and one taken out, the draw-again window's tries, the tile picker
 // cancelled or overtaken, an onlooker's use, replies refused; and pictures of the item windows
 // and of a light ball in flight.
+#include "drawn_fixture.h"
 #include "item_fixture.h"
 
+#include "platform/SafeFormat.h"
 #include "table/ThemeManager.h"
 
 #include <gtest/gtest.h>
@@ -227,21 +229,36 @@ TEST_F(ItemTest, RepliesOfTooManyStepsOrPicksAreRefused)
     EXPECT_EQ(1u, Sent().size());
 }
 
+// The yes/no window with two of three tiles picked, the draw-again window with two tries of the
+// item 11005, and the find window of the tile 0x251 with the values 3, 5, 7, 9 and 13.
+class ItemWindowsTest : public ItemTest {
+protected:
+    void ShowTheThreeWindows()
+    {
+        DealOwn({ 0x111, 0x231, 0x421, 0x341 });
+        Feed(UseReply(11002, 0, 1, 30, { { 3, 3 } }));
+        Click(HandAt(1));
+        Click(HandAt(2));
+        Feed(UseReply(11005, 7, 3, 20, {}));
+        Feed(tavktest::EncodeFrame(
+            GAMEMSG_ITEM_FIND_INFO_REPLY, I32(0x250) + I32(3) + I32(5) + I32(7) + I32(9) + I32(13), 1));
+    }
+};
+
 // The yes/no window with two picked tiles, the draw-again window and the find window side by
 // side over the table, saved as a picture.
-TEST_F(ItemTest, TheItemWindowsOnTheScreen)
+TEST_F(ItemWindowsTest, TheItemWindowsOnTheScreen)
 {
-    DealOwn({ 0x111, 0x231, 0x421, 0x341 });
-    Feed(UseReply(11002, 0, 1, 30, { { 3, 3 } }));
-    Click(HandAt(1));
-    Click(HandAt(2));
-    Feed(UseReply(11005, 7, 3, 20, {}));
-    Feed(tavktest::EncodeFrame(
-        GAMEMSG_ITEM_FIND_INFO_REPLY, I32(0x250) + I32(3) + I32(5) + I32(7) + I32(9) + I32(13), 1));
+    ShowTheThreeWindows();
     ASSERT_TRUE(Yesno()->IsWindowVisible());
     ASSERT_TRUE(Mopai()->IsWindowVisible());
     ASSERT_TRUE(FindInfo()->IsWindowVisible());
     EXPECT_EQ(20, FindInfo()->m_nCountdown);
+    // The find window shows the tile after the record's first value, and the five values after it.
+    ASSERT_NE(nullptr, FindInfo()->m_pTile);
+    EXPECT_EQ(0x251, FindInfo()->m_pTile->m_nCode);
+    EXPECT_EQ((std::vector<int> { 3, 5, 7, 9, 13 }),
+        std::vector<int>(FindInfo()->m_anValue, FindInfo()->m_anValue + CItemFindInfo::VALUES));
     EXPECT_EQ(2, Mopai()->m_nTries);
     // Three windows share the table's middle: spread them out for the picture.
     RECT yr;
@@ -258,6 +275,51 @@ TEST_F(ItemTest, TheItemWindowsOnTheScreen)
     EXPECT_EQ(::GetPixel(Yesno()->m_back.GetDC(), tile.x + 10, tile.y + 10),
         host::display::ScreenPixel(40 + tile.x + 10, 200 + tile.y + 10));
     EXPECT_TRUE(host::display::SaveScreenPng((startup_test::OutputFolder() + "/item_windows.png").c_str()));
+}
+
+// The three windows' numbers in the item face (22 high, light, face 13232) at their points, each
+// against the number drawn alone on the window's picture: the picks still to make, the tries
+// left, the find window's value of every other seat at that seat's side, the own place's value
+// and the seconds left.
+TEST_F(ItemWindowsTest, TheItemWindowsShowTheirNumbersAtTheirPoints)
+{
+    ShowTheThreeWindows();
+    ASSERT_TRUE(FindInfo()->IsWindowVisible());
+    CFont face;
+    face.CreateFont(22, 0, 0, 0, 300, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+        DEFAULT_QUALITY, DEFAULT_PITCH, LoadResourceText(13232));
+    CThemeManager& theme = m_pApp->m_themeMgr;
+    auto shows = [&](CItemWnd* w, const char* picture, const char* section, const char* key, int value, COLORREF cr) {
+        CString text;
+        text.Format("%d", value);
+        const POINT at = theme.Point(section, key);
+        return drawn_test::Differs(theme, m_pFrame->GetGameView()->GetAnimationTable(), w->m_back.GetDC(), picture,
+            drawn_test::TextPlace(face.m_hObject, at, text),
+            [&](HDC dc) { drawn_test::TextAt(dc, face.m_hObject, at, text, cr); });
+    };
+    EXPECT_EQ(0, shows(Yesno(), "ItemDlgYesno.bmp", "ItemDlgYesNo", "ptBuffer", 1, CItemWnd::kNumberColour));
+    EXPECT_EQ(0, shows(Mopai(), "ItemDlgMopai.bmp", "ItemDlgMoPai", "ptBuffer", 2, CItemWnd::kNumberColour));
+    const int own = CMahJongApp::GetOwnSeat();
+    for (int s = 0; s < 4; ++s) {
+        if (s == own)
+            continue;
+        char key[16];
+        std::snprintf(key, sizeof key, "ptCount%d", m_pFrame->GetScreenPos(s));
+        EXPECT_EQ(0, shows(FindInfo(), "ItemFindWnd.bmp", "ItemFindInfo", key, 3 + 2 * s, CItemFindInfo::kValueColour))
+            << s;
+    }
+    EXPECT_EQ(0, shows(FindInfo(), "ItemFindWnd.bmp", "ItemFindInfo", "ptCount3", 13, CItemFindInfo::kValueColour));
+    EXPECT_EQ(0, shows(FindInfo(), "ItemFindWnd.bmp", "ItemFindInfo", "ptTime", 20, CItemWnd::kNumberColour));
+    // The two picked tiles are painted over the yes/no window's picture.
+    for (int i = 0; i < 2; ++i) {
+        const CMahjongClientTile* t = Yesno()->m_apTile[i];
+        ASSERT_NE(nullptr, t);
+        const RECT rc { t->m_nX, t->m_nY, t->m_nX + t->m_nCx, t->m_nY + t->m_nCy };
+        EXPECT_GT(drawn_test::Differs(theme, m_pFrame->GetGameView()->GetAnimationTable(), Yesno()->m_back.GetDC(),
+                      "ItemDlgYesno.bmp", rc, [](HDC) {}),
+            t->m_nCx * t->m_nCy / 4)
+            << i;
+    }
 }
 
 TEST_F(ItemTest, ALightBallInFlight)

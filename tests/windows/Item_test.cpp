@@ -166,6 +166,27 @@ TEST_F(ItemTest, ARefusedOwnUseShowsItsRestrictionsInOrder)
     Feed(UseResult("player1", 1, 0, 11002, 1, 0x43)); // another player's refusal
     EXPECT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ(std::vector<int>({ 18, 18 }), Calls());
+
+    // Every bit in its place, whatever the others; 0x10 alone says nothing, beside others nothing.
+    const struct {
+        DWORD flags;
+        std::vector<UINT> texts;
+    } cases[] = {
+        { 0x6F, { 13257, 13258, 13259, 13260, 13261, 13256 } },
+        { 0x28, { 13259, 13260 } },
+        { 0x54, { 13258, 13261 } },
+        { 0x1, { 13256 } },
+        { 0x21, { 13260, 13256 } },
+    };
+    for (const auto& c : cases) {
+        boxes.boxes.clear();
+        Feed(UseResult("player0", 0, 1, 11002, 1, c.flags));
+        CString want = LoadResourceText(13262);
+        for (UINT id : c.texts)
+            want += LoadResourceText(id);
+        ASSERT_EQ(1u, boxes.boxes.size()) << c.flags;
+        EXPECT_EQ(std::string(static_cast<LPCSTR>(want)), boxes.boxes[0].text) << c.flags;
+    }
 }
 
 // ShowFlash off: 60000 to 69998 still play, 69999 does not.

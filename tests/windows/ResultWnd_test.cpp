@@ -3,6 +3,7 @@
 #include "result_fixture.h"
 
 #include "host/com/adctrl.h"
+#include "platform/SafeFormat.h"
 #include "platform/control_double.h"
 #include "table/MahjongClientTile.h"
 #include "windows/HandLayout.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 
 namespace {
@@ -272,6 +275,24 @@ protected:
         return tavktest::EncodeFrame(0x205, p);
     }
     BOOL Enabled() { return Wnd()->m_btnContinue.IsWindowEnabled(); }
+
+    // A seat's theme place of the result window: "%d" takes the seat's screen position.
+    RECT SeatRect(const char* pszKey, int nSeat)
+    {
+        char key[32];
+        std::snprintf(key, sizeof key, pszKey, m_pFrame->GetScreenPos(nSeat));
+        return Theme().Rect("ResultWnd", key);
+    }
+    POINT SeatPoint(const char* pszKey, int nSeat)
+    {
+        char key[32];
+        std::snprintf(key, sizeof key, pszKey, m_pFrame->GetScreenPos(nSeat));
+        return Theme().Point("ResultWnd", key);
+    }
+    int Differs(const RECT& rc, const std::function<void(HDC)>& draw)
+    {
+        return DiffersFromPicture(Wnd()->m_back.GetDC(), "ResultWnd.bmp", rc, draw);
+    }
 };
 
 TEST_F(ResultWndTest, TheFrameMadeTheWindowHiddenWithItsParts)
@@ -287,6 +308,20 @@ TEST_F(ResultWndTest, TheFrameMadeTheWindowHiddenWithItsParts)
     EXPECT_FALSE(wnd->m_pScrollBar->IsWindowVisible());
     EXPECT_EQ(HTCAPTION, wnd->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(5, 5)));
     EXPECT_EQ(0, GetGameWindows()->ShowResult(wnd, nullptr));
+    // The continue button: its own picture of four states at ptBtn0, and again after a theme change.
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(Theme().GetBitmap("ResultWndBtnStart.bmp"), wnd->m_btnContinue.m_hStrip) << pass;
+        EXPECT_EQ(4, wnd->m_btnContinue.m_nStates) << pass;
+        wnd->m_btnContinue.m_hStrip = nullptr;
+        wnd->m_btnContinue.m_nStates = 0;
+        GetGameWindows()->ApplyTheme(GAMEWND_RESULT, wnd);
+    }
+    CRect button;
+    wnd->m_btnContinue.GetWindowRect(&button);
+    wnd->ScreenToClient(&button);
+    const POINT at = Theme().Point("ResultWnd", "ptBtn0");
+    EXPECT_EQ(at.x, button.left);
+    EXPECT_EQ(at.y, button.top);
 }
 
 // Seven fans: one every two seconds after the second's wait, the list scrolled by one once the
@@ -464,6 +499,190 @@ TEST_F(ResultWndTest, NullStopsEveryTimerMidReveal)
     wnd->SendMessage(WM_COMMAND, CResultWnd::IDC_CONTINUE, 0);
     host::display::PumpUntilIdle();
     EXPECT_EQ(1u, Count(SentIds(), GAMEMSG_READY));
+}
+
+// Every seat's status line: 听牌 for a positive value, 点炮 for the seat that discarded the
+// winning tile (never for a self-drawn winner), 托管 for a set flag, joined by spaces; none at all
+// for a drawn hand.
+TEST_F(ResultWndTest, EachSeatsStatusLineSaysWhatTheRecordSays)
+{
+    auto text = [](std::initializer_list<UINT> ids) {
+        CString line;
+        for (UINT id : ids) {
+            if (!line.IsEmpty())
+                line += " ";
+            line += LoadResourceText(id);
+        }
+        return line;
+    };
+    struct Case {
+        const char* what;
+        tavktest::HandResult r;
+        CString lines[4];
+    };
+    tavktest::HandResult discard = Win(0, 2, WinningEval(2));
+    discard.seatValue[1] = 1;
+    discard.seatValue[2] = -4;
+    discard.seatFlag[3] = 1;
+    tavktest::HandResult self = Win(1, 1, WinningEval(2));
+    self.seatValue[1] = 1;
+    self.seatFlag[1] = 1;
+    tavktest::HandResult drawn = Drawn(0);
+    drawn.seatValue[0] = 1;
+    drawn.seatFlag[0] = 1;
+    const Case cases[] = {
+        { "a win on a discard", discard, { "", text({ 13624 }), text({ 13625 }), text({ 13626 }) } },
+        { "a self-drawn win", self, { "", text({ 13624, 13626 }), "", "" } },
+        { "a drawn hand", drawn, { "", "", "", "" } },
+    };
+    for (const Case& c : cases) {
+        Show(c.r);
+        for (int s = 0; s < 4; ++s) {
+            const RECT rc = SeatRect("rcState%d", s);
+            EXPECT_EQ(0,
+                Differs(rc,
+                    [&](HDC dc) {
+                        SelectObject(dc, Theme().GetFont(THEMEFONT_NORMAL));
+                        drawn_test::Text(dc, c.lines[s], rc, DT_CENTER, CResultWnd::kStateColour);
+                    }))
+                << c.what << ": seat " << s << " should read \"" << c.lines[s] << "\"";
+        }
+        Wnd()->ShowResult(nullptr);
+    }
+}
+
+// A win on a discard once its fans are revealed and its digits rest, part by part against the
+// part drawn alone on the background: each seat's sign, unit mark, five digits and name; the
+// fan rows with their names left and points right, the total at ptFan; the win's picture half
+// and the winning tile; the countdown; the flowers in a row. A first-turn win shows the other
+// half and no winning tile; a drawn hand its two pictures.
+TEST_F(ResultWndTest, EveryPartIsDrawnInItsPlace)
+{
+    EvalResult e = WinningEval(2);
+    tavktest::HandResult r = Win(0, 2, e);
+    r.scoreChange[1] = -2000000000;
+    r.countdown = 9;
+    Show(r);
+    Run(1000 + 2 * 2000 + 1500);
+    CResultWnd* wnd = Wnd();
+    ASSERT_TRUE(wnd->m_bCountdownShown);
+    auto half = [this](HDC dc, const char* picture, POINT at, bool right) {
+        HBITMAP hbm = Theme().GetBitmap(picture);
+        const SIZE size = drawn_test::PictureSize(hbm);
+        CAnimLock lock(TableAnimations());
+        Theme().DrawBitmap(dc, at.x, at.y, size.cx / 2, size.cy, hbm, right ? size.cx / 2 : 0, 0, SRCCOPY);
+    };
+    auto halfRect = [this](const char* picture, POINT at) {
+        const SIZE size = drawn_test::PictureSize(Theme().GetBitmap(picture));
+        return RECT { at.x, at.y, at.x + size.cx / 2, at.y + size.cy };
+    };
+    const char* const digits[4] = { "00012", "00020", "00012", "00000" };
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        const int c = m_pFrame->GetScreenPos(s), change = r.scoreChange[s];
+        const char* sign = c == 3 ? "resultsign1.bmp" : "resultsign2.bmp";
+        const POINT ptSign = SeatPoint("ptSign%d", s), ptDigit = SeatPoint("ptDigit%d", s);
+        EXPECT_EQ(0, Differs(halfRect(sign, ptSign), [&](HDC dc) {
+            if (change != 0)
+                half(dc, sign, ptSign, change < 0);
+        }));
+        EXPECT_EQ(0, Differs(halfRect("digit.bmp", ptDigit), [&](HDC dc) {
+            if (change != 0)
+                half(dc, "digit.bmp", ptDigit, change < -999999999);
+        }));
+        const RECT score = SeatRect("rcScore%d", s);
+        HBITMAP cells = Theme().GetBitmap(c == 3 ? "resultnumber1.bmp" : "resultnumber2.bmp");
+        const SIZE size = drawn_test::PictureSize(cells);
+        const int cell = size.cx / Theme().Number("ResultWnd", "nNumber"), step = score.right - score.left;
+        const RECT all { score.left, score.top, score.left + 4 * step + cell, score.top + size.cy };
+        EXPECT_EQ(0, Differs(all, [&](HDC dc) {
+            CAnimLock lock(TableAnimations());
+            for (int k = 0; k < 5; ++k)
+                Theme().DrawBitmap(dc, score.left + k * step, score.top, cell, size.cy, cells,
+                    (digits[s][k] - '0') * cell, 0, SRCCOPY);
+        })) << digits[s];
+        const RECT name = SeatRect("rcNickName%d", s);
+        EXPECT_EQ(0, Differs(name, [&](HDC dc) {
+            SelectObject(dc, Theme().GetFont(THEMEFONT_NORMAL));
+            drawn_test::Text(dc, Game()->GetPlayer(s)->m_szNickName, name, DT_CENTER, CResultWnd::kNameColour);
+        }));
+    }
+    const RECT fans = Theme().Rect("ResultWnd", "rcFans");
+    const int h = fans.bottom - fans.top;
+    ASSERT_EQ(2u, wnd->m_fans.size());
+    for (int k = 0; k < 3; ++k) {
+        RECT row = fans;
+        OffsetRect(&row, 0, k * h);
+        EXPECT_EQ(0,
+            Differs(row,
+                [&](HDC dc) {
+                    if (k == 2)
+                        return; // no third fan
+                    SelectObject(dc, Theme().GetFont(THEMEFONT_BOLD));
+                    drawn_test::Text(dc, LoadResourceText(13000 + static_cast<UINT>(wnd->m_fans[k].fanId)), row,
+                        DT_LEFT, CResultWnd::kNameColour);
+                    drawn_test::Text(dc, FormatStringId(13103, "d", wnd->m_fans[k].points), row, DT_RIGHT,
+                        CResultWnd::kPointsColour);
+                }))
+            << "fan row " << k;
+    }
+    RECT total = fans;
+    OffsetRect(&total, 0, Theme().Point("ResultWnd", "ptFan").y - fans.top);
+    EXPECT_EQ(0, Differs(total, [&](HDC dc) {
+        SelectObject(dc, Theme().GetFont(THEMEFONT_BOLD));
+        drawn_test::Text(dc, FormatStringId(13103, "d", e.fanTotal), total, DT_RIGHT, CResultWnd::kPointsColour);
+    }));
+    const RECT mode = Theme().Rect("ResultWnd", "rcWinMode");
+    const POINT modeAt { mode.left, mode.top };
+    EXPECT_EQ(0, Differs(halfRect("WinMode.BMP", modeAt), [&](HDC dc) { half(dc, "WinMode.BMP", modeAt, false); }));
+    const CMahjongClientTile* win = wnd->m_pWinTile;
+    const POINT winAt = Theme().Point("ResultWnd", "ptWinTile");
+    EXPECT_EQ(r.tileCode, win->m_nCode);
+    const RECT winRect { winAt.x, winAt.y, winAt.x + win->m_nCx, winAt.y + win->m_nCy };
+    EXPECT_GT(Differs(winRect, [](HDC) {}), win->m_nCx * win->m_nCy / 4) << "the winning tile is painted";
+    const RECT timer = Theme().Rect("ResultWnd", "rcTimer");
+    const int tw = timer.right - timer.left, th = timer.bottom - timer.top;
+    EXPECT_EQ(0, Differs(RECT { timer.left, timer.top, timer.left + 2 * tw, timer.bottom }, [&](HDC dc) {
+        CAnimLock lock(TableAnimations());
+        HBITMAP hbm = Theme().GetBitmap("timernumber.bmp");
+        Theme().DrawBitmap(dc, timer.left, timer.top, tw, th, hbm, (wnd->m_nCountdown / 10) * tw, 0, SRCCOPY);
+        Theme().DrawBitmap(dc, timer.left + tw, timer.top, tw, th, hbm, (wnd->m_nCountdown % 10) * tw, 0, SRCCOPY);
+    })) << wnd->m_nCountdown;
+    // The flowers stand in a row of their own after the hand's tiles, one tile width apart.
+    const POINT flower = Theme().Point("ResultWnd", "ptFlowerTile");
+    const int width = Theme().GetTileMetrics(HAND_LAYOUT_ROW).nBodyWidth;
+    ASSERT_GE(wnd->m_nSprites, e.flowerCount);
+    for (int i = 0; i < e.flowerCount; ++i) {
+        const CMahjongClientTile* t = wnd->m_apSprite[wnd->m_nSprites - e.flowerCount + i];
+        EXPECT_EQ(e.flowers[i].code, t->m_nCode) << i;
+        EXPECT_EQ(flower.x + i * width, t->m_nX) << i;
+        EXPECT_EQ(flower.y, t->m_nY) << i;
+    }
+
+    // The banker's first-turn win: the other half, and no winning tile.
+    Wnd()->ShowResult(nullptr);
+    tavktest::HandResult first = r;
+    first.eval.winFlags = WIN_FIRST_TURN_BANKER;
+    Show(first);
+    EXPECT_EQ(0, Differs(halfRect("WinMode.BMP", modeAt), [&](HDC dc) { half(dc, "WinMode.BMP", modeAt, true); }));
+    EXPECT_EQ(0, Differs(winRect, [](HDC) {})) << "no winning tile";
+
+    // A drawn hand: its text picture keyed over the background, then its picture.
+    Wnd()->ShowResult(nullptr);
+    Show(Drawn(0));
+    const POINT text = Theme().Point("ResultWnd", "ptDrawnText"), drawn = Theme().Point("ResultWnd", "ptDrawn");
+    const SIZE textSize = drawn_test::PictureSize(Theme().GetBitmap("state10.bmp")),
+               drawnSize = drawn_test::PictureSize(Theme().GetBitmap("ResultWndDrawn.bmp"));
+    const RECT both { std::min(text.x, drawn.x), std::min(text.y, drawn.y),
+        std::max(text.x + textSize.cx, drawn.x + drawnSize.cx),
+        std::max(text.y + textSize.cy, drawn.y + drawnSize.cy) };
+    EXPECT_EQ(0, Differs(both, [&](HDC dc) {
+        CAnimLock lock(TableAnimations());
+        Theme().DrawTransparent(
+            dc, text.x, text.y, textSize.cx, textSize.cy, Theme().GetBitmap("state10.bmp"), 0, 0, RGB(255, 0, 255));
+        Theme().DrawBitmap(
+            dc, drawn.x, drawn.y, drawnSize.cx, drawnSize.cy, Theme().GetBitmap("ResultWndDrawn.bmp"), 0, 0, SRCCOPY);
+    }));
 }
 
 // Out-of-range seats, counts and codes: shown without a read outside the record.

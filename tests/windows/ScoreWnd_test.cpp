@@ -4,6 +4,7 @@
 
 #include "platform/SafeFormat.h"
 #include "skin/ToolTipObj.h"
+#include "table/MahJongApp.h"
 #include "table/MahjongClientTile.h"
 #include "windows/HandLayout.h"
 #include "windows/ScoreWnd.h"
@@ -224,6 +225,79 @@ TEST_F(ScoreWndTest, ShowAtLayoutOnlyFromAShownFrameAndAHiddenWindow)
     wnd->ClientToScreen(&grid);
     EXPECT_EQ(HTCAPTION, wnd->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(border.x, border.y)));
     EXPECT_EQ(HTCLIENT, wnd->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(grid.x, grid.y)));
+}
+
+// The own seat's column is tinted from the first row down to the scroll bar's bottom and the other
+// columns are not; the selected row's band lies over its label cell and over the tint.
+TEST_F(ScoreWndTest, TheOwnColumnIsTintedUnderTheSelectedRowsBand)
+{
+    Add(1, { 24, -8, -8, -8 }, nullptr);
+    Add(2, { 0, 0, 0, 0 }, nullptr);
+    CScoreWnd* wnd = Wnd();
+    GetGameWindows()->ShowScoreAtLayout(wnd);
+    host::display::PumpUntilIdle();
+    ASSERT_EQ(1, wnd->m_nSelected);
+    const int own = CMahJongApp::GetOwnSeat();
+    ASSERT_TRUE(own >= 0 && own < 4);
+    auto at = [wnd](int nSeat, int y) {
+        // The left edge of a seat's cell, clear of its centred text.
+        return host::display::WindowPixel(
+            wnd->m_hWnd, wnd->m_ptList.x + wnd->m_nFirstColWidth + nSeat * wnd->m_nColWidth + 2, y);
+    };
+    const int emptyRow = wnd->m_ptList.y + 5 * wnd->m_nRowHeight + 2,
+              selectedRow = wnd->m_ptList.y + wnd->m_nRowHeight + 2;
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(s == own, at(s, emptyRow) == CScoreWnd::kOwnColumn) << s;
+        EXPECT_EQ(CScoreWnd::kHighlight, at(s, selectedRow)) << s;
+    }
+    EXPECT_EQ(CScoreWnd::kOwnColumn, at(own, wnd->m_ptList.y));
+    EXPECT_EQ(CScoreWnd::kOwnColumn, at(own, wnd->m_rcScrollBar.bottom - 1));
+    EXPECT_NE(CScoreWnd::kOwnColumn, at(own, wnd->m_rcScrollBar.bottom));
+    EXPECT_NE(CScoreWnd::kOwnColumn, at(own, wnd->m_ptList.y - 1)) << "the header is not tinted";
+    EXPECT_EQ(CScoreWnd::kHighlight, host::display::WindowPixel(wnd->m_hWnd, wnd->m_ptList.x + 1, selectedRow));
+}
+
+// The grid's texts, each cell against the cell drawn alone on the background: the row labels and
+// the scores centred in their cells, the header's names (shortened) centred over their columns.
+TEST_F(ScoreWndTest, TheGridsTextsAreCentredInTheirCells)
+{
+    Add(1, { 24, -8, -8, -8 }, nullptr);
+    Add(2, { 0, 12, -4, -8 }, nullptr);
+    CScoreWnd* wnd = Wnd();
+    GetGameWindows()->ShowScoreAtLayout(wnd);
+    host::display::PumpUntilIdle();
+    wnd->m_nSelected = -1; // no band over the rows
+    wnd->Redraw();
+    const int own = CMahJongApp::GetOwnSeat();
+    auto cell = [wnd](int nColumn, int nRow) {
+        const int left
+            = nColumn < 0 ? wnd->m_ptList.x : wnd->m_ptList.x + wnd->m_nFirstColWidth + nColumn * wnd->m_nColWidth;
+        const int top = wnd->m_ptList.y + nRow * wnd->m_nRowHeight;
+        return RECT { left, top, left + (nColumn < 0 ? wnd->m_nFirstColWidth : wnd->m_nColWidth),
+            top + wnd->m_nRowHeight };
+    };
+    auto expect = [&](const RECT& rc, const CString& text, const char* what) {
+        EXPECT_EQ(0,
+            DiffersFromPicture(wnd->m_back.GetDC(), "ScoreWnd.bmp", rc,
+                [&](HDC dc) {
+                    SelectObject(dc, Theme().GetFont(THEMEFONT_NORMAL));
+                    drawn_test::Text(dc, text, rc, DT_CENTER, CScoreWnd::kTextColour);
+                }))
+            << what << " \"" << text << "\"";
+    };
+    for (int r = 0; r < 3; ++r) {
+        expect(cell(-1, r), wnd->m_rows[r].szLabel, "label");
+        for (int s = 0; s < 4; ++s) {
+            if (s == own)
+                continue; // tinted
+            CString score;
+            score.Format("%d", wnd->m_rows[r].anScore[s]);
+            expect(cell(s, r), score, "score");
+        }
+    }
+    for (int s = 0; s < 4; ++s)
+        expect(cell(s, -1), wnd->GetPlayerName(s, TRUE), "name");
+    EXPECT_EQ(CString("abcdefghi..."), wnd->GetPlayerName(1, TRUE));
 }
 
 // Four hands, the last with the wild tile marked: the screenshot.

@@ -141,6 +141,78 @@ TEST_F(TableEffectsTest, ChatLinesShowAtTheirSeatsWithTheStemTowardsTheTail)
     }
 }
 
+// The bubbles as the frame sets them: the chat bubbles show their text in 0x282828, in the big
+// face, at 60 percent, in a box of at least 150 x 60 that wraps at 150 wide and stops at 300 high,
+// with a stem 12 wide; they go after 8 seconds or at a click. The prompt takes the small face at
+// 80 percent and stays while it is clicked.
+TEST_F(TableEffectsTest, TheBubblesKeepTheFramesSettings)
+{
+    host::EnableTestClock(true, 1000000);
+    auto alpha = [](CBalloonTip* tip) {
+        BYTE a = 0;
+        DWORD flags = 0;
+        GetLayeredWindowAttributes(tip->m_hWnd, nullptr, &a, &flags);
+        return static_cast<int>(a);
+    };
+    auto height = [](CFont& font) {
+        LOGFONT lf {};
+        font.GetLogFont(&lf);
+        return static_cast<int>(lf.lfHeight);
+    };
+    auto inked = [](CBalloonTip* tip) {
+        int n = 0;
+        for (int y = 0; y < tip->m_nBoxHeight; ++y)
+            for (int x = 0; x < tip->m_nBoxWidth; ++x)
+                n += host::display::WindowPixel(tip->m_hWnd, x, y) == RGB(0x28, 0x28, 0x28);
+        return n;
+    };
+    for (int p = 0; p < 4; ++p) {
+        CBalloonTip* tip = m_pFrame->m_pSeatTips[p];
+        Chat(SeatAt(p), "好");
+        host::display::PumpUntilIdle();
+        ASSERT_TRUE(tip->IsWindowVisible()) << p;
+        EXPECT_EQ(60 * 255 / 100, alpha(tip)) << p;
+        EXPECT_EQ(height(tip->m_fontBig), height(tip->m_fontCurrent)) << p;
+        EXPECT_EQ(150, tip->m_nBoxWidth) << p;
+        EXPECT_EQ(60, tip->m_nBoxHeight) << p;
+        EXPECT_GT(inked(tip), 10) << p;
+        EXPECT_EQ(12, tip->m_nStemWidth) << p;
+        EXPECT_EQ(8, tip->m_nStemOffset) << p;
+        Chat(SeatAt(p), std::string(400, 'x').c_str());
+        host::display::PumpUntilIdle();
+        EXPECT_LE(tip->m_nBoxWidth, 150) << p; // whole characters up to the width
+        EXPECT_GT(tip->m_nBoxWidth, 140) << p;
+        EXPECT_EQ(300, tip->m_nBoxHeight) << p;
+        for (int t = 0; t < 7950; t += 50) {
+            host::display::AdvanceClock(50);
+            host::display::PumpUntilIdle();
+        }
+        EXPECT_TRUE(tip->IsWindowVisible()) << p << " before its 8 seconds";
+        host::display::AdvanceClock(100);
+        host::display::PumpUntilIdle();
+        EXPECT_FALSE(tip->IsWindowVisible()) << p << " after its 8 seconds";
+        Chat(SeatAt(p), "好");
+        host::display::PumpUntilIdle();
+        RECT wr;
+        tip->GetWindowRect(&wr);
+        host::display::InjectClick(
+            wr.left + tip->m_nBoxLeft - tip->m_nWindowX + 20, wr.top + tip->m_nBoxTop - tip->m_nWindowY + 20, 0);
+        host::display::PumpUntilIdle();
+        EXPECT_FALSE(tip->IsWindowVisible()) << p << " after a click";
+    }
+    CBalloonTip* prompt = m_pFrame->m_pPromptTip;
+    m_pFrame->ShowPrompt("好", 0, 0, 0);
+    host::display::PumpUntilIdle();
+    ASSERT_TRUE(prompt->IsWindowVisible());
+    EXPECT_EQ(80 * 255 / 100, alpha(prompt));
+    EXPECT_EQ(height(prompt->m_fontSmall), height(prompt->m_fontCurrent));
+    EXPECT_NE(height(prompt->m_fontBig), height(prompt->m_fontCurrent));
+    EXPECT_EQ(150, prompt->m_nBoxWidth);
+    EXPECT_EQ(60, prompt->m_nBoxHeight);
+    EXPECT_GT(inked(prompt), 10);
+    host::EnableTestClock(false);
+}
+
 // Every bubble position, the prompt, resting dice and a scroll bar with its thumb hot, saved as a
 // picture of the screen.
 TEST_F(TableEffectsTest, TheScreenWithBubblesDiceAndAScrollBar)

@@ -2,6 +2,7 @@
 // recent list and "History", the wheel, a click's phrase and its bytes, the voice toggle, the
 // creation without a row height, and a received phrase in its bubble over the table.
 #include "award_fixture.h"
+#include "drawn_fixture.h"
 
 #include "host/display/desktop.h"
 #include "host/gdi/bitmap.h"
@@ -169,6 +170,40 @@ TEST_F(PhraseTest, TabsListTheirTypeAllPhrasesAndTheRecentOnes)
     w->AddRecent(10007);
     m_pFrame->OnBtnPhrase();
     EXPECT_EQ((std::vector<int> { 10020, 10003, 10007 }), w->m_vShown);
+}
+
+// The first two rows as the picker draws them: the first row's stripe, then the second's, each
+// with its phrase in the picker's colour a gap right of the hover mark's place, under the frame.
+TEST_F(PhraseTest, RowsAlternateTheirStripesUnderTheirPhrases)
+{
+    CThemeSoundWnd* w = Picker();
+    m_pFrame->OnBtnPhrase();
+    ASSERT_TRUE(w->IsWindowVisible());
+    ASSERT_GE(w->m_vShown.size(), 2u);
+    ASSERT_EQ(-1, w->m_nHover);
+    CThemeManager& theme = m_pApp->m_themeMgr;
+    for (int k = 0; k < 2; ++k) {
+        const int top = w->m_rcInner.top + k * w->m_nRowHeight;
+        const RECT row { w->m_rcInner.left, top, w->m_rcInner.left + w->m_nRowWidth, top + w->m_nRowHeight };
+        EXPECT_EQ(0,
+            drawn_test::Differs(w->m_back.GetDC(), row,
+                [&](HDC dc) {
+                    CAnimLock lock(m_pFrame->GetGameView()->GetAnimationTable());
+                    theme.DrawBitmap(dc, row.left, row.top, w->m_nRowWidth, w->m_nRowHeight,
+                        theme.GetBitmap(k == 0 ? "ThemeSoundLine01.bmp" : "ThemeSoundLine02.bmp"), 0, 0, SRCCOPY);
+                    SelectObject(dc, theme.GetFont(THEMEFONT_NORMAL));
+                    SetBkMode(dc, TRANSPARENT);
+                    SetTextColor(dc, CThemeSoundWnd::kTextColour);
+                    const CString text = GetPhraseText(w->m_vShown[static_cast<size_t>(k)], 0);
+                    RECT at { w->m_rcInner.left + w->m_rcSelect.right + 4, top, w->m_rcInner.right,
+                        top + w->m_nRowHeight };
+                    DrawText(
+                        dc, text, text.GetLength(), &at, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+                    theme.DrawTransparent(dc, row.left, row.top, w->m_nRowWidth, w->m_nRowHeight,
+                        theme.GetBitmap("ThemeSoundWnd.bmp"), row.left, row.top, RGB(255, 0, 255));
+                }))
+            << "row " << k;
+    }
 }
 
 // A click on a row sends the phrase as the own seat with the own voice set, puts it last in the

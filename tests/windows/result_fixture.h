@@ -4,6 +4,8 @@
 
 #include "table/frame_fixture.h"
 
+#include "drawn_fixture.h"
+
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
 #include "platform/zksocket_fixture.h"
@@ -13,6 +15,7 @@
 #include "windows/GameWindowSet.h"
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -127,6 +130,11 @@ protected:
     }
     CMahjongClientObj* Game() { return m_pFrame->GetMahJongObj(); }
     CThemeManager& Theme() { return m_pApp->m_themeMgr; }
+    CAnimationMgr* TableAnimations() { return m_pFrame->GetGameView()->GetAnimationTable(); }
+    int DiffersFromPicture(HDC hdcImage, const char* pszPicture, const RECT& rc, const std::function<void(HDC)>& draw)
+    {
+        return drawn_test::Differs(Theme(), TableAnimations(), hdcImage, pszPicture, rc, draw);
+    }
 
     const char* const* m_apszNames = nullptr; // set before SetUp for other names
 };

@@ -411,6 +411,8 @@ void TableGame::OnStartup()
         OPT_JUDGE_READY | OPT_AUTO_WIN | (m_options.multiplier ? OPT_MULTIPLIER : 0), m_options.minFans));
     Send(EncodeSeatOrder(order, m_nBanker, Permission()));
     Send(EncodeSetWind(m_obj.m_nPrevailingWind));
+    if (m_options.fanHelper)
+        Send(EncodeFanHelper(1));
     m_phase = Phase::Waiting;
 }
 

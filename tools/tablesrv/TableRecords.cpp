@@ -59,6 +59,8 @@ Bytes EncodeSeatOrder(const int order[4], int banker, uint32_t permission)
 
 Bytes EncodeSetWind(int wind) { return EncodeFrame(TBL_SET_WIND, I32(wind)); }
 
+Bytes EncodeFanHelper(int open) { return EncodeFrame(TBL_FAN_HELPER, I32(open)); }
+
 Bytes EncodeReadyReply(const ReadyReply& r)
 {
     return EncodeFrame(TBL_REPLY | TBL_READY,

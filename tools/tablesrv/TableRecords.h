@@ -46,6 +46,7 @@ enum : uint32_t {
     TBL_PHRASE = 0xB020,
     TBL_NOTICE = 0xB021,
     TBL_PLAYER_VOICE = 0xB022,
+    TBL_FAN_HELPER = 0xB063,
 };
 
 // Action request flags.
@@ -190,6 +191,8 @@ Bytes EncodeAutoPlayReport(int kind, const std::string& userName);
 Bytes EncodeQuitReply(const std::string& userName);
 // 0x8000021C: the option word in the status (bit 0: auto-play and a leave with it are offered).
 Bytes EncodeOptionWord(uint32_t word);
+// The fan calculator offered (1) or withdrawn (0).
+Bytes EncodeFanHelper(int open);
 
 // 0xB008, the 1620-byte hand result, header included.
 struct HandResult {

@@ -40,6 +40,7 @@ struct TableOptions {
     int multiplierSeconds = 8;
     int minFans = 0; // a win needs this many fans, flowers not counted
     int hands = 0; // the game ends after this many hands (0: it goes on)
+    bool fanHelper = false; // the fan calculator is offered once the table is set up
     // Every preset option at once and sensible robots, as the run script plays.
     static TableOptions Full();
 

@@ -1,7 +1,7 @@
 // The local table server as a program:
 //   tavk_tablesrv [--port N] [--seed N] [--wall FILE] [--back FILE] [--dice N] [--pace MS]
 //                 [--full] [--flowers] [--wild] [--countdown SECONDS] [--multiplier]
-//                 [--min-fans N] [--hands N]
+//                 [--min-fans N] [--hands N] [--fan-helper]
 // It works in its own folder (the judge reads ".\fans.dat" there), logs to tavk_tablesrv.log,
 // listens on 127.0.0.1 (port 0 or none: the system picks), prints
 // "tavk_tablesrv: listening on 127.0.0.1:<port>" and serves one client until it closes; without
@@ -9,6 +9,7 @@
 // the tiles leave the wall's front, --back those that leave its back (the wild tile's indicator
 // first); the seed orders the rest. --full turns on flowers, the wild tile, a 15-second countdown,
 // multipliers and a minimum of 1 fan; options after it change single ones (--countdown 0, say).
+// --fan-helper offers the fan calculator once the table is set up.
 // Exit 0 after a served client, 1 otherwise, 2 for a bad command line.
 #include "platform/LogFile.h"
 #include "tools/tablesrv/TableServer.h"
@@ -90,7 +91,10 @@ int main(int argc, char** argv)
             options.minFans = static_cast<int>(v);
         else if (arg == "--hands" && ParseNumber(value, 100000, v))
             options.hands = static_cast<int>(v);
-        else if (arg == "--full" || arg == "--flowers" || arg == "--wild" || arg == "--multiplier") {
+        else if (arg == "--fan-helper") {
+            options.fanHelper = true;
+            continue; // no value
+        } else if (arg == "--full" || arg == "--flowers" || arg == "--wild" || arg == "--multiplier") {
             if (arg == "--full") {
                 const tavktest::TableOptions full = tavktest::TableOptions::Full();
                 options.flowers = full.flowers;
@@ -116,7 +120,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
             "usage: tavk_tablesrv [--port N] [--seed N] [--wall FILE] [--back FILE] [--dice N] [--pace MS] [--full]\n"
             "                     [--flowers] [--wild] [--countdown SECONDS] [--multiplier] [--min-fans N] [--hands "
-            "N]\n");
+            "N]\n"
+            "                     [--fan-helper]\n");
         return 2;
     }
     if (!EnterProgramFolder()) {
