@@ -255,6 +255,11 @@ TEST_F(ScoreWndTest, TheOwnColumnIsTintedUnderTheSelectedRowsBand)
     EXPECT_NE(CScoreWnd::kOwnColumn, at(own, wnd->m_rcScrollBar.bottom));
     EXPECT_NE(CScoreWnd::kOwnColumn, at(own, wnd->m_ptList.y - 1)) << "the header is not tinted";
     EXPECT_EQ(CScoreWnd::kHighlight, host::display::WindowPixel(wnd->m_hWnd, wnd->m_ptList.x + 1, selectedRow));
+    // The band ends with the rows, where the scroll bar's place ends (the bar hidden for two hands).
+    ASSERT_FALSE(wnd->m_pScrollBar->IsWindowVisible());
+    const int right = wnd->m_rcScrollBar.right;
+    EXPECT_EQ(CScoreWnd::kHighlight, host::display::WindowPixel(wnd->m_hWnd, right - 1, selectedRow));
+    EXPECT_NE(CScoreWnd::kHighlight, host::display::WindowPixel(wnd->m_hWnd, right, selectedRow));
 }
 
 // The grid's texts, each cell against the cell drawn alone on the background: the row labels and
