@@ -5,6 +5,7 @@
 #include "platform/LogFile.h"
 #include "tablesrv/deals.h"
 #include "testserver/program.h"
+#include "tools/tablesrv/TableExtraRecords.h"
 #include "tools/tablesrv/TableRecords.h"
 
 #include <gtest/gtest.h>
@@ -101,10 +102,19 @@ public:
         EXPECT_EQ(m_payload.substr(36 + 56 * seat, 20), Padded("player", 20));
         std::vector<int> config = Expect(TBL_GAME_CONFIG, "configuration");
         ASSERT_EQ(config.size(), 41u);
-        EXPECT_EQ(config[32], OPT_JUDGE_READY | OPT_AUTO_WIN | (m_bFull ? OPT_MULTIPLIER : 0)) << "options";
+        // The full game offers wins below the minimum (to refuse them) and holds its dice back.
+        EXPECT_EQ(config[32],
+            m_bFull ? OPT_JUDGE_READY | OPT_MULTIPLIER | OPT_DEFER_BOUNCE : OPT_JUDGE_READY | OPT_AUTO_WIN)
+            << "options";
+        EXPECT_EQ(config[36], m_bFull ? 2 : 0) << "more-time requests";
         EXPECT_EQ(config[37], m_bFull ? 1 : 0) << "minimum fans";
         m_order = Expect(TBL_SEAT_ORDER, "seat order");
         Expect(TBL_SET_WIND, "wind");
+        if (m_bFull) {
+            EXPECT_EQ(Expect(TBL_ITEM_BAR, "item bar"), std::vector<int> { 1 });
+            Expect(TBL_EXCHANGE_URL, "exchange page");
+            EXPECT_EQ(m_payload.rfind("http://127.0.0.1:", 0), 0u) << m_payload;
+        }
     }
     // Ready, the seats' replies and the deal; the own dealt codes.
     std::vector<int> Ready(int banker = 0)
@@ -589,6 +599,8 @@ TEST(TableServerProgram, ListensSetsUpTheTableAndEndsWithItsClient)
     EXPECT_EQ(program.Line(), "tavk_tablesrv: logged in player at seat 0");
     c.Send(TBL_PLAYER_VOICE, I(0) + I(3) + I(0));
     EXPECT_EQ(program.Line(), "tavk_tablesrv: table set up");
+    // A client that leaves ends the table; one that only loses its connection would be waited for.
+    c.Send(TBL_LEAVE, "");
     c.m_client.Close();
     EXPECT_EQ(program.Line(), "tavk_tablesrv: the client closed");
     EXPECT_EQ(program.Wait(), 0) << program.Errors();

@@ -43,6 +43,22 @@ struct TableOptions {
     // Every preset option at once and sensible robots, as the run script plays.
     static TableOptions Full();
 
+    // What a game server sends beyond the hands themselves, each on its own.
+    struct Extras {
+        bool bounce = false; // the banker's four dice at every deal
+        bool awards = false; // for a fan of 24 points or more, and for a third win in a row
+        bool moreTime = false; // two requests a hand for 10 more seconds of the countdown
+        bool refuseWins = false; // the client offers wins below the minimum, which are refused
+        bool calculator = false; // the fan calculator offered at the first deal
+        bool rejoin = false; // a client that loses its connection may come back to its seat
+        bool exchange = false; // an exchange page on loopback, and a charge offer
+        bool items = false; // the item bar's items
+        static Extras All();
+    };
+    Extras extras;
+    // How long the table waits for a client that lost its connection before it plays its seat.
+    int rejoinGraceMs = 10000;
+
     // Sees every frame before it goes and returns what goes instead (faults for tests).
     std::function<std::vector<Bytes>(const Bytes&)> outgoing;
     // Progress lines for a person ("table set up", "hand 1 over").
@@ -67,6 +83,7 @@ struct RobotFigures {
 bool PlayRobotHands(const TableOptions& options, int hands, RobotFigures* out, std::string& why);
 
 class TableGame;
+class ExchangePage;
 
 class TableServer {
 public:
@@ -88,6 +105,7 @@ private:
     TableOptions m_options;
     std::unique_ptr<TableGame> m_game;
     ScriptedServer m_server;
+    std::unique_ptr<ExchangePage> m_page; // stopped before the server and the game go
 };
 
 } // namespace tavktest
