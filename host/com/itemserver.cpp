@@ -583,7 +583,8 @@ private:
             return;
         m_nEffectItem = nItem;
         m_strEffect = text;
-        const int w = m_nCell + 8 + 12 * static_cast<int>(std::max<size_t>(text.size() / 2, 2)), h = m_nCell + 8;
+        // The text's width: 6 pixels a byte of the 12-pixel face (12 a character of two bytes).
+        const int w = m_nCell + 16 + 6 * static_cast<int>(std::max<size_t>(text.size(), 4)), h = m_nCell + 8;
         MoveWindow(m_hEffect, x - w / 2, y - h / 2, w, h, TRUE);
         ShowWindow(m_hEffect, SW_SHOWNA);
         InvalidateRect(m_hEffect, nullptr, FALSE);

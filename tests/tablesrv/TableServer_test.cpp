@@ -211,9 +211,8 @@ protected:
     }
 
     // A server on the deal and the own seat logged in at seat 0.
-    TableClient& Open(const std::vector<int>& deal)
+    TableClient& Open(const std::vector<int>& deal, TableOptions options = TableOptions())
     {
-        TableOptions options;
         options.deal = deal;
         m_server = std::make_unique<TableServer>(options);
         EXPECT_TRUE(m_server->Start());
@@ -562,6 +561,56 @@ TEST_F(TableServerTest, SeedRepeatsAHandAndTheHookSeesEveryFrame)
     ASSERT_FALSE(ids.empty());
     EXPECT_EQ(ids.front(), TBL_REPLY | TBL_LOGIN);
     EXPECT_NE(std::find(ids.begin(), ids.end(), TBL_DEAL), ids.end());
+}
+
+// The exchange page on loopback: a browser's visit exchanges coins for beans while they last and
+// offers a charge, whose confirmation the table answers; no other path is the page.
+TEST_F(TableServerTest, TheExchangePageAnswersOnTheGameConnection)
+{
+    TableOptions options;
+    options.extras.exchange = true;
+    TableClient& c = Open(WinningDeal().Order(), options);
+    c.Expect(TBL_EXCHANGE_URL, "the page's address");
+    const std::string url = c.m_payload.substr(0, c.m_payload.find('\0'));
+    const std::string prefix = "http://127.0.0.1:";
+    ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+    const uint16_t port = static_cast<uint16_t>(std::atoi(url.c_str() + prefix.size()));
+    ASSERT_EQ(url.substr(url.find('/', prefix.size())), "/exchange");
+    auto visit = [port](const std::string& path) {
+        testing_ts::Client browser(port);
+        EXPECT_TRUE(browser.Write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        return browser.Read(4096);
+    };
+    // 50 coins: an exchange, a purchase, three exchanges of 10 coins each for 100 beans; then none.
+    int beans = 1000, coins = 50;
+    auto exchange = [&](uint32_t status) {
+        EXPECT_EQ(visit("/exchange").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+        const std::vector<int> reply = c.Expect(TBL_EXCHANGE_REPLY, "the exchange's answer");
+        EXPECT_EQ(c.m_status, status);
+        EXPECT_EQ(c.m_payload.substr(0, 7), std::string("player\0", 7));
+        EXPECT_EQ(reply[5], beans);
+        EXPECT_EQ(reply[6], coins);
+        EXPECT_EQ(c.Expect(TBL_CHARGE, "the charge offer"), (std::vector<int> { 10, 10, 100 | 100 << 16, 0 }));
+    };
+    beans += 100, coins -= 10;
+    exchange(1);
+    c.Send(TBL_CHARGE_CONFIRMED, "");
+    const std::vector<int> bought = c.Expect(TBL_BUY_REPLY, "the purchase");
+    EXPECT_EQ(c.m_status, 0u);
+    EXPECT_EQ(bought[8], beans += 100);
+    EXPECT_EQ(bought[10], 100) << "bought now, and none in the u16 beside it";
+    coins -= 10;
+    for (int k = 0; k < 3; ++k) {
+        beans += 100, coins -= 10;
+        exchange(1);
+    }
+    exchange(4);
+    c.Send(TBL_CHARGE_CONFIRMED, "");
+    c.Expect(TBL_BUY_REPLY, "no coins left");
+    EXPECT_EQ(c.m_status, 2u);
+    EXPECT_EQ(visit("/elsewhere").rfind("HTTP/1.0 404", 0), 0u);
+    EXPECT_EQ(c.m_client.ReadFrame(300), "") << "no answer for another page";
+    Leave();
 }
 
 TEST_F(TableServerTest, StartNeedsTheFanFileAndEndsWithoutAClient)

@@ -225,6 +225,7 @@ private:
     int m_anAccount[2] = {};
     ItemUse m_use; // the use in progress (item 0: none)
     int m_nDrawTries = 0;
+    int m_nSwaps = 0; // the wall's tiles the use in progress has given
     int m_anDoubled[4] = { -1, -1, -1, -1 }; // the seat each seat doubled its stake with this hand
 };
 

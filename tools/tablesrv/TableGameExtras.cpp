@@ -105,7 +105,8 @@ bool TableGame::SendDice()
     if (!m_options.extras.bounce || m_bAway)
         return false;
     Send(EncodeBounce(m_nBanker, BOUNCE_HOLD_LAST, { m_anDice[0], m_anDice[1], m_anDice[2], m_anDice[3] }));
-    theLog.Printf("tablesrv: dice %d %d %d %d", m_anDice[0], m_anDice[1], m_anDice[2], m_anDice[3]);
+    Say("dice " + std::to_string(m_anDice[0]) + " " + std::to_string(m_anDice[1]) + " " + std::to_string(m_anDice[2])
+        + " " + std::to_string(m_anDice[3]));
     // A client that holds the dice back answers once it has shown them, with the multiplier it
     // chose (so only after an offer).
     return (ConfigOptions() & OPT_DEFER_BOUNCE) && m_bOffered && OwnPlaysItself();
@@ -458,11 +459,13 @@ void TableGame::OnItemDirectUse(const WireFrame& f)
     }
     m_use = use;
     m_nDrawTries = 0;
+    m_nSwaps = 0;
     Send(EncodeItemUseReply(reply));
 }
 
-// The hand tile of this code changes its code with the first tile of the wall's back that is no
-// flower: the table's way of giving another tile.
+// The hand tile of this code changes its code with a tile of the wall's back that is no flower:
+// the table's way of giving another tile. Each swap of a use takes the next such tile, so that
+// none gives back what an earlier one put there.
 bool TableGame::SwapWithWall(int code, bool fromFront, int* newCode)
 {
     CMahJongPlayer* p = Player(m_nOwnSeat);
@@ -472,16 +475,17 @@ bool TableGame::SwapWithWall(int code, bool fromFront, int* newCode)
             held = p->m_apHand[i];
     if (!held || m_obj.m_bWallExhausted)
         return false;
-    for (int skip = 0; skip < WallTiles(); ++skip) {
+    for (int skip = 0, fresh = 0; skip < WallTiles(); ++skip) {
         const int pos = m_obj.FindWallPos(fromFront ? 1 : 0, skip);
         CMahJongTile* wall = pos >= 0 ? m_obj.m_apWall[pos] : nullptr;
         if (!wall)
             return false;
-        if (IsFlower(wall->m_nCode))
+        if (IsFlower(wall->m_nCode) || fresh++ < m_nSwaps)
             continue;
         *newCode = wall->m_nCode & 0xFFFF;
         wall->SetCode(code);
         held->SetCode(*newCode);
+        ++m_nSwaps;
         return true;
     }
     return false;
