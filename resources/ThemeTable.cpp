@@ -8,8 +8,8 @@
 #include "ThemeGen.h"
 
 #include <cmath>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 
 namespace themegen {
 

@@ -286,17 +286,21 @@ public:
     }
     HRESULT EnumConnections(void**) override { return E_NOTIMPL; }
 
-    // The windows' messages.
-    static LRESULT CALLBACK BarProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    // The bar's and the effect's messages, one procedure for both.
+    static LRESULT CALLBACK WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
         auto* self = reinterpret_cast<ItemBarServer*>(GetWindowLong(hWnd, GWLP_USERDATA));
         if (!self)
             return DefWindowProc(hWnd, msg, wParam, lParam);
+        const bool bar = hWnd == self->m_hBar;
         switch (msg) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
             if (HDC hdc = BeginPaint(hWnd, &ps)) {
-                self->PaintBar(hdc);
+                if (bar)
+                    self->PaintBar(hdc);
+                else
+                    self->PaintEffect(hWnd, hdc);
                 EndPaint(hWnd, &ps);
             }
             return 0;
@@ -304,47 +308,28 @@ public:
         case WM_ERASEBKGND:
             return 1;
         case WM_MOUSEMOVE:
-            self->Hover(self->HitItem(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            if (bar)
+                self->Hover(self->HitItem(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
             return 0;
         case WM_MOUSELEAVE:
-            self->Hover(-1);
+            if (bar)
+                self->Hover(-1);
             return 0;
         case WM_LBUTTONDOWN:
-            self->Use(self->HitItem(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            if (bar)
+                self->Use(self->HitItem(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
             return 0;
         case WM_BAR_HELLO:
             self->SayHello();
             return 0;
-        case WM_DESTROY:
-            self->m_hBar = nullptr;
-            SetWindowLong(hWnd, GWLP_USERDATA, 0);
-            return 0;
-        default:
-            return DefWindowProc(hWnd, msg, wParam, lParam);
-        }
-    }
-    static LRESULT CALLBACK EffectProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
-    {
-        auto* self = reinterpret_cast<ItemBarServer*>(GetWindowLong(hWnd, GWLP_USERDATA));
-        if (!self)
-            return DefWindowProc(hWnd, msg, wParam, lParam);
-        switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            if (HDC hdc = BeginPaint(hWnd, &ps)) {
-                self->PaintEffect(hWnd, hdc);
-                EndPaint(hWnd, &ps);
-            }
-            return 0;
-        }
         case WM_TIMER:
-            if (wParam == kEffectTimer) {
+            if (!bar && wParam == kEffectTimer) {
                 KillTimer(hWnd, kEffectTimer);
                 ShowWindow(hWnd, SW_HIDE);
             }
             return 0;
         case WM_DESTROY:
-            self->m_hEffect = nullptr;
+            (bar ? self->m_hBar : self->m_hEffect) = nullptr;
             SetWindowLong(hWnd, GWLP_USERDATA, 0);
             return 0;
         default:
@@ -461,7 +446,8 @@ private:
         for (int k = 0; k < 2; ++k) {
             const std::string& path = k == 0 ? m_pictures.strLarge : m_pictures.strSmall;
             if (!m_ahbmStrip[k] && !path.empty())
-                m_ahbmStrip[k] = static_cast<HBITMAP>(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+                m_ahbmStrip[k]
+                    = static_cast<HBITMAP>(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
             BITMAP bm {};
             if (m_ahbmStrip[k] && GetObject(m_ahbmStrip[k], sizeof bm, &bm) && bm.bmHeight / 2 <= height) {
                 m_hbmCurrent = m_ahbmStrip[k];
@@ -640,8 +626,8 @@ HRESULT MakeItemServer(REFIID riid, void** ppv)
 {
     static std::once_flag s_classes;
     std::call_once(s_classes, [] {
-        RegisterControlWindowClass(kBarClass, &ItemBarServer::BarProc);
-        RegisterControlWindowClass(kEffectClass, &ItemBarServer::EffectProc);
+        RegisterControlWindowClass(kBarClass, &ItemBarServer::WindowProc);
+        RegisterControlWindowClass(kEffectClass, &ItemBarServer::WindowProc);
     });
     auto* server = new ItemBarServer;
     server->AddRef();

@@ -194,8 +194,8 @@ TEST_F(ItemBarTest, TheStandInRunsItsItemsThroughTheClient)
     EXPECT_EQ(std::vector<BYTE>(hello, hello + 12), sink.events[0].bytes);
 
     // The items and the points: 100 reach the client as a change.
-    const std::vector<BYTE> items = Record(0xB0C1,
-        { 100, 0, 2, 11004, 2, 10, 0, 1, -999, 11005, 1, 5, 1, 0, -999 }, { "double", "again" });
+    const std::vector<BYTE> items
+        = Record(0xB0C1, { 100, 0, 2, 11004, 2, 10, 0, 1, -999, 11005, 1, 5, 1, 0, -999 }, { "double", "again" });
     ASSERT_EQ(S_OK, server->OnGameRecord(items.data()));
     ASSERT_EQ(2u, sink.events.size());
     EXPECT_EQ(ITEMEVT_ACCOUNT, sink.events[1].id);

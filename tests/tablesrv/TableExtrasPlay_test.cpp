@@ -241,8 +241,8 @@ TEST_F(ExtrasTest, TheCalculatorOpensFromItsButtonWithTheOwnHand)
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(Own()->GetHandTile(i)->m_nCode, calc->m_aHand[i].code) << i;
     ASSERT_EQ(0x001, calc->m_aHand[0].code) << "the pung's tiles first";
-    ASSERT_TRUE(RightClickChoosing(calc->m_hWnd,
-        { calc->m_rcHandTiles.left + 10, calc->m_rcHand.top + 16 }, ID_FANHELPER_PUNG));
+    ASSERT_TRUE(RightClickChoosing(
+        calc->m_hWnd, { calc->m_rcHandTiles.left + 10, calc->m_rcHand.top + 16 }, ID_FANHELPER_PUNG));
     ASSERT_EQ(1, calc->m_nMeldCount);
     EXPECT_EQ(MELD_PUNG, calc->m_aMelds[0].type);
     EXPECT_EQ(11, calc->m_nHandCount);
@@ -287,8 +287,7 @@ TEST_F(ExtrasTest, ItemsAreUsedOnASeatAndOnOwnTiles)
     ClickAt({ (avatar.left + avatar.right) / 2, (avatar.top + avatar.bottom) / 2 });
     ASSERT_TRUE(PumpUntil([&] { return Sent(GAMEMSG_ITEM_USE).size() == 1; }, 40)) << Log();
     ASSERT_TRUE(PumpUntil(
-        [&] { return FindAnimation([](const AnimEntry& a) { return a.nKind == ANIMKIND_ITEM_FLIGHT; }).nId != 0; },
-        40))
+        [&] { return FindAnimation([](const AnimEntry& a) { return a.nKind == ANIMKIND_ITEM_FLIGHT; }).nId != 0; }, 40))
         << Lines() << Log();
     Save("e2e_item_seat.png");
     ASSERT_TRUE(PumpUntil([&] { return CItem::s_adwAccount[0] == 90; }, 100)) << Log();
@@ -314,6 +313,8 @@ TEST_F(ExtrasTest, ItemsAreUsedOnASeatAndOnOwnTiles)
     EXPECT_FALSE(yesno->IsWindowVisible());
     ASSERT_TRUE(PumpUntil([&] { return CItem::s_adwAccount[0] == 82; }, 100)) << Log();
     Save("e2e_item_tiles.png");
+    // The turn, asked again with the changed hand, goes on by a click.
+    Discard(-1);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -377,7 +378,8 @@ TEST_F(ExtrasTest, AClientThatComesBackFinishesTheHand)
         m_pFrame = m_pApp->GetMainFrame();
         m_pGame = m_pFrame ? m_pFrame->GetMahJongObj() : nullptr;
         return m_pGame && Reported("the table's snapshot sent");
-    })) << Lines() << Log();
+    })) << Lines()
+        << Log();
     ASSERT_TRUE(PumpUntil([&] { return Own()->GetHandCount() == 14 && Own()->m_nDiscardCount == discards; }, 200))
         << Lines() << Log();
     EXPECT_EQ(17, Seat(1)->m_nWallStacks);

@@ -103,8 +103,8 @@ public:
         std::vector<int> config = Expect(TBL_GAME_CONFIG, "configuration");
         ASSERT_EQ(config.size(), 41u);
         // The full game offers wins below the minimum (to refuse them) and holds its dice back.
-        EXPECT_EQ(config[32],
-            m_bFull ? OPT_JUDGE_READY | OPT_MULTIPLIER | OPT_DEFER_BOUNCE : OPT_JUDGE_READY | OPT_AUTO_WIN)
+        EXPECT_EQ(
+            config[32], m_bFull ? OPT_JUDGE_READY | OPT_MULTIPLIER | OPT_DEFER_BOUNCE : OPT_JUDGE_READY | OPT_AUTO_WIN)
             << "options";
         EXPECT_EQ(config[36], m_bFull ? 2 : 0) << "more-time requests";
         EXPECT_EQ(config[37], m_bFull ? 1 : 0) << "minimum fans";

@@ -146,9 +146,6 @@ bool ExchangePage::Start()
     return true;
 }
 
-std::string ExchangePage::Url() const
-{
-    return "http://127.0.0.1:" + std::to_string(m_impl->port) + "/exchange";
-}
+std::string ExchangePage::Url() const { return "http://127.0.0.1:" + std::to_string(m_impl->port) + "/exchange"; }
 
 } // namespace tavktest

@@ -95,7 +95,8 @@ Bytes EncodeTableSnapshot(const TableSnapshot& s)
     p += I32(s.handShown) + I32(0) + I32(0) + I32(s.selfDrawOnly) + I32(s.kongAllowed); // +132 to +148
     p += seats([](const SnapshotSeat& x) { return x.handCount; });
     p += Slots(s.ownHand, 20);
-    p += seats([](const SnapshotSeat& x) { return static_cast<int>(std::min<size_t>(x.melds.size(), SNAPSHOT_MELDS)); });
+    p += seats(
+        [](const SnapshotSeat& x) { return static_cast<int>(std::min<size_t>(x.melds.size(), SNAPSHOT_MELDS)); });
     for (const SnapshotSeat& seat : s.seats)
         for (size_t m = 0; m < SNAPSHOT_MELDS; ++m) {
             const SnapshotMeld meld = m < seat.melds.size() ? seat.melds[m] : SnapshotMeld();
@@ -171,8 +172,8 @@ Bytes EncodeItemUseReply(const ItemUseReply& r)
 
 Bytes EncodeItemUseResult(const ItemUseResult& r)
 {
-    const Bytes p = Name(r.userName, 40) + I32(r.source) + I32(r.target) + I32(r.item) + I32(r.noEffect)
-        + I32(r.result) + U32(r.restriction) + I32(r.effects) + I32(r.effect[0]) + I32(r.effect[1]);
+    const Bytes p = Name(r.userName, 40) + I32(r.source) + I32(r.target) + I32(r.item) + I32(r.noEffect) + I32(r.result)
+        + U32(r.restriction) + I32(r.effects) + I32(r.effect[0]) + I32(r.effect[1]);
     return EncodeFrame(TBL_ITEM_RESULT, p, 1);
 }
 

@@ -37,7 +37,6 @@ std::string Hex(uint32_t v)
     return buf;
 }
 
-
 // The wild kind after the indicator: the next rank of its suit, wind or dragon, round again.
 int WildAfter(int indicator)
 {
@@ -363,17 +362,11 @@ void TableGame::OnFrame(const WireFrame& f)
     case TBL_MORE_TIME:
         return OnMoreTime(f);
     case TBL_BAR_HELLO:
-        if (m_options.extras.items)
-            return OnBarHello(f);
-        break;
     case TBL_ITEM_DIRECT_USE:
-        if (m_options.extras.items)
-            return OnItemDirectUse(f);
-        break;
     case TBL_ITEM_USE:
-        if (m_options.extras.items)
-            return OnItemUse(f);
-        break;
+        if (!m_options.extras.items)
+            break;
+        return f.id == TBL_BAR_HELLO ? OnBarHello(f) : f.id == TBL_ITEM_USE ? OnItemUse(f) : OnItemDirectUse(f);
     case TBL_CHARGE_CONFIRMED:
         if (m_options.extras.exchange)
             return OnChargeConfirmed();
@@ -431,30 +424,27 @@ void TableGame::OnLogin(const WireFrame& f)
         Send(EncodeFrame(TBL_REPLY | TBL_LOGIN, Bytes(), 2));
         return;
     }
-    if (m_bRejoining) {
-        std::vector<LoginSeat> seats;
-        for (int s = 0; s < kPlayers; ++s)
-            seats.push_back(LoginSeat { static_cast<uint32_t>(1001 + s), Player(s)->m_szUserName, Player(s)->m_szNickName });
-        Send(EncodeLoginReply(seats, 2));
-        Say("logged in " + m_strUser + " at seat " + std::to_string(m_nOwnSeat) + " again");
-        return;
+    if (!m_bRejoining) {
+        m_nOwnSeat = login.seat;
+        m_strUser = login.userName;
+        m_nBanker = m_options.firstBanker >= 0 ? m_options.firstBanker : m_nOwnSeat;
+        m_obj.m_nBanker = m_nBanker;
+        for (int s = 0; s < kPlayers; ++s) {
+            CMahJongPlayer* p = Player(s);
+            const std::string user = s == m_nOwnSeat ? m_strUser : "robot" + std::to_string(s);
+            const std::string nick = s == m_nOwnSeat ? m_strUser : "电脑" + std::to_string(s);
+            std::snprintf(p->m_szUserName, sizeof p->m_szUserName, "%s", user.c_str());
+            std::snprintf(p->m_szNickName, sizeof p->m_szNickName, "%s", nick.c_str());
+        }
     }
-    m_nOwnSeat = login.seat;
-    m_strUser = login.userName;
-    m_nBanker = m_options.firstBanker >= 0 ? m_options.firstBanker : m_nOwnSeat;
-    m_obj.m_nBanker = m_nBanker;
     std::vector<LoginSeat> seats;
-    for (int s = 0; s < kPlayers; ++s) {
-        CMahJongPlayer* p = Player(s);
-        const std::string user = s == m_nOwnSeat ? m_strUser : "robot" + std::to_string(s);
-        const std::string nick = s == m_nOwnSeat ? m_strUser : "电脑" + std::to_string(s);
-        std::snprintf(p->m_szUserName, sizeof p->m_szUserName, "%s", user.c_str());
-        std::snprintf(p->m_szNickName, sizeof p->m_szNickName, "%s", nick.c_str());
-        seats.push_back(LoginSeat { static_cast<uint32_t>(1001 + s), p->m_szUserName, p->m_szNickName });
-    }
+    for (int s = 0; s < kPlayers; ++s)
+        seats.push_back(
+            LoginSeat { static_cast<uint32_t>(1001 + s), Player(s)->m_szUserName, Player(s)->m_szNickName });
     Send(EncodeLoginReply(seats, 2));
-    m_phase = Phase::Setup;
-    Say("logged in " + m_strUser + " at seat " + std::to_string(m_nOwnSeat));
+    Say("logged in " + m_strUser + " at seat " + std::to_string(m_nOwnSeat) + (m_bRejoining ? " again" : ""));
+    if (!m_bRejoining)
+        m_phase = Phase::Setup;
 }
 
 uint32_t TableGame::Permission() const

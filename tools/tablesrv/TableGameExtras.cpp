@@ -560,6 +560,9 @@ void TableGame::ApplyItem(const ItemUse& use)
             Send(EncodeItemStates(0, { it->item }));
     }
     Say("item " + std::to_string(use.item) + " used on seat " + std::to_string(r.target));
+    // The own turn is asked again with the changed hand (the item windows end the client's prompt).
+    if (use.item != ITEM_DOUBLE)
+        AskAgain();
 }
 
 } // namespace tavktest

@@ -57,7 +57,7 @@ struct TableOptions {
     };
     Extras extras;
     // How long the table waits for a client that lost its connection before it plays its seat.
-    int rejoinGraceMs = 10000;
+    int rejoinGraceMs = 30000;
 
     // Sees every frame before it goes and returns what goes instead (faults for tests).
     std::function<std::vector<Bytes>(const Bytes&)> outgoing;
