@@ -208,8 +208,9 @@ void TableGame::OnMoreTime(const WireFrame& f)
 
 bool TableGame::ClientLost()
 {
+    // Kept from the first hand on: a table that never dealt, or whose game is over, ends.
     if (!m_options.extras.rejoin || m_bLeft || m_bAlone || m_phase == Phase::Login || m_phase == Phase::Setup
-        || m_phase == Phase::GameOver)
+        || m_phase == Phase::GameOver || m_nHand == 0)
         return false;
     m_bClosed = false;
     m_bSendFailed = false;
