@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace themegen {
 
@@ -864,6 +865,36 @@ bool ItemBadge(const std::string& theme, const std::string& file, bool tortoise)
     return Write(Join(theme, "L" + file), c.Keyed(pal::kFelt));
 }
 
+// The item bar's pictures, one cell an item (a stake doubled, a tile changed, two tiles changed,
+// a tile drawn again), the usable look over the greyed one, keyed over the bar's panel. The cells
+// fit the bar's height.
+bool ItemBarIcons(const std::string& theme, const Layout& L)
+{
+    const int s = L.large ? 22 : 18;
+    static const struct {
+        const char* glyph;
+        Rgb top, bottom;
+    } kIcons[] = { { "倍", { 255, 222, 120 }, { 200, 110, 10 } }, { "换", { 140, 210, 255 }, { 30, 90, 190 } },
+        { "双", { 170, 232, 140 }, { 30, 120, 50 } }, { "摸", { 255, 165, 150 }, { 180, 40, 30 } } };
+    const int n = static_cast<int>(std::size(kIcons));
+    Canvas c(n * s, 2 * s);
+    cairo_t* cr = c.cr;
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < n; ++i) {
+            const double x = i * s, y = row * s;
+            RoundRect(cr, x + 1, y + 1, s - 2, s - 2, s / 5.0);
+            VGradient(cr, y + 1, y + s - 1, row ? Rgb { 150, 150, 150 } : kIcons[i].top,
+                row ? Rgb { 80, 80, 80 } : kIcons[i].bottom);
+            cairo_fill_preserve(cr);
+            Source(cr, row ? Rgb { 120, 120, 120 } : pal::kGoldLight);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            Text(cr, kIcons[i].glyph, x + s / 2.0, y + s / 2.0,
+                Style(s * 0.62, row ? Rgb { 205, 205, 205 } : Rgb { 255, 255, 240 }));
+        }
+    return Write(Join(theme, Name(L.large, "ItemBar.bmp")), c.Keyed(kPanel));
+}
+
 bool WildKongMark(const std::string& theme)
 {
     Canvas c(32, 14);
@@ -920,6 +951,7 @@ bool WriteTablePictures(const std::string& folder, const std::string& svgFolder)
         ok = Timer(theme, L) && ok;
         ok = CallTip(theme, L) && ok;
         ok = AwardBack(theme, large) && ok;
+        ok = ItemBarIcons(theme, L) && ok;
     }
     ok = Dice(Join(folder, "tile")) && ok;
     ok = StateBadges(theme) && ok;

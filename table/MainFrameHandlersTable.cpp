@@ -467,6 +467,12 @@ void CMainFrame::OnTableSnapshot(MsgHeader* pRecord)
     if (m_pScoreWnd && summary.nHandNumber > 0)
         GetGameWindows()->AddHandRow(m_pScoreWnd, summary.nHandNumber, summary.anLastScore, nullptr);
     if (app->m_bPlayer) {
+        // A running hand has no ready button, and takes the own clicks as the deal's end would
+        // have let it.
+        if (summary.nPhase != 0) {
+            ShowButton(BTN_READY, FALSE);
+            SetMouseHandler(&CMainFrame::OnTableMouse, MOUSE_MOVE | MOUSE_LDOWN);
+        }
         if (summary.nPhase == 1)
             EnableButton(BTN_PHRASES, FALSE);
         EnableButton(BTN_AUTOPLAY, TRUE);

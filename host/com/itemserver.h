@@ -1,12 +1,26 @@
 // The platform's item server: an outside component with a main interface (automation-dual, so
 // positions 3 to 6 are IDispatch's), a second interface for its toolbar's drawing and tips, and
-// an event interface it fires through a connection point. The class is not registered here: the
-// component is not installed, so its creation fails and the item service stays silent; tests
-// register a double under the class id.
+// an event interface it fires through a connection point. The class is not registered by
+// default, so its creation fails and the item service stays silent; InstallItemServer registers
+// the stand-in of this file (the program does at start, as the platform installs the component),
+// and tests register a double under the class id.
+//
+// The stand-in runs a small item bar in the window it is placed in: the items a game server
+// gives it, drawn from a strip of pictures, each used by a click (event 1, with a cross cursor
+// for an item that picks on the table), its points shown and changed through event 5. It speaks
+// to the game server only through the client: its hello goes out by event 2, and the answers
+// come back through the records the client hands it (position 9):
+//   0xB0C0 hello, the bar's version (1)
+//   0xB0C1 {points 1, points 2, n, n x {item, count, price, picture cell, picks on the table,
+//          char name[16]}}: the bar's items
+//   0xB0C2 {item, count left, delta of points 1, delta of points 2}: an item was used
+// It plays an effect (position 15) as the item's picture and text over the point for a moment.
 #pragma once
 
 #include "host/com/unknown.h"
 #include "host/gdi/object.h"
+
+#include <string>
 
 extern const CLSID CLSID_ItemServer; // {7D1425D4-E2FC-4A52-BDA9-B9DCAC5EF574}
 extern const IID IID_IItemServer; // {86922E03-9D70-4574-8A00-9C0F80CA469E}
@@ -55,3 +69,17 @@ enum ItemServerEvent : DISPID {
     ITEMEVT_ACCOUNT = 5,
     ITEMEVT_IGNORED = 6,
 };
+
+namespace host {
+
+// The bar's picture strips, file paths as the client names them: one cell a picture, the usable
+// look in the upper row and the greyed one under it, keyed magenta; the bar takes the larger
+// strip whose cells fit its height.
+struct ItemBarPictures {
+    std::string strLarge;
+    std::string strSmall;
+};
+// Registers the stand-in under the item server's class; it replaces a factory registered before.
+void InstallItemServer(const ItemBarPictures& pictures);
+
+} // namespace host

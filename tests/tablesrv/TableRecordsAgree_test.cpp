@@ -3,6 +3,7 @@
 // for them read by the server's decoders.
 #include "table/GameMsg.h"
 #include "table/GameMsgRecords.h"
+#include "tools/tablesrv/TableExtraRecords.h"
 #include "tools/tablesrv/TableRecords.h"
 
 #include <gtest/gtest.h>
@@ -66,11 +67,7 @@ TEST(TableRecordsAgree, WhatTheServerSendsTheTableReads)
     EXPECT_EQ(trust.dwStatus, 1u) << "a report, not an answer";
     EXPECT_EQ(trust.wKind, 2);
     EXPECT_STREQ(trust.szName, "player");
-    const Bytes helper = EncodeFanHelper(1);
-    EXPECT_EQ(static_cast<DWORD>(GAMEMSG_FAN_HELPER_ITEM), Msg(helper)->id);
-    int open = 0;
-    ASSERT_TRUE(DecodeFirstValue(CGameRecord(Msg(helper)), &open));
-    EXPECT_EQ(open, 1);
+    EXPECT_EQ(static_cast<DWORD>(GAMEMSG_FAN_HELPER_ITEM), Msg(EncodeFanHelperItem(true))->id);
     const Bytes word = EncodeOptionWord(1);
     EXPECT_EQ(Msg(word)->status, 1u);
     EXPECT_EQ(Msg(word)->len, 0u);

@@ -1,5 +1,6 @@
 // The table server's records against their layouts, byte for byte.
 #include "tools/tablesrv/TableRecords.h"
+#include "tools/tablesrv/TableExtraRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST(TableRecords, EncodersGiveTheLayoutsBytes)
         { "seat order", EncodeSeatOrder(order, 0, 0x0F0E0002u),
             H("05 b0 00 00 18 00 00 00 03 00 00 00 02 00 00 00 01 00 00 00 z4 z4 02 00 0e 0f") },
         { "wind", EncodeSetWind(1), H("06 b0 00 00 04 00 00 00 01 00 00 00") },
-        { "fan calculator", EncodeFanHelper(1), H("63 b0 00 00 04 00 00 00 01 00 00 00") },
+        { "fan calculator", EncodeFanHelperItem(true), H("63 b0 00 00 04 00 00 00 01 00 00 00") },
         { "ready reply", EncodeReadyReply(ready),
             H("03 b0 00 80 28 00 00 00 01 00 00 00 02 00 00 00 z12 01 00 00 00 03 00 00 00 01 00 00 00 z4 "
               "02 00 00 00 z4") },

@@ -5,6 +5,7 @@
 #include "platform/LogFile.h"
 #include "tablesrv/deals.h"
 #include "testserver/program.h"
+#include "tools/tablesrv/TableExtraRecords.h"
 #include "tools/tablesrv/TableRecords.h"
 
 #include <gtest/gtest.h>
@@ -101,10 +102,19 @@ public:
         EXPECT_EQ(m_payload.substr(36 + 56 * seat, 20), Padded("player", 20));
         std::vector<int> config = Expect(TBL_GAME_CONFIG, "configuration");
         ASSERT_EQ(config.size(), 41u);
-        EXPECT_EQ(config[32], OPT_JUDGE_READY | OPT_AUTO_WIN | (m_bFull ? OPT_MULTIPLIER : 0)) << "options";
+        // The full game offers wins below the minimum (to refuse them) and holds its dice back.
+        EXPECT_EQ(
+            config[32], m_bFull ? OPT_JUDGE_READY | OPT_MULTIPLIER | OPT_DEFER_BOUNCE : OPT_JUDGE_READY | OPT_AUTO_WIN)
+            << "options";
+        EXPECT_EQ(config[36], m_bFull ? 2 : 0) << "more-time requests";
         EXPECT_EQ(config[37], m_bFull ? 1 : 0) << "minimum fans";
         m_order = Expect(TBL_SEAT_ORDER, "seat order");
         Expect(TBL_SET_WIND, "wind");
+        if (m_bFull) {
+            EXPECT_EQ(Expect(TBL_ITEM_BAR, "item bar"), std::vector<int> { 1 });
+            Expect(TBL_EXCHANGE_URL, "exchange page");
+            EXPECT_EQ(m_payload.rfind("http://127.0.0.1:", 0), 0u) << m_payload;
+        }
     }
     // Ready, the seats' replies and the deal; the own dealt codes.
     std::vector<int> Ready(int banker = 0)
@@ -200,8 +210,8 @@ protected:
         return s.str();
     }
 
-    // A server on the deal (and these options) and the own seat logged in at seat 0.
-    TableClient& Open(const std::vector<int>& deal, TableOptions options = {})
+    // A server on the deal and the own seat logged in at seat 0.
+    TableClient& Open(const std::vector<int>& deal, TableOptions options = TableOptions())
     {
         options.deal = deal;
         m_server = std::make_unique<TableServer>(options);
@@ -284,16 +294,6 @@ TEST_F(TableServerTest, PlaysAHandOfDiscardsPassesAPungAndAWin)
     const std::vector<int> next = c.Expect(TBL_REPLY | TBL_READY, "next hand");
     EXPECT_EQ(next[4], 3) << "the deal passes on in turn";
     EXPECT_EQ(next[5], 1) << "one hand before it";
-    Leave();
-}
-
-// Asked to, the server offers the fan calculator right after the table's set-up.
-TEST_F(TableServerTest, TheFanCalculatorIsOfferedOnceTheTableIsSetUp)
-{
-    TableOptions options;
-    options.fanHelper = true;
-    TableClient& c = Open({}, options);
-    EXPECT_EQ(c.Expect(TBL_FAN_HELPER, "the calculator offered"), (std::vector<int> { 1 }));
     Leave();
 }
 
@@ -563,6 +563,56 @@ TEST_F(TableServerTest, SeedRepeatsAHandAndTheHookSeesEveryFrame)
     EXPECT_NE(std::find(ids.begin(), ids.end(), TBL_DEAL), ids.end());
 }
 
+// The exchange page on loopback: a browser's visit exchanges coins for beans while they last and
+// offers a charge, whose confirmation the table answers; no other path is the page.
+TEST_F(TableServerTest, TheExchangePageAnswersOnTheGameConnection)
+{
+    TableOptions options;
+    options.extras.exchange = true;
+    TableClient& c = Open(WinningDeal().Order(), options);
+    c.Expect(TBL_EXCHANGE_URL, "the page's address");
+    const std::string url = c.m_payload.substr(0, c.m_payload.find('\0'));
+    const std::string prefix = "http://127.0.0.1:";
+    ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+    const uint16_t port = static_cast<uint16_t>(std::atoi(url.c_str() + prefix.size()));
+    ASSERT_EQ(url.substr(url.find('/', prefix.size())), "/exchange");
+    auto visit = [port](const std::string& path) {
+        testing_ts::Client browser(port);
+        EXPECT_TRUE(browser.Write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        return browser.Read(4096);
+    };
+    // 50 coins: an exchange, a purchase, three exchanges of 10 coins each for 100 beans; then none.
+    int beans = 1000, coins = 50;
+    auto exchange = [&](uint32_t status) {
+        EXPECT_EQ(visit("/exchange").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+        const std::vector<int> reply = c.Expect(TBL_EXCHANGE_REPLY, "the exchange's answer");
+        EXPECT_EQ(c.m_status, status);
+        EXPECT_EQ(c.m_payload.substr(0, 7), std::string("player\0", 7));
+        EXPECT_EQ(reply[5], beans);
+        EXPECT_EQ(reply[6], coins);
+        EXPECT_EQ(c.Expect(TBL_CHARGE, "the charge offer"), (std::vector<int> { 10, 10, 100 | 100 << 16, 0 }));
+    };
+    beans += 100, coins -= 10;
+    exchange(1);
+    c.Send(TBL_CHARGE_CONFIRMED, "");
+    const std::vector<int> bought = c.Expect(TBL_BUY_REPLY, "the purchase");
+    EXPECT_EQ(c.m_status, 0u);
+    EXPECT_EQ(bought[8], beans += 100);
+    EXPECT_EQ(bought[10], 100) << "bought now, and none in the u16 beside it";
+    coins -= 10;
+    for (int k = 0; k < 3; ++k) {
+        beans += 100, coins -= 10;
+        exchange(1);
+    }
+    exchange(4);
+    c.Send(TBL_CHARGE_CONFIRMED, "");
+    c.Expect(TBL_BUY_REPLY, "no coins left");
+    EXPECT_EQ(c.m_status, 2u);
+    EXPECT_EQ(visit("/elsewhere").rfind("HTTP/1.0 404", 0), 0u);
+    EXPECT_EQ(c.m_client.ReadFrame(300), "") << "no answer for another page";
+    Leave();
+}
+
 TEST_F(TableServerTest, StartNeedsTheFanFileAndEndsWithoutAClient)
 {
     TableOptions options;
@@ -598,6 +648,8 @@ TEST(TableServerProgram, ListensSetsUpTheTableAndEndsWithItsClient)
     EXPECT_EQ(program.Line(), "tavk_tablesrv: logged in player at seat 0");
     c.Send(TBL_PLAYER_VOICE, I(0) + I(3) + I(0));
     EXPECT_EQ(program.Line(), "tavk_tablesrv: table set up");
+    // A client that leaves ends the table; one that only loses its connection would be waited for.
+    c.Send(TBL_LEAVE, "");
     c.m_client.Close();
     EXPECT_EQ(program.Line(), "tavk_tablesrv: the client closed");
     EXPECT_EQ(program.Wait(), 0) << program.Errors();

@@ -172,4 +172,14 @@ struct RobDeal {
     std::vector<int> Order() const { return DealOrder(0, hands, draws); }
 };
 
+// The own seat (0, the banker) is dealt a complete hand with a pung of 1m first in its order:
+// 111m 234p 567p 789s 55s.
+struct PungHandDeal {
+    std::vector<int> hands[4]
+        = { { 0x001, 0x002, 0x003, 0x211, 0x221, 0x231, 0x241, 0x251, 0x261, 0x161, 0x171, 0x181, 0x141, 0x142 }, {},
+              {}, {} };
+    PungHandDeal() { FillRobotHands(hands, {}, {}); }
+    std::vector<int> Order() const { return DealOrder(0, hands, {}); }
+};
+
 } // namespace tablesrv_deals

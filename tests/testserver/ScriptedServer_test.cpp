@@ -176,6 +176,51 @@ TEST(ScriptedServer, ServeAnswersAsFramesComeAndSeesTheEnd)
     EXPECT_NE(failing.Report().find("step 1 (serve \"table\"): no table"), std::string::npos) << failing.Report();
 }
 
+// A server that keeps listening takes a second client once the first has gone, its frames
+// alone; without it, no second client is taken.
+TEST(ScriptedServer, AServingStepTakesAnotherClientAfterTheFirst)
+{
+    for (const bool keep : { true, false }) {
+        SCOPED_TRACE(keep);
+        std::vector<std::string> seen;
+        ScriptedServer server;
+        if (keep)
+            server.KeepListening();
+        server.Serve(
+            [&](ScriptPeer& peer, std::string&) {
+                for (int clients = 0; clients < 2;) {
+                    WireFrame f;
+                    const ScriptPeer::Next got = peer.NextFrame(2000, f);
+                    if (got == ScriptPeer::Next::Frame) {
+                        seen.push_back(f.payload);
+                        peer.SendNow(EncodeFrame(f.id | 0x80000000u, f.payload, 1));
+                    } else if (got != ScriptPeer::Next::Closed || ++clients == 2 || !peer.AcceptAgain(2000)) {
+                        return got == ScriptPeer::Next::Closed;
+                    }
+                }
+                return true;
+            },
+            "two clients");
+        server.Start();
+        {
+            Client first(server.Port());
+            ASSERT_TRUE(first.Write(EncodeFrame(0xB003, "one")));
+            EXPECT_EQ(first.ReadFrame(), EncodeFrame(0x8000B003u, "one", 1));
+        }
+        Client second(server.Port());
+        if (keep) {
+            ASSERT_TRUE(second.Write(EncodeFrame(0xB003, "two")));
+            EXPECT_EQ(second.ReadFrame(), EncodeFrame(0x8000B003u, "two", 1));
+            second.Close();
+            EXPECT_TRUE(server.Finish()) << server.Report();
+            EXPECT_EQ(seen, (std::vector<std::string> { "one", "two" }));
+        } else {
+            EXPECT_FALSE(second.Ok()) << "the port is closed after the first client";
+            EXPECT_TRUE(server.Finish()) << server.Report();
+        }
+    }
+}
+
 TEST(ScriptedServer, FramesSplitBothWaysAreReassembledAndCut)
 {
     const Bytes reply = EncodeFrame(0x80000200u, Bytes(40, 'r'), 1);

@@ -37,15 +37,6 @@ std::string Hex(uint32_t v)
     return buf;
 }
 
-long long MonotonicMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-bool IsFlower(int code) { return TileCodeType(code) >= TILE_TYPE_FLOWER; }
-
 // The wild kind after the indicator: the next rank of its suit, wind or dragon, round again.
 int WildAfter(int indicator)
 {
@@ -55,6 +46,15 @@ int WildAfter(int indicator)
 }
 
 } // namespace
+
+long long MonotonicMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool IsFlower(int code) { return TileCodeType(code) >= TILE_TYPE_FLOWER; }
 
 TableOptions TableOptions::Full()
 {
@@ -149,6 +149,7 @@ bool TableGame::Init(std::string& why)
         return false;
     }
     m_obj.m_nMinFans = m_options.minFans;
+    InitExtras();
     for (int s = 0; s < kPlayers; ++s)
         Player(s)->m_bHandKnown = 1; // the server knows every hand
     theLog.Printf("tablesrv: seed %u, %zu tiles of the wall fixed", m_options.seed,
@@ -163,10 +164,13 @@ void TableGame::Then(std::function<void()> step) { m_next = std::move(step); }
 void TableGame::RunSteps()
 {
     while (m_next && !m_bStopped && !m_bSendFailed && !m_bClosed) {
+        // A client that lost its connection may come back between the steps.
+        if (m_bAway && m_pPeer && m_pPeer->AcceptAgain(0))
+            ClientBack();
         // What the client sent meanwhile (auto-play switched off while the server plays its seat)
         // is taken between the steps; nothing it sends then answers a request.
         WireFrame f;
-        while (m_pPeer && !m_bAlone && !m_bClosed) {
+        while (m_pPeer && !m_bAlone && !m_bClosed && !m_bAway) {
             const ScriptPeer::Next got = m_pPeer->NextFrame(0, f);
             if (got == ScriptPeer::Next::Frame)
                 OnFrame(f);
@@ -177,7 +181,8 @@ void TableGame::RunSteps()
             if (got != ScriptPeer::Next::Frame)
                 break;
         }
-        if (m_bStopped || m_bClosed || !m_next)
+        // The steps wait for a client that came back until it is set up again.
+        if (m_bStopped || m_bClosed || !m_next || m_bRejoining)
             break;
         std::function<void()> step = std::move(m_next);
         m_next = nullptr;
@@ -189,8 +194,21 @@ bool TableGame::Serve(ScriptPeer& peer, std::string& why)
 {
     m_pPeer = &peer;
     for (;;) {
+        GraceOver();
+        if (m_bAway) {
+            // The table plays on while it has steps, else waits for the client to come back.
+            if (!m_next && !AwaitClient(why))
+                return why.empty();
+            RunSteps();
+            if (m_bStopped) {
+                why = "stopped";
+                return false;
+            }
+            continue;
+        }
         WireFrame f;
-        switch (peer.NextFrame(m_bSendFailed ? 2000 : 1000, f)) {
+        // The exchange page's visits are taken between the frames, so the wait is short then.
+        switch (peer.NextFrame(m_bSendFailed ? 2000 : m_strExchangeUrl.empty() ? 1000 : 200, f)) {
         case ScriptPeer::Next::Frame:
             if (!m_bSendFailed)
                 OnFrame(f);
@@ -202,18 +220,34 @@ bool TableGame::Serve(ScriptPeer& peer, std::string& why)
             }
             break;
         case ScriptPeer::Next::Closed:
-            Say("the client closed");
-            return true;
+            m_bClosed = true;
+            break;
         case ScriptPeer::Next::Stopped:
             why = "stopped";
             return false;
+        }
+        if (m_bClosed) {
+            if (ClientLost())
+                continue;
+            Say("the client closed");
+            return true;
         }
         if (m_phase == Phase::Choosing && MonotonicMs() > m_nChoiceDeadlineMs) {
             theLog.Printf("tablesrv: no multiplier chosen in time, x%d kept", m_anMultiplier[m_nOwnSeat]);
             Then([this] { EndMultiplier(); });
         }
+        if (m_phase == Phase::Rolling && MonotonicMs() > m_nRollDeadlineMs) {
+            theLog.Printf("tablesrv: no word from the client after the dice: the deal goes on");
+            Then([this] { DealTiles(); });
+        }
+        if (m_nExchangeVisits.load() != m_nExchangesSeen) {
+            m_nExchangesSeen = m_nExchangeVisits.load();
+            OnExchangeVisit();
+        }
         RunSteps();
         if (m_bClosed) {
+            if (ClientLost())
+                continue;
             Say("the client closed");
             return true;
         }
@@ -244,7 +278,8 @@ void TableGame::PlayAlone(int hands, RobotFigures* figures)
 
 bool TableGame::Send(const Bytes& frame)
 {
-    if (m_bAlone)
+    // Nobody hears the table while the client is away.
+    if (m_bAlone || m_bAway)
         return true;
     if (m_bSendFailed || !m_pPeer)
         return false;
@@ -278,13 +313,16 @@ void TableGame::OnFrame(const WireFrame& f)
 {
     switch (f.id) {
     case TBL_LOGIN:
-        if (m_phase == Phase::Login)
+        if (m_phase == Phase::Login || m_bRejoining)
             return OnLogin(f);
         break;
     case TBL_STARTUP:
-        if (m_phase == Phase::Setup)
+        if (m_phase == Phase::Setup || m_bRejoining)
             return OnStartup();
         break;
+    case TBL_LEAVE:
+        m_bLeft = true;
+        return;
     case TBL_PLAYER_VOICE:
         if (m_phase != Phase::Login && m_phase != Phase::Setup && !m_bSetUpReported) {
             m_bSetUpReported = true;
@@ -317,6 +355,21 @@ void TableGame::OnFrame(const WireFrame& f)
     case TBL_MULTIPLIER:
         if (m_phase == Phase::Choosing)
             return OnMultiplierChoice(f);
+        // After the dice the client's word that it has caught up.
+        if (m_phase == Phase::Rolling)
+            return Then([this] { DealTiles(); });
+        break;
+    case TBL_MORE_TIME:
+        return OnMoreTime(f);
+    case TBL_BAR_HELLO:
+    case TBL_ITEM_DIRECT_USE:
+    case TBL_ITEM_USE:
+        if (!m_options.extras.items)
+            break;
+        return f.id == TBL_BAR_HELLO ? OnBarHello(f) : f.id == TBL_ITEM_USE ? OnItemUse(f) : OnItemDirectUse(f);
+    case TBL_CHARGE_CONFIRMED:
+        if (m_options.extras.exchange)
+            return OnChargeConfirmed();
         break;
     case TBL_REPLY | TBL_DEAL:
         if (m_phase == Phase::Dealing)
@@ -364,22 +417,34 @@ void TableGame::OnLogin(const WireFrame& f)
         Send(EncodeFrame(TBL_REPLY | TBL_LOGIN, Bytes(), 2));
         return;
     }
-    m_nOwnSeat = login.seat;
-    m_strUser = login.userName;
-    m_nBanker = m_options.firstBanker >= 0 ? m_options.firstBanker : m_nOwnSeat;
-    m_obj.m_nBanker = m_nBanker;
-    std::vector<LoginSeat> seats;
-    for (int s = 0; s < kPlayers; ++s) {
-        CMahJongPlayer* p = Player(s);
-        const std::string user = s == m_nOwnSeat ? m_strUser : "robot" + std::to_string(s);
-        const std::string nick = s == m_nOwnSeat ? m_strUser : "电脑" + std::to_string(s);
-        std::snprintf(p->m_szUserName, sizeof p->m_szUserName, "%s", user.c_str());
-        std::snprintf(p->m_szNickName, sizeof p->m_szNickName, "%s", nick.c_str());
-        seats.push_back(LoginSeat { static_cast<uint32_t>(1001 + s), p->m_szUserName, p->m_szNickName });
+    // A client that comes back takes its seat again, and nobody else takes it.
+    if (m_bRejoining && (login.seat != m_nOwnSeat || login.userName != m_strUser)) {
+        theLog.Printf("【TableGame::OnLogin】%s at seat %d refused: the seat is %s's", login.userName.c_str(),
+            login.seat, m_strUser.c_str());
+        Send(EncodeFrame(TBL_REPLY | TBL_LOGIN, Bytes(), 2));
+        return;
     }
+    if (!m_bRejoining) {
+        m_nOwnSeat = login.seat;
+        m_strUser = login.userName;
+        m_nBanker = m_options.firstBanker >= 0 ? m_options.firstBanker : m_nOwnSeat;
+        m_obj.m_nBanker = m_nBanker;
+        for (int s = 0; s < kPlayers; ++s) {
+            CMahJongPlayer* p = Player(s);
+            const std::string user = s == m_nOwnSeat ? m_strUser : "robot" + std::to_string(s);
+            const std::string nick = s == m_nOwnSeat ? m_strUser : "电脑" + std::to_string(s);
+            std::snprintf(p->m_szUserName, sizeof p->m_szUserName, "%s", user.c_str());
+            std::snprintf(p->m_szNickName, sizeof p->m_szNickName, "%s", nick.c_str());
+        }
+    }
+    std::vector<LoginSeat> seats;
+    for (int s = 0; s < kPlayers; ++s)
+        seats.push_back(
+            LoginSeat { static_cast<uint32_t>(1001 + s), Player(s)->m_szUserName, Player(s)->m_szNickName });
     Send(EncodeLoginReply(seats, 2));
-    m_phase = Phase::Setup;
-    Say("logged in " + m_strUser + " at seat " + std::to_string(m_nOwnSeat));
+    Say("logged in " + m_strUser + " at seat " + std::to_string(m_nOwnSeat) + (m_bRejoining ? " again" : ""));
+    if (!m_bRejoining)
+        m_phase = Phase::Setup;
 }
 
 uint32_t TableGame::Permission() const
@@ -398,21 +463,29 @@ void TableGame::OnStartup()
     info.grabPasses = kGrabPasses;
     info.bankerSkip = kBankerSkip;
     for (int s = 0; s < kPlayers; ++s)
-        info.seats.push_back(TableSeat { Player(s)->m_szUserName, Player(s)->m_szNickName, 0, 0, 0, 0 });
+        info.seats.push_back(
+            TableSeat { Player(s)->m_szUserName, Player(s)->m_szNickName, 0, m_anBeans[s], m_anCoins[s], 0 });
     int order[4];
     for (int s = 0; s < kPlayers; ++s)
         order[s] = Player(s)->m_nOrder;
-    m_obj.SetWind(0);
+    if (!m_bRejoining)
+        m_obj.SetWind(0);
     // Auto-play is offered; the client asks its judge whether a hand is ready and offers only
     // wins that reach the minimum.
     Send(EncodeOptionWord(1));
     Send(EncodeBaseInfo(info));
-    Send(EncodeGameConfig(
-        OPT_JUDGE_READY | OPT_AUTO_WIN | (m_options.multiplier ? OPT_MULTIPLIER : 0), m_options.minFans));
+    Send(EncodeGameConfig(ConfigOptions(), m_options.minFans, m_options.extras.moreTime ? kMoreTimeRequests : 0));
     Send(EncodeSeatOrder(order, m_nBanker, Permission()));
     Send(EncodeSetWind(m_obj.m_nPrevailingWind));
-    if (m_options.fanHelper)
-        Send(EncodeFanHelper(1));
+    SendSetupExtras();
+    if (m_bRejoining) {
+        // The table as it stands instead of the hands before; the server plays the seat until
+        // the client takes it back.
+        m_bRejoining = false;
+        Send(EncodeTableSnapshot(Snapshot()));
+        Say("the table's snapshot sent");
+        return;
+    }
     m_phase = Phase::Waiting;
 }
 
@@ -427,6 +500,7 @@ void TableGame::OnReady(const WireFrame& f)
         theLog.Printf("tablesrv: the game is over after %d hands; no further hand", m_nHand);
         return;
     }
+    m_nWatchable = r.watchable;
     Then([this] { StartHand(); });
 }
 
@@ -444,10 +518,19 @@ void TableGame::OnAutoPlay(const WireFrame& f)
         theLog.Printf("【TableGame::OnAutoPlay】auto-play request refused (mode %d, %s)", a.mode, a.userName.c_str());
         return;
     }
+    // A client that came back takes its seat again: its request once more.
+    const bool held = m_bHeld;
+    m_bHeld = false;
     ReportAutoPlay(a.mode);
-    if (a.mode != AUTO_SERVER)
-        return;
-    // The server plays the own seat from the request it waits for on.
+    if (a.mode == AUTO_SERVER)
+        TakeOverOwnSeat();
+    else if (held && a.mode == AUTO_OFF)
+        RepeatOwnRequest();
+}
+
+// The server plays the own seat from the request it waits for on.
+void TableGame::TakeOverOwnSeat()
+{
     const int id = m_nPendingId;
     const int flags = m_nPendingFlags;
     switch (m_phase) {
@@ -464,6 +547,15 @@ void TableGame::OnAutoPlay(const WireFrame& f)
     case Phase::Choosing:
         Then([this] { EndMultiplier(); });
         break;
+    case Phase::Rolling:
+        Then([this] { DealTiles(); });
+        break;
+    case Phase::Dealing: {
+        WireFrame reply;
+        reply.payload = U32(static_cast<uint32_t>(m_nOwnSeat));
+        Then([this, reply] { BeginPlay(reply); });
+        break;
+    }
     default:
         break;
     }
@@ -563,6 +655,7 @@ void TableGame::StartHand()
     for (int s = 0; s < kPlayers; ++s)
         Player(s)->m_nWallStacks = WallTiles() / 2 / kPlayers;
     LayWall();
+    ResetHandExtras();
 
     // Every robot is ready at once; the own seat's reply goes first, since it resets the table.
     for (int k = 0; k < kPlayers; ++k) {
@@ -596,6 +689,7 @@ void TableGame::OfferMultiplier()
         m_nOwnSeat, kMultiplierBase, kMultiplierShown, kMultiplierChoices, m_options.multiplierSeconds));
     m_nChoiceDeadlineMs = MonotonicMs() + m_options.multiplierSeconds * 1000 + kChoiceGraceMs;
     m_anChoice[m_nOwnSeat] = 0;
+    m_bOffered = true;
     m_phase = Phase::Choosing;
 }
 
@@ -626,7 +720,17 @@ void TableGame::Deal()
     const int stacks = WallTiles() / 2 / kPlayers;
     const int all[4] = { stacks, stacks, stacks, stacks };
     Send(EncodeShuffle(all));
+    if (SendDice()) {
+        // The client shows the dice once its wall is built and says so with its multiplier.
+        m_nRollDeadlineMs = MonotonicMs() + kRollGraceMs;
+        m_phase = Phase::Rolling;
+        return;
+    }
+    DealTiles();
+}
 
+void TableGame::DealTiles()
+{
     std::vector<int> own;
     DealPattern([&](int seat, int skip) {
         CMahJongTile* t = m_obj.TakeWallTile(1, skip);
@@ -655,6 +759,7 @@ void TableGame::BeginPlay(const WireFrame& f)
         return;
     }
     Send(EncodeNotice(NOTICE_DEAL_START, 0));
+    AfterDealStart();
     if (m_options.wild)
         ShowWildTile();
     m_phase = Phase::Turn;
@@ -670,6 +775,7 @@ void TableGame::ShowWildTile()
         return;
     }
     const int indicator = t->m_nCode;
+    m_nIndicator = indicator;
     m_nWild = WildAfter(indicator);
     m_obj.m_nWildCode = m_nWild;
     m_obj.m_pJudge->SetWildTile(m_nWild, 0);
@@ -701,7 +807,10 @@ void TableGame::Turn(int seat)
     const int flags = TurnFlags(seat);
     const int id = ++m_nRequestId;
     m_obj.SetDiscarder(seat);
-    Send(EncodeActionRequest(seat, id, flags, Seconds()));
+    const Bytes request = EncodeActionRequest(seat, id, flags, Seconds());
+    Send(request);
+    if (seat == m_nOwnSeat)
+        m_strOwnRequest = request;
     m_nPendingId = 0;
     m_phase = Phase::Turn;
     if (IsRobot(seat))
@@ -791,6 +900,7 @@ void TableGame::DeclareReady(int seat, int requestId, int code, int selfDrawOnly
         return;
     }
     p->SetReadyState(call.readyState, selfDrawOnly, kongAllowed);
+    m_anCallIndex[seat] = p->m_nDiscardCount - 1;
     Send(EncodeCall(call));
     if (m_pFigures)
         ++m_pFigures->calls;
@@ -807,7 +917,8 @@ void TableGame::AfterDiscard(int seat)
     if (!m_obj.m_bWallExhausted)
         flags |= ASK_PUNG | ASK_KONG | (seat == PrevSeat(m_nOwnSeat) ? ASK_CHOW : 0);
     const int id = ++m_nRequestId;
-    Send(EncodeActionRequest(m_nOwnSeat, id, flags, Seconds()));
+    m_strOwnRequest = EncodeActionRequest(m_nOwnSeat, id, flags, Seconds());
+    Send(m_strOwnRequest);
     m_nPendingId = id;
     m_nPendingFlags = flags;
     m_nClaimFrom = seat;
@@ -891,10 +1002,14 @@ bool TableGame::MakeKong(int seat, int requestId, int code, int kind, const int 
         return false;
     }
     const Bytes frame = EncodeKong(seat, requestId, code, flags, codes);
+    const int from = m_obj.m_nLastDiscarder;
     if (!m_obj.ApplyKong(frame.data(), frame.size()) && kind == KONG_EXPOSED) {
         theLog.Printf("【TableGame::MakeKong】seat %d's kong of 0x%03X not applied", seat, code);
         return false;
     }
+    // An added kong keeps its pung's place and source.
+    if (kind != KONG_ADDED)
+        NoteMeld(seat, kind == KONG_EXPOSED ? code : 0, kind == KONG_EXPOSED ? from : seat);
     if (seat != m_nOwnSeat)
         Pace();
     Send(frame);
@@ -918,7 +1033,8 @@ void TableGame::OfferRob(int kongSeat)
     if (kongSeat == m_nOwnSeat || !OwnPlaysItself())
         return ResolveRob(kongSeat, false);
     const int id = ++m_nRequestId;
-    Send(EncodeActionRequest(m_nOwnSeat, id, ASK_WIN, Seconds()));
+    m_strOwnRequest = EncodeActionRequest(m_nOwnSeat, id, ASK_WIN, Seconds());
+    Send(m_strOwnRequest);
     m_nPendingId = id;
     m_nPendingFlags = ASK_WIN;
     m_phase = Phase::Rob;
@@ -1230,12 +1346,14 @@ void TableGame::ResolveClaims(int discarder, Answer answer, const MoveRequest& m
 bool TableGame::ApplyMeld(uint32_t id, int seat, int requestId, int claimed, const int codes[3])
 {
     const Bytes frame = EncodeMeld(id, seat, requestId, claimed, codes);
+    const int from = m_obj.m_nLastDiscarder;
     CMahJongTile* t
         = id == TBL_PUNG ? m_obj.ApplyPung(frame.data(), frame.size()) : m_obj.ApplyChow(frame.data(), frame.size());
     if (!t) {
         theLog.Printf("【TableGame::ApplyMeld】seat %d's meld on 0x%03X refused, a pass", seat, claimed);
         return false;
     }
+    NoteMeld(seat, claimed, from);
     Send(frame);
     return true;
 }
@@ -1317,7 +1435,7 @@ void TableGame::EndWithWin(int winner, int source, int code)
     for (int s = 0; s < kPlayers; ++s) {
         if (s == winner)
             continue;
-        const int stake = std::max(m_anMultiplier[s], m_anMultiplier[winner]);
+        const int stake = Stake(s, winner);
         const int pays = (source == winner || s == source ? kBaseScore + fans : kBaseScore) * stake;
         r.scoreChange[s] = -pays;
         r.scoreChange[winner] += pays;
@@ -1331,6 +1449,8 @@ void TableGame::EndWithWin(int winner, int source, int code)
     }
     Say("hand " + std::to_string(m_nHand) + " over: seat " + std::to_string(winner) + " wins with "
         + std::to_string(fans) + " fans");
+    NoteHandEnd(winner, r);
+    SendAwards(winner, r.eval);
     FinishHand(r);
 }
 
@@ -1341,6 +1461,7 @@ void TableGame::EndDrawn()
     if (m_pFigures)
         ++m_pFigures->drawn;
     Say("hand " + std::to_string(m_nHand) + " over: drawn");
+    NoteHandEnd(-1, r);
     FinishHand(r);
 }
 

@@ -6,10 +6,12 @@
 
 #include "rules/MahJongObj.h"
 #include "rules/MahJongRecords.h"
+#include "tools/tablesrv/TableExtraRecords.h"
 #include "tools/tablesrv/TableRecords.h"
 #include "tools/tablesrv/TableRobot.h"
 #include "tools/tablesrv/TableServer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +21,9 @@ class CMahJongPlayer;
 class CMahJongTile;
 
 namespace tavktest {
+
+long long MonotonicMs(); // the table's own clock, for its waits
+bool IsFlower(int code); // a flower or a season
 
 class TableGame {
 public:
@@ -33,13 +38,20 @@ public:
     bool Serve(ScriptPeer& peer, std::string& why);
     // Plays hands with the own seat a robot too and nothing sent; the figures of those hands.
     void PlayAlone(int hands, RobotFigures* figures);
+    // The exchange page's address, set before serving; its visits, counted from any thread.
+    void SetExchangeUrl(const std::string& url) { m_strExchangeUrl = url; }
+    void NoteExchangeVisit() { ++m_nExchangeVisits; }
 
 private:
-    enum class Phase { Login, Setup, Waiting, Choosing, Dealing, Turn, Claim, Rob, Over, GameOver };
+    enum class Phase { Login, Setup, Waiting, Choosing, Rolling, Dealing, Turn, Claim, Rob, Over, GameOver };
     // The own seat's answer to a claim request.
     enum class Answer { None, Win, Pung, Chow, Kong };
     // Who plays the own seat: the client, the client's own auto-play, or the server.
     enum { AUTO_OFF = 0, AUTO_CLIENT = 1, AUTO_SERVER = 2 };
+    static constexpr int kMoreTimeRequests = 2; // a hand
+    static constexpr int kMoreTimeSeconds = 10;
+    static constexpr int kPlayerSeats = 4;
+    static constexpr int kRollGraceMs = 20000; // for the client's word after the dice
 
     void Then(std::function<void()> step);
     void RunSteps();
@@ -60,6 +72,7 @@ private:
     void OfferMultiplier();
     void EndMultiplier();
     void Deal();
+    void DealTiles();
     void LayWall();
     template <class Take> void DealPattern(Take take);
     void BeginPlay(const WireFrame& f);
@@ -99,6 +112,37 @@ private:
     void EndWithWin(int winner, int source, int code);
     void EndDrawn();
     void FinishHand(HandResult& result);
+
+    // The extras (TableGameExtras.cpp).
+    void InitExtras();
+    int ConfigOptions() const;
+    void SendSetupExtras();
+    void ResetHandExtras();
+    void ThrowDice();
+    bool SendDice();
+    void AfterDealStart();
+    void NoteMeld(int seat, int claimed, int source);
+    void SendAwards(int winner, const EvalResult& eval);
+    void NoteHandEnd(int winner, const HandResult& result);
+    int Stake(int payer, int winner) const;
+    void OnMoreTime(const WireFrame& f);
+    void TakeOverOwnSeat();
+    bool ClientLost();
+    void ClientBack();
+    void GraceOver();
+    void RepeatOwnRequest();
+    bool AwaitClient(std::string& why);
+    TableSnapshot Snapshot();
+    void OnExchangeVisit();
+    void OnChargeConfirmed();
+    void OnBarHello(const WireFrame& f);
+    void OnItemDirectUse(const WireFrame& f);
+    void OnItemUse(const WireFrame& f);
+    void RefuseItem(int item, uint32_t restriction);
+    void ApplyItem(const ItemUse& use);
+    bool SwapWithWall(int code, bool fromFront, int* newCode);
+    void SendItemStates();
+    bool OwnTurnWithDraw() const;
 
     bool Send(const Bytes& frame);
     void Pace();
@@ -144,6 +188,45 @@ private:
     int m_anMultiplier[4] = { 1, 1, 1, 1 };
     long long m_nChoiceDeadlineMs = 0; // on the monotonic clock
     RobotFigures* m_pFigures = nullptr;
+    bool m_bLeft = false; // the client said it leaves: its close ends the table
+
+    // The extras' state.
+    int m_anDice[4] = {};
+    bool m_bOffered = false; // the own seat was offered a multiplier in this game
+    long long m_nRollDeadlineMs = 0;
+    int m_nMoreTimeLeft = 0;
+    bool m_bCalculatorOffered = false;
+    int m_nRunSeat = -1; // the seat that won the last hands in a row, and how many
+    int m_nRun = 0;
+    int m_anLastScore[4] = {};
+    int m_anWins[4] = {};
+    int m_anLosses[4] = {};
+    int m_anDraws[4] = {};
+    int m_nIndicator = 0;
+    int m_nWatchable = 0;
+    int m_anCallIndex[4] = { -1, -1, -1, -1 };
+    struct MeldSource {
+        int claimed = 0;
+        int source = 0;
+    };
+    MeldSource m_aSource[4][8];
+    bool m_bAway = false; // the client's connection is gone; the table keeps its seat
+    bool m_bRejoining = false; // a client came back and is not set up yet
+    bool m_bHeld = false; // the own seat's moves wait for the client until the grace ends
+    long long m_nGraceEndMs = 0;
+    Bytes m_strOwnRequest; // the last request to the own seat, for a client that came back
+    std::string m_strExchangeUrl;
+    std::atomic<int> m_nExchangeVisits { 0 };
+    int m_nExchangesSeen = 0;
+    int m_anBeans[4] = {};
+    int m_anCoins[4] = {};
+    int m_nPurchases = 0;
+    std::vector<BarItem> m_vItems;
+    int m_anAccount[2] = {};
+    ItemUse m_use; // the use in progress (item 0: none)
+    int m_nDrawTries = 0;
+    int m_nSwaps = 0; // the wall's tiles the use in progress has given
+    int m_anDoubled[4] = { -1, -1, -1, -1 }; // the seat each seat doubled its stake with this hand
 };
 
 } // namespace tavktest

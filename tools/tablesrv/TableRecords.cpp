@@ -4,8 +4,6 @@
 
 namespace tavktest {
 
-namespace {
-
 Bytes I32(int v) { return U32(static_cast<uint32_t>(v)); }
 
 int ReadI32(const Bytes& b, size_t at)
@@ -16,10 +14,13 @@ int ReadI32(const Bytes& b, size_t at)
     return static_cast<int>(v);
 }
 
-// Padded to the width with the last byte always NUL, so a long name stays terminated.
 Bytes Name(const std::string& text, size_t width) { return Padded(text.substr(0, width - 1), width); }
 
-} // namespace
+std::string ReadName(const Bytes& b, size_t at, size_t width)
+{
+    const Bytes name = b.substr(at, width);
+    return name.substr(0, name.find('\0'));
+}
 
 Bytes EncodeLoginReply(const std::vector<LoginSeat>& seats, uint16_t value)
 {
@@ -41,11 +42,13 @@ Bytes EncodeBaseInfo(const BaseInfo& info)
     return EncodeFrame(TBL_BASE_INFO, p);
 }
 
-Bytes EncodeGameConfig(int options, int minFans)
+Bytes EncodeGameConfig(int options, int minFans, int moreTimeRequests, int tableFee)
 {
     Bytes p(GAME_CONFIG_BYTES, '\0');
     p.replace(128, 4, I32(options));
+    p.replace(144, 4, I32(moreTimeRequests));
     p.replace(148, 4, I32(minFans));
+    p.replace(160, 4, I32(tableFee));
     return EncodeFrame(TBL_GAME_CONFIG, p);
 }
 
@@ -58,8 +61,6 @@ Bytes EncodeSeatOrder(const int order[4], int banker, uint32_t permission)
 }
 
 Bytes EncodeSetWind(int wind) { return EncodeFrame(TBL_SET_WIND, I32(wind)); }
-
-Bytes EncodeFanHelper(int open) { return EncodeFrame(TBL_FAN_HELPER, I32(open)); }
 
 Bytes EncodeReadyReply(const ReadyReply& r)
 {
@@ -199,8 +200,7 @@ bool DecodeLoginRequest(const WireFrame& f, LoginRequest* out)
 {
     if (f.payload.size() < 108)
         return false;
-    const Bytes name = f.payload.substr(0, 20);
-    out->userName = name.substr(0, name.find('\0'));
+    out->userName = ReadName(f.payload, 0, 20);
     out->seat = static_cast<unsigned char>(f.payload[102]) | static_cast<unsigned char>(f.payload[103]) << 8;
     return true;
 }
@@ -312,8 +312,7 @@ bool DecodeAutoPlayRequest(const WireFrame& f, AutoPlayRequest* out)
     if (f.payload.size() < 4 + NAME_BYTES)
         return false;
     out->mode = ReadI32(f.payload, 0);
-    const Bytes name = f.payload.substr(4, NAME_BYTES);
-    out->userName = name.substr(0, name.find('\0'));
+    out->userName = ReadName(f.payload, 4, NAME_BYTES);
     return true;
 }
 

@@ -46,7 +46,6 @@ enum : uint32_t {
     TBL_PHRASE = 0xB020,
     TBL_NOTICE = 0xB021,
     TBL_PLAYER_VOICE = 0xB022,
-    TBL_FAN_HELPER = 0xB063,
 };
 
 // Action request flags.
@@ -92,6 +91,14 @@ enum {
     NAME_BYTES = 20,
 };
 
+// Field helpers of the encoders and decoders: a signed word, a signed word read at an offset
+// that the caller has checked, a name padded to its width with its last byte always NUL (so a
+// long name stays terminated), and a name read up to its NUL within its width.
+Bytes I32(int v);
+int ReadI32(const Bytes& b, size_t at);
+Bytes Name(const std::string& text, size_t width);
+std::string ReadName(const Bytes& b, size_t at, size_t width);
+
 // The login reply 0x80000200: status 1, the seat count, a kept value, one 48-byte entry a seat
 // {u32 id; char[20] user name; char[20] second name; u32 0} and an empty first block.
 struct LoginSeat {
@@ -122,8 +129,9 @@ struct BaseInfo {
     std::vector<TableSeat> seats;
 };
 Bytes EncodeBaseInfo(const BaseInfo& info);
-// 0xB002: 164 bytes, options at +128, minimum fans at +148, the rest 0.
-Bytes EncodeGameConfig(int options, int minFans);
+// 0xB002: 164 bytes, options at +128, the more-time requests a hand at +144, minimum fans at
+// +148, the table fee the charge dialog shows at +160, the rest 0.
+Bytes EncodeGameConfig(int options, int minFans, int moreTimeRequests = 0, int tableFee = 0);
 // 0xB005: turn-order position of seats 0 to 3, banker, the own claim-permission word
 // (bytes: chow, pung, kong, win; each a mask of source seats).
 Bytes EncodeSeatOrder(const int order[4], int banker, uint32_t permission);
@@ -191,8 +199,6 @@ Bytes EncodeAutoPlayReport(int kind, const std::string& userName);
 Bytes EncodeQuitReply(const std::string& userName);
 // 0x8000021C: the option word in the status (bit 0: auto-play and a leave with it are offered).
 Bytes EncodeOptionWord(uint32_t word);
-// The fan calculator offered (1) or withdrawn (0).
-Bytes EncodeFanHelper(int open);
 
 // 0xB008, the 1620-byte hand result, header included.
 struct HandResult {

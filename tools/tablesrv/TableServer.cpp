@@ -1,6 +1,7 @@
 #include "tools/tablesrv/TableServer.h"
 
 #include "platform/LogFile.h"
+#include "tools/tablesrv/ExchangePage.h"
 #include "tools/tablesrv/TableGame.h"
 #include "tools/tablesrv/TableRecords.h"
 
@@ -28,6 +29,14 @@ bool TableServer::Start()
         return false;
     }
     TableGame* game = m_game.get();
+    if (m_options.extras.exchange) {
+        m_page = std::make_unique<ExchangePage>([game] { game->NoteExchangeVisit(); });
+        if (m_page->Start())
+            game->SetExchangeUrl(m_page->Url());
+    }
+    // A client that loses its connection may come back to the same port.
+    if (m_options.extras.rejoin)
+        m_server.KeepListening();
     m_server.Timeout(m_options.connectTimeoutMs)
         .Ignore({ TBL_KEEPALIVE })
         .Serve([game](ScriptPeer& peer, std::string& reason) { return game->Serve(peer, reason); }, "table");

@@ -40,9 +40,24 @@ struct TableOptions {
     int multiplierSeconds = 8;
     int minFans = 0; // a win needs this many fans, flowers not counted
     int hands = 0; // the game ends after this many hands (0: it goes on)
-    bool fanHelper = false; // the fan calculator is offered once the table is set up
     // Every preset option at once and sensible robots, as the run script plays.
     static TableOptions Full();
+
+    // What a game server sends beyond the hands themselves, each on its own.
+    struct Extras {
+        bool bounce = false; // the banker's four dice at every deal
+        bool awards = false; // for a fan of 24 points or more, and for a third win in a row
+        bool moreTime = false; // two requests a hand for 10 more seconds of the countdown
+        bool refuseWins = false; // the client offers wins below the minimum, which are refused
+        bool calculator = false; // the fan calculator offered at the first deal
+        bool rejoin = false; // a client that loses its connection may come back to its seat
+        bool exchange = false; // an exchange page on loopback, and a charge offer
+        bool items = false; // the item bar's items
+        static Extras All();
+    };
+    Extras extras;
+    // How long the table waits for a client that lost its connection before it plays its seat.
+    int rejoinGraceMs = 30000;
 
     // Sees every frame before it goes and returns what goes instead (faults for tests).
     std::function<std::vector<Bytes>(const Bytes&)> outgoing;
@@ -68,6 +83,7 @@ struct RobotFigures {
 bool PlayRobotHands(const TableOptions& options, int hands, RobotFigures* out, std::string& why);
 
 class TableGame;
+class ExchangePage;
 
 class TableServer {
 public:
@@ -89,6 +105,7 @@ private:
     TableOptions m_options;
     std::unique_ptr<TableGame> m_game;
     ScriptedServer m_server;
+    std::unique_ptr<ExchangePage> m_page; // stopped before the server and the game go
 };
 
 } // namespace tavktest

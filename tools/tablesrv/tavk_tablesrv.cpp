@@ -1,15 +1,18 @@
 // The local table server as a program:
 //   tavk_tablesrv [--port N] [--seed N] [--wall FILE] [--back FILE] [--dice N] [--pace MS]
 //                 [--full] [--flowers] [--wild] [--countdown SECONDS] [--multiplier]
-//                 [--min-fans N] [--hands N] [--fan-helper]
+//                 [--min-fans N] [--hands N] [--bounce] [--awards] [--more-time] [--refuse-wins]
+//                 [--calculator] [--rejoin] [--exchange] [--items]
 // It works in its own folder (the judge reads ".\fans.dat" there), logs to tavk_tablesrv.log,
 // listens on 127.0.0.1 (port 0 or none: the system picks), prints
 // "tavk_tablesrv: listening on 127.0.0.1:<port>" and serves one client until it closes; without
 // a client for 60 s it ends. --wall names a file of tile codes (hex, blank-separated) in the order
 // the tiles leave the wall's front, --back those that leave its back (the wild tile's indicator
 // first); the seed orders the rest. --full turns on flowers, the wild tile, a 15-second countdown,
-// multipliers and a minimum of 1 fan; options after it change single ones (--countdown 0, say).
-// --fan-helper offers the fan calculator once the table is set up.
+// multipliers and a minimum of 1 fan, and every extra of the last line (what a game server sends
+// beyond the hands: the dice, awards, more time, refused wins, the fan calculator, the seat kept
+// for a client that comes back, the exchange page, the items); options after it change single
+// ones (--countdown 0, say).
 // Exit 0 after a served client, 1 otherwise, 2 for a bad command line.
 #include "platform/LogFile.h"
 #include "tools/tablesrv/TableServer.h"
@@ -48,6 +51,21 @@ bool ReadWall(const char* path, std::vector<int>& codes)
         codes.push_back(static_cast<int>(v));
     }
     return true;
+}
+
+// The extra that an option names, or null.
+bool* Extra(tavktest::TableOptions::Extras& x, const std::string& arg)
+{
+    const struct {
+        const char* name;
+        bool* flag;
+    } extras[] = { { "--bounce", &x.bounce }, { "--awards", &x.awards }, { "--more-time", &x.moreTime },
+        { "--refuse-wins", &x.refuseWins }, { "--calculator", &x.calculator }, { "--rejoin", &x.rejoin },
+        { "--exchange", &x.exchange }, { "--items", &x.items } };
+    for (const auto& e : extras)
+        if (arg == e.name)
+            return e.flag;
+    return nullptr;
 }
 
 // The folder of the running program, so that its files beside it are found.
@@ -91,8 +109,8 @@ int main(int argc, char** argv)
             options.minFans = static_cast<int>(v);
         else if (arg == "--hands" && ParseNumber(value, 100000, v))
             options.hands = static_cast<int>(v);
-        else if (arg == "--fan-helper") {
-            options.fanHelper = true;
+        else if (bool* extra = Extra(options.extras, arg)) {
+            *extra = true;
             continue; // no value
         } else if (arg == "--full" || arg == "--flowers" || arg == "--wild" || arg == "--multiplier") {
             if (arg == "--full") {
@@ -102,6 +120,7 @@ int main(int argc, char** argv)
                 options.countdownSeconds = full.countdownSeconds;
                 options.multiplier = full.multiplier;
                 options.minFans = full.minFans;
+                options.extras = tavktest::TableOptions::Extras::All();
             }
             options.flowers |= arg == "--flowers";
             options.wild |= arg == "--wild";
@@ -121,7 +140,8 @@ int main(int argc, char** argv)
             "usage: tavk_tablesrv [--port N] [--seed N] [--wall FILE] [--back FILE] [--dice N] [--pace MS] [--full]\n"
             "                     [--flowers] [--wild] [--countdown SECONDS] [--multiplier] [--min-fans N] [--hands "
             "N]\n"
-            "                     [--fan-helper]\n");
+            "                     [--bounce] [--awards] [--more-time] [--refuse-wins] [--calculator] [--rejoin]\n"
+            "                     [--exchange] [--items]\n");
         return 2;
     }
     if (!EnterProgramFolder()) {

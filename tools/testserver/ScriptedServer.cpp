@@ -221,6 +221,7 @@ struct ScriptedServer::Impl {
     std::vector<Step> steps;
     int curTimeout = kDefaultTimeoutMs;
     int connectTimeout = -1; // the time-out in force at the first step
+    bool keepListening = false;
 
     // The script thread's own.
     int fd = -1;
@@ -416,14 +417,53 @@ struct ScriptedServer::Impl {
             }
             break;
         }
-        // One client: later connects are refused rather than left in the queue.
-        close(listenFd);
-        listenFd = -1;
+        // One client: later connects are refused rather than left in the queue, unless a serving
+        // step may take another after it.
+        if (!keepListening) {
+            close(listenFd);
+            listenFd = -1;
+        }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         {
             std::lock_guard<std::mutex> guard(mu);
             connected = true;
+        }
+        reader = std::thread([this] { ReaderLoop(); });
+        return true;
+    }
+
+    // Another client once the last one's stream has ended; false when none came within ms.
+    bool AcceptAgain(int ms)
+    {
+        {
+            std::lock_guard<std::mutex> guard(mu);
+            if (!keepListening || listenFd < 0 || end == StreamEnd::Open)
+                return false;
+        }
+        pollfd p[2] = { { listenFd, POLLIN, 0 }, { stopPipe[0], POLLIN, 0 } };
+        if (poll(p, 2, ms < 0 ? 0 : ms) <= 0 || stop.load() || p[1].revents)
+            return false;
+        const int next = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (next < 0)
+            return false;
+        // The last reader ended with its stream; a byte that stopped it must not stop the next.
+        if (reader.joinable())
+            reader.join();
+        pollfd r { readerPipe[0], POLLIN, 0 };
+        char b = 0;
+        while (poll(&r, 1, 0) > 0 && read(readerPipe[0], &b, 1) == 1) { }
+        if (fd >= 0)
+            close(fd);
+        fd = next;
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        {
+            std::lock_guard<std::mutex> guard(mu);
+            queue.clear();
+            partial.clear();
+            end = StreamEnd::Open;
+            endWhy.clear();
         }
         reader = std::thread([this] { ReaderLoop(); });
         return true;
@@ -506,6 +546,7 @@ struct ScriptedServer::Impl {
                 && d.SendAll(bytes.data(), bytes.size(), Clock::now() + std::chrono::milliseconds(timeoutMs), why);
         }
         bool Pause(int ms) override { return d.Sleep(ms); }
+        bool AcceptAgain(int ms) override { return d.AcceptAgain(ms); }
         Impl& d;
         int timeoutMs;
     };
@@ -914,6 +955,13 @@ ScriptedServer& ScriptedServer::Timeout(int ms)
 {
     std::lock_guard<std::mutex> guard(m_impl->mu);
     m_impl->curTimeout = ms < 0 ? 0 : ms;
+    return *this;
+}
+
+ScriptedServer& ScriptedServer::KeepListening()
+{
+    std::lock_guard<std::mutex> guard(m_impl->mu);
+    m_impl->keepListening = true;
     return *this;
 }
 

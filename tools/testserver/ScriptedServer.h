@@ -50,6 +50,9 @@ public:
     virtual bool SendNow(const Bytes& bytes) = 0;
     // A pause that a stop cuts short; false when stopped.
     virtual bool Pause(int ms) = 0;
+    // After the client ended the stream: waits up to ms for another one on the same port (only
+    // when the server keeps listening); true when it connected, its frames coming next.
+    virtual bool AcceptAgain(int ms) = 0;
 
 protected:
     ~ScriptPeer() = default;
@@ -94,6 +97,9 @@ public:
     ScriptedServer& Ignore(std::vector<uint32_t> ids);
     // The time-out of the connect, the expectations and the syncs that follow (5000 ms at first).
     ScriptedServer& Timeout(int ms);
+    // The port stays open after the first client, so that a serving step may take another once
+    // the first has gone (AcceptAgain); others are refused while one is connected.
+    ScriptedServer& KeepListening();
 
     // The script stops at its first mismatch and shuts its sending side, so that the client is not
     // left waiting for replies; marks after it are never reached.
