@@ -1,6 +1,8 @@
 // The skin INI store loading a large file: one section of many keys, and many sections of a
-// few keys each, at 10 and 40 MB. The time per megabyte should stay flat as the file grows; a
-// 40 MB file should load in well under 2 s.
+// few keys each, at 10 and 40 MB. The time per megabyte should stay flat as the file grows (the
+// summary gives the 40 MB load against the 10 MB one of the same layout: 4 is linear); a 40 MB
+// file should load in well under 2 s.
+#include "bench/ratios.h"
 #include "odctrl/ODIniStore.h"
 
 #include <benchmark/benchmark.h>
@@ -63,3 +65,12 @@ BENCHMARK(BM_LoadFile)
     ->Iterations(1);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+        {
+            { "BM_LoadFile/40/0", "BM_LoadFile/10/0", 4.5 },
+            { "BM_LoadFile/40/4", "BM_LoadFile/10/4", 4.5 },
+        });
+}

@@ -1,8 +1,12 @@
 #include "gdi_fixture.h"
+#include "picture_writers.h"
+#include "user_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -315,4 +319,145 @@ TEST(GdiText, TheWeightsOfOneFaceShareItsFile)
         mapped += std::strstr(line, file.c_str()) != nullptr;
     std::fclose(maps);
     EXPECT_EQ(1, mapped) << file;
+}
+
+namespace {
+
+// A DIB section of the depth and row order over shades that change from pixel to pixel; the
+// fourth bytes of 32-bit pixels from a seed.
+struct TextPic {
+    HDC hdc;
+    HBITMAP bmp;
+    HGDIOBJ old;
+    uint8_t* bits = nullptr;
+    size_t size;
+    TextPic(int w, int h, int bpp, bool topDown)
+    {
+        struct {
+            BITMAPINFOHEADER h;
+            DWORD masks[3];
+        } bi {};
+        bi.h.biSize = sizeof(BITMAPINFOHEADER);
+        bi.h.biWidth = w;
+        bi.h.biHeight = topDown ? -h : h;
+        bi.h.biPlanes = 1;
+        bi.h.biBitCount = static_cast<WORD>(bpp);
+        bi.h.biCompression = bpp == 16 ? BI_BITFIELDS : BI_RGB;
+        bi.masks[0] = 0xF800;
+        bi.masks[1] = 0x07E0;
+        bi.masks[2] = 0x001F;
+        hdc = CreateCompatibleDC(nullptr);
+        void* p = nullptr;
+        bmp = CreateDIBSection(hdc, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint8_t*>(p);
+        const size_t stride = static_cast<size_t>((w * bpp / 8 + 3) & ~3);
+        size = stride * h;
+        uint32_t v = 2463534242u;
+        for (size_t i = 0; i < size; ++i) {
+            v ^= v << 13;
+            v ^= v >> 17;
+            v ^= v << 5;
+            bits[i]
+                = static_cast<uint8_t>(bpp == 32 && i % 4 == 3 ? v : (i % stride) / 5 + 2 * (i / stride) + i % 3 * 40);
+        }
+        old = SelectObject(hdc, bmp);
+    }
+    ~TextPic()
+    {
+        SelectObject(hdc, old);
+        DeleteObject(bmp);
+        DeleteDC(hdc);
+    }
+};
+
+// Every kind of glyph: strikes, outlines in two levels and in grey, emboldened, slanted, turned,
+// and two-level glyphs wider than 32 pixels; over the surface's edges, through a clip region of
+// two rectangles and through a clipping rectangle, on a transparent and an opaque background.
+void DrawTextCases(HDC hdc)
+{
+    struct Case {
+        const char* face;
+        int height, weight, italic, escapement, quality;
+    } cases[] = {
+        { "宋体", -12, FW_NORMAL, 0, 0, 0 },
+        { "宋体", -12, FW_BOLD, 0, 0, 0 },
+        { "宋体", -22, FW_NORMAL, 0, 0, 0 },
+        { "宋体", -14, FW_NORMAL, 1, 0, 0 },
+        { "Arial", -11, FW_NORMAL, 0, 0, 0 },
+        { "Arial", -26, FW_BOLD, 0, 0, 0 },
+        { "Arial", -12, FW_NORMAL, 0, 0, ANTIALIASED_QUALITY },
+        { "楷体_GB2312", -18, FW_NORMAL, 0, 0, 0 },
+        { "Arial", -20, FW_NORMAL, 0, 450, 0 },
+        { "宋体", -44, FW_NORMAL, 0, 0, NONANTIALIASED_QUALITY },
+    };
+    const char* text = "温馨提示: Wj麻将 #88";
+    const int n = static_cast<int>(std::strlen(text));
+    SetTextColor(hdc, RGB(250, 120, 10));
+    HRGN two = CreateRectRgn(0, 0, 300, 7);
+    HRGN lower = CreateRectRgn(170, 10, 215, 400);
+    CombineRgn(two, two, lower, RGN_OR);
+    int y = -5;
+    for (const Case& c : cases) {
+        HFONT font = CreateFont(
+            c.height, 0, c.escapement, 0, c.weight, c.italic, 0, 0, DEFAULT_CHARSET, 0, 0, c.quality, 0, c.face);
+        HGDIOBJ old = SelectObject(hdc, font);
+        SetBkMode(hdc, TRANSPARENT);
+        TextOut(hdc, -7, y, text, n);
+        SelectClipRgn(hdc, two);
+        TextOut(hdc, 150, y + 6, text, n);
+        SelectClipRgn(hdc, nullptr);
+        SetBkMode(hdc, OPAQUE);
+        SetBkColor(hdc, RGB(20, 40, 60));
+        const RECT box { 330, y + 3, 420, y + 10 };
+        ExtTextOut(hdc, 320, y, ETO_CLIPPED, &box, text, n, nullptr);
+        y += std::abs(c.height) + 6;
+        SelectObject(hdc, old);
+        DeleteObject(font);
+    }
+    DeleteObject(two);
+    DeleteObject(lower);
+}
+
+} // namespace
+
+// Text drawn a row at a time puts exactly the pixels of the per-pixel path, on surfaces of every
+// row order and of another depth; the 32-bit picture is saved for a look.
+TEST(GdiText, RowPathsDrawThePixelsOfTheReferencePath)
+{
+    struct Kind {
+        int bpp;
+        bool topDown;
+    } kinds[] = { { 32, true }, { 32, false }, { 16, true } };
+    constexpr int kW = 460, kH = 300;
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.bpp);
+        SCOPED_TRACE(k.topDown);
+        TextPic rows(kW, kH, k.bpp, k.topDown), reference(kW, kH, k.bpp, k.topDown);
+        ASSERT_NE(rows.bits, nullptr);
+        ASSERT_EQ(0, std::memcmp(rows.bits, reference.bits, rows.size));
+        const std::vector<uint8_t> before(rows.bits, rows.bits + rows.size);
+        DrawTextCases(rows.hdc);
+        host::gdi::SetRowPaths(false);
+        DrawTextCases(reference.hdc);
+        host::gdi::SetRowPaths(true);
+        size_t changed = 0, first = rows.size;
+        for (size_t i = 0; i < rows.size; ++i) {
+            changed += rows.bits[i] != before[i];
+            if (rows.bits[i] != reference.bits[i] && first == rows.size)
+                first = i;
+        }
+        EXPECT_GT(changed, rows.size / 20);
+        EXPECT_EQ(first, rows.size) << "rows and pixels first differ at byte " << first << " (row "
+                                    << first / (rows.size / kH) << ")";
+        if (k.bpp == 32 && k.topDown) {
+            std::vector<BYTE> rgb;
+            for (size_t i = 0; i < rows.size; i += 4)
+                rgb.insert(rgb.end(), { rows.bits[i + 2], rows.bits[i + 1], rows.bits[i] });
+            const pictures::Bytes png = pictures::MakePng(kW, kH, rgb, PNG_FORMAT_RGB);
+            FILE* f = std::fopen((OutputFolder() + "/text_row_paths.png").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(png.data(), 1, png.size(), f);
+            std::fclose(f);
+        }
+    }
 }
