@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -68,6 +69,10 @@ BENCHMARK(BM_LoadFile)
 
 int main(int argc, char** argv)
 {
+    // Every load as a client's one load of its skin: large blocks fresh from the system. Left to
+    // move, the allocator's threshold would serve the 10 MB loads from blocks the load before
+    // freed and the 40 MB ones (past its reach) from new pages, which is no cost of the store's.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     return bench::RunWithRatios(argc, argv,
         {
             { "BM_LoadFile/40/0", "BM_LoadFile/10/0", 4.5 },
