@@ -323,52 +323,21 @@ TEST(GdiText, TheWeightsOfOneFaceShareItsFile)
 
 namespace {
 
-// A DIB section of the depth and row order over shades that change from pixel to pixel; the
-// fourth bytes of 32-bit pixels from a seed.
-struct TextPic {
-    HDC hdc;
-    HBITMAP bmp;
-    HGDIOBJ old;
-    uint8_t* bits = nullptr;
-    size_t size;
-    TextPic(int w, int h, int bpp, bool topDown)
-    {
-        struct {
-            BITMAPINFOHEADER h;
-            DWORD masks[3];
-        } bi {};
-        bi.h.biSize = sizeof(BITMAPINFOHEADER);
-        bi.h.biWidth = w;
-        bi.h.biHeight = topDown ? -h : h;
-        bi.h.biPlanes = 1;
-        bi.h.biBitCount = static_cast<WORD>(bpp);
-        bi.h.biCompression = bpp == 16 ? BI_BITFIELDS : BI_RGB;
-        bi.masks[0] = 0xF800;
-        bi.masks[1] = 0x07E0;
-        bi.masks[2] = 0x001F;
-        hdc = CreateCompatibleDC(nullptr);
-        void* p = nullptr;
-        bmp = CreateDIBSection(hdc, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint8_t*>(p);
-        const size_t stride = static_cast<size_t>((w * bpp / 8 + 3) & ~3);
-        size = stride * h;
-        uint32_t v = 2463534242u;
-        for (size_t i = 0; i < size; ++i) {
-            v ^= v << 13;
-            v ^= v >> 17;
-            v ^= v << 5;
-            bits[i]
-                = static_cast<uint8_t>(bpp == 32 && i % 4 == 3 ? v : (i % stride) / 5 + 2 * (i / stride) + i % 3 * 40);
-        }
-        old = SelectObject(hdc, bmp);
+// Shades that change from pixel to pixel over the whole surface, the fourth bytes of 32-bit
+// pixels from a seed; the size of its pixels.
+size_t Shade(const MemSurface& s, int w, int h, int bpp)
+{
+    const size_t stride = static_cast<size_t>((w * bpp / 8 + 3) & ~3), size = stride * h;
+    uint8_t* bits = static_cast<uint8_t*>(s.bits);
+    uint32_t v = 2463534242u;
+    for (size_t i = 0; i < size; ++i) {
+        v ^= v << 13;
+        v ^= v >> 17;
+        v ^= v << 5;
+        bits[i] = static_cast<uint8_t>(bpp == 32 && i % 4 == 3 ? v : (i % stride) / 5 + 2 * (i / stride) + i % 3 * 40);
     }
-    ~TextPic()
-    {
-        SelectObject(hdc, old);
-        DeleteObject(bmp);
-        DeleteDC(hdc);
-    }
-};
+    return size;
+}
 
 // Every kind of glyph: strikes, outlines in two levels and in grey, emboldened, slanted, turned,
 // and two-level glyphs wider than 32 pixels; over the surface's edges, through a clip region of
@@ -432,27 +401,30 @@ TEST(GdiText, RowPathsDrawThePixelsOfTheReferencePath)
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.bpp);
         SCOPED_TRACE(k.topDown);
-        TextPic rows(kW, kH, k.bpp, k.topDown), reference(kW, kH, k.bpp, k.topDown);
+        MemSurface rows(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown), reference(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown);
         ASSERT_NE(rows.bits, nullptr);
-        ASSERT_EQ(0, std::memcmp(rows.bits, reference.bits, rows.size));
-        const std::vector<uint8_t> before(rows.bits, rows.bits + rows.size);
+        const size_t size = Shade(rows, kW, kH, k.bpp);
+        Shade(reference, kW, kH, k.bpp);
+        const uint8_t* const a = static_cast<const uint8_t*>(rows.bits);
+        const uint8_t* const b = static_cast<const uint8_t*>(reference.bits);
+        const std::vector<uint8_t> before(a, a + size);
         DrawTextCases(rows.hdc);
         host::gdi::SetRowPaths(false);
         DrawTextCases(reference.hdc);
         host::gdi::SetRowPaths(true);
-        size_t changed = 0, first = rows.size;
-        for (size_t i = 0; i < rows.size; ++i) {
-            changed += rows.bits[i] != before[i];
-            if (rows.bits[i] != reference.bits[i] && first == rows.size)
+        size_t changed = 0, first = size;
+        for (size_t i = 0; i < size; ++i) {
+            changed += a[i] != before[i];
+            if (a[i] != b[i] && first == size)
                 first = i;
         }
-        EXPECT_GT(changed, rows.size / 20);
-        EXPECT_EQ(first, rows.size) << "rows and pixels first differ at byte " << first << " (row "
-                                    << first / (rows.size / kH) << ")";
+        EXPECT_GT(changed, size / 20);
+        EXPECT_EQ(first, size) << "rows and pixels first differ at byte " << first << " (row " << first / (size / kH)
+                               << ")";
         if (k.bpp == 32 && k.topDown) {
             std::vector<BYTE> rgb;
-            for (size_t i = 0; i < rows.size; i += 4)
-                rgb.insert(rgb.end(), { rows.bits[i + 2], rows.bits[i + 1], rows.bits[i] });
+            for (size_t i = 0; i < size; i += 4)
+                rgb.insert(rgb.end(), { a[i + 2], a[i + 1], a[i] });
             const pictures::Bytes png = pictures::MakePng(kW, kH, rgb, PNG_FORMAT_RGB);
             FILE* f = std::fopen((OutputFolder() + "/text_row_paths.png").c_str(), "wb");
             ASSERT_NE(f, nullptr);
