@@ -112,6 +112,7 @@ private:
     int m_nMode = 0; // 0 none, 1 shared, 2 sole
 };
 
+// A character of a run: its advance and, when asked for, its render.
 struct RunGlyph {
     int advance;
     const GlyphBits* bits; // null unless asked for

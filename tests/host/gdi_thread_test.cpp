@@ -50,13 +50,13 @@ TEST(GdiConcurrency, TheGlyphStoreStartsAgainPastItsLimitWhileOthersDraw)
     const size_t limit = 48 << 10;
     const size_t before = host::gdi::SetGlyphStoreLimit(limit);
     std::atomic<bool> stop { false };
-    std::atomic<int> differing { 0 };
+    std::atomic<int> drawn { 0 }, differing { 0 };
     std::thread reader([&] {
         MemSurface s(160, 40, 32, RGB(255, 255, 255));
         HFONT font = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "宋体");
         HGDIOBJ old = SelectObject(s.hdc, font);
         std::vector<uint32_t> first;
-        for (int i = 0; i < 60 || !stop.load(); ++i) {
+        while (!stop.load()) {
             s.Fill(RGB(255, 255, 255));
             TextOut(s.hdc, 2, 2, "温馨提示 Ab", 11);
             const uint32_t* px = static_cast<const uint32_t*>(s.bits);
@@ -64,24 +64,30 @@ TEST(GdiConcurrency, TheGlyphStoreStartsAgainPastItsLimitWhileOthersDraw)
                 first.assign(px, px + 160 * 40);
             else if (!std::equal(first.begin(), first.end(), px))
                 differing.fetch_add(1);
+            drawn.fetch_add(1);
         }
         SelectObject(s.hdc, old);
         DeleteObject(font);
     });
+    while (drawn.load() == 0)
+        std::this_thread::yield();
     MemSurface big(400, 60, 32, RGB(0, 0, 0));
     HFONT font = CreateFont(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "宋体");
     HGDIOBJ old = SelectObject(big.hdc, font);
     size_t most = 0;
-    for (int lead = 0xB0; lead < 0xB8; ++lead)
-        for (int trail = 0xA1; trail < 0xFE; trail += 8) {
-            char chars[16];
-            for (int k = 0; k < 8; ++k) {
-                chars[2 * k] = static_cast<char>(lead);
-                chars[2 * k + 1] = static_cast<char>(std::min(trail + k, 0xFE));
+    // eight characters at a time, each new to the store until it starts again; passes over them
+    // until the reader has drawn through some of the new starts
+    for (int pass = 0; pass < 50 && (pass < 1 || drawn.load() < 50); ++pass)
+        for (int lead = 0xB0; lead < 0xB8; ++lead)
+            for (int trail = 0xA1; trail < 0xFE; trail += 8) {
+                char chars[16];
+                for (int k = 0; k < 8; ++k) {
+                    chars[2 * k] = static_cast<char>(lead);
+                    chars[2 * k + 1] = static_cast<char>(std::min(trail + k, 0xFE));
+                }
+                TextOut(big.hdc, 0, 0, chars, 16);
+                most = std::max(most, host::gdi::GlyphStoreBytes());
             }
-            TextOut(big.hdc, 0, 0, chars, 16);
-            most = std::max(most, host::gdi::GlyphStoreBytes());
-        }
     stop.store(true);
     reader.join();
     SelectObject(big.hdc, old);
