@@ -126,15 +126,16 @@ struct CoverageBlend {
     }
 };
 
-// The row path with vector stores for one glyph: a two-level row is one masked store of its set bits.
-TAVK_VECTORS void BlendRowsVector(Bitmap& b, const Placed& p, const RECT& part, uint32_t textRgb)
+// The row path with vector stores for one glyph: a two-level row is one masked store of its set
+// bits (text holds the text's colour in every pixel), coverage goes through the blend.
+TAVK_VECTORS __attribute__((always_inline)) inline void BlendRowsVector(
+    Bitmap& b, const Placed& p, const RECT& part, __m512i text, const CoverageBlend& blend)
 {
     const GlyphBits& g = *p.g;
     const int w = part.right - part.left, c0 = part.left - p.gx0, n = part.bottom - part.top;
     uint8_t* row = b.Row(part.top) + static_cast<size_t>(part.left) * 4;
     const ptrdiff_t step = b.m_bBottomUp ? -b.m_nStride : b.m_nStride;
     if (!g.rowBits.empty()) {
-        const __m512i text = _mm512_set1_epi32(static_cast<int>(textRgb));
         const uint32_t* bits = g.rowBits.data() + (part.top - p.gy0);
         const uint64_t within = (uint64_t(1) << w) - 1;
         for (int i = 0; i < n; ++i, row += step) {
@@ -145,12 +146,60 @@ TAVK_VECTORS void BlendRowsVector(Bitmap& b, const Placed& p, const RECT& part, 
         }
         return;
     }
-    const CoverageBlend blend(textRgb);
     const uint8_t* cov = g.coverage.data() + static_cast<size_t>(part.top - p.gy0) * g.width + c0;
     for (int i = 0; i < n; ++i, row += step, cov += g.width)
         for (int x = 0; x < w; x += 16)
             blend.Pixels(reinterpret_cast<uint32_t*>(row) + x, cov + x,
                 static_cast<__mmask16>(w - x >= 16 ? 0xFFFF : (1u << (w - x)) - 1));
+}
+
+// Where each glyph of a run lands: from the baseline origin (ox, oy) along the font's angle;
+// without one, the origin is a whole pixel.
+struct Pens {
+    double ox, oy, ux, uy;
+    bool straight;
+    int sx, sy;
+    Pens(const Font& font, double x, double y)
+        : ox(x)
+        , oy(y)
+        , ux(font.m_dAngle == 0 ? 1.0 : std::cos(font.m_dAngle))
+        , uy(font.m_dAngle == 0 ? -0.0 : -std::sin(font.m_dAngle))
+        , straight(font.m_dAngle == 0)
+        , sx(static_cast<int>(std::lround(x)))
+        , sy(static_cast<int>(std::lround(y)))
+    {
+    }
+    POINT At(long long pen) const
+    {
+        if (straight)
+            return POINT { static_cast<LONG>(sx + pen), sy };
+        return POINT { static_cast<LONG>(std::lround(ox + pen * ux)), static_cast<LONG>(std::lround(oy + pen * uy)) };
+    }
+};
+
+// A run on the vector paths, in one call: each glyph in each visible rectangle.
+TAVK_VECTORS void DrawRunVector(Bitmap& b, const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
+    const RECT* extraClip, const std::vector<RECT>& visible, uint32_t textRgb)
+{
+    const __m512i text = _mm512_set1_epi32(static_cast<int>(textRgb));
+    const CoverageBlend blend(textRgb);
+    long long pen = 0;
+    for (size_t i = 0; i < advances.size(); ++i) {
+        const GlyphBits& g = *glyphs[i].bits;
+        const POINT at = pens.At(pen);
+        pen += advances[i];
+        if (g.width <= 0 || g.rows <= 0)
+            continue;
+        Placed p { &g, at.x + g.left, at.y - g.top, {} };
+        p.box = RECT { p.gx0, p.gy0, p.gx0 + g.width, p.gy0 + g.rows };
+        if (extraClip && !Intersect(&p.box, p.box, *extraClip))
+            continue;
+        for (const RECT& v : visible) {
+            RECT part;
+            if (Intersect(&part, p.box, v))
+                BlendRowsVector(b, p, part, text, blend);
+        }
+    }
 }
 
 bool HasVectors()
@@ -167,7 +216,6 @@ bool RowsOf32(const Bitmap& b)
 }
 
 // Draws a run of characters with its baseline origin at device (ox, oy), along the font's angle.
-// Without an angle the origin is a whole pixel.
 void DrawRun(DeviceContext& dc, Font& font, const RunGlyph* glyphs, const std::vector<int>& advances, double ox,
     double oy, const RECT* extraClip)
 {
@@ -175,32 +223,28 @@ void DrawRun(DeviceContext& dc, Font& font, const RunGlyph* glyphs, const std::v
     if (!b)
         return;
     const uint32_t textRgb = RgbFromColorref(dc.m_s.crText), textRaw = b->RawOfRgb(textRgb);
-    const bool rows = RowPathsOn() && RowsOf32(*b), vectors = rows && HasVectors();
-    const bool straight = font.m_dAngle == 0;
-    const int sx = static_cast<int>(std::lround(ox)), sy = static_cast<int>(std::lround(oy));
-    const double ux = straight ? 1.0 : std::cos(font.m_dAngle), uy = straight ? -0.0 : -std::sin(font.m_dAngle);
+    const bool rows = RowPathsOn() && RowsOf32(*b);
+    const Pens pens(font, ox, oy);
+    if (rows && HasVectors()) {
+        thread_local std::vector<RECT> t_visible;
+        t_visible.clear();
+        dc.ForEachVisible(RECT { 0, 0, b->m_nWidth, b->m_nHeight }, [](const RECT& r) { t_visible.push_back(r); });
+        DrawRunVector(*b, glyphs, advances, pens, extraClip, t_visible, textRgb);
+        return;
+    }
     long long pen = 0;
     for (size_t i = 0; i < advances.size(); ++i) {
         const GlyphBits& g = *glyphs[i].bits;
-        int px, py;
-        if (straight) {
-            px = static_cast<int>(sx + pen);
-            py = sy;
-        } else {
-            px = static_cast<int>(std::lround(ox + pen * ux));
-            py = static_cast<int>(std::lround(oy + pen * uy));
-        }
+        const POINT at = pens.At(pen);
         pen += advances[i];
         if (g.width <= 0 || g.rows <= 0)
             continue;
-        Placed p { &g, px + g.left, py - g.top, {} };
+        Placed p { &g, at.x + g.left, at.y - g.top, {} };
         p.box = RECT { p.gx0, p.gy0, p.gx0 + g.width, p.gy0 + g.rows };
         if (extraClip && !Intersect(&p.box, p.box, *extraClip))
             continue;
         dc.ForEachVisible(p.box, [&](const RECT& part) {
-            if (vectors)
-                BlendRowsVector(*b, p, part, textRgb);
-            else if (rows)
+            if (rows)
                 BlendRows32(*b, p, part, textRgb);
             else
                 BlendPixels(*b, p, part, textRgb, textRaw);
