@@ -1,6 +1,7 @@
 // The table's drawing building blocks on a 1024 x 768 surface at 32 bits, each reported at the
 // end as a ratio to a plain memcpy of the same bytes measured in the same run. Run with
 // --benchmark_repetitions=N to have the ratios taken between medians.
+#include "bench/ratios.h"
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
 #include "host/gdi/dc.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -288,46 +288,77 @@ void BM_Dib16DrawTransparentTiles(benchmark::State& state)
 }
 BENCHMARK(BM_Dib16DrawTransparentTiles)->Unit(benchmark::kMillisecond);
 
-// Keeps each row's median (or its only run) and prints the ratios after the usual report.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> m_times; // ms
+// Strings as the table draws them, transparent over a picture: a 12-pixel line from the bitmap
+// strike (CJK and Latin), and a 20-pixel title with grey levels.
+struct TextCase {
+    const char* face;
+    int height;
+    const char* text;
+};
+const TextCase kTextCases[] = {
+    { "宋体", -12, "温馨提示：东风圈第一局，Player1 打出 九万 (12 秒)" },
+    { "宋体", -20, "本局结束 庄家 Player2 自摸 88 番" },
+};
+constexpr int kTextX = 37, kTextY = 101;
 
-    void ReportRuns(const std::vector<Run>& runs) override
+struct TextOnSurface {
+    Surface dst { kW, kH };
+    HFONT font;
+    HGDIOBJ old;
+    const TextCase& c;
+    SIZE box {};
+    explicit TextOnSurface(const TextCase& tc)
+        : c(tc)
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-            if (median || single)
-                m_times[r.run_name.function_name] = r.GetAdjustedRealTime() * Scale(r.time_unit);
-        }
+        font = CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, c.face);
+        old = SelectObject(dst.hdc, font);
+        SetBkMode(dst.hdc, TRANSPARENT);
+        SetTextColor(dst.hdc, RGB(255, 240, 160));
+        GetTextExtentPoint32(dst.hdc, c.text, static_cast<int>(std::strlen(c.text)), &box);
     }
-
-    static double Scale(benchmark::TimeUnit u)
+    ~TextOnSurface()
     {
-        switch (u) {
-        case benchmark::kNanosecond:
-            return 1e-6;
-        case benchmark::kMicrosecond:
-            return 1e-3;
-        case benchmark::kSecond:
-            return 1e3;
-        default:
-            return 1.0;
-        }
+        SelectObject(dst.hdc, old);
+        DeleteObject(font);
     }
+};
 
-    void Summary() const
-    {
-        struct Row {
-            const char* name;
-            const char* baseline;
-            double target; // 0: reported only
-        };
-        static const Row rows[] = {
+template <int Case> void BM_TextOut(benchmark::State& state)
+{
+    TextOnSurface t(kTextCases[Case]);
+    const int n = static_cast<int>(std::strlen(t.c.text));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextOut(t.dst.hdc, kTextX, kTextY, t.c.text, n));
+    state.counters["px"] = static_cast<double>(t.box.cx * t.box.cy);
+}
+BENCHMARK_TEMPLATE(BM_TextOut, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_TextOut, 1)->Unit(benchmark::kMicrosecond);
+
+// The text's box (its extent at the drawing point) copied from another surface.
+template <int Case> void BM_MemcpyTextBox(benchmark::State& state)
+{
+    TextOnSurface t(kTextCases[Case]);
+    Surface src(kW, kH);
+    const size_t bytes = static_cast<size_t>(t.box.cx) * 4;
+    for (auto _ : state) {
+        CopyRows(reinterpret_cast<uint8_t*>(t.dst.Px32(kTextX, kTextY)), t.dst.stride,
+            reinterpret_cast<const uint8_t*>(src.Px32(kTextX, kTextY)), src.stride, bytes, t.box.cy);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK_TEMPLATE(BM_MemcpyTextBox, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_MemcpyTextBox, 1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("TAVK_DISPLAY", "headless", 0);
+    setenv("TAVK_SCREEN", "1024x768", 0);
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    return bench::RunWithRatios(argc, argv,
+        {
             { "BM_BitBltCopy", "BM_Memcpy<32>", 2 },
             { "BM_BitBltCopyTiles", "BM_MemcpyTiles", 3 },
             { "BM_TransparentBlt", "BM_Memcpy<32>", 3 },
@@ -340,37 +371,7 @@ public:
             { "BM_Dib16Blt", "BM_Memcpy<16>", 0 },
             { "BM_Dib16BltKeyed", "BM_Memcpy<16>", 3 },
             { "BM_Dib16DrawTransparentTiles", "BM_MemcpyTiles", 3 },
-        };
-        std::printf("\n%-30s %10s %-16s %10s %7s %7s\n", "row", "ms", "baseline", "ms", "ratio", "target");
-        for (const Row& row : rows) {
-            auto t = m_times.find(row.name);
-            auto b = m_times.find(row.baseline);
-            if (t == m_times.end() || b == m_times.end() || b->second <= 0)
-                continue;
-            double ratio = t->second / b->second;
-            char target[16] = "-";
-            if (row.target > 0)
-                std::snprintf(target, sizeof(target), "%s%.0f", ratio <= row.target ? "<=" : "> ", row.target);
-            std::printf(
-                "%-30s %10.4f %-16s %10.4f %7.2f %7s\n", row.name, t->second, row.baseline, b->second, ratio, target);
-        }
-    }
-};
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("TAVK_DISPLAY", "headless", 0);
-    setenv("TAVK_SCREEN", "1024x768", 0);
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Summary();
-    benchmark::Shutdown();
-    return 0;
+            { "BM_TextOut<0>", "BM_MemcpyTextBox<0>", 3 },
+            { "BM_TextOut<1>", "BM_MemcpyTextBox<1>", 3 },
+        });
 }

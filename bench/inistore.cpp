@@ -1,11 +1,14 @@
 // The skin INI store loading a large file: one section of many keys, and many sections of a
-// few keys each, at 10 and 40 MB. The time per megabyte should stay flat as the file grows; a
-// 40 MB file should load in well under 2 s.
+// few keys each, at 10 and 40 MB. The time per megabyte should stay flat as the file grows (the
+// summary gives the 40 MB load against the 10 MB one of the same layout: 4 is linear); a 40 MB
+// file should load in well under 2 s.
+#include "bench/ratios.h"
 #include "odctrl/ODIniStore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -63,3 +66,16 @@ BENCHMARK(BM_LoadFile)
     ->Iterations(1);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    // Every load as a client's one load of its skin: large blocks fresh from the system. Left to
+    // move, the allocator's threshold would serve the 10 MB loads from blocks the load before
+    // freed and the 40 MB ones (past its reach) from new pages, which is no cost of the store's.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    return bench::RunWithRatios(argc, argv,
+        {
+            { "BM_LoadFile/40/0", "BM_LoadFile/10/0", 4.5 },
+            { "BM_LoadFile/40/4", "BM_LoadFile/10/4", 4.5 },
+        });
+}

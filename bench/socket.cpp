@@ -1,7 +1,9 @@
 // Reassembly of incoming frames on loopback: a server thread writes frames as fast as it can,
 // the benchmark thread pumps messages and the game socket dispatches every frame. Headless.
 // A figure far below tens of thousands of empty frames a second points to a sleep or a poll
-// time-out in the notification path.
+// time-out in the notification path. The 64 KiB frames are also given as a share of a plain
+// blocking read of the same bytes over loopback in the same run.
+#include "bench/ratios.h"
 #include "host/net/asyncsocket.h"
 #include "host/user/message.h"
 #include "platform/ZKSocket.h"
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -43,10 +46,11 @@ std::string Frames(int count, size_t payload)
     return all;
 }
 
-// One loopback connection whose server end writes one batch per request on its own thread.
+// One loopback connection whose server end writes one batch per request on its own thread; the
+// client end is attached to the socket, or read plainly when there is none.
 class Feed {
 public:
-    Feed(CZKSocket& sock, std::string batch)
+    Feed(CZKSocket* sock, std::string batch)
         : m_batch(std::move(batch))
     {
         SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -61,7 +65,9 @@ public:
         connect(client, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
         m_hServer = accept(listener, nullptr, nullptr);
         closesocket(listener);
-        ok = sock.Attach(client, FD_ALL_EVENTS) != FALSE && m_hServer != INVALID_SOCKET;
+        m_hClient = client;
+        m_bOwnClient = !sock;
+        ok = (!sock || sock->Attach(client, FD_ALL_EVENTS) != FALSE) && m_hServer != INVALID_SOCKET;
         m_thread = std::thread([this] {
             std::unique_lock<std::mutex> g(m_lock);
             while (true) {
@@ -85,7 +91,10 @@ public:
         shutdown(m_hServer, SD_BOTH);
         m_thread.join();
         closesocket(m_hServer);
+        if (m_bOwnClient)
+            closesocket(m_hClient);
     }
+    SOCKET Client() const { return m_hClient; }
     void Send()
     {
         {
@@ -99,6 +108,8 @@ public:
 private:
     std::string m_batch;
     SOCKET m_hServer = INVALID_SOCKET;
+    SOCKET m_hClient = INVALID_SOCKET;
+    bool m_bOwnClient = false;
     std::thread m_thread;
     std::mutex m_lock;
     std::condition_variable m_cond;
@@ -122,7 +133,7 @@ void PumpUntil(const CountingSocket& sock, long long frames)
 void Reassemble(benchmark::State& state, int perBatch, size_t payload)
 {
     CountingSocket sock;
-    Feed feed(sock, Frames(perBatch, payload));
+    Feed feed(&sock, Frames(perBatch, payload));
     if (!feed.ok) {
         state.SkipWithError("no loopback connection");
         return;
@@ -147,4 +158,37 @@ BENCHMARK(BM_EmptyFrames)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_Frames64KiB(benchmark::State& state) { Reassemble(state, 32, 65536); }
 BENCHMARK(BM_Frames64KiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same batch read by blocking reads into one buffer: what the loopback itself costs.
+void BM_RawLoopback64KiB(benchmark::State& state)
+{
+    const std::string batch = Frames(32, 65536);
+    Feed feed(nullptr, batch);
+    if (!feed.ok) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    std::vector<char> buf(65536 + 8);
+    long long total = 0;
+    for (auto _ : state) {
+        feed.Send();
+        for (size_t got = 0; got < batch.size();) {
+            const int r = recv(feed.Client(), buf.data(), static_cast<int>(buf.size()), 0);
+            if (r <= 0) {
+                state.SkipWithError("connection closed");
+                return;
+            }
+            got += static_cast<size_t>(r);
+        }
+        total += static_cast<long long>(batch.size());
+    }
+    state.SetBytesProcessed(total);
+    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(total) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RawLoopback64KiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv, { { "BM_Frames64KiB", "BM_RawLoopback64KiB", 0.9, true } });
+}

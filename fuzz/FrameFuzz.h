@@ -1,7 +1,7 @@
 // The entry point that the frame fuzzer drives, shared by the libFuzzer target and the smoke run
 // in the unit tests: the bytes as the stream a game server sends, read by the platform socket's
-// own frame reader (headers, lengths against the cap, growth of the receive buffer, compressed
-// frames through the inflater) from a loopback connection of its own. The first byte gives the
+// own frame reader (headers, lengths against the cap, each frame's block sized from its header,
+// compressed frames through the inflater) from a loopback connection of its own. The first byte gives the
 // size of the pieces the stream arrives in (0: all at once); whole frames are counted, not
 // handled, and the stream's end or a bad frame closes the socket.
 #pragma once

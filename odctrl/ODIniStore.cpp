@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -75,10 +76,10 @@ char* FindClosingBracket(char* p)
     return nullptr;
 }
 
-int CopyOut(const std::string& text, char* buffer, int size)
+int CopyOut(const char* text, char* buffer, int size)
 {
-    const int n = static_cast<int>(std::min<size_t>(text.size(), static_cast<size_t>(size - 1)));
-    std::memcpy(buffer, text.data(), static_cast<size_t>(n));
+    const int n = static_cast<int>(strnlen(text, static_cast<size_t>(size - 1)));
+    std::memcpy(buffer, text, static_cast<size_t>(n));
     buffer[n] = '\0';
     return n;
 }
@@ -254,12 +255,47 @@ CODIniStore::CODIniStore()
     , m_bEncrypted(0)
     , m_bHasIdentity(false)
     , m_bLoaded(0)
-    , m_nCurrent(-1)
     , m_nNameless(-1)
 {
 }
 
 CODIniStore::~CODIniStore() { Clear(); }
+
+namespace {
+
+// Every bit of the word spread over all of them.
+inline uint32_t Spread(uint32_t h)
+{
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    return h ^ (h >> 16);
+}
+
+// What the nameless section's name hashes to.
+constexpr uint32_t kNamelessHash = 0x6A09E667u;
+
+// Open-addressing tables at most three quarters full.
+size_t TableSize(size_t entries)
+{
+    size_t size = 16;
+    while (3 * size < 4 * entries)
+        size <<= 1;
+    return size;
+}
+
+// A block of the bytes and 4 zero bytes behind them, not cleared first: large files are read
+// into it whole.
+std::unique_ptr<BYTE[]> NewText(size_t length)
+{
+    std::unique_ptr<BYTE[]> text(new (std::nothrow) BYTE[length + 4]);
+    if (text)
+        std::memset(text.get() + length, 0, 4);
+    return text;
+}
+
+} // namespace
 
 int CODIniStore::LoadFile(const char* path, int bEncrypted, const char* identity, int bCreate)
 {
@@ -279,29 +315,29 @@ int CODIniStore::LoadFile(const char* path, int bEncrypted, const char* identity
         CloseHandle(file);
         return 0;
     }
-    std::vector<BYTE> bytes;
+    std::unique_ptr<BYTE[]> bytes = NewText(size);
+    if (!bytes) {
+        theLog.Printf("【CODIniStore::LoadFile】no memory for %lu bytes", static_cast<unsigned long>(size));
+        CloseHandle(file);
+        return 0;
+    }
     if (size != 0) {
-        try {
-            bytes.resize(size + 4);
-        } catch (const std::bad_alloc&) {
-            theLog.Printf("【CODIniStore::LoadFile】no memory for %lu bytes", static_cast<unsigned long>(size));
-            CloseHandle(file);
-            return 0;
-        }
         DWORD got = 0;
         if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER
-            || !ReadFile(file, bytes.data(), size, &got, nullptr) || got != size) {
+            || !ReadFile(file, bytes.get(), size, &got, nullptr) || got != size) {
             theLog.Printf("【CODIniStore::LoadFile】%s could not be read", path);
             CloseHandle(file);
             return 0;
         }
     }
     CloseHandle(file);
-    const int result = LoadBuffer(size ? bytes.data() : nullptr, static_cast<int>(size), bEncrypted, identity);
-    if (result) {
-        CSingleLock lock(&m_lock, TRUE);
+    CSingleLock lock(&m_lock, TRUE);
+    m_bLoaded = 0;
+    Clear();
+    m_bRewrite = 0;
+    const int result = LoadOwned(std::move(bytes), static_cast<int>(size), bEncrypted, identity);
+    if (result)
         lstrcpyn(m_szPath, path, MAX_PATH);
-    }
     return result;
 }
 
@@ -313,17 +349,20 @@ int CODIniStore::LoadBuffer(const void* buffer, int length, int bEncrypted, cons
     m_bRewrite = 0;
     if (!buffer || length < 0)
         length = 0;
-    std::vector<BYTE> copy;
-    try {
-        copy.assign(static_cast<size_t>(length) + 4, 0);
-    } catch (const std::bad_alloc&) {
+    std::unique_ptr<BYTE[]> copy = NewText(static_cast<size_t>(length));
+    if (!copy) {
         theLog.Printf("【CODIniStore::LoadBuffer】no memory for %d bytes", length);
         return 0;
     }
     if (length > 0)
-        std::memcpy(copy.data(), buffer, static_cast<size_t>(length));
+        std::memcpy(copy.get(), buffer, static_cast<size_t>(length));
+    return LoadOwned(std::move(copy), length, bEncrypted, identity);
+}
+
+int CODIniStore::LoadOwned(std::unique_ptr<BYTE[]> bytes, int length, int bEncrypted, const char* identity)
+{
     int offset = 0;
-    const bool stored = length >= 4 && LoadWord(copy.data()) == kODIniSignature;
+    const bool stored = length >= 4 && LoadWord(bytes.get()) == kODIniSignature;
     if (stored) {
         offset = 4;
         length -= 4;
@@ -339,7 +378,7 @@ int CODIniStore::LoadBuffer(const void* buffer, int length, int bEncrypted, cons
     }
     m_strIdentity = key;
     m_bHasIdentity = true;
-    BYTE* text = copy.data() + offset;
+    BYTE* text = bytes.get() + offset;
     if (stored) {
         CODIniCipher cipher;
         cipher.SetKey(key.data(), static_cast<int>(key.size()) * 8);
@@ -349,26 +388,74 @@ int CODIniStore::LoadBuffer(const void* buffer, int length, int bEncrypted, cons
     if (std::memchr(text, 0, static_cast<size_t>(length)))
         return 0;
 
-    m_bLoaded = 1;
-    m_nCurrent = -1;
-    char* p = reinterpret_cast<char*>(text);
-    int left = length;
-    for (;;) {
-        const int n = SplitLine(p, left);
-        if (n < 0)
-            break;
-        if (n >= kODIniMaxLine) {
-            m_bLoaded = 0;
-            return 0;
+    try {
+        // The text stays: its lines are cut in place into the names and values kept. First the key
+        // lines and headers in order, each with its name's hash (a key's mixed with its section's), in
+        // the block the keys then keep, made for lines of 16 bytes.
+        m_text = std::move(bytes);
+        char* const base = reinterpret_cast<char*>(m_text.get());
+        char* p = base + offset;
+        m_vKeys.reserve(static_cast<size_t>(length) / 16 + 16);
+        size_t headers = 0;
+        uint32_t sectionHash = kNamelessHash;
+        int result = 1;
+        for (int left = length;;) {
+            const int n = SplitLine(p, left);
+            if (n < 0)
+                break;
+            if (n >= kODIniMaxLine) {
+                result = 0; // the lines before it stay
+                break;
+            }
+            char* name = nullptr;
+            char* value = nullptr;
+            const LineKind kind = ParseLine(p, &name, &value);
+            if (kind == kHeader) {
+                sectionHash = NameHash(name);
+                m_vKeys.push_back(Key { static_cast<uint32_t>(name - base), kNone, sectionHash, kNone });
+                ++headers;
+            } else if (kind == kKeyLine) {
+                m_vKeys.push_back(Key { static_cast<uint32_t>(name - base), static_cast<uint32_t>(value - base),
+                    KeyHash(sectionHash, NameHash(name)), kNone });
+            }
+            p += n + 1;
+            left -= n + 1;
         }
-        char* name = nullptr;
-        char* value = nullptr;
-        const LineKind kind = ParseLine(p, &name, &value);
-        AddLine(kind, name, value);
-        p += n + 1;
-        left -= n + 1;
+
+        // Then the tables, sized once, and the keys moved down over the headers and the repeats.
+        // Each line's slot is fetched a few lines ahead, so that the look-ups of a large file wait for
+        // memory side by side rather than one after another.
+        const size_t lines = m_vKeys.size();
+        m_vSections.reserve(headers + 1);
+        m_vSectionSlots.assign(TableSize(headers + 1), Slot { 0, 0 });
+        m_vKeySlots.assign(TableSize(lines - headers), Slot { 0, 0 });
+        constexpr size_t kAhead = 16;
+        int current = -1;
+        size_t kept = 0;
+        for (size_t i = 0; i < lines; ++i) {
+            if (i + kAhead < lines) {
+                const Key& later = m_vKeys[i + kAhead];
+                const std::vector<Slot>& table = later.value == kNone ? m_vSectionSlots : m_vKeySlots;
+                const uint32_t h = later.value == kNone ? Spread(later.next) : later.next;
+                __builtin_prefetch(&table[h & (table.size() - 1)]);
+            }
+            const Key line = m_vKeys[i];
+            if (line.value == kNone) {
+                current = AddSection(line.name, line.next);
+                continue;
+            }
+            if (current < 0)
+                current = AddSection(kNone, kNamelessHash);
+            kept += AddKey(kept, static_cast<uint32_t>(current), line.name, line.value, line.next);
+        }
+        m_vKeys.resize(kept);
+        m_bLoaded = result;
+        return result;
+    } catch (const std::bad_alloc&) {
+        theLog.Printf("【CODIniStore::LoadBuffer】no memory for the keys of %d bytes", length);
+        Clear();
+        return 0;
     }
-    return 1;
 }
 
 int CODIniStore::SplitLine(char* text, int left)
@@ -408,59 +495,112 @@ CODIniStore::LineKind CODIniStore::ParseLine(char* line, char** name, char** val
     return **name && **value ? kKeyLine : kNothing;
 }
 
-void CODIniStore::AddLine(LineKind kind, const char* name, const char* value)
+const char* CODIniStore::Text(uint32_t offset) const { return reinterpret_cast<const char*>(m_text.get()) + offset; }
+
+uint32_t CODIniStore::NameHash(const char* name)
 {
-    if (kind == kHeader) {
-        m_nCurrent = FindSection(name);
-        if (m_nCurrent < 0) {
-            m_vSections.push_back(Section { true, name, {}, {} });
-            m_nCurrent = static_cast<int>(m_vSections.size()) - 1;
-            m_sectionIndex.emplace(Fold(name), m_nCurrent);
-        }
-        return;
+    uint32_t h = 2166136261u;
+    bool trail = false;
+    for (const char* p = name; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(trail ? *p : host::AsciiLower(*p));
+        h = (h ^ c) * 16777619u;
+        trail = !trail && host::IsGbkLead(c);
     }
-    if (kind != kKeyLine)
-        return;
-    if (m_nCurrent < 0) {
-        m_nCurrent = FindSection(nullptr);
-        if (m_nCurrent < 0) {
-            m_vSections.push_back(Section { false, {}, {}, {} });
-            m_nCurrent = static_cast<int>(m_vSections.size()) - 1;
-            m_nNameless = m_nCurrent;
-        }
-    }
-    Section& section = m_vSections[static_cast<size_t>(m_nCurrent)];
-    const auto [it, added] = section.keyIndex.try_emplace(Fold(name), section.vKeys.size());
-    if (added)
-        section.vKeys.push_back(Key { name, value });
-    else
-        section.vKeys[it->second].strValue = value;
+    return h;
 }
 
-std::string CODIniStore::Fold(const char* name)
+uint32_t CODIniStore::KeyHash(uint32_t sectionHash, uint32_t nameHash)
 {
-    std::string folded(name ? name : "");
-    bool trail = false;
-    for (char& c : folded) {
-        if (!trail)
-            c = host::AsciiLower(c);
-        trail = !trail && host::IsGbkLead(static_cast<unsigned char>(c));
+    return Spread(sectionHash * 0x9E3779B1u ^ nameHash);
+}
+
+bool CODIniStore::SameName(const char* a, const char* b)
+{
+    for (bool trail = false;; ++a, ++b) {
+        const unsigned char x = static_cast<unsigned char>(trail ? *a : host::AsciiLower(*a));
+        const unsigned char y = static_cast<unsigned char>(trail ? *b : host::AsciiLower(*b));
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+        trail = !trail && host::IsGbkLead(x);
     }
-    return folded;
+}
+
+int CODIniStore::AddSection(uint32_t name, uint32_t hash)
+{
+    const uint32_t h = Spread(hash);
+    const size_t mask = m_vSectionSlots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_vSectionSlots[i];
+        if (!slot.index) {
+            m_vSections.push_back(Section { name, hash, kNone, kNone });
+            slot = Slot { h, static_cast<uint32_t>(m_vSections.size()) };
+            if (name == kNone)
+                m_nNameless = static_cast<int>(m_vSections.size()) - 1;
+            return static_cast<int>(m_vSections.size()) - 1;
+        }
+        const Section& there = m_vSections[slot.index - 1];
+        if (slot.hash == h && (there.name == kNone) == (name == kNone)
+            && (name == kNone || SameName(Text(there.name), Text(name))))
+            return static_cast<int>(slot.index) - 1;
+    }
+}
+
+bool CODIniStore::AddKey(size_t at, uint32_t section, uint32_t name, uint32_t value, uint32_t hash)
+{
+    const size_t mask = m_vKeySlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_vKeySlots[i];
+        if (!slot.index) {
+            const uint32_t index = static_cast<uint32_t>(at);
+            m_vKeys[at] = Key { name, value, kNone, section };
+            Section& s = m_vSections[section];
+            (s.last == kNone ? s.first : m_vKeys[s.last].next) = index;
+            s.last = index;
+            slot = Slot { hash, index + 1 };
+            return true;
+        }
+        Key& there = m_vKeys[slot.index - 1];
+        if (slot.hash == hash && there.section == section && SameName(Text(there.name), Text(name))) {
+            there.value = value; // a later line of a key keeps its place and gives its value
+            return false;
+        }
+    }
 }
 
 int CODIniStore::FindSection(const char* name) const
 {
     if (!name)
         return m_nNameless;
-    const auto it = m_sectionIndex.find(Fold(name));
-    return it == m_sectionIndex.end() ? -1 : it->second;
+    if (m_vSectionSlots.empty())
+        return -1;
+    const uint32_t h = Spread(NameHash(name));
+    const size_t mask = m_vSectionSlots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_vSectionSlots[i];
+        if (!slot.index)
+            return -1;
+        const Section& there = m_vSections[slot.index - 1];
+        if (slot.hash == h && there.name != kNone && SameName(Text(there.name), name))
+            return static_cast<int>(slot.index) - 1;
+    }
 }
 
-CODIniStore::Key* CODIniStore::FindKey(Section* section, const char* key)
+const CODIniStore::Key* CODIniStore::FindKey(int section, const char* key) const
 {
-    const auto it = section->keyIndex.find(Fold(key));
-    return it == section->keyIndex.end() ? nullptr : &section->vKeys[it->second];
+    if (m_vKeySlots.empty())
+        return nullptr;
+    const uint32_t h = KeyHash(m_vSections[static_cast<size_t>(section)].hash, NameHash(key));
+    const size_t mask = m_vKeySlots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_vKeySlots[i];
+        if (!slot.index)
+            return nullptr;
+        const Key& there = m_vKeys[slot.index - 1];
+        if (slot.hash == h && there.section == static_cast<uint32_t>(section) && SameName(Text(there.name), key))
+            return &there;
+    }
 }
 
 int CODIniStore::GetString(const char* section, const char* key, const char* def, char* buffer, int size)
@@ -470,8 +610,8 @@ int CODIniStore::GetString(const char* section, const char* key, const char* def
     CSingleLock lock(&m_lock, TRUE);
     const int index = FindSection(section);
     if (index >= 0)
-        if (const Key* k = FindKey(&m_vSections[static_cast<size_t>(index)], key))
-            return CopyOut(k->strValue, buffer, size);
+        if (const Key* k = FindKey(index, key))
+            return CopyOut(Text(k->value), buffer, size);
     if (!def)
         return 0;
     return CopyOut(def, buffer, size);
@@ -497,10 +637,10 @@ int CODIniStore::Save(const char* path)
         StoreWord(reinterpret_cast<BYTE*>(out.data()), kODIniSignature);
     }
     for (const Section& s : m_vSections) {
-        if (s.bNamed)
-            out += "\r\n[" + s.strName + "]\r\n";
-        for (const Key& k : s.vKeys)
-            out += k.strKey + "=" + k.strValue + "\r\n";
+        if (s.name != kNone)
+            out.append("\r\n[").append(Text(s.name)).append("]\r\n");
+        for (uint32_t k = s.first; k != kNone; k = m_vKeys[k].next)
+            out.append(Text(m_vKeys[k].name)).append("=").append(Text(m_vKeys[k].value)).append("\r\n");
     }
     if (m_bEncrypted) {
         if (!m_bHasIdentity || !IdentityFits(m_strIdentity.size()) || out.size() - 4 > static_cast<size_t>(INT_MAX)) {
@@ -524,13 +664,14 @@ void CODIniStore::Clear()
 {
     Save(nullptr);
     CSingleLock lock(&m_lock, TRUE);
-    m_vSections.clear();
-    m_vSections.shrink_to_fit();
-    m_sectionIndex.clear();
+    m_vSections = {};
+    m_vKeys = {};
+    m_vSectionSlots = {};
+    m_vKeySlots = {};
+    m_text.reset();
     m_nNameless = -1;
     m_strIdentity.clear();
     m_bHasIdentity = false;
     m_bLoaded = 0;
     m_szPath[0] = '\0';
-    m_nCurrent = -1;
 }

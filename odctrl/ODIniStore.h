@@ -5,8 +5,9 @@
 #include "host/base/types.h"
 #include "host/sys/sync.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // The identity text that keys an enciphered INI when the caller names none, and the byte that
@@ -67,16 +68,24 @@ public:
     BOOL IsRewritePending() const { return m_bRewrite; }
 
 protected:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    // Names and values are offsets of NUL-terminated texts in m_text.
+    // While a load reads the lines, headers too (value kNone), next holding the name's hash.
     struct Key {
-        std::string strKey;
-        std::string strValue;
+        uint32_t name;
+        uint32_t value;
+        uint32_t next; // the section's next key, in the order first met
+        uint32_t section;
     };
     struct Section {
-        bool bNamed;
-        std::string strName;
-        std::vector<Key> vKeys;
-        // Folded key name to its index in vKeys, so that a load stays linear in the keys.
-        std::unordered_map<std::string, size_t> keyIndex;
+        uint32_t name; // kNone: the keys met before the first header
+        uint32_t hash; // of its name
+        uint32_t first, last; // its keys, or kNone
+    };
+    // Open addressing: the name's hash, and the index of the key or section plus 1 (0: free).
+    struct Slot {
+        uint32_t hash;
+        uint32_t index;
     };
     enum LineKind { kNothing, kHeader, kKeyLine };
 
@@ -85,23 +94,33 @@ protected:
     // LF of a CR LF pair starts the next one. -1 when nothing is left.
     static int SplitLine(char* text, int left);
     static LineKind ParseLine(char* line, char** name, char** value);
-    void AddLine(LineKind kind, const char* name, const char* value);
+    // Loads the bytes (length of them, 4 zero bytes behind) into the emptied store, which keeps them.
+    int LoadOwned(std::unique_ptr<BYTE[]> bytes, int length, int bEncrypted, const char* identity);
+    // During a load: the section of the name (kNone: the nameless one), made when new; a key
+    // line, kept as key at (true) unless it repeats a key, whose value it then gives in its place.
+    int AddSection(uint32_t name, uint32_t hash);
+    bool AddKey(size_t at, uint32_t section, uint32_t name, uint32_t value, uint32_t hash);
     // name null: the nameless section. The index, or -1.
     int FindSection(const char* name) const;
-    static Key* FindKey(Section* section, const char* key);
-    // The name as the lookups compare it: ASCII letters lower-cased, GBK trail bytes kept.
-    static std::string Fold(const char* name);
+    const Key* FindKey(int section, const char* key) const;
+    const char* Text(uint32_t offset) const;
+    // Hashes of names as the lookups compare them: ASCII letters without case, GBK trail bytes
+    // kept; a key's hash mixes in its section's.
+    static uint32_t NameHash(const char* name);
+    static uint32_t KeyHash(uint32_t sectionHash, uint32_t nameHash);
+    static bool SameName(const char* a, const char* b);
 
     int m_bRewrite;
     CCriticalSection m_lock;
+    std::unique_ptr<BYTE[]> m_text;
     std::vector<Section> m_vSections;
-    // Folded section name to its index; the nameless section's index apart (-1: none).
-    std::unordered_map<std::string, int> m_sectionIndex;
+    std::vector<Key> m_vKeys;
+    std::vector<Slot> m_vSectionSlots;
+    std::vector<Slot> m_vKeySlots;
     char m_szPath[MAX_PATH];
     int m_bEncrypted;
     std::string m_strIdentity;
     bool m_bHasIdentity;
     int m_bLoaded;
-    int m_nCurrent; // the section key lines go to during a load, -1 before the first
     int m_nNameless;
 };

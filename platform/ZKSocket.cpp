@@ -77,7 +77,23 @@ void CZKSocket::FreeRecvBuffer()
     std::free(m_pRecvBuf);
     m_pRecvBuf = nullptr;
     m_nRecvLen = 0;
-    m_nRecvCap = 0;
+    m_nRecvSize = 0;
+}
+
+int CZKSocket::ReceiveFrameBytes(BYTE* into, int n)
+{
+    const int r = Receive(into, n, 0);
+    if (r == 0) {
+        OnClose(0); // the end of the stream: closed by the server
+        return 0;
+    }
+    if (r == SOCKET_ERROR) {
+        const int err = WSAGetLastError();
+        if (err != WSAEWOULDBLOCK && err != WSAEINPROGRESS)
+            OnClose(err);
+        return 0;
+    }
+    return r;
 }
 
 void CZKSocket::Close()
@@ -436,65 +452,59 @@ void CZKSocket::OnReceive(int nErrorCode)
         return;
     }
     NoteBacklog();
-    const unsigned long long cap = GetMaxFrameSize();
-    // Never past the current frame: the header's first 8 bytes, then the rest of the frame.
-    auto frameSize = [&]() -> unsigned long long {
-        return m_nRecvLen < 8 ? 8 : MsgFrameSize(reinterpret_cast<const MsgHeader*>(m_pRecvBuf));
-    };
-    unsigned long long full = frameSize();
-    if (full > cap) {
-        theLog.Printf("【CZKSocket::OnReceive】frame of %llu bytes above the limit of %llu", full, cap);
-        OnClose(ZKERR_BAD_FRAME);
-        return;
-    }
-    const DWORD want = static_cast<DWORD>(std::min<unsigned long long>(full - m_nRecvLen, waiting));
-    if (m_nRecvLen + want > m_nRecvCap) {
-        // Geometric growth, never beyond the frame: a trickled frame is not copied over and over.
-        unsigned long long grow = std::max<unsigned long long>(16, 2ull * m_nRecvCap);
-        const DWORD cap2 = static_cast<DWORD>(std::min(std::max<unsigned long long>(m_nRecvLen + want, grow), full));
-        BYTE* grown = static_cast<BYTE*>(std::realloc(m_pRecvBuf, cap2));
-        if (!grown) {
-            theLog.Printf("【CZKSocket::OnReceive】no memory for %u bytes", cap2);
+    // The first 8 bytes of a frame gather in the socket itself; once they are there, the frame's
+    // block is made at the size they give and takes the rest, in this notification already when
+    // the rest's bytes wait. Never a byte past the current frame.
+    DWORD taken = 0;
+    if (m_nRecvLen < 8) {
+        const int r = ReceiveFrameBytes(m_abRecvHead + m_nRecvLen, 8 - m_nRecvLen);
+        if (r <= 0)
+            return;
+        m_nRecvLen += static_cast<DWORD>(r);
+        taken += static_cast<DWORD>(r);
+        if (m_nRecvLen < 8)
+            return;
+        const unsigned long long full = MsgFrameSize(reinterpret_cast<const MsgHeader*>(m_abRecvHead));
+        if (full > GetMaxFrameSize()) {
+            theLog.Printf("【CZKSocket::OnReceive】frame of %llu bytes above the limit of %u", full, GetMaxFrameSize());
+            OnClose(ZKERR_BAD_FRAME);
+            return;
+        }
+        m_pRecvBuf = static_cast<BYTE*>(std::malloc(static_cast<size_t>(full)));
+        if (!m_pRecvBuf) {
+            theLog.Printf("【CZKSocket::OnReceive】no memory for %llu bytes", full);
             OnClose(m_nLastError);
             return;
         }
-        m_pRecvBuf = grown;
-        m_nRecvCap = cap2;
+        std::memcpy(m_pRecvBuf, m_abRecvHead, 8);
+        m_nRecvSize = static_cast<DWORD>(full);
     }
-    int r = Receive(m_pRecvBuf + m_nRecvLen, static_cast<int>(want), 0);
-    if (r == 0) {
-        OnClose(0); // the end of the stream: closed by the server
-        return;
-    }
-    if (r == SOCKET_ERROR) {
-        const int err = WSAGetLastError();
-        if (err == WSAEWOULDBLOCK || err == WSAEINPROGRESS)
+    if (m_nRecvLen < m_nRecvSize) {
+        if (taken >= waiting)
+            return; // the rest comes with the next notification
+        // as much of the rest as has come, which may be more than was counted
+        const int r = ReceiveFrameBytes(m_pRecvBuf + m_nRecvLen, static_cast<int>(m_nRecvSize - m_nRecvLen));
+        if (r <= 0)
             return;
-        OnClose(err);
-        return;
+        m_nRecvLen += static_cast<DWORD>(r);
+        taken += static_cast<DWORD>(r);
+        if (m_nRecvLen < m_nRecvSize)
+            return;
     }
-    m_nRecvLen += static_cast<DWORD>(r);
-    if (m_nRecvLen < 8)
-        return;
-    full = frameSize();
-    if (full > cap) {
-        theLog.Printf("【CZKSocket::OnReceive】frame of %llu bytes above the limit of %llu", full, cap);
-        OnClose(ZKERR_BAD_FRAME);
-        return;
-    }
-    if (m_nRecvLen < full)
-        return;
 
-    // One whole frame: how long it waited unread, and whether unread bytes still wait behind it.
+    // One whole frame: how long it waited unread, and whether unread bytes still wait behind it
+    // (asked again only when those counted at the start were all taken).
     m_dwFrameWait = GetTickCount() - m_dwBacklogSince;
-    DWORD behind = 0;
-    if (!IOCtl(FIONREAD, &behind) || behind == 0)
+    DWORD behind = taken < waiting ? waiting - taken : 0;
+    if (behind == 0 && !IOCtl(FIONREAD, &behind))
+        behind = 0;
+    if (behind == 0)
         m_bBacklog = FALSE;
     // It leaves the receive buffer.
     MsgHeader* raw = reinterpret_cast<MsgHeader*>(m_pRecvBuf);
     m_pRecvBuf = nullptr;
     m_nRecvLen = 0;
-    m_nRecvCap = 0;
+    m_nRecvSize = 0;
     MsgHeader* frame = raw;
     if (IsCompressedMsg(raw->id)) {
         frame = InflateFrame(raw);

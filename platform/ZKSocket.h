@@ -168,10 +168,12 @@ public:
     DWORD m_dwFrameWait = 0;
     // 10.
     ReplyWaiter m_aWaiters[ZK_MAX_WAITERS];
-    // 11. The buffer grows geometrically; m_nRecvCap is its size.
+    // 11. The frame being read: its first 8 bytes gather in m_abRecvHead, then the block of the
+    // size they give (m_nRecvSize) holds it; m_nRecvLen bytes of it are there.
     BYTE* m_pRecvBuf = nullptr;
     DWORD m_nRecvLen = 0;
-    DWORD m_nRecvCap = 0;
+    DWORD m_nRecvSize = 0;
+    BYTE m_abRecvHead[8] = {};
     // 12.
     BOOL m_bClosing = FALSE;
     // 14. The filters themselves come with the platform message that installs them.
@@ -236,6 +238,8 @@ private:
     CConnectWorker m_connectWorker;
 
     void FreeRecvBuffer();
+    // A receive of frame bytes: the count, or 0 when nothing came (a close is then handled).
+    int ReceiveFrameBytes(BYTE* into, int n);
     // Unread bytes wait from now on, unless they already did.
     void NoteBacklog();
     void CloseAfterSendFailure(int error);

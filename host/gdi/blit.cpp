@@ -1181,6 +1181,7 @@ bool TransparentBits565(HDC hdc, int x, int y, int cx, int cy, const uint16_t* b
 }
 
 void SetRowPaths(bool on) { g_bRowPaths.store(on, std::memory_order_relaxed); }
+bool RowPathsOn() { return g_bRowPaths.load(std::memory_order_relaxed); }
 
 void SetSourceViewProvider(SourceViewProvider pfn) { g_pfnSourceView.store(pfn); }
 

@@ -69,7 +69,7 @@ namespace host::gdi {
 // the device's own colours to decide.
 bool TransparentBits565(HDC hdc, int x, int y, int cx, int cy, const uint16_t* bits, int width, int height, int stride,
     int srcX, int srcY, uint16_t key);
-// Tests: false sends every transfer through the general per-pixel path, the reference that the
-// row paths must match pixel for pixel.
+// Tests: false sends every transfer and every text run through the general per-pixel path, the
+// reference that the row paths must match pixel for pixel.
 void SetRowPaths(bool on);
 } // namespace host::gdi

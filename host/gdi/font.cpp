@@ -9,10 +9,15 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <shared_mutex>
+#include <unordered_map>
+#include <utility>
 
 namespace host::gdi {
 
@@ -36,7 +41,6 @@ struct Engine {
     std::map<std::string, FaceData*> faces; // by family, weight and slant asked
     // By file and face index: the styles one face serves share it, and its file is mapped once.
     std::map<std::string, FaceData*> files;
-    std::unordered_map<uint16_t, char32_t> gbk;
     // Glyph caches by LOGFONT, with the use count of their last use; the least recently used
     // beyond the limit are dropped (fonts that hold one keep it).
     struct CacheEntry {
@@ -48,6 +52,46 @@ struct Engine {
 };
 
 constexpr size_t kKeptCaches = 64;
+// Characters a LOGFONT keeps before it starts again.
+constexpr size_t kKeptChars = 4096;
+
+// What decides a render: the face and glyph, the sizes, and the style the font draws them in.
+struct RenderKey {
+    const FaceData* face;
+    uint32_t index;
+    int em, emX;
+    int style; // mono | synthetic bold << 1 | synthetic slant << 2
+    int escapement; // tenths of a degree
+    bool operator==(const RenderKey&) const = default;
+};
+
+struct RenderKeyHash {
+    size_t operator()(const RenderKey& k) const
+    {
+        size_t h = std::hash<const void*>()(k.face);
+        for (int v : { static_cast<int>(k.index), k.em, k.emX, k.style, k.escapement })
+            h = h * 1000003u ^ static_cast<size_t>(static_cast<unsigned>(v));
+        return h;
+    }
+};
+
+// FreeType's renders of every font, by face, size, style and glyph, and the characters of each
+// LOGFONT. A lock of its own, so that looking glyphs up never waits for a render on another
+// thread; renders are made under the engine's lock taken inside this one, never the other way.
+// Past its size it starts again: a new generation, in which no character's render is known.
+struct GlyphStore {
+    std::shared_mutex lock;
+    std::unordered_map<RenderKey, std::unique_ptr<GlyphBits>, RenderKeyHash> renders;
+    size_t bytes = 0;
+    size_t limit = size_t(8) << 20;
+    uint32_t generation = 1;
+};
+
+GlyphStore& TheStore()
+{
+    static auto* s_pStore = new GlyphStore();
+    return *s_pStore;
+}
 
 // The cache of fonts of this LOGFONT: equal fields and equal face names. Under the engine's lock.
 std::shared_ptr<GlyphCache> CacheFor(Engine& e, const LOGFONT& lf)
@@ -201,14 +245,10 @@ int LoadAdvance(Font& f, char32_t cp)
     return adv + (f.m_bSynthBold ? 1 : 0);
 }
 
-Glyph LoadGlyph(Font& f, char32_t cp)
+// The glyph's render in the font's sizes and style. Under the engine's lock.
+std::unique_ptr<GlyphBits> Render(Font& f, FaceData* face, FT_UInt index)
 {
-    Glyph g;
-    g.advance = LoadAdvance(f, cp);
-    FT_UInt index = 0;
-    FaceData* face = FaceFor(f, cp, &index);
-    if (!face)
-        return g;
+    auto g = std::make_unique<GlyphBits>();
     bool tr = Transformed(f);
     Prepare(f, face, tr);
     FT_Int32 flags = f.m_bMono ? (FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) : FT_LOAD_TARGET_NORMAL;
@@ -218,14 +258,15 @@ Glyph LoadGlyph(Font& f, char32_t cp)
         return g;
     FT_GlyphSlot slot = face->face->glyph;
     const FT_Bitmap& bm = slot->bitmap;
-    g.left = slot->bitmap_left;
-    g.top = slot->bitmap_top;
+    g->left = slot->bitmap_left;
+    g->top = slot->bitmap_top;
     int extra = f.m_bSynthBold ? 1 : 0;
-    g.width = static_cast<int>(bm.width) + extra;
-    g.rows = static_cast<int>(bm.rows);
-    g.coverage.assign(static_cast<size_t>(g.width) * g.rows, 0);
-    for (int y = 0; y < g.rows; ++y) {
+    g->width = static_cast<int>(bm.width) + extra;
+    g->rows = static_cast<int>(bm.rows);
+    g->coverage.assign(static_cast<size_t>(g->width) * g->rows, 0);
+    for (int y = 0; y < g->rows; ++y) {
         const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+        uint8_t* cov = g->coverage.data() + static_cast<size_t>(y) * g->width;
         for (int x = 0; x < static_cast<int>(bm.width); ++x) {
             uint8_t v;
             if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
@@ -234,14 +275,55 @@ Glyph LoadGlyph(Font& f, char32_t cp)
                 v = static_cast<uint8_t>(bm.num_grays == 256 ? row[x] : row[x] * 255 / (bm.num_grays - 1));
             else
                 v = 0;
-            uint8_t& c = g.coverage[static_cast<size_t>(y) * g.width + x];
-            c = std::max(c, v);
+            cov[x] = std::max(cov[x], v);
             // One pixel bolder: each pixel also covers its right neighbour.
             if (extra)
-                g.coverage[static_cast<size_t>(y) * g.width + x + 1] = std::max(v, g.coverage[y * g.width + x + 1]);
+                cov[x + 1] = std::max(v, cov[x + 1]);
         }
     }
+    const bool twoLevels
+        = std::all_of(g->coverage.begin(), g->coverage.end(), [](uint8_t c) { return c == 0 || c == 255; });
+    if (twoLevels && g->width <= 32) {
+        g->rowBits.assign(static_cast<size_t>(g->rows), 0);
+        for (int y = 0; y < g->rows; ++y)
+            for (int x = 0; x < g->width; ++x)
+                if (g->coverage[static_cast<size_t>(y) * g->width + x])
+                    g->rowBits[static_cast<size_t>(y)] |= uint32_t(1) << x;
+    }
     return g;
+}
+
+// The render of a character, made when the store lacks it. Under the store's sole lock and the
+// engine's lock.
+const GlyphBits* RenderOf(GlyphStore& store, Font& f, char32_t cp)
+{
+    static const GlyphBits s_none;
+    FT_UInt index = 0;
+    FaceData* face = FaceFor(f, cp, &index);
+    if (!face)
+        return &s_none;
+    const RenderKey key { face, index, f.m_nEm, f.m_nEmX,
+        (f.m_bMono ? 1 : 0) | (f.m_bSynthBold ? 2 : 0) | (f.m_bSynthItalic ? 4 : 0),
+        static_cast<int>(f.m_lf.lfEscapement % 3600) };
+    auto it = store.renders.find(key);
+    if (it != store.renders.end())
+        return it->second.get();
+    std::unique_ptr<GlyphBits> g = Render(f, face, index);
+    store.bytes += sizeof(GlyphBits) + 64 + g->coverage.capacity() + g->rowBits.capacity() * sizeof(uint32_t);
+    return store.renders.emplace(key, std::move(g)).first->second.get();
+}
+
+// The run's characters as the LOGFONT knows them; false when one is missing (or its render,
+// when renders are wanted). Under the store's lock.
+bool LookUp(GlyphCache& cache, uint32_t generation, const Char936* chars, size_t count, RunGlyph* out, bool renders)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const CharSlot* slot = cache.chars.Find(chars[i].cp);
+        if (!slot || (renders && slot->generation != generation))
+            return false;
+        out[i] = { slot->advance, renders ? slot->bits : nullptr };
+    }
+    return true;
 }
 
 void ResolveFont(Font& f)
@@ -327,40 +409,123 @@ HFONT IssueFont(std::shared_ptr<Font> f)
 
 } // namespace
 
-Glyph GlyphOf(Font& font, char32_t cp)
+CharSlot& CharTable::Add(char32_t cp)
 {
+    if (CharSlot* there = Find(cp))
+        return *there;
+    if (2 * (m_nUsed + 1) > m_vSlots.size()) {
+        std::vector<CharSlot> old = std::move(m_vSlots);
+        const size_t size = std::max<size_t>(32, 2 * old.size());
+        m_vSlots.assign(size, CharSlot { kEmpty, 0, 0, nullptr });
+        m_nShift = 32 - std::countr_zero(size);
+        m_nUsed = 0;
+        for (const CharSlot& s : old)
+            if (s.cp != kEmpty)
+                Add(s.cp) = s;
+    }
+    size_t i = Home(cp);
+    while (m_vSlots[i].cp != kEmpty)
+        i = (i + 1) & (m_vSlots.size() - 1);
+    ++m_nUsed;
+    m_vSlots[i] = CharSlot { cp, 0, 0, nullptr };
+    return m_vSlots[i];
+}
+
+void GlyphHold::Shared()
+{
+    Release();
+    TheStore().lock.lock_shared();
+    m_nMode = 1;
+}
+
+void GlyphHold::Sole()
+{
+    Release();
+    TheStore().lock.lock();
+    m_nMode = 2;
+}
+
+void GlyphHold::Release()
+{
+    if (m_nMode == 1)
+        TheStore().lock.unlock_shared();
+    else if (m_nMode == 2)
+        TheStore().lock.unlock();
+    m_nMode = 0;
+}
+
+void GlyphsOf(Font& font, const Char936* chars, size_t count, RunGlyph* out, bool renders, GlyphHold& hold)
+{
+    GlyphStore& store = TheStore();
+    GlyphCache& cache = *font.m_pCache;
+    hold.Shared();
+    if (LookUp(cache, store.generation, chars, count, out, renders))
+        return;
+    // Something is new: looked up and rendered under the sole lock, which the run then keeps.
+    hold.Sole();
+    if (renders && store.bytes > store.limit) {
+        store.renders.clear();
+        store.bytes = 0;
+        ++store.generation;
+    }
     Engine& e = TheEngine();
     std::lock_guard<std::mutex> guard(e.lock);
-    auto& glyphs = font.m_pCache->glyphs;
-    auto it = glyphs.find(cp);
-    if (it != glyphs.end())
-        return it->second;
-    if (glyphs.size() > 4096)
-        glyphs.clear();
-    return glyphs.emplace(cp, LoadGlyph(font, cp)).first->second;
+    for (size_t i = 0; i < count; ++i) {
+        const char32_t cp = chars[i].cp;
+        CharSlot* slot = cache.chars.Find(cp);
+        if (!slot) {
+            if (cache.chars.Size() >= kKeptChars)
+                cache.chars.Clear();
+            const int advance = LoadAdvance(font, cp);
+            slot = &cache.chars.Add(cp);
+            slot->advance = advance;
+        }
+        if (renders && slot->generation != store.generation) {
+            slot->bits = RenderOf(store, font, cp);
+            slot->generation = store.generation;
+        }
+        out[i] = { slot->advance, renders ? slot->bits : nullptr };
+    }
 }
 
 int AdvanceOf(Font& font, char32_t cp)
 {
-    Engine& e = TheEngine();
-    std::lock_guard<std::mutex> guard(e.lock);
-    auto& advances = font.m_pCache->advances;
-    auto it = advances.find(cp);
-    if (it != advances.end())
-        return it->second;
-    int adv = LoadAdvance(font, cp);
-    if (advances.size() > 16384)
-        advances.clear();
-    advances.emplace(cp, adv);
-    return adv;
+    const Char936 one { cp, 1 };
+    RunGlyph glyph {};
+    GlyphHold hold;
+    GlyphsOf(font, &one, 1, &glyph, false, hold);
+    return glyph.advance;
 }
 
-std::shared_ptr<Font> FontOfDC(const DeviceContext& dc) { return std::dynamic_pointer_cast<Font>(dc.m_s.font); }
+// Only font objects are ever selected as a DC's font (looked up by their handle kind).
+std::shared_ptr<Font> FontOfDC(const DeviceContext& dc) { return std::static_pointer_cast<Font>(dc.m_s.font); }
+
+namespace {
+
+// Two-byte characters by lead and trail byte, filled as they are met (0: not yet known), so that
+// decoding takes no lock.
+std::atomic<char32_t> s_aGbk[126 * 256];
+
+char32_t CodePointOfPair(const char* pair)
+{
+    std::string utf8;
+    if (!host::GbkToUtf8(std::string_view(pair, 2), utf8, false) || utf8.empty())
+        return U'?';
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(utf8.data());
+    if (u[0] >= 0xF0 && utf8.size() >= 4)
+        return ((u[0] & 7u) << 18) | ((u[1] & 63u) << 12) | ((u[2] & 63u) << 6) | (u[3] & 63u);
+    if (u[0] >= 0xE0 && utf8.size() >= 3)
+        return ((u[0] & 15u) << 12) | ((u[1] & 63u) << 6) | (u[2] & 63u);
+    if (u[0] >= 0xC0 && utf8.size() >= 2)
+        return ((u[0] & 31u) << 6) | (u[1] & 63u);
+    return u[0];
+}
+
+} // namespace
 
 void Decode936(const char* s, int n, std::vector<Char936>& out)
 {
     out.clear();
-    Engine& e = TheEngine();
     for (int i = 0; i < n;) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
@@ -378,30 +543,11 @@ void Decode936(const char* s, int n, std::vector<Char936>& out)
             ++i;
             continue;
         }
-        uint16_t key = static_cast<uint16_t>(c << 8 | static_cast<unsigned char>(s[i + 1]));
-        char32_t cp = 0;
-        {
-            std::lock_guard<std::mutex> guard(e.lock);
-            auto it = e.gbk.find(key);
-            if (it != e.gbk.end())
-                cp = it->second;
-        }
+        std::atomic<char32_t>& known = s_aGbk[(c - 0x81) * 256 + static_cast<unsigned char>(s[i + 1])];
+        char32_t cp = known.load(std::memory_order_relaxed);
         if (!cp) {
-            std::string utf8;
-            cp = U'?';
-            if (host::GbkToUtf8(std::string_view(s + i, 2), utf8, false) && !utf8.empty()) {
-                const unsigned char* u = reinterpret_cast<const unsigned char*>(utf8.data());
-                if (u[0] >= 0xF0 && utf8.size() >= 4)
-                    cp = ((u[0] & 7u) << 18) | ((u[1] & 63u) << 12) | ((u[2] & 63u) << 6) | (u[3] & 63u);
-                else if (u[0] >= 0xE0 && utf8.size() >= 3)
-                    cp = ((u[0] & 15u) << 12) | ((u[1] & 63u) << 6) | (u[2] & 63u);
-                else if (u[0] >= 0xC0 && utf8.size() >= 2)
-                    cp = ((u[0] & 31u) << 6) | (u[1] & 63u);
-                else
-                    cp = u[0];
-            }
-            std::lock_guard<std::mutex> guard(e.lock);
-            e.gbk.emplace(key, cp);
+            cp = CodePointOfPair(s + i);
+            known.store(cp, std::memory_order_relaxed);
         }
         out.push_back({ cp, 2 });
         i += 2;
@@ -462,8 +608,20 @@ size_t GlyphCacheEntries(HGDIOBJ font)
     auto f = LookupHandleAs<Font>(font, HandleKind::GdiFont);
     if (!f || !f->m_pCache)
         return 0;
-    std::lock_guard<std::mutex> guard(TheEngine().lock);
-    return f->m_pCache->glyphs.size();
+    std::shared_lock<std::shared_mutex> guard(TheStore().lock);
+    return f->m_pCache->chars.Size();
+}
+
+size_t GlyphStoreBytes()
+{
+    std::shared_lock<std::shared_mutex> guard(TheStore().lock);
+    return TheStore().bytes;
+}
+
+size_t SetGlyphStoreLimit(size_t bytes)
+{
+    std::lock_guard<std::shared_mutex> guard(TheStore().lock);
+    return std::exchange(TheStore().limit, bytes);
 }
 
 bool SameGlyphCache(HGDIOBJ a, HGDIOBJ b)

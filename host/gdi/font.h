@@ -97,6 +97,10 @@ bool CjkFontsUsable(std::string* why);
 // For tests: the glyphs a font's cache holds, and whether two fonts share one cache.
 size_t GlyphCacheEntries(HGDIOBJ font);
 bool SameGlyphCache(HGDIOBJ a, HGDIOBJ b);
+// For tests: the bytes of renders the glyph store holds, and the size past which it starts
+// again (the limit before is returned).
+size_t GlyphStoreBytes();
+size_t SetGlyphStoreLimit(size_t bytes);
 
 } // namespace host::gdi
 

@@ -142,6 +142,17 @@ std::shared_ptr<Brush> LookupBrush(HGDIOBJ h);
 std::shared_ptr<Pen> LookupPen(HGDIOBJ h);
 std::shared_ptr<Palette> LookupPalette(HGDIOBJ h);
 
+// IntersectRect for the drawing loops, in line: false (out unset) when nothing is common.
+inline bool Intersect(RECT* out, const RECT& a, const RECT& b)
+{
+    RECT r { a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
+        a.bottom < b.bottom ? a.bottom : b.bottom };
+    if (r.left >= r.right || r.top >= r.bottom)
+        return false;
+    *out = r;
+    return true;
+}
+
 template <class F> void DeviceContext::ForEachVisible(RECT dev, F&& fn) const
 {
     const Bitmap* b = Surface();
@@ -149,7 +160,7 @@ template <class F> void DeviceContext::ForEachVisible(RECT dev, F&& fn) const
         return;
     RECT surf { 0, 0, b->m_nWidth, b->m_nHeight };
     RECT r;
-    if (!IntersectRect(&r, &dev, &surf))
+    if (!Intersect(&r, dev, surf))
         return;
     if (!m_s.bClip) {
         fn(r);
@@ -160,7 +171,7 @@ template <class F> void DeviceContext::ForEachVisible(RECT dev, F&& fn) const
     for (int i = 0; i < n; ++i) {
         RECT c { boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2 };
         RECT part;
-        if (IntersectRect(&part, &r, &c))
+        if (Intersect(&part, r, c))
             fn(part);
     }
 }
@@ -217,6 +228,8 @@ inline uint32_t Rop2(int mode, uint32_t pen, uint32_t dst)
     }
 }
 uint32_t RawMask(const Bitmap* b);
+// Whether transfers and text take their row paths (tests switch them off, see SetRowPaths).
+bool RowPathsOn();
 
 // Fills a device rectangle (already clipped) with the brush under a ternary raster operation
 // that uses no source (PATCOPY, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS) or with a mix mode.

@@ -3,66 +3,276 @@
 #include "host/base/codepage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#include <immintrin.h>
 
 namespace host::gdi {
 namespace {
 
+// A text pixel of coverage c (1 to 254) over the device's colour, channel by channel.
+inline uint32_t BlendText(uint32_t text, uint32_t under, uint32_t c)
+{
+    uint32_t out = 0;
+    for (int sh = 0; sh < 24; sh += 8) {
+        uint32_t t = (text >> sh) & 0xFF, v = (under >> sh) & 0xFF;
+        out |= ((t * c + v * (255 - c) + 127) / 255) << sh;
+    }
+    return out;
+}
+
+// A glyph where it lands: its bitmap's top-left on the device and its box there, cut by the
+// output's clipping rectangle.
+struct Placed {
+    const GlyphBits* g;
+    int gx0, gy0; // the glyph bitmap's top-left
+    RECT box;
+};
+
+// The glyph's part inside one visible rectangle, pixel by pixel in any format: the reference
+// that the row paths must match.
+void BlendPixels(Bitmap& b, const Placed& p, const RECT& part, uint32_t textRgb, uint32_t textRaw)
+{
+    const GlyphBits& g = *p.g;
+    for (int y = part.top; y < part.bottom; ++y) {
+        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(y - p.gy0) * g.width;
+        for (int x = part.left; x < part.right; ++x) {
+            uint8_t c = cov[x - p.gx0];
+            if (!c)
+                continue;
+            if (c == 255) {
+                b.PutRaw(x, y, textRaw);
+                continue;
+            }
+            b.PutRaw(x, y, b.RawOfRgb(BlendText(textRgb, b.Get(x, y), c)));
+        }
+    }
+}
+
+// The same on a 32-bit surface of 8-bit channels, a row at a time: two-level glyphs from the
+// set bits of their rows, the others from their coverage.
+void BlendRows32(Bitmap& b, const Placed& p, const RECT& part, uint32_t textRgb)
+{
+    const GlyphBits& g = *p.g;
+    const int w = part.right - part.left, c0 = part.left - p.gx0;
+    for (int y = part.top; y < part.bottom; ++y) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(b.Row(y)) + part.left;
+        const size_t r = static_cast<size_t>(y - p.gy0);
+        if (!g.rowBits.empty()) {
+            uint64_t m = (uint64_t(g.rowBits[r]) >> c0) & ((uint64_t(1) << w) - 1);
+            for (; m; m &= m - 1)
+                d[std::countr_zero(m)] = textRgb;
+            continue;
+        }
+        const uint8_t* cov = g.coverage.data() + r * g.width + c0;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = cov[x];
+            if (c == 255)
+                d[x] = textRgb;
+            else if (c)
+                d[x] = BlendText(textRgb, d[x], c);
+        }
+    }
+}
+
+#define TAVK_VECTORS __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+// Coverage blended sixteen pixels at a time, exactly as BlendText does. Channels are taken as
+// signed bytes less 128, so that one multiply-add of the byte pairs (255 - c, c) and
+// (v - 128, t - 128) gives BlendText's sum less 32640; adding 32767 makes it the sum plus 127,
+// which * 0x8081 >> 23 divides by 255 as BlendText rounds. The fourth byte's pair is (255, 0)
+// over (-128, -128), which comes to 0. Pixels without coverage are never written.
+struct CoverageBlend {
+    __m512i pairsLo, pairsHi; // where each byte of a pair comes from: c, or past 63, 255 - c
+    __m512i text, rgb, less128, round, by255, ones;
+
+    // The byte unpacking takes pixels 0, 1, 4, 5, 8, 9, 12 and 13 low, the others high.
+    TAVK_VECTORS explicit CoverageBlend(uint32_t textRgb)
+    {
+        alignas(64) static const uint8_t s_lo[64] = { 64, 0, 64, 0, 64, 0, 80, 16, 65, 1, 65, 1, 65, 1, 80, 16, 68, 4,
+            68, 4, 68, 4, 80, 16, 69, 5, 69, 5, 69, 5, 80, 16, 72, 8, 72, 8, 72, 8, 80, 16, 73, 9, 73, 9, 73, 9, 80, 16,
+            76, 12, 76, 12, 76, 12, 80, 16, 77, 13, 77, 13, 77, 13, 80, 16 };
+        alignas(64) static const uint8_t s_hi[64] = { 66, 2, 66, 2, 66, 2, 80, 16, 67, 3, 67, 3, 67, 3, 80, 16, 70, 6,
+            70, 6, 70, 6, 80, 16, 71, 7, 71, 7, 71, 7, 80, 16, 74, 10, 74, 10, 74, 10, 80, 16, 75, 11, 75, 11, 75, 11,
+            80, 16, 78, 14, 78, 14, 78, 14, 80, 16, 79, 15, 79, 15, 79, 15, 80, 16 };
+        pairsLo = _mm512_load_si512(s_lo);
+        pairsHi = _mm512_load_si512(s_hi);
+        text = _mm512_set1_epi32(static_cast<int>((textRgb & 0xFFFFFF) ^ 0x80808080u));
+        rgb = _mm512_set1_epi32(0xFFFFFF);
+        less128 = _mm512_set1_epi32(static_cast<int>(0x80808080u));
+        round = _mm512_set1_epi16(32767);
+        by255 = _mm512_set1_epi16(static_cast<short>(0x8081));
+        ones = _mm512_set1_epi8(-1);
+    }
+
+    // Up to 16 pixels: those of k.
+    TAVK_VECTORS void Pixels(uint32_t* d, const uint8_t* cov, __mmask16 k) const
+    {
+        const __m128i c8 = _mm_maskz_loadu_epi8(k, cov);
+        const __mmask16 ink = _mm_test_epi8_mask(c8, c8);
+        if (!ink)
+            return;
+        const __m512i c = _mm512_zextsi128_si512(c8), rest = _mm512_xor_si512(c, ones);
+        const __m512i v = _mm512_ternarylogic_epi32(_mm512_maskz_loadu_epi32(k, d), rgb, less128, 0x6A);
+        const __m512i lo
+            = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(c, pairsLo, rest), _mm512_unpacklo_epi8(v, text));
+        const __m512i hi
+            = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(c, pairsHi, rest), _mm512_unpackhi_epi8(v, text));
+        const __m512i outLo = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(lo, round), by255), 7);
+        const __m512i outHi = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(hi, round), by255), 7);
+        _mm512_mask_storeu_epi32(d, ink, _mm512_packus_epi16(outLo, outHi));
+    }
+};
+
+// The row path with vector stores for one glyph: a two-level row is one masked store of its set
+// bits (text holds the text's colour in every pixel), coverage goes through the blend.
+TAVK_VECTORS __attribute__((always_inline)) inline void BlendRowsVector(
+    Bitmap& b, const Placed& p, const RECT& part, __m512i text, const CoverageBlend& blend)
+{
+    const GlyphBits& g = *p.g;
+    const int w = part.right - part.left, c0 = part.left - p.gx0, n = part.bottom - part.top;
+    uint8_t* row = b.Row(part.top) + static_cast<size_t>(part.left) * 4;
+    const ptrdiff_t step = b.m_bBottomUp ? -b.m_nStride : b.m_nStride;
+    if (!g.rowBits.empty()) {
+        const uint32_t* bits = g.rowBits.data() + (part.top - p.gy0);
+        const uint64_t within = (uint64_t(1) << w) - 1;
+        for (int i = 0; i < n; ++i, row += step) {
+            const uint64_t m = (uint64_t(bits[i]) >> c0) & within;
+            _mm512_mask_storeu_epi32(row, static_cast<__mmask16>(m), text);
+            if (w > 16)
+                _mm512_mask_storeu_epi32(row + 64, static_cast<__mmask16>(m >> 16), text);
+        }
+        return;
+    }
+    const uint8_t* cov = g.coverage.data() + static_cast<size_t>(part.top - p.gy0) * g.width + c0;
+    for (int i = 0; i < n; ++i, row += step, cov += g.width)
+        for (int x = 0; x < w; x += 16)
+            blend.Pixels(reinterpret_cast<uint32_t*>(row) + x, cov + x,
+                static_cast<__mmask16>(w - x >= 16 ? 0xFFFF : (1u << (w - x)) - 1));
+}
+
+// Where each glyph of a run lands: from the baseline origin (ox, oy) along the font's angle;
+// without one, the origin is a whole pixel.
+struct Pens {
+    double ox, oy, ux, uy;
+    bool straight;
+    int sx, sy;
+    Pens(const Font& font, double x, double y)
+        : ox(x)
+        , oy(y)
+        , ux(font.m_dAngle == 0 ? 1.0 : std::cos(font.m_dAngle))
+        , uy(font.m_dAngle == 0 ? -0.0 : -std::sin(font.m_dAngle))
+        , straight(font.m_dAngle == 0)
+        , sx(static_cast<int>(std::lround(x)))
+        , sy(static_cast<int>(std::lround(y)))
+    {
+    }
+    POINT At(long long pen) const
+    {
+        if (straight)
+            return POINT { static_cast<LONG>(sx + pen), sy };
+        return POINT { static_cast<LONG>(std::lround(ox + pen * ux)), static_cast<LONG>(std::lround(oy + pen * uy)) };
+    }
+};
+
+// A run on the vector paths, in one call: each glyph in each visible rectangle.
+TAVK_VECTORS void DrawRunVector(Bitmap& b, const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
+    const RECT* extraClip, const std::vector<RECT>& visible, uint32_t textRgb)
+{
+    const __m512i text = _mm512_set1_epi32(static_cast<int>(textRgb));
+    const CoverageBlend blend(textRgb);
+    long long pen = 0;
+    for (size_t i = 0; i < advances.size(); ++i) {
+        const GlyphBits& g = *glyphs[i].bits;
+        const POINT at = pens.At(pen);
+        pen += advances[i];
+        if (g.width <= 0 || g.rows <= 0)
+            continue;
+        Placed p { &g, at.x + g.left, at.y - g.top, {} };
+        p.box = RECT { p.gx0, p.gy0, p.gx0 + g.width, p.gy0 + g.rows };
+        if (extraClip && !Intersect(&p.box, p.box, *extraClip))
+            continue;
+        for (const RECT& v : visible) {
+            RECT part;
+            if (Intersect(&part, p.box, v))
+                BlendRowsVector(b, p, part, text, blend);
+        }
+    }
+}
+
+bool HasVectors()
+{
+    static const bool s_b = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f")
+        && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+        && __builtin_cpu_supports("avx512vbmi");
+    return s_b;
+}
+
+bool RowsOf32(const Bitmap& b)
+{
+    return b.m_nBpp == 32 && b.m_aMask[0] == 0xFF0000 && b.m_aMask[1] == 0xFF00 && b.m_aMask[2] == 0xFF;
+}
+
 // Draws a run of characters with its baseline origin at device (ox, oy), along the font's angle.
-void DrawRun(DeviceContext& dc, Font& font, const std::vector<Char936>& chars, const std::vector<int>& advances,
-    double ox, double oy, const RECT* extraClip)
+void DrawRun(DeviceContext& dc, Font& font, const RunGlyph* glyphs, const std::vector<int>& advances, double ox,
+    double oy, const RECT* extraClip)
 {
     Bitmap* b = dc.Surface();
     if (!b)
         return;
-    uint32_t textRgb = RgbFromColorref(dc.m_s.crText);
-    uint32_t textRaw = b->RawOfRgb(textRgb);
-    double ux = std::cos(font.m_dAngle), uy = -std::sin(font.m_dAngle);
-    double pen = 0;
-    for (size_t i = 0; i < chars.size(); ++i) {
-        Glyph g = GlyphOf(font, chars[i].cp);
-        int px = static_cast<int>(std::lround(ox + pen * ux));
-        int py = static_cast<int>(std::lround(oy + pen * uy));
+    const uint32_t textRgb = RgbFromColorref(dc.m_s.crText), textRaw = b->RawOfRgb(textRgb);
+    const bool rows = RowPathsOn() && RowsOf32(*b);
+    const Pens pens(font, ox, oy);
+    if (rows && HasVectors()) {
+        thread_local std::vector<RECT> t_visible;
+        t_visible.clear();
+        dc.ForEachVisible(RECT { 0, 0, b->m_nWidth, b->m_nHeight }, [](const RECT& r) { t_visible.push_back(r); });
+        DrawRunVector(*b, glyphs, advances, pens, extraClip, t_visible, textRgb);
+        return;
+    }
+    long long pen = 0;
+    for (size_t i = 0; i < advances.size(); ++i) {
+        const GlyphBits& g = *glyphs[i].bits;
+        const POINT at = pens.At(pen);
         pen += advances[i];
         if (g.width <= 0 || g.rows <= 0)
             continue;
-        RECT box { px + g.left, py - g.top, px + g.left + g.width, py - g.top + g.rows };
-        if (extraClip && !IntersectRect(&box, &box, extraClip))
+        Placed p { &g, at.x + g.left, at.y - g.top, {} };
+        p.box = RECT { p.gx0, p.gy0, p.gx0 + g.width, p.gy0 + g.rows };
+        if (extraClip && !Intersect(&p.box, p.box, *extraClip))
             continue;
-        int gx0 = px + g.left, gy0 = py - g.top;
-        dc.ForEachVisible(box, [&](const RECT& part) {
-            for (int y = part.top; y < part.bottom; ++y) {
-                const uint8_t* cov = g.coverage.data() + static_cast<size_t>(y - gy0) * g.width;
-                for (int x = part.left; x < part.right; ++x) {
-                    uint8_t c = cov[x - gx0];
-                    if (!c)
-                        continue;
-                    if (c == 255) {
-                        b->PutRaw(x, y, textRaw);
-                        continue;
-                    }
-                    uint32_t d = b->Get(x, y), out = 0;
-                    for (int sh = 0; sh < 24; sh += 8) {
-                        uint32_t t = (textRgb >> sh) & 0xFF, v = (d >> sh) & 0xFF;
-                        out |= ((t * c + v * (255 - c) + 127) / 255) << sh;
-                    }
-                    b->PutRaw(x, y, b->RawOfRgb(out));
-                }
-            }
+        dc.ForEachVisible(p.box, [&](const RECT& part) {
+            if (rows)
+                BlendRows32(*b, p, part, textRgb);
+            else
+                BlendPixels(*b, p, part, textRgb, textRaw);
         });
     }
 }
 
-int Advances(DeviceContext& dc, Font& font, const std::vector<Char936>& chars, std::vector<int>& out)
+// The run's advances (with the DC's character extra) and their sum; with renders, its glyphs too,
+// valid while the hold lives.
+int Advances(DeviceContext& dc, Font& font, const std::vector<Char936>& chars, std::vector<int>& out,
+    std::vector<RunGlyph>& glyphs, bool renders, GlyphHold& hold)
 {
+    glyphs.resize(chars.size());
+    GlyphsOf(font, chars.data(), chars.size(), glyphs.data(), renders, hold);
     out.resize(chars.size());
     int total = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
-        out[i] = AdvanceOf(font, chars[i].cp) + dc.m_s.nCharExtra;
+        out[i] = glyphs[i].advance + dc.m_s.nCharExtra;
         total += out[i];
     }
     return total;
+}
+
+int Advances(DeviceContext& dc, Font& font, const std::vector<Char936>& chars, std::vector<int>& out)
+{
+    thread_local std::vector<RunGlyph> t_glyphs;
+    GlyphHold hold;
+    return Advances(dc, font, chars, out, t_glyphs, false, hold);
 }
 
 void FillDev(DeviceContext& dc, RECT r, COLORREF c, const RECT* extraClip)
@@ -96,10 +306,15 @@ bool Output(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR str, int
         if (options & ETO_CLIPPED)
             extraClip = &clip;
     }
-    std::vector<Char936> chars;
+    // Scratch kept per thread: a string drawn allocates only when it is longer than any before.
+    thread_local std::vector<Char936> t_chars;
+    thread_local std::vector<int> t_adv;
+    thread_local std::vector<RunGlyph> t_glyphs;
+    std::vector<Char936>& chars = t_chars;
+    std::vector<int>& adv = t_adv;
     Decode936(str, count, chars);
-    std::vector<int> adv;
-    int width = Advances(*dc, *font, chars, adv);
+    GlyphHold hold;
+    int width = Advances(*dc, *font, chars, adv, t_glyphs, dc->Surface() != nullptr, hold);
     if (dx) {
         width = 0;
         size_t byte = 0;
@@ -116,7 +331,8 @@ bool Output(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR str, int
         lx = dc->m_s.ptCur.x;
         ly = dc->m_s.ptCur.y;
     }
-    double ux = std::cos(font->m_dAngle), uy = -std::sin(font->m_dAngle);
+    const bool turned = font->m_dAngle != 0;
+    const double ux = turned ? std::cos(font->m_dAngle) : 1.0, uy = turned ? -std::sin(font->m_dAngle) : -0.0;
     double vx = -uy, vy = ux; // down from the baseline
     double shift = 0;
     if ((align & TA_CENTER) == TA_CENTER)
@@ -130,7 +346,8 @@ bool Output(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR str, int
         int left = static_cast<int>(std::lround(ox)), base = static_cast<int>(std::lround(oy));
         if (dc->m_s.nBkMode == OPAQUE && !(options & ETO_OPAQUE))
             FillDev(*dc, RECT { left, base - tm.tmAscent, left + width, base + tm.tmDescent }, dc->m_s.crBk, extraClip);
-        DrawRun(*dc, *font, chars, adv, ox, oy, extraClip);
+        DrawRun(*dc, *font, t_glyphs.data(), adv, ox, oy, extraClip);
+        hold.Release();
         int thick = std::max(1, font->m_nEm / 16);
         if (font->m_lf.lfUnderline)
             FillDev(*dc, RECT { left, base + 1, left + width, base + 1 + thick }, dc->m_s.crText, extraClip);
@@ -139,7 +356,7 @@ bool Output(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR str, int
             FillDev(*dc, RECT { left, mid, left + width, mid + thick }, dc->m_s.crText, extraClip);
         }
     } else {
-        DrawRun(*dc, *font, chars, adv, ox, oy, extraClip);
+        DrawRun(*dc, *font, t_glyphs.data(), adv, ox, oy, extraClip);
     }
     if (align & TA_UPDATECP)
         dc->m_s.ptCur.x += (align & TA_RIGHT) ? -width : width;

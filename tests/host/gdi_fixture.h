@@ -13,7 +13,7 @@ struct MemSurface {
     HGDIOBJ old = nullptr;
     void* bits = nullptr;
 
-    MemSurface(int w, int h, int bpp = 32, COLORREF fill = RGB(0, 0, 0))
+    MemSurface(int w, int h, int bpp = 32, COLORREF fill = RGB(0, 0, 0), bool topDown = true)
     {
         struct {
             BITMAPINFOHEADER h;
@@ -21,7 +21,7 @@ struct MemSurface {
         } bi {};
         bi.h.biSize = sizeof(BITMAPINFOHEADER);
         bi.h.biWidth = w;
-        bi.h.biHeight = -h;
+        bi.h.biHeight = topDown ? -h : h;
         bi.h.biPlanes = 1;
         bi.h.biBitCount = static_cast<WORD>(bpp);
         bi.h.biCompression = bpp == 16 ? BI_BITFIELDS : BI_RGB;

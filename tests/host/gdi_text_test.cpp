@@ -1,8 +1,12 @@
 #include "gdi_fixture.h"
+#include "picture_writers.h"
+#include "user_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -315,4 +319,117 @@ TEST(GdiText, TheWeightsOfOneFaceShareItsFile)
         mapped += std::strstr(line, file.c_str()) != nullptr;
     std::fclose(maps);
     EXPECT_EQ(1, mapped) << file;
+}
+
+namespace {
+
+// Shades that change from pixel to pixel over the whole surface, the fourth bytes of 32-bit
+// pixels from a seed; the size of its pixels.
+size_t Shade(const MemSurface& s, int w, int h, int bpp)
+{
+    const size_t stride = static_cast<size_t>((w * bpp / 8 + 3) & ~3), size = stride * h;
+    uint8_t* bits = static_cast<uint8_t*>(s.bits);
+    uint32_t v = 2463534242u;
+    for (size_t i = 0; i < size; ++i) {
+        v ^= v << 13;
+        v ^= v >> 17;
+        v ^= v << 5;
+        bits[i] = static_cast<uint8_t>(bpp == 32 && i % 4 == 3 ? v : (i % stride) / 5 + 2 * (i / stride) + i % 3 * 40);
+    }
+    return size;
+}
+
+// Every kind of glyph: strikes, outlines in two levels and in grey, emboldened, slanted, turned,
+// and two-level glyphs wider than 32 pixels; over the surface's edges, through a clip region of
+// two rectangles and through a clipping rectangle, on a transparent and an opaque background.
+void DrawTextCases(HDC hdc)
+{
+    struct Case {
+        const char* face;
+        int height, weight, italic, escapement, quality;
+    } cases[] = {
+        { "宋体", -12, FW_NORMAL, 0, 0, 0 },
+        { "宋体", -12, FW_BOLD, 0, 0, 0 },
+        { "宋体", -22, FW_NORMAL, 0, 0, 0 },
+        { "宋体", -14, FW_NORMAL, 1, 0, 0 },
+        { "Arial", -11, FW_NORMAL, 0, 0, 0 },
+        { "Arial", -26, FW_BOLD, 0, 0, 0 },
+        { "Arial", -12, FW_NORMAL, 0, 0, ANTIALIASED_QUALITY },
+        { "楷体_GB2312", -18, FW_NORMAL, 0, 0, 0 },
+        { "Arial", -20, FW_NORMAL, 0, 450, 0 },
+        { "宋体", -44, FW_NORMAL, 0, 0, NONANTIALIASED_QUALITY },
+    };
+    const char* text = "温馨提示: Wj麻将 #88";
+    const int n = static_cast<int>(std::strlen(text));
+    SetTextColor(hdc, RGB(250, 120, 10));
+    HRGN two = CreateRectRgn(0, 0, 300, 7);
+    HRGN lower = CreateRectRgn(170, 10, 215, 400);
+    CombineRgn(two, two, lower, RGN_OR);
+    int y = -5;
+    for (const Case& c : cases) {
+        HFONT font = CreateFont(
+            c.height, 0, c.escapement, 0, c.weight, c.italic, 0, 0, DEFAULT_CHARSET, 0, 0, c.quality, 0, c.face);
+        HGDIOBJ old = SelectObject(hdc, font);
+        SetBkMode(hdc, TRANSPARENT);
+        TextOut(hdc, -7, y, text, n);
+        SelectClipRgn(hdc, two);
+        TextOut(hdc, 150, y + 6, text, n);
+        SelectClipRgn(hdc, nullptr);
+        SetBkMode(hdc, OPAQUE);
+        SetBkColor(hdc, RGB(20, 40, 60));
+        const RECT box { 330, y + 3, 420, y + 10 };
+        ExtTextOut(hdc, 320, y, ETO_CLIPPED, &box, text, n, nullptr);
+        y += std::abs(c.height) + 6;
+        SelectObject(hdc, old);
+        DeleteObject(font);
+    }
+    DeleteObject(two);
+    DeleteObject(lower);
+}
+
+} // namespace
+
+// Text drawn a row at a time puts exactly the pixels of the per-pixel path, on surfaces of every
+// row order and of another depth; the 32-bit picture is saved for a look.
+TEST(GdiText, RowPathsDrawThePixelsOfTheReferencePath)
+{
+    struct Kind {
+        int bpp;
+        bool topDown;
+    } kinds[] = { { 32, true }, { 32, false }, { 16, true } };
+    constexpr int kW = 460, kH = 300;
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.bpp);
+        SCOPED_TRACE(k.topDown);
+        MemSurface rows(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown), reference(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown);
+        ASSERT_NE(rows.bits, nullptr);
+        const size_t size = Shade(rows, kW, kH, k.bpp);
+        Shade(reference, kW, kH, k.bpp);
+        const uint8_t* const a = static_cast<const uint8_t*>(rows.bits);
+        const uint8_t* const b = static_cast<const uint8_t*>(reference.bits);
+        const std::vector<uint8_t> before(a, a + size);
+        DrawTextCases(rows.hdc);
+        host::gdi::SetRowPaths(false);
+        DrawTextCases(reference.hdc);
+        host::gdi::SetRowPaths(true);
+        size_t changed = 0, first = size;
+        for (size_t i = 0; i < size; ++i) {
+            changed += a[i] != before[i];
+            if (a[i] != b[i] && first == size)
+                first = i;
+        }
+        EXPECT_GT(changed, size / 20);
+        EXPECT_EQ(first, size) << "rows and pixels first differ at byte " << first << " (row " << first / (size / kH)
+                               << ")";
+        if (k.bpp == 32 && k.topDown) {
+            std::vector<BYTE> rgb;
+            for (size_t i = 0; i < size; i += 4)
+                rgb.insert(rgb.end(), { a[i + 2], a[i + 1], a[i] });
+            const pictures::Bytes png = pictures::MakePng(kW, kH, rgb, PNG_FORMAT_RGB);
+            FILE* f = std::fopen((OutputFolder() + "/text_row_paths.png").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(png.data(), 1, png.size(), f);
+            std::fclose(f);
+        }
+    }
 }

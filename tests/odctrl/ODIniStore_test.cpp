@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -299,6 +301,20 @@ TEST_F(CODIniStoreFile, PlainFileAskedEncipheredGetsTheSignature)
     EXPECT_FALSE(store.IsRewritePending());
 }
 
+// A save puts each key where it first came, with the name it first had and its last value, and
+// a section's keys together however often its header came.
+TEST_F(CODIniStoreFile, ASaveKeepsEachKeyWhereItFirstCameWithItsLastValue)
+{
+    ASSERT_TRUE(TempFolder::WriteText(m_tmp / "skin.ini", "[S]\r\na=1\r\n[T]\r\nx=1\r\n[s]\r\nb=2\r\nA=3\r\nz=9\r\n"));
+    {
+        CODIniStore store;
+        ASSERT_EQ(store.LoadFile("skin.ini", 1, "ABCDEFGH", 0), 1);
+        EXPECT_EQ(Get(store, "s", "a"), "3");
+    }
+    EXPECT_EQ(Decipher(TempFolder::ReadText(m_tmp / "skin.ini"), "ABCDEFGH"),
+        "\r\n[S]\r\na=3\r\nb=2\r\nz=9\r\n\r\n[T]\r\nx=1\r\n");
+}
+
 TEST_F(CODIniStoreFile, BufferLoadIsNeverWrittenBack)
 {
     const std::string text = Encipher("[S]\nk=v\n", ODGetDefaultIdentity());
@@ -369,4 +385,48 @@ TEST(CODIniStoreConcurrency, LookupsDuringReloads)
         Load(store, i % 2 ? "[S]\nk=v\n[T]\nx=y" : "[T]\nx=y\n[S]\nk=w");
     readers.clear();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Many sections and keys, names in changing case, repeated keys and reopened sections: every
+// look-up answers as a map of the names without case does, missing names included.
+TEST(CODIniStore, ManyKeysAndSectionsAnswerAsAMapOfTheNamesDoes)
+{
+    uint32_t r = 2463534242u;
+    auto next = [&r](uint32_t n) {
+        r ^= r << 13;
+        r ^= r >> 17;
+        r ^= r << 5;
+        return r % n;
+    };
+    auto mixCase = [&next](std::string s) {
+        for (char& c : s)
+            if (next(2))
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::map<std::pair<std::string, std::string>, std::string> model;
+    std::string text;
+    for (int line = 0; line < 6000; ++line) {
+        const std::string section = "sec" + std::to_string(next(300));
+        text += "[" + mixCase(section) + "]\r\n";
+        for (uint32_t k = next(6); k > 0; --k) {
+            const std::string key = "key" + std::to_string(next(40));
+            const std::string value = std::to_string(line) + "-" + std::to_string(k);
+            text += mixCase(key) + " = " + value + "\r\n";
+            model[{ section, key }] = value;
+        }
+    }
+    CODIniStore store;
+    ASSERT_EQ(Load(store, text), 1);
+    int checked = 0;
+    for (int s = 0; s < 302; ++s)
+        for (int k = 0; k < 42; ++k) {
+            const std::string section = "sec" + std::to_string(s), key = "key" + std::to_string(k);
+            const auto it = model.find({ section, key });
+            ASSERT_EQ(Get(store, mixCase(section).c_str(), mixCase(key).c_str()),
+                it == model.end() ? "<missing>" : it->second)
+                << section << " " << key;
+            checked += it != model.end();
+        }
+    EXPECT_GT(checked, 5000);
 }
