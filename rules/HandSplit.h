@@ -1,5 +1,12 @@
-// Whether natural tile counts (no wild tiles) split into melds, or into melds and one pair: the
-// tests the judge makes on counts before it sorts or searches anything.
+// Whether tile counts split into melds, or into melds and one pair, and how many wild tiles they
+// lack for that: the tests the judge makes on counts before it sorts or searches anything.
+//
+// A suit of nine counts (at most four each) is read as two halves, ranks 0 to 4 and ranks 5 to 8,
+// each a base-5 number that indexes a table. Melds that cross from one half into the other are
+// chows started at ranks 3 and 4; three equal chows are three pungs, so at most two of each kind
+// matter: nine boundary states. Each half's entry holds, per boundary state, whether the half
+// splits (with or without the pair) and the fewest wild tiles it then lacks, so a suit's answer is
+// a few look-ups and no search.
 #pragma once
 
 #include "rules/MahJongRecords.h"
@@ -7,15 +14,23 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace handsplit {
 
 enum {
     SUIT_KINDS = 9,
     HONOUR_FIRST = 27, // winds 27 to 30, dragons 31 to 33
+    LOW_RANKS = 5, // ranks 0 to 4 are the low half, 5 to 8 the high half
+    LOW_KEYS = 3125, // 5^5
+    HIGH_KEYS = 625, // 5^4
+    STATES = 9, // chows started at rank 4, times 3, plus chows started at rank 3
+    NEED_LANES = 16,
+    NEED_NONE = 0x7F, // a lane that is no boundary state
 };
 
-// The counts of one suit split into chows and pungs. Three equal chows are three pungs, so at the
-// lowest rank left exactly count % 3 chows start and the rest are pungs.
 // Kind index of type << 4 | rank for the kinds of the 34-entry tables, -1 for any other value.
 inline int KindOfKey(unsigned key)
 {
@@ -37,99 +52,144 @@ inline int Mod3(int v)
     return static_cast<unsigned>(v) < 32 ? kMod3[v] : v % 3;
 }
 
-inline bool SuitMelds(const int* c)
+// One half of a suit. Bit s of melds: the half splits into melds when the boundary state is s;
+// of pair: the same with the pair among its tiles.
+struct HalfSplit {
+    uint16_t melds;
+    uint16_t pair;
+    uint8_t tiles;
+    uint8_t pairable; // bit r: the half's rank r (from its lowest) is held twice or more
+    uint8_t held; // bit r: held at all
+    uint8_t full; // bit r: held four times
+};
+
+// The fewest wild tiles a half lacks per boundary state (lanes past the states hold NEED_NONE):
+// need[0] without the pair, need[1] with it in this half.
+struct alignas(16) HalfNeed {
+    uint8_t need[2][NEED_LANES];
+};
+
+// The winds or the dragons, their counts (at most four each) as a base-5 number: honour kinds
+// stand alone, so only the counts modulo three matter.
+struct HonourSplit {
+    uint8_t tiles;
+    uint8_t ones; // kinds held 3n + 1 times
+    uint8_t twos; // kinds held 3n + 2 times
+    uint8_t twoAt; // the last of these, as a rank
+};
+
+enum {
+    WIND_KEYS = 625,
+    DRAGON_KEYS = 125,
+};
+
+struct SuitTables {
+    HalfSplit low[LOW_KEYS];
+    HalfSplit high[HIGH_KEYS];
+    HonourSplit winds[WIND_KEYS];
+    HonourSplit dragons[DRAGON_KEYS];
+    HalfNeed lowNeed[LOW_KEYS];
+    HalfNeed highNeed[HIGH_KEYS];
+};
+
+// Built on first use.
+const SuitTables& Tables();
+
+// 5^rank within the rank's half.
+inline int RankWeight(int rank)
 {
-    int here = c[0];
-    int next = c[1];
-    for (int r = 0; r < SUIT_KINDS; r++) {
-        int after = r + 2 < SUIT_KINDS ? c[r + 2] : 0;
-        if (here < 0)
-            return false;
-        int chows = Mod3(here);
-        if (chows && r > 6)
-            return false;
-        here = next - chows;
-        next = after - chows;
+    static const int kWeights[SUIT_KINDS] = { 1, 5, 25, 125, 625, 1, 5, 25, 125 };
+    return kWeights[rank];
+}
+
+// A suit's two keys, or false when a count is above four (the tables do not reach it).
+struct SuitKey {
+    int low;
+    int high;
+};
+inline bool KeyOfSuit(const int* c, SuitKey* pKey)
+{
+    if (static_cast<unsigned>(c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6] | c[7] | c[8]) > 4) {
+        for (int r = 0; r < SUIT_KINDS; r++) {
+            if (static_cast<unsigned>(c[r]) > 4)
+                return false;
+        }
     }
+    pKey->low = c[0] + 5 * (c[1] + 5 * (c[2] + 5 * (c[3] + 5 * c[4])));
+    pKey->high = c[5] + 5 * (c[6] + 5 * (c[7] + 5 * c[8]));
     return true;
 }
 
-// The same with one pair. Chows and pungs add up to rank sums divisible by three, so the pair's
-// rank is congruent to twice the suit's rank sum, modulo three.
-inline bool SuitPairMelds(const int* c)
+inline bool SuitMelds(const SuitTables& t, SuitKey k) { return (t.low[k.low].melds & t.high[k.high].melds) != 0; }
+inline bool SuitPairMelds(const SuitTables& t, SuitKey k)
 {
-    int total = 0;
-    int ranks = 0;
-    for (int r = 0; r < SUIT_KINDS; r++) {
-        total += c[r];
-        ranks += r * c[r];
-    }
-    if (Mod3(total) != 2)
-        return false;
-    int d[SUIT_KINDS];
-    memcpy(d, c, sizeof(d));
-    for (int r = ranks * 2 % 3; r < SUIT_KINDS; r += 3) {
-        if (d[r] < 2)
-            continue;
-        d[r] -= 2;
-        bool ok = SuitMelds(d);
-        d[r] += 2;
-        if (ok)
-            return true;
-    }
-    return false;
+    const HalfSplit& lo = t.low[k.low];
+    const HalfSplit& hi = t.high[k.high];
+    return ((lo.pair & hi.melds) | (lo.melds & hi.pair)) != 0;
+}
+inline int SuitTiles(const SuitTables& t, SuitKey k) { return t.low[k.low].tiles + t.high[k.high].tiles; }
+// Bit per rank of the suit.
+inline unsigned SuitHeld(const SuitTables& t, SuitKey k) { return t.low[k.low].held | t.high[k.high].held << LOW_RANKS; }
+inline unsigned SuitFull(const SuitTables& t, SuitKey k) { return t.low[k.low].full | t.high[k.high].full << LOW_RANKS; }
+inline unsigned SuitPairable(const SuitTables& t, SuitKey k)
+{
+    return t.low[k.low].pairable | t.high[k.high].pairable << LOW_RANKS;
+}
+// The ranks within two of a held rank: the only ones a tile can join without wild tiles.
+inline unsigned SuitNear(const SuitTables& t, SuitKey k)
+{
+    const unsigned held = SuitHeld(t, k);
+    return (held | held << 1 | held << 2 | held >> 1 | held >> 2) & 0x1FF;
 }
 
-// Counts per kind index (KIND_COUNT of them) and the tiles per type (three suits, winds, dragons):
-// the kinds (bit k) whose pair leaves melds, 0 when the tiles split into no pair and melds. The
-// cheap tests on the totals come first, since most hands that do not split fail them.
-inline uint64_t PairKindsOfSplits(const int* counts, const int* typeTiles)
+// The same key with one more tile at a rank (whose count must be below four) or one less.
+inline SuitKey WithRank(SuitKey k, int rank, int delta)
 {
-    int pairSuit = -1;
-    for (int g = 0; g < 3; g++) {
-        int m = Mod3(typeTiles[g]);
-        if (m == 1 || (m == 2 && pairSuit >= 0))
-            return 0;
-        if (m == 2)
-            pairSuit = g;
+    if (rank < LOW_RANKS)
+        k.low += delta * RankWeight(rank);
+    else
+        k.high += delta * RankWeight(rank);
+    return k;
+}
+
+// Fewest wild tiles that turn a suit into melds, and into melds and a pair.
+struct Need {
+    int melds;
+    int pair;
+};
+
+inline Need SuitNeed(const SuitTables& t, SuitKey k)
+{
+    const HalfNeed& lo = t.lowNeed[k.low];
+    const HalfNeed& hi = t.highNeed[k.high];
+#if defined(__SSE2__)
+    const __m128i l0 = _mm_load_si128(reinterpret_cast<const __m128i*>(lo.need[0]));
+    const __m128i l1 = _mm_load_si128(reinterpret_cast<const __m128i*>(lo.need[1]));
+    const __m128i h0 = _mm_load_si128(reinterpret_cast<const __m128i*>(hi.need[0]));
+    const __m128i h1 = _mm_load_si128(reinterpret_cast<const __m128i*>(hi.need[1]));
+    __m128i m = _mm_adds_epu8(l0, h0);
+    __m128i p = _mm_min_epu8(_mm_adds_epu8(l1, h0), _mm_adds_epu8(l0, h1));
+    // Nine lanes into eight, then both minima at once, each within its own 64 bits.
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
+    p = _mm_min_epu8(p, _mm_srli_si128(p, 8));
+    __m128i v = _mm_unpacklo_epi64(m, p);
+    v = _mm_min_epu8(v, _mm_srli_epi64(v, 32));
+    v = _mm_min_epu8(v, _mm_srli_epi64(v, 16));
+    v = _mm_min_epu8(v, _mm_srli_epi64(v, 8));
+    return Need { _mm_cvtsi128_si32(v) & 0xFF, _mm_extract_epi16(v, 4) & 0xFF };
+#else
+    int melds = 255;
+    int pair = 255;
+    for (int s = 0; s < STATES; s++) {
+        const int m = lo.need[0][s] + hi.need[0][s];
+        const int p = lo.need[1][s] + hi.need[0][s];
+        const int q = lo.need[0][s] + hi.need[1][s];
+        melds = m < melds ? m : melds;
+        pair = p < pair ? p : pair;
+        pair = q < pair ? q : pair;
     }
-    // Honour kinds stand alone: pungs, and the pair unless a suit holds it.
-    int honourPair = -1;
-    if (typeTiles[3] + typeTiles[4]) {
-        for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-            int m = Mod3(counts[k]);
-            if (m == 1 || (m == 2 && (honourPair >= 0 || pairSuit >= 0)))
-                return 0;
-            if (m == 2)
-                honourPair = k;
-        }
-    }
-    if (pairSuit < 0 && honourPair < 0)
-        return 0;
-    for (int g = 0; g < 3; g++) {
-        if (g != pairSuit && typeTiles[g] != 0 && !SuitMelds(counts + g * SUIT_KINDS))
-            return 0;
-    }
-    if (honourPair >= 0)
-        return uint64_t(1) << honourPair;
-    // Chows and pungs add up to rank sums divisible by three, so the pair's rank is congruent to
-    // twice the suit's rank sum, modulo three.
-    const int* suit = counts + pairSuit * SUIT_KINDS;
-    int ranks = 0;
-    for (int r = 0; r < SUIT_KINDS; r++)
-        ranks += r * suit[r];
-    int d[SUIT_KINDS];
-    memcpy(d, suit, sizeof(d));
-    uint64_t kinds = 0;
-    for (int r = Mod3(ranks * 2); r < SUIT_KINDS; r += 3) {
-        if (d[r] < 2)
-            continue;
-        d[r] -= 2;
-        if (SuitMelds(d))
-            kinds |= uint64_t(1) << (pairSuit * SUIT_KINDS + r);
-        d[r] += 2;
-    }
-    return kinds;
+    return Need { melds, pair };
+#endif
 }
 
 } // namespace handsplit

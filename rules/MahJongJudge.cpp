@@ -3,6 +3,7 @@
 #include "rules/HandSplit.h"
 #include "rules/MahJongTile.h"
 #include "rules/MeldDecomposer.h"
+#include "rules/PlainSplit.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -238,13 +239,16 @@ inline uint32_t PositionsOfKind(const uint8_t* kinds, int k)
 #endif
 }
 
-// The swaps of the selection sort over tiles whose kinds (kind + 1 at each position, 0 past n)
-// and kinds present are known. Kinds are taken from the highest, and a kind's tiles from the
-// nearest: the positions of a kind are one compare over the kinds of all positions. Tiles of
-// other kinds move only into the taken tiles' places, so a kind's positions stay as found until
-// its last tile is taken.
-void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t present)
+// The selection sort's swaps over tiles whose kinds (kind + 1 at each position, 0 past n) and
+// kinds present are known, as positions: order[i] is where the tile that ends at i stood. Kinds
+// are taken from the highest, and a kind's tiles from the nearest: the positions of a kind are one
+// compare over the kinds of all positions. Tiles of other kinds move only into the taken tiles'
+// places, so a kind's positions stay as found until its last tile is taken, and only the moved
+// tile's kind and origin need following; the tiles themselves are moved once, at the end.
+void SortOrder(uint8_t* kinds, int n, uint64_t present, uint8_t* order)
 {
+    static const uint8_t kIdentity[kSortLanes] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    memcpy(order, kIdentity, kSortLanes);
     int i = n - 1;
     while (present) {
         const int k = 63 - __builtin_clzll(present);
@@ -255,12 +259,42 @@ void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t present)
             left &= ~(uint32_t(1) << from);
             if (from != i) {
                 kinds[from] = kinds[i];
-                kinds[i] = static_cast<uint8_t>(k + 1);
-                std::swap(pTiles[i], pTiles[from]);
+                const uint8_t moved = order[i];
+                order[i] = order[from];
+                order[from] = moved;
             }
             i--;
         } while (left);
     }
+}
+
+// The position that holds value (which order holds once).
+int PositionOf(const uint8_t* order, int value)
+{
+#if defined(__SSE2__)
+    return __builtin_ctz(PositionsOfKind(order, value));
+#else
+    int i = 0;
+    while (order[i] != value)
+        i++;
+    return i;
+#endif
+}
+
+void ApplyOrder(const TileInfo* pFrom, const uint8_t* order, int n, TileInfo* pTo)
+{
+    for (int i = 0; i < n; i++)
+        pTo[i] = pFrom[order[i]];
+}
+
+// SortOrder in place.
+void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t present)
+{
+    alignas(16) uint8_t order[kSortLanes];
+    SortOrder(kinds, n, present, order);
+    TileInfo from[kSortLanes];
+    memcpy(from, pTiles, sizeof(TileInfo) * n);
+    ApplyOrder(from, order, n, pTiles);
 }
 
 } // namespace
@@ -709,28 +743,248 @@ int CMahJongJudge::HasOpenMeld(const HandInfo* pHand)
     return 0;
 }
 
+namespace {
+
+// Stores of 16 bytes: a memset of this size becomes a string instruction that costs more.
+void ZeroResult(EvalResult* pResult)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(EvalResult) % 8 == 0);
+    char* p = reinterpret_cast<char*>(pResult);
+    const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 80
+    for (size_t i = 0; i + 16 <= sizeof(EvalResult); i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), zero);
+    if (sizeof(EvalResult) % 16)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + sizeof(EvalResult) - 8), zero);
+#else
+    memset(pResult, 0, sizeof(*pResult));
+#endif
+}
+
+// Where Evaluate counts a tile of key type << 4 | rank: slot << 12 | the weight of its rank.
+// Slots 0 to 5 are the low and high halves of the three suits, 6 the winds, 7 the dragons, each
+// a base-5 number with a digit per rank; slot 8 counts the tiles of no kind.
+enum { COUNT_SLOTS = 9, SLOT_NO_KIND = 8 };
+struct CountSlots {
+    uint16_t v[80];
+};
+constexpr CountSlots MakeCountSlots()
+{
+    CountSlots slots {};
+    for (int key = 0; key < 80; key++) {
+        const int type = key >> 4;
+        const int rank = key & 15;
+        int slot = SLOT_NO_KIND;
+        int digit = 0;
+        if (type < 3 && rank < 9) {
+            slot = type * 2 + (rank >= handsplit::LOW_RANKS);
+            digit = rank % handsplit::LOW_RANKS;
+        } else if ((type == 3 && rank < 4) || (type == 4 && rank < 3)) {
+            slot = 3 + type;
+            digit = rank;
+        }
+        int weight = 1;
+        for (int d = 0; d < digit; d++)
+            weight *= 5;
+        slots.v[key] = static_cast<uint16_t>(slot << 12 | weight);
+    }
+    return slots;
+}
+constexpr CountSlots kCountSlots = MakeCountSlots();
+
+// The split test on Evaluate's slots: 1 when the tiles split into a pair and melds, with the kinds
+// (bit per kind index) whose pair leaves melds; 0 when they do not; -1 when a count is past the
+// tables' reach (a fifth tile of a kind) and only a search can tell.
+int PairKindsOfSlots(const int* slots, int n, uint64_t* pPairKinds)
+{
+    using namespace handsplit;
+    if (static_cast<unsigned>(slots[0]) >= LOW_KEYS || static_cast<unsigned>(slots[1]) >= HIGH_KEYS
+        || static_cast<unsigned>(slots[2]) >= LOW_KEYS || static_cast<unsigned>(slots[3]) >= HIGH_KEYS
+        || static_cast<unsigned>(slots[4]) >= LOW_KEYS || static_cast<unsigned>(slots[5]) >= HIGH_KEYS
+        || static_cast<unsigned>(slots[6]) >= WIND_KEYS || static_cast<unsigned>(slots[7]) >= DRAGON_KEYS)
+        return -1;
+    const SuitTables& t = Tables();
+    const HonourSplit& winds = t.winds[slots[6]];
+    const HonourSplit& dragons = t.dragons[slots[7]];
+    int tiles[3];
+    int pairSuit = -1;
+    int sum = winds.tiles + dragons.tiles;
+    for (int g = 0; g < 3; g++) {
+        tiles[g] = t.low[slots[2 * g]].tiles + t.high[slots[2 * g + 1]].tiles;
+        sum += tiles[g];
+    }
+    // A carry from a fifth tile of a kind leaves fewer tiles in the digits.
+    if (sum != n)
+        return -1;
+    for (int g = 0; g < 3; g++) {
+        const int m = Mod3(tiles[g]);
+        if (m == 1 || (m == 2 && pairSuit >= 0))
+            return 0;
+        if (m == 2)
+            pairSuit = g;
+    }
+    const int twos = winds.twos + dragons.twos;
+    if (winds.ones + dragons.ones != 0 || twos > 1 || (twos == 1) == (pairSuit >= 0))
+        return 0;
+    for (int g = 0; g < 3; g++) {
+        if (g != pairSuit && tiles[g] != 0 && !SuitMelds(t, SuitKey { slots[2 * g], slots[2 * g + 1] }))
+            return 0;
+    }
+    if (twos == 1) {
+        *pPairKinds = uint64_t(1) << (winds.twos ? HONOUR_FIRST + winds.twoAt : 31 + dragons.twoAt);
+        return 1;
+    }
+    const SuitKey key { slots[2 * pairSuit], slots[2 * pairSuit + 1] };
+    uint64_t kinds = 0;
+    for (unsigned left = SuitPairable(t, key); left; left &= left - 1) {
+        const int r = __builtin_ctz(left);
+        if (SuitMelds(t, WithRank(key, r, -2)))
+            kinds |= uint64_t(1) << (pairSuit * SUIT_KINDS + r);
+    }
+    *pPairKinds = kinds;
+    return kinds ? 1 : 0;
+}
+
+} // namespace
+
 void CMahJongJudge::PrepareResult(const HandInfo* pHand, EvalResult* pResult)
 {
-    memset(pResult, 0, sizeof(*pResult));
+    ZeroResult(pResult);
     for (int i = 0; i < pHand->meldCount; i++)
         pResult->groups[i] = pHand->melds[i];
     pResult->meldCount = pHand->meldCount;
+}
+
+void CMahJongJudge::CountExposed(const HandInfo* pHand, MeldCountBlock* pMelds, TileCountBlock* pTiles) const
+{
+    ZeroBlock(pMelds);
+    ZeroBlock(pTiles);
+    for (int i = 0; i < pHand->meldCount && i < m_nGroupCount; i++)
+        CountOneGroup(pHand->melds[i], pMelds, pTiles);
+}
+
+void CMahJongJudge::AddConcealed(const int* pCounts, uint64_t present, TileCountBlock* pTiles) const
+{
+    for (uint64_t left = present; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        pTiles->kindTiles[k] += pCounts[k];
+        pTiles->typeTiles[KindIndexType(k)] += pCounts[k];
+    }
+    pTiles->typeCount = 0;
+    for (int type = 0; type < 5; type++)
+        pTiles->typeCount += pTiles->typeTiles[type] != 0;
+    pTiles->noChow = m_HandCounts.noChow;
+}
+
+void CMahJongJudge::WritePlainSplit(const PlainHand& h, int nPair, const SplitStep* pSteps, int nDepth,
+    const MeldCountBlock& exposed, EvalResult* pW)
+{
+    uint8_t used[KIND_COUNT + 2] = {};
+    const int pairAt = pW->meldCount + nDepth;
+    MeldInfo* groups = pW->groups;
+    int winGroup = -1;
+    int winPos = -1;
+    MeldInfo& pair = groups[pairAt];
+    pair.tiles[0] = h.Tile(nPair, 0);
+    pair.tiles[1] = h.Tile(nPair, 1);
+    pair.tiles[2] = pair.tiles[3] = TileInfo {};
+    pair.type = MELD_PAIR;
+    used[nPair] = 2;
+    if (nPair == h.winKind && h.winIndex < 2) {
+        winGroup = pairAt;
+        winPos = h.winIndex;
+    }
+    m_FanMelds = exposed;
+    for (int d = 0; d < nDepth; d++) {
+        const int at = pairAt - 1 - d;
+        MeldInfo& m = groups[at];
+        const int k = pSteps[d].kind;
+        const bool pung = pSteps[d].pung;
+        for (int t = 0; t < 3; t++) {
+            const int kind = pung ? k : k + t;
+            const int j = used[kind]++;
+            m.tiles[t] = h.Tile(kind, j);
+            if (kind == h.winKind && j == h.winIndex) {
+                winGroup = at;
+                winPos = t;
+            }
+        }
+        m.tiles[3] = TileInfo {};
+        const int type = KindIndexType(k);
+        const int rank = KindIndexRank(k);
+        if (pung) {
+            m.type = MELD_PUNG;
+            m_FanMelds.pungCount++;
+            m_FanMelds.pungKinds[type][rank]++;
+        } else {
+            m.type = MELD_CHOW;
+            m_FanMelds.chowCount++;
+            m_FanMelds.chowStarts[type][rank]++;
+        }
+    }
+    m_pWinGroups = h.winIndex >= 0 ? groups : nullptr;
+    m_nWinCode = WinTileCode();
+    m_nWinGroup = winGroup;
+    m_nWinPos = winPos;
+}
+
+int CMahJongJudge::FindBestPlain(const PlainHand& h, int n, uint64_t pairKinds, const MeldCountBlock& exposed,
+    EvalResult* pW, int* pBestTotal, int* pBestNoWild)
+{
+    int code = 2;
+    bool bHave = false;
+    EvalResult scratch;
+    handsplit::ForEachSplit(h.counts, n, pairKinds, [&](int p, const SplitStep* steps, int depth) {
+        // With no wild tile every split holds the same tiles: the acceptance rule asks only for a pung.
+        bool pung = false;
+        for (int d = 0; d < depth; d++)
+            pung |= steps[d].pung;
+        if ((h.seen | (pung ? ACCEPT_PUNG_OR_DRAGON : 0)) != ACCEPT_ALL)
+            return;
+        code = 0;
+        EvalResult* w = pW;
+        if (bHave) {
+            // The best so far stays where it is until this split scores above it.
+            scratch = *pW;
+            w = &scratch;
+        }
+        WritePlainSplit(h, p, steps, depth, exposed, w);
+        w->groupCount = m_nGroupCount;
+        CountFansOnBlocks(w);
+        m_pWinGroups = nullptr;
+        if (pBestTotal) {
+            if (w->fanTotal > *pBestTotal) {
+                *pBestTotal = w->fanTotal;
+                *pBestNoWild = w->fanCount[FAN_NO_WILD];
+            }
+        } else if (w != pW) {
+            if (w->fanTotal > pW->fanTotal)
+                *pW = *w;
+        } else if (w->fanTotal > 0) {
+            bHave = true;
+        } else {
+            // Not above the record as prepared: the record goes back to that.
+            w->fanTotal = 0;
+            memset(w->fanCount, 0, sizeof(w->fanCount));
+            w->groupCount = 0;
+            memset(&w->groups[w->meldCount], 0, sizeof(MeldInfo) * (HAND_MAX_MELDS - w->meldCount));
+        }
+    });
+    return code;
 }
 
 int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
 {
     if (!pResult || CheckHandCounts(pHand) != 0)
         return 2;
-    // The tile test of CheckHandSize, counting the tiles on the way: by kind and type for the
-    // count test and the hand counts, the kind at each position for the sort.
+    // The tile test of CheckHandSize, counting the tiles on the way into the split test's slots.
     const bool bWildCode = m_nWildCode != 0 && m_nWildCode != WILD_NONE;
     const int wildKind = m_nWildCode & TILE_KIND_MASK;
-    int counts[KIND_COUNT] = {};
-    int typeTiles[5] = {};
-    alignas(16) uint8_t kinds[kSortLanes] = {};
-    uint64_t present = 0;
+    int slots[COUNT_SLOTS] = {};
     int wild = 0;
     bool bWildKind = false; // a tile of the wild kind by its type and rank
+    bool bBad = false;
     const int n = pHand->tileCount;
     for (int i = 0; i < n; i++) {
         const TileInfo& t = pHand->tiles[i];
@@ -741,54 +995,103 @@ int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
                 continue;
             }
         }
-        const int k = static_cast<unsigned>(t.rank) < 16
-            ? handsplit::KindOfKey(static_cast<unsigned>(t.type) << 4 | t.rank)
-            : -1;
-        if (t.code == 0 || k < 0)
-            return 2;
-        counts[k]++;
-        typeTiles[t.type]++;
-        kinds[i] = static_cast<uint8_t>(k + 1);
-        present |= uint64_t(1) << k;
+        if (static_cast<unsigned>(t.type) > TILE_TYPE_DRAGON || static_cast<unsigned>(t.rank) > 15) {
+            bBad = true;
+            continue;
+        }
+        const unsigned s = kCountSlots.v[t.type << 4 | t.rank];
+        slots[s >> 12] += s & 0xFFF;
+        bBad |= t.code == 0;
     }
-    PrepareResult(pHand, pResult);
-    if (!HasOpenMeld(pHand))
+    if (bBad || slots[SLOT_NO_KIND] != 0)
         return 2;
     // Without wild tiles the counts alone tell whether any split into a pair and melds exists;
     // most hands that do not win end here, with the record as the search would leave it.
     uint64_t pairKinds = ~uint64_t(0);
-    if (wild == 0 && !(pairKinds = handsplit::PairKindsOfSplits(counts, typeTiles)))
+    if (!HasOpenMeld(pHand) || (wild == 0 && PairKindsOfSlots(slots, n, &pairKinds) == 0)) {
+        PrepareResult(pHand, pResult);
         return 2;
-
-    m_pHand = pHand;
-    TileInfo tiles[HAND_MAX_TILES];
-    memcpy(tiles, pHand->tiles, sizeof(TileInfo) * n);
-    // The judge's own sort and count, when no derived class replaces them, start from what was
-    // counted above.
-    const bool bOwn = typeid(*this) == typeid(CMahJongJudge) && wild == 0 && !bWildKind && n <= kSortLanes;
-    if (bOwn)
-        SortKindsFrom(tiles, n, kinds, present);
-    else
-        SortTiles(tiles, n);
-    memset(&m_HandCounts, 0, sizeof(m_HandCounts));
-    if (bOwn) {
-        m_HandCounts.noChow = 1;
-        m_HandCounts.handKindCount = __builtin_popcountll(present);
-        memcpy(m_HandCounts.handKindTiles, counts, sizeof(counts));
-        for (int type = 0; type < 5; type++) {
-            m_HandCounts.handTypeTiles[type] = typeTiles[type];
-            m_HandCounts.handTypeCount += typeTiles[type] != 0;
-        }
-        AddWholeHandCounts(n, &m_HandCounts);
-    } else {
-        CountTiles(tiles, n, &m_HandCounts);
     }
-
-    // The prepared record is the base and receives the best reading: it changes only when a
-    // reading scores above its total of 0, so a hand that does not win leaves it as prepared.
-    wild = m_HandCounts.wildCount;
-    int code = FindBestFrom(tiles, n - wild, wild, pHand->meldCount, *pResult, pResult, pairKinds);
+    PrepareResult(pHand, pResult);
+    m_pHand = pHand;
+    int code;
+    // The judge's own search, when no derived class replaces its sort, count or fans.
+    if (wild == 0 && !bWildKind && n <= kSortLanes && m_nGroupCount == 5 && m_nHandSize == 14
+        && typeid(*this) == typeid(CMahJongJudge))
+        code = EvaluatePlain(pHand, pairKinds, pResult);
+    else {
+        TileInfo tiles[HAND_MAX_TILES];
+        memcpy(tiles, pHand->tiles, sizeof(TileInfo) * n);
+        SortTiles(tiles, n);
+        memset(&m_HandCounts, 0, sizeof(m_HandCounts));
+        CountTiles(tiles, n, &m_HandCounts);
+        // The prepared record is the base and receives the best reading: it changes only when a
+        // reading scores above its total of 0, so a hand that does not win leaves it as prepared.
+        wild = m_HandCounts.wildCount;
+        code = FindBestFrom(tiles, n - wild, wild, pHand->meldCount, *pResult, pResult, pairKinds);
+    }
     // The caller's hand is not ours to keep.
     m_pHand = nullptr;
     return code;
+}
+
+int CMahJongJudge::EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, EvalResult* pResult)
+{
+    const int n = pHand->tileCount;
+    PlainHand h;
+    memset(h.counts, 0, sizeof(h.counts));
+    int typeTiles[5] = {};
+    alignas(16) uint8_t kinds[kSortLanes] = {};
+    uint64_t present = 0;
+    for (int i = 0; i < n; i++) {
+        const TileInfo& t = pHand->tiles[i];
+        const int k = handsplit::KindOfKey(t.type << 4 | t.rank);
+        h.counts[k]++;
+        typeTiles[t.type]++;
+        kinds[i] = static_cast<uint8_t>(k + 1);
+        present |= uint64_t(1) << k;
+    }
+    h.winKind = kinds[0] - 1;
+    alignas(16) uint8_t order[kSortLanes];
+    SortOrder(kinds, n, present, order);
+    TileInfo sorted[kSortLanes];
+    ApplyOrder(pHand->tiles, order, n, sorted);
+    int at = 0;
+    for (uint64_t left = present; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        h.start[k] = at;
+        at += h.counts[k];
+    }
+    h.pRest = sorted;
+    h.cand = -1;
+    h.pCand = nullptr;
+    // The winning tile: where the sort put it, unless its code is found elsewhere too.
+    const TileInfo& win = pHand->tiles[0];
+    h.winIndex = PositionOf(order, 0) - h.start[h.winKind];
+    bool bTwice = false;
+    for (int i = 1; i < n; i++)
+        bTwice |= pHand->tiles[i].code == win.code;
+    for (int g = 0; g < pHand->meldCount; g++) {
+        const MeldInfo& m = pHand->melds[g];
+        for (int p = 0; p < (m.type == MELD_PAIR ? 2 : 3); p++)
+            bTwice |= m.tiles[p].code == win.code;
+    }
+    if (bTwice)
+        h.winIndex = -1;
+
+    memset(&m_HandCounts, 0, sizeof(m_HandCounts));
+    m_HandCounts.noChow = 1;
+    m_HandCounts.handKindCount = __builtin_popcountll(present);
+    memcpy(m_HandCounts.handKindTiles, h.counts, sizeof(h.counts));
+    for (int type = 0; type < 5; type++) {
+        m_HandCounts.handTypeTiles[type] = typeTiles[type];
+        m_HandCounts.handTypeCount += typeTiles[type] != 0;
+    }
+    AddWholeHandCounts(n, &m_HandCounts);
+
+    h.seen = SeenByAcceptanceRule(pHand->melds, pHand->meldCount) | handsplit::SeenOfKinds(present);
+    MeldCountBlock exposed;
+    CountExposed(pHand, &exposed, &m_FanTiles);
+    AddConcealed(h.counts, present, &m_FanTiles);
+    return FindBestPlain(h, n, pairKinds, exposed, pResult, nullptr, nullptr);
 }

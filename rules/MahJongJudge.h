@@ -12,6 +12,8 @@
 #include <vector>
 
 class CMeldDecomposer;
+struct PlainHand;
+struct SplitStep;
 
 // Counts of a hand or of a decomposition, read by the fan counting and the evaluators.
 struct TileCountBlock {
@@ -50,6 +52,7 @@ enum {
     FAN_LIST_MODES = 9,
     FAN_LIST_COLOURS = 6,
     FAN_NO_FAN = 42, // scored when nothing else counts
+    FAN_NO_WILD = 92, // its points do not count towards a hand's minimum
     WILD_NONE = 0xFFFF,
 };
 
@@ -296,6 +299,26 @@ private:
     int FindBestFrom(const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base,
         EvalResult* pBest, uint64_t pairKinds = ~uint64_t(0));
     static int HasOpenMeld(const HandInfo* pHand);
+    // Evaluate's search for a hand without wild tiles, on its counts: the splits in the
+    // decomposer's order, their fans counted from the hand's tile counts and the exposed melds'.
+    int EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, EvalResult* pResult);
+    // The best accepted split of h, made in pW (prepared, m_FanTiles filled). Without pBestTotal
+    // pW is Evaluate's record and ends with the best split, as FindBestFrom leaves it; with it pW
+    // is scratch and the best total (above *pBestTotal) and its count of fan 92 go out.
+    int FindBestPlain(const PlainHand& h, int n, uint64_t pairKinds, const MeldCountBlock& exposed, EvalResult* pW,
+        int* pBestTotal, int* pBestNoWild);
+    // A split's groups into pW, its melds into m_FanMelds, and where the winning tile went.
+    void WritePlainSplit(const PlainHand& h, int nPair, const SplitStep* pSteps, int nDepth,
+        const MeldCountBlock& exposed, EvalResult* pW);
+    // The wins of one discard of a hand without wild tiles (counts without the discard), on counts.
+    void AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts, uint64_t present,
+        uint64_t waits, const MeldCountBlock& exposedMelds, const TileCountBlock& exposedTiles,
+        uint64_t exposedKindCodes, int nSeenMelds, EvalResult* pBase, ReadyInfo* pInfo, bool* pAnyBelow);
+    // The exposed melds' share of the counting blocks (both zeroed first).
+    void CountExposed(const HandInfo* pHand, MeldCountBlock* pMelds, TileCountBlock* pTiles) const;
+    // The concealed tiles' share (counts of the kinds present) added to a tile block, as counting
+    // the groups of any split of them would add it.
+    void AddConcealed(const int* pCounts, uint64_t present, TileCountBlock* pTiles) const;
     enum { SORTED_BY_SELECTION, SORTED_BY_KINDS, SORTED_PLAIN };
     // SortTiles' work. With counts (zeroed by the caller) the tiles are also counted by kind and
     // by type: SORTED_PLAIN when every tile is plain (IsPlainTile) and none of the wild kind, so

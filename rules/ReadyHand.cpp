@@ -2,14 +2,18 @@
 //
 // Evaluating all 34 kinds for every discard is the plain way and gives the answer; most of those
 // evaluations fail. A wait search over the tile counts first finds the kinds that can complete a
-// pair and melds at all (with wild tiles standing for any tile), and only those are evaluated, on
-// tiles sorted and counted once per discard. Equal discards give equal records, so each kind of
-// discard is analysed once.
+// pair and melds at all (with wild tiles standing for any tile), and only those are evaluated.
+// The wait search answers each suit from the count tables: without wild tiles whether it splits
+// with a tile added, with them how many wild tiles it lacks with a tile added at each rank, worked
+// out once per suit and kept while discards of other suits are tried. A hand without wild tiles is
+// then evaluated on its counts; one with them on tiles sorted and counted once per discard. Equal
+// discards give equal records, so each kind of discard is analysed once.
 #include "rules/MahJongJudge.h"
 
 #include "platform/LogFile.h"
 #include "rules/HandSplit.h"
 #include "rules/MahJongTile.h"
+#include "rules/PlainSplit.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,111 +22,37 @@
 
 namespace {
 
-using handsplit::SuitMelds;
-using handsplit::SuitPairMelds;
+using handsplit::Need;
+using handsplit::SuitKey;
+using handsplit::SuitTables;
 
 enum {
-    FAN_NO_WILD = 92, // its points do not count towards the minimum
     MAX_READY_RECORDS = HAND_MAX_TILES,
     SUIT_KINDS = handsplit::SUIT_KINDS,
     HONOUR_FIRST = handsplit::HONOUR_FIRST,
-    DRAGON_FIRST = 31,
+    HONOUR_KINDS = 7,
     GROUPS = 4, // the three suits, then the honours
     NEED_NONE = 1000, // more wild tiles than any hand holds
 };
 
+constexpr uint64_t kAllKinds = (uint64_t(1) << KIND_COUNT) - 1;
+
 int GroupOf(int k) { return k < HONOUR_FIRST ? k / SUIT_KINDS : 3; }
 
-// Fewest wild tiles that turn the counts of one suit into chows and pungs (melds), and into those
-// and a pair (pair). Ranks are taken from the lowest, the state being the chows started one and two
-// ranks below that still need this rank, with at most two equal chows (three are three pungs).
-struct Need {
-    int melds;
-    int pair;
-};
+uint64_t Bit(int k) { return uint64_t(1) << k; }
 
-Need SuitNeed(const int* c)
-{
-    int cost[3][3][2];
-    for (auto& a : cost)
-        for (auto& b : a)
-            b[0] = b[1] = NEED_NONE;
-    cost[0][0][0] = 0;
-    for (int r = 0; r < SUIT_KINDS; r++) {
-        int next[3][3][2];
-        for (auto& a : next)
-            for (auto& b : a)
-                b[0] = b[1] = NEED_NONE;
-        int maxChows = r <= 6 ? 2 : 0;
-        for (int one = 0; one < 3; one++) {
-            for (int two = 0; two < 3; two++) {
-                for (int paired = 0; paired < 2; paired++) {
-                    int spent = cost[one][two][paired];
-                    if (spent >= NEED_NONE)
-                        continue;
-                    for (int chows = 0; chows <= maxChows; chows++) {
-                        for (int pair = 0; pair <= 1 - paired; pair++) {
-                            // Places at this rank; tiles beyond them go into pungs, wild tiles fill the rest.
-                            int extra = c[r] - (one + two + chows + 2 * pair);
-                            int wild = extra > 0 ? (3 - extra % 3) % 3 : -extra;
-                            int& to = next[chows][one][paired | pair];
-                            to = std::min(to, spent + wild);
-                        }
-                    }
-                }
-            }
-        }
-        memcpy(cost, next, sizeof(cost));
-    }
-    return Need { cost[0][0][0], cost[0][0][1] };
-}
-
-// One honour kind: pungs only.
-int HonourMelds(int c) { return (3 - c % 3) % 3; }
-int HonourPair(int c)
-{
-    int best = 2 + HonourMelds(c);
-    if (c >= 1)
-        best = std::min(best, 1 + HonourMelds(c - 1));
-    if (c >= 2)
-        best = std::min(best, HonourMelds(c - 2));
-    return best;
-}
-
-Need HonoursNeed(const int* c)
-{
-    Need need { 0, 0 };
-    int pairExtra = NEED_NONE;
-    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        need.melds += HonourMelds(c[k]);
-        pairExtra = std::min(pairExtra, HonourPair(c[k]) - HonourMelds(c[k]));
-    }
-    need.pair = need.melds + pairExtra;
-    return need;
-}
-
-// No suit tile within two ranks of kind k: k can only be completed by wild tiles.
-bool IsIsolated(const int* c, int k)
-{
-    if (k >= HONOUR_FIRST)
-        return c[k] == 0;
-    int rank = k % SUIT_KINDS;
-    int first = k - rank;
-    for (int r = std::max(0, rank - 2); r <= std::min(8, rank + 2); r++) {
-        if (c[first + r])
-            return false;
-    }
-    return true;
-}
-
-// The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
-// pair and melds; a kind that does is never left out, and without wild tiles the answer is exact.
 // FindWaits without wild tiles, the tiles per suit given. The residues of the groups' totals
 // modulo three settle most hands at once: the group that takes the tile must end with melds or
-// with melds and the pair, and so must every other group; only then are the counts split.
-uint64_t FindPlainWaits(const int* c, const int* totals, int nSkipKind)
+// with melds and the pair, and so must every other group; only then are the suits looked up.
+uint64_t FindPlainWaits(const SuitTables& t, const int* c, const int* totals, int nSkipKind)
 {
     using handsplit::Mod3;
+    SuitKey keys[3];
+    for (int g = 0; g < 3; g++) {
+        // A fifth tile of a kind is past the tables: every kind is worth a search.
+        if (!handsplit::KeyOfSuit(c + g * SUIT_KINDS, &keys[g]))
+            return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds;
+    }
     int rs[3];
     int n1 = 0;
     int n2 = 0;
@@ -138,19 +68,8 @@ uint64_t FindPlainWaits(const int* c, const int* totals, int nSkipKind)
         h1 += m == 1;
         h2 += m == 2;
     }
-    // Whether group g splits into melds (or melds and the pair), asked once each.
-    signed char meldsOf[4] = { -1, -1, -1, -1 };
-    signed char pairOf[4] = { -1, -1, -1, -1 };
-    auto melds = [&](int g) {
-        if (meldsOf[g] < 0)
-            meldsOf[g] = g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0 && SuitMelds(c + g * SUIT_KINDS);
-        return meldsOf[g] != 0;
-    };
-    auto pair = [&](int g) {
-        if (pairOf[g] < 0)
-            pairOf[g] = g == 3 ? h1 == 0 && h2 == 1 : rs[g] == 2 && SuitPairMelds(c + g * SUIT_KINDS);
-        return pairOf[g] != 0;
-    };
+    auto melds = [&](int g) { return g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0 && SuitMelds(t, keys[g]); };
+    auto pair = [&](int g) { return g == 3 ? h1 == 0 && h2 == 1 : rs[g] == 2 && SuitPairMelds(t, keys[g]); };
     // Every group but g ends in melds, or all but one, which takes the pair.
     auto othersMelds = [&](int g) {
         for (int h = 0; h < GROUPS; h++)
@@ -190,17 +109,21 @@ uint64_t FindPlainWaits(const int* c, const int* totals, int nSkipKind)
             continue;
         if (withPair ? !othersMelds(g) : !pairElsewhere(g))
             continue;
-        const int* suit = c + g * SUIT_KINDS;
-        int d[SUIT_KINDS];
-        memcpy(d, suit, sizeof(d));
-        for (int r = 0; r < SUIT_KINDS; r++) {
-            int k = g * SUIT_KINDS + r;
-            if (k == nSkipKind || IsIsolated(c, k))
+        // Only a rank within two of a held one can join the suit's melds or pair.
+        const unsigned full = handsplit::SuitFull(t, keys[g]);
+        for (unsigned left = handsplit::SuitNear(t, keys[g]); left; left &= left - 1) {
+            const int r = __builtin_ctz(left);
+            const int k = g * SUIT_KINDS + r;
+            if (k == nSkipKind)
                 continue;
-            d[r]++;
-            if (withPair ? SuitPairMelds(d) : SuitMelds(d))
-                waits |= uint64_t(1) << k;
-            d[r]--;
+            // A fifth tile of a rank is past the tables: worth a search.
+            bool found = full >> r & 1;
+            if (!found) {
+                const SuitKey added = handsplit::WithRank(keys[g], r, 1);
+                found = withPair ? SuitPairMelds(t, added) : SuitMelds(t, added);
+            }
+            if (found)
+                waits |= Bit(k);
         }
     }
     // Honour kinds stand alone: the kind's count moves up one residue, 1 to the pair, 2 to a pung.
@@ -229,82 +152,161 @@ uint64_t FindPlainWaits(const int* c, const int* totals, int nSkipKind)
             if (!ok)
                 continue;
         }
-        waits |= uint64_t(1) << k;
+        waits |= Bit(k);
     }
     return waits;
 }
 
-// totals: the tiles of each suit.
-uint64_t FindWaits(const int* c, const int* totals, int nWild, int nSkipKind)
+// One honour kind: pungs only.
+int HonourMelds(int c) { return (3 - c % 3) % 3; }
+int HonourPair(int c)
 {
-    uint64_t waits = 0;
+    int best = 2 + HonourMelds(c);
+    if (c >= 1)
+        best = std::min(best, 1 + HonourMelds(c - 1));
+    if (c >= 2)
+        best = std::min(best, HonourMelds(c - 2));
+    return best;
+}
+
+// What one suit lacks in wild tiles, as is and with a tile added at each rank. A rank with no
+// held rank within two takes its tile alone: two wild tiles make it a meld, one a pair.
+struct SuitWaits {
+    SuitKey key;
+    bool bFilled;
+    bool bInTables; // false: a count past the tables' reach
+    Need need;
+    Need added[SUIT_KINDS];
+};
+
+void FillSuitWaits(const SuitTables& t, const int* c, SuitWaits* pWaits)
+{
+    pWaits->bFilled = true;
+    pWaits->bInTables = handsplit::KeyOfSuit(c, &pWaits->key);
+    if (!pWaits->bInTables)
+        return;
+    const SuitKey key = pWaits->key;
+    const Need need = handsplit::SuitNeed(t, key);
+    pWaits->need = need;
+    const unsigned near = handsplit::SuitNear(t, key);
+    const unsigned full = handsplit::SuitFull(t, key);
+    for (int r = 0; r < SUIT_KINDS; r++) {
+        if (!(near >> r & 1))
+            pWaits->added[r] = Need { need.melds + 2, std::min(need.pair + 2, need.melds + 1) };
+        else if (full >> r & 1)
+            pWaits->added[r] = Need { 0, 0 }; // a fifth tile is past the tables: worth a search
+        else
+            pWaits->added[r] = handsplit::SuitNeed(t, handsplit::WithRank(key, r, 1));
+    }
+}
+
+// The suits' answers of one hand: a discard changes one suit, so each suit keeps its answer for
+// the whole hand and for the last discard of its own.
+class CSuitNeeds {
+public:
+    CSuitNeeds()
+    {
+        for (auto& suit : m_aWaits)
+            for (SuitWaits& w : suit)
+                w.bFilled = false;
+    }
+    const SuitWaits& Of(const SuitTables& t, int g, const int* c, bool bWhole)
+    {
+        SuitWaits& w = m_aWaits[g][bWhole ? 0 : 1];
+        SuitKey key;
+        if (!w.bFilled || !handsplit::KeyOfSuit(c, &key) || key.low != w.key.low || key.high != w.key.high)
+            FillSuitWaits(t, c, &w);
+        return w;
+    }
+
+private:
+    SuitWaits m_aWaits[3][2];
+};
+
+// The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
+// pair and melds; a kind that does is never left out, and without wild tiles the answer is exact
+// for counts the tables reach. discardGroup: the group the discard came from (-1: none), whose
+// answer is the discard's own.
+uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const int* c, const int* totals, int nWild,
+    int nSkipKind, int nDiscardGroup)
+{
     if (nWild == 0)
-        return FindPlainWaits(c, totals, nSkipKind);
+        return FindPlainWaits(t, c, totals, nSkipKind);
 
     // With wild tiles: the fewest wild tiles each suit needs, the pair in one of them; wild tiles
     // left over make groups of three among themselves.
+    const SuitWaits* suits[3];
     Need need[GROUPS];
-    for (int g = 0; g < 3; g++)
-        need[g] = SuitNeed(c + g * SUIT_KINDS);
-    need[3] = HonoursNeed(c);
-    int d[KIND_COUNT];
-    memcpy(d, c, sizeof(d));
+    for (int g = 0; g < 3; g++) {
+        suits[g] = &pNeeds->Of(t, g, c + g * SUIT_KINDS, g != nDiscardGroup);
+        if (!suits[g]->bInTables)
+            return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds;
+        need[g] = suits[g]->need;
+    }
+    // Honours: each kind alone; the pair's extra from the best kind, and from the next best for
+    // the kind that gains the tile.
+    int extra[HONOUR_KINDS];
+    int honourMelds = 0;
+    int best1 = NEED_NONE;
+    int best2 = NEED_NONE;
+    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
+        const int e = HonourPair(c[k]) - HonourMelds(c[k]);
+        extra[k - HONOUR_FIRST] = e;
+        honourMelds += HonourMelds(c[k]);
+        if (e < best1) {
+            best2 = best1;
+            best1 = e;
+        } else if (e < best2) {
+            best2 = e;
+        }
+    }
+    need[3] = Need { honourMelds, honourMelds + best1 };
+    int allMelds = 0;
+    for (const Need& n : need)
+        allMelds += n.melds;
+    // Per group, the least a pair elsewhere adds.
+    int pairElsewhere[GROUPS];
+    for (int g = 0; g < GROUPS; g++) {
+        pairElsewhere[g] = NEED_NONE;
+        for (int h = 0; h < GROUPS; h++) {
+            if (h != g)
+                pairElsewhere[g] = std::min(pairElsewhere[g], need[h].pair - need[h].melds);
+        }
+    }
+    uint64_t waits = 0;
     for (int k = 0; k < KIND_COUNT; k++) {
         if (k == nSkipKind)
             continue;
-        int g = GroupOf(k);
+        const int g = GroupOf(k);
         Need changed;
-        if (IsIsolated(c, k)) {
-            // Its group is itself with wild tiles: a pair with one, a pung or chow with two.
-            changed = Need { need[g].melds + 2, std::min(need[g].pair + 2, need[g].melds + 1) };
+        if (g < 3) {
+            changed = suits[g]->added[k % SUIT_KINDS];
         } else {
-            d[k]++;
-            changed = g == 3 ? HonoursNeed(d) : SuitNeed(d + g * SUIT_KINDS);
-            d[k]--;
+            const int h = k - HONOUR_FIRST;
+            const int melds = honourMelds - HonourMelds(c[k]) + HonourMelds(c[k] + 1);
+            const int others = extra[h] == best1 ? best2 : best1;
+            changed = Need { melds, melds + std::min(others, HonourPair(c[k] + 1) - HonourMelds(c[k] + 1)) };
         }
-        int melds = changed.melds;
-        for (int h = 0; h < GROUPS; h++)
-            melds += h == g ? 0 : need[h].melds;
         // Each group's pair need covers a pair of two wild tiles read as that group's kind.
-        int best = NEED_NONE;
-        for (int h = 0; h < GROUPS; h++) {
-            const Need& n = h == g ? changed : need[h];
-            best = std::min(best, melds - n.melds + n.pair);
-        }
+        const int melds = allMelds - need[g].melds + changed.melds;
+        const int best = melds + std::min(changed.pair - changed.melds, pairElsewhere[g]);
         if (best <= nWild)
-            waits |= uint64_t(1) << k;
+            waits |= Bit(k);
     }
     return waits;
-}
-
-// A kind's share of what the acceptance rule looks for.
-int SeenOfKind(int k)
-{
-    if (k >= HONOUR_FIRST)
-        return ACCEPT_TERMINAL_OR_HONOUR | (k >= DRAGON_FIRST ? ACCEPT_PUNG_OR_DRAGON : 0);
-    int rank = k % SUIT_KINDS;
-    return (ACCEPT_SUIT0 << (k / SUIT_KINDS)) | (rank == 0 || rank == 8 ? ACCEPT_TERMINAL_OR_HONOUR : 0);
 }
 
 // Without wild tiles every reading holds all the tiles and the melds, so the acceptance rule can be
 // asked of the hand with the kind added: all three suits and a terminal or honour among them, and
 // a pung or kong, a dragon, or a kind held three times (a concealed pung) at least.
-uint64_t DropUnaccepted(uint64_t waits, const int* c, int seenMelds)
+uint64_t DropUnaccepted(uint64_t waits, uint64_t present, uint64_t pairs, uint64_t pungs, int seenMelds)
 {
-    if (!waits)
-        return 0;
-    int seen = seenMelds;
-    bool pung = false;
-    for (int k = 0; k < KIND_COUNT; k++) {
-        if (c[k])
-            seen |= SeenOfKind(k);
-        pung |= c[k] >= 3;
-    }
+    const int seen = seenMelds | handsplit::SeenOfKinds(present);
     for (uint64_t left = waits; left; left &= left - 1) {
         const int k = __builtin_ctzll(left);
-        int s = seen | SeenOfKind(k) | (pung || c[k] >= 2 ? ACCEPT_PUNG_OR_DRAGON : 0);
+        const int s = seen | handsplit::SeenOfKinds(Bit(k)) | (pungs || (pairs >> k & 1) ? ACCEPT_PUNG_OR_DRAGON : 0);
         if (s != ACCEPT_ALL)
-            waits &= ~(uint64_t(1) << k);
+            waits &= ~Bit(k);
     }
     return waits;
 }
@@ -382,13 +384,14 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     }
     TileInfo* tiles = pHand->tiles;
     const bool bWaiting = handsplit::Mod3(n) == 1;
-    int first = bWaiting ? 1 : 0;
-    int last = bWaiting ? 0 : n - 1;
+    const int first = bWaiting ? 1 : 0;
+    const int last = bWaiting ? 0 : n - 1;
     // The judge's own sort, when no derived class replaces it, counts the tiles on the way.
+    const bool bOwn = typeid(*this) == typeid(CMahJongJudge);
     int counts[KIND_COUNT] = {};
     int types[5] = {};
     int sorted = SORTED_BY_SELECTION;
-    if (n > 1 && typeid(*this) == typeid(CMahJongJudge))
+    if (n > 1 && bOwn)
         sorted = SortByKinds(tiles + first, n, counts, types);
     else
         SortTiles(tiles + first, n);
@@ -397,13 +400,9 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         pHand->tileCount = n + 1;
     }
     n = pHand->tileCount;
-    // Once per call, so that later calls with the same list allocate nothing.
-    if (pOut->capacity() < MAX_READY_RECORDS)
-        pOut->reserve(MAX_READY_RECORDS);
 
     // Hands of an odd make (codes that do not name their tiles, tiles that are no kind) go the
     // plain way; so do hands that cannot win at all, where every evaluation fails at once.
-    // Set up once: the counts of the concealed tiles, the record each evaluation starts from.
     bool bSearch = CanSearchReadyHand();
     int wild = 0;
     if (sorted == SORTED_BY_KINDS)
@@ -425,13 +424,59 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     }
     if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
         return 2;
-    int seenMelds = -1; // asked for once a wait is found
-    EvalResult base;
-    EvalResult best;
-    bool bPrepared = false;
+    // Without wild tiles, and with the judge's own counting, candidates are evaluated on counts.
+    const bool bPlain = bSearch && wild == 0 && bOwn && m_nGroupCount == 5 && m_nHandSize == 14;
+    const SuitTables& t = handsplit::Tables();
+    CSuitNeeds needs;
     int skipKind = -1;
     if (bSearch && m_nWildCode != 0 && m_nWildCode != WILD_NONE)
         skipKind = TileKindIndexOfCode(m_nWildCode);
+    // Once per call, so that later calls with the same list allocate nothing.
+    if (pOut->capacity() < MAX_READY_RECORDS)
+        pOut->reserve(MAX_READY_RECORDS);
+
+    // Set up once a wait is found: the record each evaluation starts from, the exposed melds'
+    // counts and what the acceptance rule sees in them.
+    bool bPrepared = false;
+    EvalResult base;
+    EvalResult best;
+    MeldCountBlock exposedMelds;
+    TileCountBlock exposedTiles;
+    int seenMelds = -1;
+    uint64_t exposedKindCodes = 0; // kinds whose kind code an exposed meld holds
+    uint64_t present = 0;
+    uint64_t pairs = 0;
+    uint64_t pungs = 0;
+    auto prepare = [&]() {
+        if (bPrepared)
+            return;
+        bPrepared = true;
+        PrepareResult(pHand, &base);
+        seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
+        if (!bPlain)
+            return;
+        base.groupCount = m_nGroupCount;
+        m_pHand = pHand;
+        memset(&m_HandCounts, 0, sizeof(m_HandCounts));
+        m_HandCounts.noChow = 1;
+        AddWholeHandCounts(n - first - 1, &m_HandCounts);
+        CountExposed(pHand, &exposedMelds, &exposedTiles);
+        for (int g = 0; g < pHand->meldCount; g++) {
+            const MeldInfo& m = pHand->melds[g];
+            for (int p = 0; p < (m.type == MELD_PAIR ? 2 : 3); p++) {
+                const int code = m.tiles[p].code;
+                if ((code & ~TILE_KIND_MASK) == 0xF && IsCountedKind(TileCodeType(code), TileCodeRank(code)))
+                    exposedKindCodes |= Bit(TileKindIndexOfCode(code));
+            }
+        }
+    };
+    if (bPlain) {
+        for (int k = 0; k < KIND_COUNT; k++) {
+            present |= uint64_t(counts[k] != 0) << k;
+            pairs |= uint64_t(counts[k] >= 2) << k;
+            pungs |= uint64_t(counts[k] >= 3) << k;
+        }
+    }
 
     bool anyBelow = false;
     int prevKind = -1;
@@ -452,17 +497,38 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         prevKind = discardKind;
         prevListed = false;
 
-        uint64_t waits = (uint64_t(1) << KIND_COUNT) - 1;
+        uint64_t waits = kAllKinds;
         if (bSearch) {
             if (discardKind >= 0) {
                 counts[discardKind]--;
                 types[KindIndexType(discardKind)]--;
             }
-            waits = FindWaits(counts, types, wild, skipKind);
+            const int discardGroup = discardKind >= 0 ? GroupOf(discardKind) : -1;
+            waits = FindWaits(t, &needs, counts, types, wild, skipKind, discardGroup);
             if (wild == 0 && waits) {
-                if (seenMelds < 0)
-                    seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
-                waits = DropUnaccepted(waits, counts, seenMelds);
+                prepare();
+                uint64_t p = present;
+                uint64_t two = pairs;
+                uint64_t three = pungs;
+                if (discardKind >= 0) {
+                    const int left = counts[discardKind];
+                    p &= ~Bit(discardKind) | (uint64_t(left != 0) << discardKind);
+                    two &= ~Bit(discardKind) | (uint64_t(left >= 2) << discardKind);
+                    three &= ~Bit(discardKind) | (uint64_t(left >= 3) << discardKind);
+                }
+                if (!bPlain) {
+                    // The masks of the counts, for the judges whose hands go the other way.
+                    p = two = three = 0;
+                    for (int k = 0; k < KIND_COUNT; k++) {
+                        p |= uint64_t(counts[k] != 0) << k;
+                        two |= uint64_t(counts[k] >= 2) << k;
+                        three |= uint64_t(counts[k] >= 3) << k;
+                    }
+                }
+                waits = DropUnaccepted(waits, p, two, three, seenMelds);
+                if (waits && bPlain)
+                    AnalyseDiscardPlain(pHand, i, first, counts, p, waits, exposedMelds, exposedTiles,
+                        exposedKindCodes, seenMelds, &base, &pOut->emplace_back(), &anyBelow);
             }
             if (discardKind >= 0) {
                 counts[discardKind]++;
@@ -470,6 +536,15 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             }
             if (!waits)
                 continue;
+            if (bPlain) {
+                ReadyInfo& info = pOut->back();
+                info.discardCode = tiles[i].code;
+                if (info.count == 0)
+                    pOut->pop_back();
+                else
+                    prevListed = true;
+                continue;
+            }
         }
 
         ReadyInfo& info = pOut->emplace_back();
@@ -491,10 +566,7 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
                     rest[restCount++] = tiles[j];
             }
             naturals = restCount - wild;
-            if (!bPrepared) {
-                PrepareResult(pHand, &base);
-                bPrepared = true;
-            }
+            prepare();
             m_pHand = pHand;
             memset(&restCounts, 0, sizeof(restCounts));
             CountTiles(rest, restCount, &restCounts);
@@ -508,14 +580,14 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             int code;
             if (bSearch) {
                 // What Evaluate would do, from the set-up of this discard.
-                TileInfo sorted[HAND_MAX_TILES];
-                InsertKind(rest, restCount, naturals, kind, sorted);
+                TileInfo sortedTiles[HAND_MAX_TILES];
+                InsertKind(rest, restCount, naturals, kind, sortedTiles);
                 m_HandCounts = restCounts;
                 AddKind(&m_HandCounts, k, kind.type);
                 m_pHand = pHand;
                 best.fanTotal = 0;
                 best.fanCount[FAN_NO_WILD] = 0;
-                code = FindBestFrom(sorted, naturals + 1, wild, pHand->meldCount, base, &best);
+                code = FindBestFrom(sortedTiles, naturals + 1, wild, pHand->meldCount, base, &best);
                 m_pHand = nullptr;
             } else {
                 code = Evaluate(pHand, &best);
@@ -538,7 +610,73 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         else
             prevListed = true;
     }
+    m_pHand = nullptr;
     if (!pOut->empty())
         return 0;
     return anyBelow ? 1 : 2;
+}
+
+void CMahJongJudge::AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts,
+    uint64_t present, uint64_t waits, const MeldCountBlock& exposedMelds, const TileCountBlock& exposedTiles,
+    uint64_t exposedKindCodes, int nSeenMelds, EvalResult* pBase, ReadyInfo* pInfo, bool* pAnyBelow)
+{
+    pInfo->count = 0;
+    TileInfo* tiles = pHand->tiles;
+    // The concealed tiles without the discard, in their sorted order, and where each kind starts.
+    TileInfo rest[HAND_MAX_TILES];
+    int restCount = 0;
+    for (int j = nFirst; j < pHand->tileCount; j++) {
+        if (j != nDiscard)
+            rest[restCount++] = tiles[j];
+    }
+    PlainHand h;
+    h.pRest = rest;
+    int at = 0;
+    for (uint64_t left = present; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        h.start[k] = at;
+        at += pCounts[k];
+    }
+    TileCountBlock restTiles = exposedTiles;
+    AddConcealed(pCounts, present, &restTiles);
+    const TileInfo firstTile = tiles[0];
+    const TileInfo aside = tiles[nDiscard];
+    tiles[nDiscard] = firstTile;
+    m_pHand = pHand;
+    for (uint64_t left = waits; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        const TileInfo& kind = m_aKindTable[k];
+        if (IsWildKind(kind.type, kind.rank))
+            continue;
+        // What Evaluate would do with the kind as the winning tile, first among its kind.
+        tiles[0] = kind;
+        memcpy(h.counts, pCounts, sizeof(h.counts));
+        h.counts[k]++;
+        h.cand = k;
+        h.pCand = &kind;
+        h.winKind = k;
+        h.winIndex = exposedKindCodes >> k & 1 ? -1 : 0;
+        h.seen = nSeenMelds | handsplit::SeenOfKinds(present | Bit(k));
+        m_FanTiles = restTiles;
+        m_FanTiles.kindTiles[k]++;
+        if (m_FanTiles.typeTiles[kind.type]++ == 0)
+            m_FanTiles.typeCount++;
+        int total = 0;
+        int noWild = 0;
+        const int code = FindBestPlain(h, restCount + 1, ~uint64_t(0), exposedMelds, pBase, &total, &noWild);
+        if (code != 0)
+            continue;
+        const long long weight = static_cast<long long>(total)
+            - static_cast<long long>(m_aFan[FAN_NO_WILD].points) * noWild - pHand->flowerCount;
+        if (weight < pHand->minFans) {
+            *pAnyBelow = true;
+            continue;
+        }
+        pInfo->wins[pInfo->count].tileCode = kind.code;
+        pInfo->wins[pInfo->count].fanTotal = total;
+        pInfo->count++;
+    }
+    m_pHand = nullptr;
+    tiles[0] = firstTile;
+    tiles[nDiscard] = aside;
 }

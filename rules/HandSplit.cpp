@@ -1,0 +1,168 @@
+#include "rules/HandSplit.h"
+
+#include <algorithm>
+
+namespace handsplit {
+
+namespace {
+
+// Fewest wild tiles per state as ranks are taken from the lowest: the chows started one and two
+// ranks below that still need this rank (at most two equal chows: three are three pungs), and
+// whether the pair is placed.
+struct Cost {
+    int c[3][3][2];
+};
+
+constexpr int kNone = 1000;
+
+Cost NoCost()
+{
+    Cost cost;
+    for (auto& a : cost.c)
+        for (auto& b : a)
+            b[0] = b[1] = kNone;
+    return cost;
+}
+
+// One rank of count n: the places the chows and the pair take there, tiles beyond them in
+// pungs, wild tiles filling the rest.
+Cost Step(const Cost& from, int rank, int n)
+{
+    Cost to = NoCost();
+    const int maxChows = rank <= 6 ? 2 : 0;
+    for (int one = 0; one < 3; one++) {
+        for (int two = 0; two < 3; two++) {
+            for (int paired = 0; paired < 2; paired++) {
+                const int spent = from.c[one][two][paired];
+                if (spent >= kNone)
+                    continue;
+                for (int chows = 0; chows <= maxChows; chows++) {
+                    for (int pair = 0; pair <= 1 - paired; pair++) {
+                        const int extra = n - (one + two + chows + 2 * pair);
+                        const int wild = extra > 0 ? (3 - extra % 3) % 3 : -extra;
+                        int& c = to.c[chows][one][paired | pair];
+                        c = std::min(c, spent + wild);
+                    }
+                }
+            }
+        }
+    }
+    return to;
+}
+
+uint8_t Clamped(int v) { return static_cast<uint8_t>(std::min(v, static_cast<int>(NEED_NONE))); }
+
+// Per-rank bits of a half: held twice or more, held at all, held four times.
+struct Held {
+    int pairable;
+    int held;
+    int full;
+    Held With(int rank, int n) const
+    {
+        return Held { pairable | (n >= 2) << rank, held | (n >= 1) << rank, full | (n >= 4) << rank };
+    }
+};
+
+HalfSplit MakeSplit(int tiles, const Held& held)
+{
+    return HalfSplit { 0, 0, static_cast<uint8_t>(tiles), static_cast<uint8_t>(held.pairable),
+        static_cast<uint8_t>(held.held), static_cast<uint8_t>(held.full) };
+}
+
+void FillLow(SuitTables* t, const Cost& cost, int rank, int key, int weight, int tiles, const Held& held)
+{
+    if (rank == LOW_RANKS) {
+        HalfSplit& split = t->low[key];
+        HalfNeed& need = t->lowNeed[key];
+        split = MakeSplit(tiles, held);
+        memset(need.need, NEED_NONE, sizeof(need.need));
+        // After rank 4: "one" counts the chows started at 4, "two" those started at 3.
+        for (int one = 0; one < 3; one++) {
+            for (int two = 0; two < 3; two++) {
+                const int s = one * 3 + two;
+                for (int paired = 0; paired < 2; paired++) {
+                    const int v = cost.c[one][two][paired];
+                    need.need[paired][s] = Clamped(v);
+                    if (v == 0)
+                        (paired ? split.pair : split.melds) |= static_cast<uint16_t>(1 << s);
+                }
+            }
+        }
+        return;
+    }
+    for (int n = 0; n <= 4; n++)
+        FillLow(t, Step(cost, rank, n), rank + 1, key + n * weight, weight * 5, tiles + n, held.With(rank, n));
+}
+
+void FillHigh(SuitTables* t)
+{
+    for (int key = 0; key < HIGH_KEYS; key++) {
+        int c[4];
+        int tiles = 0;
+        Held held {};
+        for (int r = 0, v = key; r < 4; r++, v /= 5) {
+            c[r] = v % 5;
+            tiles += c[r];
+            held = held.With(r, c[r]);
+        }
+        HalfSplit& split = t->high[key];
+        HalfNeed& need = t->highNeed[key];
+        split = MakeSplit(tiles, held);
+        memset(need.need, NEED_NONE, sizeof(need.need));
+        for (int one = 0; one < 3; one++) {
+            for (int two = 0; two < 3; two++) {
+                const int s = one * 3 + two;
+                Cost cost = NoCost();
+                cost.c[one][two][0] = 0;
+                for (int r = 0; r < 4; r++)
+                    cost = Step(cost, LOW_RANKS + r, c[r]);
+                for (int paired = 0; paired < 2; paired++) {
+                    const int v = cost.c[0][0][paired];
+                    need.need[paired][s] = Clamped(v);
+                    if (v == 0)
+                        (paired ? split.pair : split.melds) |= static_cast<uint16_t>(1 << s);
+                }
+            }
+        }
+    }
+}
+
+void FillHonours(HonourSplit* pSplits, int nKeys)
+{
+    for (int key = 0; key < nKeys; key++) {
+        HonourSplit& h = pSplits[key];
+        h = HonourSplit {};
+        for (int r = 0, v = key; v; r++, v /= 5) {
+            const int c = v % 5;
+            h.tiles = static_cast<uint8_t>(h.tiles + c);
+            h.ones = static_cast<uint8_t>(h.ones + (c % 3 == 1));
+            if (c % 3 == 2) {
+                h.twos++;
+                h.twoAt = static_cast<uint8_t>(r);
+            }
+        }
+    }
+}
+
+SuitTables* Build()
+{
+    // Lives as long as the program: the judge may run during other statics' destruction.
+    SuitTables* t = new SuitTables;
+    Cost start = NoCost();
+    start.c[0][0][0] = 0;
+    FillLow(t, start, 0, 0, 1, 0, Held {});
+    FillHigh(t);
+    FillHonours(t->winds, WIND_KEYS);
+    FillHonours(t->dragons, DRAGON_KEYS);
+    return t;
+}
+
+} // namespace
+
+const SuitTables& Tables()
+{
+    static const SuitTables* s_pTables = Build();
+    return *s_pTables;
+}
+
+} // namespace handsplit
