@@ -2,8 +2,9 @@
 """Instructions per judge call of bench_judge's benchmarks, counted by callgrind.
 
 Wall times on a shared machine wander; instruction counts do not. Each benchmark runs once under
-callgrind, collecting only inside the loop that calls the judge, and the count is divided by the
-number of judge calls made from that loop.
+callgrind, collecting only inside the loop that calls the judge; the instructions of the judge
+calls made from that loop (all they call included, the loop's own copies of the hands not) are
+divided by the number of those calls.
 
     bench/judge_ir.py build/bin/bench_judge [name-regex]
 """
@@ -34,16 +35,20 @@ def measure(binary, name, loop, target):
         total = 0
         calls = 0
         fn = cfn = ""
+        counting = False
         with open(out) as f:
             for line in f:
-                if line.startswith("fn="):
+                if counting:
+                    # The line after a call: its position and the call's inclusive cost.
+                    total += int(line.split()[1])
+                    counting = False
+                elif line.startswith("fn="):
                     fn = line[3:]
                 elif line.startswith("cfn="):
                     cfn = line[4:]
                 elif line.startswith("calls=") and loop in fn and target in cfn:
                     calls += int(line.split("=")[1].split()[0])
-                elif line.startswith("totals:") or line.startswith("summary:"):
-                    total = int(line.split()[1])
+                    counting = True
         return total, calls
 
 

@@ -154,6 +154,14 @@ SuitTables* Build()
     FillHigh(t);
     FillHonours(t->winds, WIND_KEYS);
     FillHonours(t->dragons, DRAGON_KEYS);
+    for (int key = LOW_KEYS; key < LOW_SPAN; key++)
+        t->low[key] = HalfSplit { 0, 0, NO_TILES, 0, 0, 0 };
+    for (int key = HIGH_KEYS; key < HIGH_SPAN; key++)
+        t->high[key] = HalfSplit { 0, 0, NO_TILES, 0, 0, 0 };
+    for (int key = WIND_KEYS; key < WIND_SPAN; key++)
+        t->winds[key] = HonourSplit { NO_TILES, 0, 0, 0 };
+    for (int key = DRAGON_KEYS; key < DRAGON_SPAN; key++)
+        t->dragons[key] = HonourSplit { NO_TILES, 0, 0, 0 };
     return t;
 }
 

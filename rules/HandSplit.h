@@ -81,19 +81,77 @@ struct HonourSplit {
 enum {
     WIND_KEYS = 625,
     DRAGON_KEYS = 125,
+    // Up to where the keys of 14 tiles reach when a fifth tile of a kind carries into the next
+    // digit; entries past the base-5 keys hold 0xFF tiles, so that a count over them is wrong.
+    LOW_SPAN = 14 * 625 + 1,
+    HIGH_SPAN = 14 * 125 + 1,
+    WIND_SPAN = 14 * 125 + 1,
+    DRAGON_SPAN = 14 * 25 + 1,
+    NO_TILES = 0xFF,
 };
 
 struct SuitTables {
-    HalfSplit low[LOW_KEYS];
-    HalfSplit high[HIGH_KEYS];
-    HonourSplit winds[WIND_KEYS];
-    HonourSplit dragons[DRAGON_KEYS];
+    HalfSplit low[LOW_SPAN];
+    HalfSplit high[HIGH_SPAN];
+    HonourSplit winds[WIND_SPAN];
+    HonourSplit dragons[DRAGON_SPAN];
     HalfNeed lowNeed[LOW_KEYS];
     HalfNeed highNeed[HIGH_KEYS];
 };
 
 // Built on first use.
 const SuitTables& Tables();
+
+// Where a tile key (type << 4 | rank) is counted: the kind index plus one (0: no kind of the
+// tables) in bits 0 to 7, the slot in bits 8 to 11, the weight of the rank from bit 12. Slots 0
+// to 5 are the low and high halves of the three suits, 6 the winds and 7 the dragons, each a
+// base-5 number with a digit per rank; slot 8 counts the tiles of no kind.
+enum {
+    TILE_KEYS = 80,
+    SLOTS = 9,
+    SLOT_WINDS = 6,
+    SLOT_DRAGONS = 7,
+    SLOT_NO_KIND = 8,
+};
+struct TileSlots {
+    uint32_t v[TILE_KEYS];
+    uint32_t kinds[KIND_COUNT]; // the same by kind index
+};
+constexpr TileSlots MakeTileSlots()
+{
+    TileSlots slots {};
+    int kind = 0;
+    for (int key = 0; key < TILE_KEYS; key++) {
+        const int type = key >> 4;
+        const int rank = key & 15;
+        int slot = SLOT_NO_KIND;
+        int digit = 0;
+        if (type < 3 && rank < SUIT_KINDS) {
+            slot = type * 2 + (rank >= LOW_RANKS);
+            digit = rank % LOW_RANKS;
+        } else if ((type == 3 && rank < 4) || (type == 4 && rank < 3)) {
+            slot = SLOT_WINDS + type - 3;
+            digit = rank;
+        }
+        int weight = 1;
+        for (int d = 0; d < digit; d++)
+            weight *= 5;
+        const int kindPlusOne = slot == SLOT_NO_KIND ? 0 : ++kind;
+        slots.v[key] = static_cast<uint32_t>(weight << 12 | slot << 8 | kindPlusOne);
+        if (kindPlusOne)
+            slots.kinds[kindPlusOne - 1] = slots.v[key];
+    }
+    return slots;
+}
+inline constexpr TileSlots kTileSlots = MakeTileSlots();
+
+// Tiles counted into the slots.
+struct SlotKeys {
+    int v[SLOTS];
+
+    void Add(uint32_t slot) { v[slot >> 8 & 0xF] += static_cast<int>(slot >> 12); }
+    void Remove(uint32_t slot) { v[slot >> 8 & 0xF] -= static_cast<int>(slot >> 12); }
+};
 
 // 5^rank within the rank's half.
 inline int RankWeight(int rank)
@@ -102,11 +160,23 @@ inline int RankWeight(int rank)
     return kWeights[rank];
 }
 
-// A suit's two keys, or false when a count is above four (the tables do not reach it).
 struct SuitKey {
     int low;
     int high;
 };
+inline SuitKey SuitOf(const SlotKeys& keys, int g) { return SuitKey { keys.v[2 * g], keys.v[2 * g + 1] }; }
+
+// Whether keys of this many tiles (at most 14, none of them of no kind) hold every tile, at most
+// four of a kind: a fifth carries into the next digit and leaves fewer tiles in the digits.
+inline bool InTables(const SuitTables& t, const SlotKeys& keys, int tiles)
+{
+    int sum = t.winds[keys.v[SLOT_WINDS]].tiles + t.dragons[keys.v[SLOT_DRAGONS]].tiles;
+    for (int g = 0; g < 3; g++)
+        sum += t.low[keys.v[2 * g]].tiles + t.high[keys.v[2 * g + 1]].tiles;
+    return sum == tiles;
+}
+
+// A suit's two keys, or false when a count is above four (the tables do not reach it).
 inline bool KeyOfSuit(const int* c, SuitKey* pKey)
 {
     if (static_cast<unsigned>(c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6] | c[7] | c[8]) > 4) {

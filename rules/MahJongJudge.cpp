@@ -306,9 +306,9 @@ void CMahJongJudge::SortTiles(TileInfo* pTiles, int n)
     SortByKinds(pTiles, n, nullptr, nullptr);
 }
 
-int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, int* pTypeCounts)
+int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit::SlotKeys* pKeys)
 {
-    // The same swaps as the selection sort, found without its scans (SortKindsFrom). For the kinds
+    // The same swaps as the selection sort, found without its scans (SortOrder). For the kinds
     // of the 34-entry tables the kind index orders as the key does; other tiles and wild-kind
     // tiles take the selection sort itself.
     static_assert(KIND_COUNT < 64);
@@ -317,6 +317,7 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, int* pType
         return SORTED_BY_SELECTION;
     }
     const bool bWild = m_nWildCode != 0 && m_nWildCode != WILD_NONE;
+    const unsigned wildKey = static_cast<unsigned>(m_nWildCode & TILE_KIND_MASK) >> 4;
     alignas(16) uint8_t kinds[kSortLanes] = {}; // kind + 1 at each position
     uint64_t present = 0;
     unsigned odd = 0;
@@ -325,18 +326,19 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, int* pType
         const unsigned type = static_cast<unsigned>(t.type);
         const unsigned rank = static_cast<unsigned>(t.rank);
         const unsigned key = type << 4 | rank;
-        const int k = rank < 16 ? handsplit::KindOfKey(key) : -1;
-        if (k < 0 || (bWild && IsWildKind(t.type, t.rank))) {
+        const uint32_t slot = type <= TILE_TYPE_DRAGON && rank < 16 ? handsplit::kTileSlots.v[key] : 0;
+        const unsigned kind = slot & 0xFF;
+        if (kind == 0 || (bWild && key == wildKey)) {
             SortBySelection(*this, pTiles, n);
             return SORTED_BY_SELECTION;
         }
-        kinds[i] = static_cast<uint8_t>(k + 1);
-        present |= uint64_t(1) << k;
+        kinds[i] = static_cast<uint8_t>(kind);
+        present |= uint64_t(1) << (kind - 1);
         if (pCounts) {
             // IsPlainTile: a code naming the kind of the type and rank, its copy 1 to 14.
             odd |= (static_cast<unsigned>(t.code & 0xFFF) - (key << 4) - 1) >= 14;
-            pCounts[k]++;
-            pTypeCounts[type]++;
+            pCounts[kind - 1]++;
+            pKeys->Add(slot);
         }
     }
     SortKindsFrom(pTiles, n, kinds, present);
@@ -762,61 +764,21 @@ void ZeroResult(EvalResult* pResult)
 #endif
 }
 
-// Where Evaluate counts a tile of key type << 4 | rank: slot << 12 | the weight of its rank.
-// Slots 0 to 5 are the low and high halves of the three suits, 6 the winds, 7 the dragons, each
-// a base-5 number with a digit per rank; slot 8 counts the tiles of no kind.
-enum { COUNT_SLOTS = 9, SLOT_NO_KIND = 8 };
-struct CountSlots {
-    uint16_t v[80];
-};
-constexpr CountSlots MakeCountSlots()
-{
-    CountSlots slots {};
-    for (int key = 0; key < 80; key++) {
-        const int type = key >> 4;
-        const int rank = key & 15;
-        int slot = SLOT_NO_KIND;
-        int digit = 0;
-        if (type < 3 && rank < 9) {
-            slot = type * 2 + (rank >= handsplit::LOW_RANKS);
-            digit = rank % handsplit::LOW_RANKS;
-        } else if ((type == 3 && rank < 4) || (type == 4 && rank < 3)) {
-            slot = 3 + type;
-            digit = rank;
-        }
-        int weight = 1;
-        for (int d = 0; d < digit; d++)
-            weight *= 5;
-        slots.v[key] = static_cast<uint16_t>(slot << 12 | weight);
-    }
-    return slots;
-}
-constexpr CountSlots kCountSlots = MakeCountSlots();
-
 // The split test on Evaluate's slots: 1 when the tiles split into a pair and melds, with the kinds
 // (bit per kind index) whose pair leaves melds; 0 when they do not; -1 when a count is past the
 // tables' reach (a fifth tile of a kind) and only a search can tell.
-int PairKindsOfSlots(const int* slots, int n, uint64_t* pPairKinds)
+int PairKindsOfSlots(const handsplit::SlotKeys& keys, int n, uint64_t* pPairKinds)
 {
     using namespace handsplit;
-    if (static_cast<unsigned>(slots[0]) >= LOW_KEYS || static_cast<unsigned>(slots[1]) >= HIGH_KEYS
-        || static_cast<unsigned>(slots[2]) >= LOW_KEYS || static_cast<unsigned>(slots[3]) >= HIGH_KEYS
-        || static_cast<unsigned>(slots[4]) >= LOW_KEYS || static_cast<unsigned>(slots[5]) >= HIGH_KEYS
-        || static_cast<unsigned>(slots[6]) >= WIND_KEYS || static_cast<unsigned>(slots[7]) >= DRAGON_KEYS)
-        return -1;
     const SuitTables& t = Tables();
-    const HonourSplit& winds = t.winds[slots[6]];
-    const HonourSplit& dragons = t.dragons[slots[7]];
+    if (!InTables(t, keys, n))
+        return -1;
+    const HonourSplit& winds = t.winds[keys.v[SLOT_WINDS]];
+    const HonourSplit& dragons = t.dragons[keys.v[SLOT_DRAGONS]];
     int tiles[3];
     int pairSuit = -1;
-    int sum = winds.tiles + dragons.tiles;
-    for (int g = 0; g < 3; g++) {
-        tiles[g] = t.low[slots[2 * g]].tiles + t.high[slots[2 * g + 1]].tiles;
-        sum += tiles[g];
-    }
-    // A carry from a fifth tile of a kind leaves fewer tiles in the digits.
-    if (sum != n)
-        return -1;
+    for (int g = 0; g < 3; g++)
+        tiles[g] = SuitTiles(t, SuitOf(keys, g));
     for (int g = 0; g < 3; g++) {
         const int m = Mod3(tiles[g]);
         if (m == 1 || (m == 2 && pairSuit >= 0))
@@ -828,14 +790,14 @@ int PairKindsOfSlots(const int* slots, int n, uint64_t* pPairKinds)
     if (winds.ones + dragons.ones != 0 || twos > 1 || (twos == 1) == (pairSuit >= 0))
         return 0;
     for (int g = 0; g < 3; g++) {
-        if (g != pairSuit && tiles[g] != 0 && !SuitMelds(t, SuitKey { slots[2 * g], slots[2 * g + 1] }))
+        if (g != pairSuit && tiles[g] != 0 && !SuitMelds(t, SuitOf(keys, g)))
             return 0;
     }
     if (twos == 1) {
         *pPairKinds = uint64_t(1) << (winds.twos ? HONOUR_FIRST + winds.twoAt : 31 + dragons.twoAt);
         return 1;
     }
-    const SuitKey key { slots[2 * pairSuit], slots[2 * pairSuit + 1] };
+    const SuitKey key = SuitOf(keys, pairSuit);
     uint64_t kinds = 0;
     for (unsigned left = SuitPairable(t, key); left; left &= left - 1) {
         const int r = __builtin_ctz(left);
@@ -981,7 +943,7 @@ int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
     // The tile test of CheckHandSize, counting the tiles on the way into the split test's slots.
     const bool bWildCode = m_nWildCode != 0 && m_nWildCode != WILD_NONE;
     const int wildKind = m_nWildCode & TILE_KIND_MASK;
-    int slots[COUNT_SLOTS] = {};
+    handsplit::SlotKeys keys = {};
     int wild = 0;
     bool bWildKind = false; // a tile of the wild kind by its type and rank
     bool bBad = false;
@@ -999,16 +961,15 @@ int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
             bBad = true;
             continue;
         }
-        const unsigned s = kCountSlots.v[t.type << 4 | t.rank];
-        slots[s >> 12] += s & 0xFFF;
+        keys.Add(handsplit::kTileSlots.v[t.type << 4 | t.rank]);
         bBad |= t.code == 0;
     }
-    if (bBad || slots[SLOT_NO_KIND] != 0)
+    if (bBad || keys.v[handsplit::SLOT_NO_KIND] != 0)
         return 2;
     // Without wild tiles the counts alone tell whether any split into a pair and melds exists;
     // most hands that do not win end here, with the record as the search would leave it.
     uint64_t pairKinds = ~uint64_t(0);
-    if (!HasOpenMeld(pHand) || (wild == 0 && PairKindsOfSlots(slots, n, &pairKinds) == 0)) {
+    if (!HasOpenMeld(pHand) || (wild == 0 && n <= 14 && PairKindsOfSlots(keys, n, &pairKinds) == 0)) {
         PrepareResult(pHand, pResult);
         return 2;
     }

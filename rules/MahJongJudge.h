@@ -12,6 +12,9 @@
 #include <vector>
 
 class CMeldDecomposer;
+namespace handsplit {
+struct SlotKeys;
+}
 struct PlainHand;
 struct SplitStep;
 
@@ -321,9 +324,9 @@ private:
     void AddConcealed(const int* pCounts, uint64_t present, TileCountBlock* pTiles) const;
     enum { SORTED_BY_SELECTION, SORTED_BY_KINDS, SORTED_PLAIN };
     // SortTiles' work. With counts (zeroed by the caller) the tiles are also counted by kind and
-    // by type: SORTED_PLAIN when every tile is plain (IsPlainTile) and none of the wild kind, so
-    // that the counts hold every tile; otherwise the counts are partial and mean nothing.
-    int SortByKinds(TileInfo* pTiles, int n, int* pCounts, int* pTypeCounts);
+    // into the slot keys: SORTED_PLAIN when every tile is plain (IsPlainTile) and none of the wild
+    // kind, so that the counts hold every tile; otherwise the counts are partial and mean nothing.
+    int SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit::SlotKeys* pKeys);
     // CountTiles' whole-hand part, from the hand part already counted.
     void AddWholeHandCounts(int n, TileCountBlock* pBlock) const;
     // Zeroes the record and gives it the hand's melds, as Evaluate does before its search.

@@ -20,6 +20,10 @@
 #include <cstring>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using handsplit::Need;
@@ -44,32 +48,26 @@ uint64_t Bit(int k) { return uint64_t(1) << k; }
 // FindWaits without wild tiles, the tiles per suit given. The residues of the groups' totals
 // modulo three settle most hands at once: the group that takes the tile must end with melds or
 // with melds and the pair, and so must every other group; only then are the suits looked up.
-uint64_t FindPlainWaits(const SuitTables& t, const int* c, const int* totals, int nSkipKind)
+uint64_t FindPlainWaits(const SuitTables& t, const handsplit::SlotKeys& keys, const int* c, int nSkipKind)
 {
     using handsplit::Mod3;
-    SuitKey keys[3];
-    for (int g = 0; g < 3; g++) {
-        // A fifth tile of a kind is past the tables: every kind is worth a search.
-        if (!handsplit::KeyOfSuit(c + g * SUIT_KINDS, &keys[g]))
-            return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds;
-    }
     int rs[3];
     int n1 = 0;
     int n2 = 0;
     for (int g = 0; g < 3; g++) {
-        rs[g] = Mod3(totals[g]);
+        rs[g] = Mod3(handsplit::SuitTiles(t, handsplit::SuitOf(keys, g)));
         n1 += rs[g] == 1;
         n2 += rs[g] == 2;
     }
-    int h1 = 0;
-    int h2 = 0;
-    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        const int m = Mod3(c[k]);
-        h1 += m == 1;
-        h2 += m == 2;
-    }
-    auto melds = [&](int g) { return g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0 && SuitMelds(t, keys[g]); };
-    auto pair = [&](int g) { return g == 3 ? h1 == 0 && h2 == 1 : rs[g] == 2 && SuitPairMelds(t, keys[g]); };
+    const handsplit::HonourSplit& winds = t.winds[keys.v[handsplit::SLOT_WINDS]];
+    const handsplit::HonourSplit& dragons = t.dragons[keys.v[handsplit::SLOT_DRAGONS]];
+    const int h1 = winds.ones + dragons.ones;
+    const int h2 = winds.twos + dragons.twos;
+    SuitKey keyOf[3];
+    for (int g = 0; g < 3; g++)
+        keyOf[g] = handsplit::SuitOf(keys, g);
+    auto melds = [&](int g) { return g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0 && SuitMelds(t, keyOf[g]); };
+    auto pair = [&](int g) { return g == 3 ? h1 == 0 && h2 == 1 : rs[g] == 2 && SuitPairMelds(t, keyOf[g]); };
     // Every group but g ends in melds, or all but one, which takes the pair.
     auto othersMelds = [&](int g) {
         for (int h = 0; h < GROUPS; h++)
@@ -110,8 +108,8 @@ uint64_t FindPlainWaits(const SuitTables& t, const int* c, const int* totals, in
         if (withPair ? !othersMelds(g) : !pairElsewhere(g))
             continue;
         // Only a rank within two of a held one can join the suit's melds or pair.
-        const unsigned full = handsplit::SuitFull(t, keys[g]);
-        for (unsigned left = handsplit::SuitNear(t, keys[g]); left; left &= left - 1) {
+        const unsigned full = handsplit::SuitFull(t, keyOf[g]);
+        for (unsigned left = handsplit::SuitNear(t, keyOf[g]); left; left &= left - 1) {
             const int r = __builtin_ctz(left);
             const int k = g * SUIT_KINDS + r;
             if (k == nSkipKind)
@@ -119,7 +117,7 @@ uint64_t FindPlainWaits(const SuitTables& t, const int* c, const int* totals, in
             // A fifth tile of a rank is past the tables: worth a search.
             bool found = full >> r & 1;
             if (!found) {
-                const SuitKey added = handsplit::WithRank(keys[g], r, 1);
+                const SuitKey added = handsplit::WithRank(keyOf[g], r, 1);
                 found = withPair ? SuitPairMelds(t, added) : SuitMelds(t, added);
             }
             if (found)
@@ -174,18 +172,14 @@ int HonourPair(int c)
 struct SuitWaits {
     SuitKey key;
     bool bFilled;
-    bool bInTables; // false: a count past the tables' reach
     Need need;
     Need added[SUIT_KINDS];
 };
 
-void FillSuitWaits(const SuitTables& t, const int* c, SuitWaits* pWaits)
+void FillSuitWaits(const SuitTables& t, SuitKey key, SuitWaits* pWaits)
 {
     pWaits->bFilled = true;
-    pWaits->bInTables = handsplit::KeyOfSuit(c, &pWaits->key);
-    if (!pWaits->bInTables)
-        return;
-    const SuitKey key = pWaits->key;
+    pWaits->key = key;
     const Need need = handsplit::SuitNeed(t, key);
     pWaits->need = need;
     const unsigned near = handsplit::SuitNear(t, key);
@@ -210,12 +204,11 @@ public:
             for (SuitWaits& w : suit)
                 w.bFilled = false;
     }
-    const SuitWaits& Of(const SuitTables& t, int g, const int* c, bool bWhole)
+    const SuitWaits& Of(const SuitTables& t, int g, SuitKey key, bool bWhole)
     {
         SuitWaits& w = m_aWaits[g][bWhole ? 0 : 1];
-        SuitKey key;
-        if (!w.bFilled || !handsplit::KeyOfSuit(c, &key) || key.low != w.key.low || key.high != w.key.high)
-            FillSuitWaits(t, c, &w);
+        if (!w.bFilled || key.low != w.key.low || key.high != w.key.high)
+            FillSuitWaits(t, key, &w);
         return w;
     }
 
@@ -226,21 +219,22 @@ private:
 // The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
 // pair and melds; a kind that does is never left out, and without wild tiles the answer is exact
 // for counts the tables reach. discardGroup: the group the discard came from (-1: none), whose
-// answer is the discard's own.
-uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const int* c, const int* totals, int nWild,
-    int nSkipKind, int nDiscardGroup)
+// answer is the discard's own. nTiles: the natural tiles counted.
+uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c,
+    int nTiles, int nWild, int nSkipKind, int nDiscardGroup)
 {
+    // A fifth tile of a kind is past the tables: every kind is worth a search.
+    if (!handsplit::InTables(t, keys, nTiles))
+        return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds;
     if (nWild == 0)
-        return FindPlainWaits(t, c, totals, nSkipKind);
+        return FindPlainWaits(t, keys, c, nSkipKind);
 
     // With wild tiles: the fewest wild tiles each suit needs, the pair in one of them; wild tiles
     // left over make groups of three among themselves.
     const SuitWaits* suits[3];
     Need need[GROUPS];
     for (int g = 0; g < 3; g++) {
-        suits[g] = &pNeeds->Of(t, g, c + g * SUIT_KINDS, g != nDiscardGroup);
-        if (!suits[g]->bInTables)
-            return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds;
+        suits[g] = &pNeeds->Of(t, g, handsplit::SuitOf(keys, g), g != nDiscardGroup);
         need[g] = suits[g]->need;
     }
     // Honours: each kind alone; the pair's extra from the best kind, and from the next best for
@@ -336,6 +330,37 @@ void AddKind(TileCountBlock* c, int k, int type)
     c->kindTiles[k]++;
 }
 
+// Bit per kind index of the kinds held at least once, twice and three times.
+struct KindMasks {
+    uint64_t present;
+    uint64_t pairs;
+    uint64_t pungs;
+};
+KindMasks MasksOf(const int* c)
+{
+    KindMasks m { 0, 0, 0 };
+#if defined(__SSE2__)
+    // Counts as bytes, 16 kinds a compare.
+    for (int at = 0; at < 32; at += 16) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(c + at);
+        const __m128i lo = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+        const __m128i hi = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
+        const __m128i v = _mm_packs_epi16(lo, hi);
+        m.present |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(0)))) << at;
+        m.pairs |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(1)))) << at;
+        m.pungs |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(2)))) << at;
+    }
+    for (int k = 32; k < KIND_COUNT; k++) {
+#else
+    for (int k = 0; k < KIND_COUNT; k++) {
+#endif
+        m.present |= uint64_t(c[k] >= 1) << k;
+        m.pairs |= uint64_t(c[k] >= 2) << k;
+        m.pungs |= uint64_t(c[k] >= 3) << k;
+    }
+    return m;
+}
+
 const TileInfo kPlaceholder { TILE_READY_PLACEHOLDER, TILE_READY_PLACEHOLDER, TILE_READY_PLACEHOLDER };
 
 } // namespace
@@ -389,10 +414,10 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     // The judge's own sort, when no derived class replaces it, counts the tiles on the way.
     const bool bOwn = typeid(*this) == typeid(CMahJongJudge);
     int counts[KIND_COUNT] = {};
-    int types[5] = {};
+    handsplit::SlotKeys keys = {};
     int sorted = SORTED_BY_SELECTION;
     if (n > 1 && bOwn)
-        sorted = SortByKinds(tiles + first, n, counts, types);
+        sorted = SortByKinds(tiles + first, n, counts, &keys);
     else
         SortTiles(tiles + first, n);
     if (first) {
@@ -409,17 +434,18 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         bSearch = false; // a tile that is not plain
     else if (sorted == SORTED_BY_SELECTION) {
         memset(counts, 0, sizeof(counts));
-        memset(types, 0, sizeof(types));
+        keys = handsplit::SlotKeys {};
     }
     for (int j = first; bSearch && sorted == SORTED_BY_SELECTION && j < n; j++) {
-        const TileInfo& t = tiles[j];
-        if (!IsPlainTile(t)) {
+        const TileInfo& tile = tiles[j];
+        if (!IsPlainTile(tile)) {
             bSearch = false;
-        } else if (IsWild(&t)) {
+        } else if (IsWild(&tile)) {
             wild++;
         } else {
-            counts[TileKindIndex(t.type, t.rank)]++;
-            types[t.type]++;
+            const int k = TileKindIndex(tile.type, tile.rank);
+            counts[k]++;
+            keys.Add(handsplit::kTileSlots.kinds[k]);
         }
     }
     if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
@@ -444,9 +470,6 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     TileCountBlock exposedTiles;
     int seenMelds = -1;
     uint64_t exposedKindCodes = 0; // kinds whose kind code an exposed meld holds
-    uint64_t present = 0;
-    uint64_t pairs = 0;
-    uint64_t pungs = 0;
     auto prepare = [&]() {
         if (bPrepared)
             return;
@@ -470,13 +493,6 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             }
         }
     };
-    if (bPlain) {
-        for (int k = 0; k < KIND_COUNT; k++) {
-            present |= uint64_t(counts[k] != 0) << k;
-            pairs |= uint64_t(counts[k] >= 2) << k;
-            pungs |= uint64_t(counts[k] >= 3) << k;
-        }
-    }
 
     bool anyBelow = false;
     int prevKind = -1;
@@ -501,38 +517,22 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         if (bSearch) {
             if (discardKind >= 0) {
                 counts[discardKind]--;
-                types[KindIndexType(discardKind)]--;
+                keys.Remove(handsplit::kTileSlots.kinds[discardKind]);
             }
             const int discardGroup = discardKind >= 0 ? GroupOf(discardKind) : -1;
-            waits = FindWaits(t, &needs, counts, types, wild, skipKind, discardGroup);
+            const int naturals = n - first - wild - (discardKind >= 0);
+            waits = FindWaits(t, &needs, keys, counts, naturals, wild, skipKind, discardGroup);
             if (wild == 0 && waits) {
                 prepare();
-                uint64_t p = present;
-                uint64_t two = pairs;
-                uint64_t three = pungs;
-                if (discardKind >= 0) {
-                    const int left = counts[discardKind];
-                    p &= ~Bit(discardKind) | (uint64_t(left != 0) << discardKind);
-                    two &= ~Bit(discardKind) | (uint64_t(left >= 2) << discardKind);
-                    three &= ~Bit(discardKind) | (uint64_t(left >= 3) << discardKind);
-                }
-                if (!bPlain) {
-                    // The masks of the counts, for the judges whose hands go the other way.
-                    p = two = three = 0;
-                    for (int k = 0; k < KIND_COUNT; k++) {
-                        p |= uint64_t(counts[k] != 0) << k;
-                        two |= uint64_t(counts[k] >= 2) << k;
-                        three |= uint64_t(counts[k] >= 3) << k;
-                    }
-                }
-                waits = DropUnaccepted(waits, p, two, three, seenMelds);
+                const KindMasks m = MasksOf(counts);
+                waits = DropUnaccepted(waits, m.present, m.pairs, m.pungs, seenMelds);
                 if (waits && bPlain)
-                    AnalyseDiscardPlain(pHand, i, first, counts, p, waits, exposedMelds, exposedTiles,
+                    AnalyseDiscardPlain(pHand, i, first, counts, m.present, waits, exposedMelds, exposedTiles,
                         exposedKindCodes, seenMelds, &base, &pOut->emplace_back(), &anyBelow);
             }
             if (discardKind >= 0) {
                 counts[discardKind]++;
-                types[KindIndexType(discardKind)]++;
+                keys.Add(handsplit::kTileSlots.kinds[discardKind]);
             }
             if (!waits)
                 continue;
