@@ -221,70 +221,73 @@ void SortBySelection(const CMahJongJudge& judge, TileInfo* pTiles, int n)
     }
 }
 
-inline int HighestBit(uint32_t v) { return 31 - __builtin_clz(v); }
-
 constexpr int kSortLanes = 16;
 
-// Bit i set where kinds[i] == k, over all kSortLanes positions.
-inline uint32_t PositionsOfKind(const uint8_t* kinds, int k)
+// Bit l set where lanes[l] == v, over all kSortLanes lanes (v below 35).
+inline uint32_t LanesOf(const uint8_t* lanes, int v)
 {
 #if defined(__SSE2__)
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(kinds));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(k)))));
+    struct Splats {
+        alignas(16) uint8_t v[KIND_COUNT + 1][kSortLanes];
+    };
+    static constexpr Splats kSplats = [] {
+        Splats s {};
+        for (int v = 0; v <= KIND_COUNT; v++)
+            for (int l = 0; l < kSortLanes; l++)
+                s.v[v][l] = static_cast<uint8_t>(v);
+        return s;
+    }();
+    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    const __m128i splat = _mm_load_si128(reinterpret_cast<const __m128i*>(kSplats.v[v]));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, splat)));
 #else
     uint32_t m = 0;
-    for (int i = 0; i < kSortLanes; i++)
-        m |= uint32_t(kinds[i] == k) << i;
+    for (int l = 0; l < kSortLanes; l++)
+        m |= uint32_t(lanes[l] == v) << l;
     return m;
 #endif
 }
 
-// The selection sort's swaps over tiles whose kinds (kind + 1 at each position, 0 past n) and
-// kinds present are known, as positions: order[i] is where the tile that ends at i stood. Kinds
-// are taken from the highest, and a kind's tiles from the nearest: the positions of a kind are one
-// compare over the kinds of all positions. Tiles of other kinds move only into the taken tiles'
-// places, so a kind's positions stay as found until its last tile is taken, and only the moved
-// tile's kind and origin need following; the tiles themselves are moved once, at the end.
+// The selection sort's swaps over tiles whose kinds are known, as positions. Positions run down
+// the lanes, position i in lane 15 - i: kinds (kind + 1, 0 past the tiles) in and lost, and
+// order out, order[15 - i] being where the tile that ends at i stood. Kinds are taken from the
+// highest (present holds bit 63 - k for kind k), and a kind's tiles from the nearest, the lowest
+// lane: the lanes of a kind are one compare over all lanes. Tiles of other kinds move only into
+// the taken tiles' places, so a kind's positions stay as found until its last tile is taken, and
+// only the moved tile's kind and origin need following; the tiles are moved once, at the end.
 void SortOrder(uint8_t* kinds, int n, uint64_t present, uint8_t* order)
 {
-    static const uint8_t kIdentity[kSortLanes] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
-    memcpy(order, kIdentity, kSortLanes);
-    int i = n - 1;
-    while (present) {
-        const int k = 63 - __builtin_clzll(present);
-        present &= ~(uint64_t(1) << k);
-        uint32_t left = PositionsOfKind(kinds, k + 1) & ((uint32_t(2) << i) - 1);
+    static const uint8_t kPositions[kSortLanes] = { 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 };
+    memcpy(order, kPositions, kSortLanes);
+    int top = kSortLanes - n; // the lane of the highest position not yet sorted
+    for (; present; present &= present - 1) {
+        const uint8_t kind = static_cast<uint8_t>(64 - __builtin_ctzll(present));
+        uint32_t left = LanesOf(kinds, kind);
         do {
-            const int from = HighestBit(left);
-            left &= ~(uint32_t(1) << from);
-            if (from != i) {
-                kinds[from] = kinds[i];
-                const uint8_t moved = order[i];
-                order[i] = order[from];
+            const int from = __builtin_ctz(left);
+            left &= left - 1;
+            if (from != top) {
+                kinds[from] = kinds[top];
+                kinds[top] = kind;
+                const uint8_t moved = order[top];
+                order[top] = order[from];
                 order[from] = moved;
             }
-            i--;
+            top++;
         } while (left);
     }
 }
 
-// The position that holds value (which order holds once).
-int PositionOf(const uint8_t* order, int value)
-{
-#if defined(__SSE2__)
-    return __builtin_ctz(PositionsOfKind(order, value));
-#else
-    int i = 0;
-    while (order[i] != value)
-        i++;
-    return i;
-#endif
-}
+// Bit 63 - k, for kinds taken from the highest.
+inline uint64_t HighFirst(int k) { return uint64_t(1) << 63 >> k; }
+
+// Where the tile that stood at a position ended.
+int PositionOf(const uint8_t* order, int from) { return kSortLanes - 1 - __builtin_ctz(LanesOf(order, from)); }
 
 void ApplyOrder(const TileInfo* pFrom, const uint8_t* order, int n, TileInfo* pTo)
 {
     for (int i = 0; i < n; i++)
-        pTo[i] = pFrom[order[i]];
+        pTo[i] = pFrom[order[kSortLanes - 1 - i]];
 }
 
 // SortOrder in place.
@@ -316,9 +319,7 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit:
         SortBySelection(*this, pTiles, n);
         return SORTED_BY_SELECTION;
     }
-    const bool bWild = m_nWildCode != 0 && m_nWildCode != WILD_NONE;
-    const unsigned wildKey = static_cast<unsigned>(m_nWildCode & TILE_KIND_MASK) >> 4;
-    alignas(16) uint8_t kinds[kSortLanes] = {}; // kind + 1 at each position
+    alignas(16) uint8_t kinds[kSortLanes] = {}; // kind + 1, position i in lane 15 - i
     uint64_t present = 0;
     unsigned odd = 0;
     for (int i = 0; i < n; i++) {
@@ -328,17 +329,26 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit:
         const unsigned key = type << 4 | rank;
         const uint32_t slot = type <= TILE_TYPE_DRAGON && rank < 16 ? handsplit::kTileSlots.v[key] : 0;
         const unsigned kind = slot & 0xFF;
-        if (kind == 0 || (bWild && key == wildKey)) {
+        if (kind == 0) {
             SortBySelection(*this, pTiles, n);
             return SORTED_BY_SELECTION;
         }
-        kinds[i] = static_cast<uint8_t>(kind);
-        present |= uint64_t(1) << (kind - 1);
+        kinds[kSortLanes - 1 - i] = static_cast<uint8_t>(kind);
+        present |= HighFirst(kind - 1);
         if (pCounts) {
             // IsPlainTile: a code naming the kind of the type and rank, its copy 1 to 14.
             odd |= (static_cast<unsigned>(t.code & 0xFFF) - (key << 4) - 1) >= 14;
             pCounts[kind - 1]++;
             pKeys->Add(slot);
+        }
+    }
+    // A tile of the wild kind by its type and rank: the selection sort moves it to the end.
+    const int wildKey = (m_nWildCode & TILE_KIND_MASK) >> 4;
+    if (m_nWildCode != 0 && m_nWildCode != WILD_NONE && wildKey < handsplit::TILE_KEYS) {
+        const unsigned wildKind = handsplit::kTileSlots.v[wildKey] & 0xFF;
+        if (wildKind && (present & HighFirst(wildKind - 1))) {
+            SortBySelection(*this, pTiles, n);
+            return SORTED_BY_SELECTION;
         }
     }
     SortKindsFrom(pTiles, n, kinds, present);
@@ -891,13 +901,13 @@ void CMahJongJudge::WritePlainSplit(const PlainHand& h, int nPair, const SplitSt
     m_nWinPos = winPos;
 }
 
-int CMahJongJudge::FindBestPlain(const PlainHand& h, int n, uint64_t pairKinds, const MeldCountBlock& exposed,
+int CMahJongJudge::FindBestPlain(const PlainHand& h, uint64_t live, uint64_t pairKinds, const MeldCountBlock& exposed,
     EvalResult* pW, int* pBestTotal, int* pBestNoWild)
 {
     int code = 2;
     bool bHave = false;
     EvalResult scratch;
-    handsplit::ForEachSplit(h.counts, n, pairKinds, [&](int p, const SplitStep* steps, int depth) {
+    handsplit::ForEachSplit(h.counts, live, pairKinds, [&](int p, const SplitStep* steps, int depth) {
         // With no wild tile every split holds the same tiles: the acceptance rule asks only for a pung.
         bool pung = false;
         for (int d = 0; d < depth; d++)
@@ -1004,17 +1014,19 @@ int CMahJongJudge::EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, Eval
     int typeTiles[5] = {};
     alignas(16) uint8_t kinds[kSortLanes] = {};
     uint64_t present = 0;
+    uint64_t highFirst = 0;
     for (int i = 0; i < n; i++) {
         const TileInfo& t = pHand->tiles[i];
         const int k = handsplit::KindOfKey(t.type << 4 | t.rank);
         h.counts[k]++;
         typeTiles[t.type]++;
-        kinds[i] = static_cast<uint8_t>(k + 1);
+        kinds[kSortLanes - 1 - i] = static_cast<uint8_t>(k + 1);
         present |= uint64_t(1) << k;
+        highFirst |= HighFirst(k);
     }
-    h.winKind = kinds[0] - 1;
+    h.winKind = kinds[kSortLanes - 1] - 1;
     alignas(16) uint8_t order[kSortLanes];
-    SortOrder(kinds, n, present, order);
+    SortOrder(kinds, n, highFirst, order);
     TileInfo sorted[kSortLanes];
     ApplyOrder(pHand->tiles, order, n, sorted);
     int at = 0;
@@ -1054,5 +1066,5 @@ int CMahJongJudge::EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, Eval
     MeldCountBlock exposed;
     CountExposed(pHand, &exposed, &m_FanTiles);
     AddConcealed(h.counts, present, &m_FanTiles);
-    return FindBestPlain(h, n, pairKinds, exposed, pResult, nullptr, nullptr);
+    return FindBestPlain(h, present, pairKinds, exposed, pResult, nullptr, nullptr);
 }

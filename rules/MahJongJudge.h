@@ -305,10 +305,10 @@ private:
     // Evaluate's search for a hand without wild tiles, on its counts: the splits in the
     // decomposer's order, their fans counted from the hand's tile counts and the exposed melds'.
     int EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, EvalResult* pResult);
-    // The best accepted split of h, made in pW (prepared, m_FanTiles filled). Without pBestTotal
+    // The best accepted split of h (live: bit per kind held), made in pW (prepared, m_FanTiles filled). Without pBestTotal
     // pW is Evaluate's record and ends with the best split, as FindBestFrom leaves it; with it pW
     // is scratch and the best total (above *pBestTotal) and its count of fan 92 go out.
-    int FindBestPlain(const PlainHand& h, int n, uint64_t pairKinds, const MeldCountBlock& exposed, EvalResult* pW,
+    int FindBestPlain(const PlainHand& h, uint64_t live, uint64_t pairKinds, const MeldCountBlock& exposed, EvalResult* pW,
         int* pBestTotal, int* pBestNoWild);
     // A split's groups into pW, its melds into m_FanMelds, and where the winning tile went.
     void WritePlainSplit(const PlainHand& h, int nPair, const SplitStep* pSteps, int nDepth,

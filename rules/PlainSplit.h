@@ -58,24 +58,28 @@ inline int SeenOfKinds(uint64_t present)
     return seen;
 }
 
-// Calls sink(steps, depth) for each way to split counts (with the pair taken out) into melds.
-template <class Sink> void MeldSplits(int* c, int from, SplitStep* steps, int depth, int left, Sink& sink)
+// The kinds that can lead a chow: ranks 0 to 6 of the suits.
+constexpr uint64_t kChowLeads = uint64_t(0x7F) | uint64_t(0x7F) << 9 | uint64_t(0x7F) << 18;
+
+// Calls sink(steps, depth) for each way to split counts c (live: bit per kind left) into melds.
+template <class Sink> void MeldSplits(int* c, uint64_t live, SplitStep* steps, int depth, Sink& sink)
 {
-    if (left <= 0) {
+    if (!live) {
         sink(steps, depth);
         return;
     }
     if (depth >= 4)
         return;
-    int k = from;
-    while (c[k] == 0)
-        k++;
-    if (k < HONOUR_FIRST && k % SUIT_KINDS <= 6 && c[k + 1] && c[k + 2]) {
-        c[k]--;
-        c[k + 1]--;
-        c[k + 2]--;
+    const int k = __builtin_ctzll(live);
+    const uint64_t bit = uint64_t(1) << k;
+    if ((kChowLeads & bit) && (live >> (k + 1) & 3) == 3) {
+        uint64_t rest = live;
+        for (int d = 0; d < 3; d++) {
+            if (--c[k + d] == 0)
+                rest &= ~(bit << d);
+        }
         steps[depth] = SplitStep { k, false };
-        MeldSplits(c, k, steps, depth + 1, left - 3, sink);
+        MeldSplits(c, rest, steps, depth + 1, sink);
         c[k]++;
         c[k + 1]++;
         c[k + 2]++;
@@ -83,25 +87,25 @@ template <class Sink> void MeldSplits(int* c, int from, SplitStep* steps, int de
     if (c[k] >= 3) {
         c[k] -= 3;
         steps[depth] = SplitStep { k, true };
-        MeldSplits(c, k, steps, depth + 1, left - 3, sink);
+        MeldSplits(c, c[k] ? live : live & ~bit, steps, depth + 1, sink);
         c[k] += 3;
     }
 }
 
-// Every split of n tiles (n % 3 == 2) of counts c, pair kinds in pairKinds only: sink(pair, steps, depth).
-template <class Sink> void ForEachSplit(const int* counts, int n, uint64_t pairKinds, Sink&& sink)
+// Every split of counts c (live: bit per kind held) into a pair and melds, pair kinds in pairKinds
+// only: sink(pair, steps, depth).
+template <class Sink> void ForEachSplit(const int* counts, uint64_t live, uint64_t pairKinds, Sink&& sink)
 {
-    int c[KIND_COUNT + 2];
-    memcpy(c, counts, sizeof(int) * KIND_COUNT);
-    c[KIND_COUNT] = c[KIND_COUNT + 1] = 0;
+    int c[KIND_COUNT];
+    memcpy(c, counts, sizeof(c));
     SplitStep steps[4];
-    for (uint64_t left = pairKinds & ((uint64_t(1) << KIND_COUNT) - 1); left; left &= left - 1) {
+    for (uint64_t left = pairKinds & live; left; left &= left - 1) {
         const int p = __builtin_ctzll(left);
         if (c[p] < 2)
             continue;
         c[p] -= 2;
         auto withPair = [&](const SplitStep* s, int depth) { sink(p, s, depth); };
-        MeldSplits(c, 0, steps, 0, n - 2, withPair);
+        MeldSplits(c, c[p] ? live : live & ~(uint64_t(1) << p), steps, 0, withPair);
         c[p] += 2;
     }
 }

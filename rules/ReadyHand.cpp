@@ -48,14 +48,15 @@ uint64_t Bit(int k) { return uint64_t(1) << k; }
 // FindWaits without wild tiles, the tiles per suit given. The residues of the groups' totals
 // modulo three settle most hands at once: the group that takes the tile must end with melds or
 // with melds and the pair, and so must every other group; only then are the suits looked up.
-uint64_t FindPlainWaits(const SuitTables& t, const handsplit::SlotKeys& keys, const int* c, int nSkipKind)
+uint64_t FindPlainWaits(
+    const SuitTables& t, const handsplit::SlotKeys& keys, const int* pSuitTiles, const int* c, int nSkipKind)
 {
     using handsplit::Mod3;
     int rs[3];
     int n1 = 0;
     int n2 = 0;
     for (int g = 0; g < 3; g++) {
-        rs[g] = Mod3(handsplit::SuitTiles(t, handsplit::SuitOf(keys, g)));
+        rs[g] = Mod3(pSuitTiles[g]);
         n1 += rs[g] == 1;
         n2 += rs[g] == 2;
     }
@@ -63,6 +64,9 @@ uint64_t FindPlainWaits(const SuitTables& t, const handsplit::SlotKeys& keys, co
     const handsplit::HonourSplit& dragons = t.dragons[keys.v[handsplit::SLOT_DRAGONS]];
     const int h1 = winds.ones + dragons.ones;
     const int h2 = winds.twos + dragons.twos;
+    // Two groups one tile past melds (or past melds and the pair) take more than one tile.
+    if (n1 + h1 > 1)
+        return 0;
     SuitKey keyOf[3];
     for (int g = 0; g < 3; g++)
         keyOf[g] = handsplit::SuitOf(keys, g);
@@ -223,11 +227,18 @@ private:
 uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c,
     int nTiles, int nWild, int nSkipKind, int nDiscardGroup)
 {
-    // A fifth tile of a kind is past the tables: every kind is worth a search.
-    if (!handsplit::InTables(t, keys, nTiles))
+    // A fifth tile of a kind carries into the next digit and leaves fewer tiles in the digits;
+    // it is past the tables, and every kind is worth a search.
+    int suitTiles[3];
+    int tiles = t.winds[keys.v[handsplit::SLOT_WINDS]].tiles + t.dragons[keys.v[handsplit::SLOT_DRAGONS]].tiles;
+    for (int g = 0; g < 3; g++) {
+        suitTiles[g] = handsplit::SuitTiles(t, handsplit::SuitOf(keys, g));
+        tiles += suitTiles[g];
+    }
+    if (tiles != nTiles)
         return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds;
     if (nWild == 0)
-        return FindPlainWaits(t, keys, c, nSkipKind);
+        return FindPlainWaits(t, keys, suitTiles, c, nSkipKind);
 
     // With wild tiles: the fewest wild tiles each suit needs, the pair in one of them; wild tiles
     // left over make groups of three among themselves.
@@ -475,7 +486,6 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             return;
         bPrepared = true;
         PrepareResult(pHand, &base);
-        seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
         if (!bPlain)
             return;
         base.groupCount = m_nGroupCount;
@@ -523,12 +533,15 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             const int naturals = n - first - wild - (discardKind >= 0);
             waits = FindWaits(t, &needs, keys, counts, naturals, wild, skipKind, discardGroup);
             if (wild == 0 && waits) {
-                prepare();
+                if (seenMelds < 0)
+                    seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
                 const KindMasks m = MasksOf(counts);
                 waits = DropUnaccepted(waits, m.present, m.pairs, m.pungs, seenMelds);
-                if (waits && bPlain)
+                if (waits && bPlain) {
+                    prepare();
                     AnalyseDiscardPlain(pHand, i, first, counts, m.present, waits, exposedMelds, exposedTiles,
                         exposedKindCodes, seenMelds, &base, &pOut->emplace_back(), &anyBelow);
+                }
             }
             if (discardKind >= 0) {
                 counts[discardKind]++;
@@ -663,7 +676,7 @@ void CMahJongJudge::AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirs
             m_FanTiles.typeCount++;
         int total = 0;
         int noWild = 0;
-        const int code = FindBestPlain(h, restCount + 1, ~uint64_t(0), exposedMelds, pBase, &total, &noWild);
+        const int code = FindBestPlain(h, present | Bit(k), ~uint64_t(0), exposedMelds, pBase, &total, &noWild);
         if (code != 0)
             continue;
         const long long weight = static_cast<long long>(total)
