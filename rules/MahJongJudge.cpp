@@ -389,27 +389,30 @@ void CMahJongJudge::AddWholeHandCounts(int n, TileCountBlock* b) const
     if (n >= m_nHandSize || !m_pHand)
         return;
     int melds = std::clamp(m_pHand->meldCount, 0, static_cast<int>(HAND_MAX_MELDS));
-    for (int i = 0; i < melds; i++) {
-        const MeldInfo& m = m_pHand->melds[i];
-        int type = m.tiles[0].type;
-        int rank = m.type == MELD_CHOW ? LowestRank(m) : m.tiles[0].rank;
-        if (!HasItsTiles(m) || !IsCountedKind(type, rank))
-            continue;
-        int k = GetKindIndex(type, rank);
-        if (m.type == MELD_CHOW) {
-            if (type > TILE_TYPE_SUIT2 || rank > 6)
-                continue;
-            AddType(b, type, 3);
-            for (int d = 0; d < 3; d++)
-                b->kindTiles[k + d]++;
-            b->noChow = 0;
-        } else if (m.type == MELD_PUNG) {
-            AddType(b, type, 3);
-            b->kindTiles[k] += 3;
-        } else {
-            AddType(b, type, 3);
-            b->kindTiles[k] += 4;
-        }
+    for (int i = 0; i < melds; i++)
+        AddMeldToWhole(m_pHand->melds[i], b);
+}
+
+void CMahJongJudge::AddMeldToWhole(const MeldInfo& m, TileCountBlock* b)
+{
+    int type = m.tiles[0].type;
+    int rank = m.type == MELD_CHOW ? LowestRank(m) : m.tiles[0].rank;
+    if (!HasItsTiles(m) || !IsCountedKind(type, rank))
+        return;
+    int k = GetKindIndex(type, rank);
+    if (m.type == MELD_CHOW) {
+        if (type > TILE_TYPE_SUIT2 || rank > 6)
+            return;
+        AddType(b, type, 3);
+        for (int d = 0; d < 3; d++)
+            b->kindTiles[k + d]++;
+        b->noChow = 0;
+    } else if (m.type == MELD_PUNG) {
+        AddType(b, type, 3);
+        b->kindTiles[k] += 3;
+    } else {
+        AddType(b, type, 3);
+        b->kindTiles[k] += 4;
     }
 }
 
@@ -828,12 +831,63 @@ void CMahJongJudge::PrepareResult(const HandInfo* pHand, EvalResult* pResult)
     pResult->meldCount = pHand->meldCount;
 }
 
-void CMahJongJudge::CountExposed(const HandInfo* pHand, MeldCountBlock* pMelds, TileCountBlock* pTiles) const
+int CMahJongJudge::ShareOfMelds(
+    const HandInfo* pHand, MeldCountBlock* pMelds, TileCountBlock* pTiles, TileCountBlock* pWhole) const
 {
     ZeroBlock(pMelds);
     ZeroBlock(pTiles);
-    for (int i = 0; i < pHand->meldCount && i < m_nGroupCount; i++)
-        CountOneGroup(pHand->melds[i], pMelds, pTiles);
+    int seen = 0;
+    for (int i = 0; i < pHand->meldCount && i < m_nGroupCount; i++) {
+        const MeldInfo& m = pHand->melds[i];
+        const TileInfo* t = m.tiles;
+        const unsigned type = static_cast<unsigned>(t[0].type);
+        const unsigned rank = static_cast<unsigned>(t[0].rank);
+        // A chow in rank order, or a pung or kong of one kind, its tiles all there.
+        const bool bRun = m.type == MELD_CHOW;
+        bool bPlain = type <= TILE_TYPE_DRAGON && rank < 16 && t[0].code && t[1].code && t[2].code
+            && static_cast<unsigned>(t[1].type) == type && static_cast<unsigned>(t[2].type) == type;
+        if (bPlain && bRun)
+            bPlain = type <= TILE_TYPE_SUIT2 && rank <= 6 && static_cast<unsigned>(t[1].rank) == rank + 1
+                && static_cast<unsigned>(t[2].rank) == rank + 2;
+        else if (bPlain)
+            bPlain = (m.type == MELD_PUNG || m.type == MELD_EXPOSED_KONG || m.type == MELD_CONCEALED_KONG)
+                && static_cast<unsigned>(t[1].rank) == rank && static_cast<unsigned>(t[2].rank) == rank;
+        const uint32_t slot = bPlain ? handsplit::kTileSlots.v[type << 4 | rank] : 0;
+        if (!(slot & 0xFF)) {
+            CountOneGroup(m, pMelds, pTiles);
+            if (pWhole)
+                AddMeldToWhole(m, pWhole);
+            seen |= SeenByAcceptanceRule(&m, 1);
+            continue;
+        }
+        const int k = static_cast<int>(slot & 0xFF) - 1;
+        if (bRun) {
+            pMelds->chowCount++;
+            pMelds->chowStarts[type][rank]++;
+            AddType(pTiles, type, 3);
+            for (int d = 0; d < 3; d++)
+                pTiles->kindTiles[k + d]++;
+            if (pWhole) {
+                AddType(pWhole, type, 3);
+                for (int d = 0; d < 3; d++)
+                    pWhole->kindTiles[k + d]++;
+                pWhole->noChow = 0;
+            }
+            seen |= handsplit::SeenOfKinds(uint64_t(7) << k);
+        } else {
+            const int n = m.type == MELD_PUNG ? 3 : 4;
+            pMelds->pungCount++;
+            pMelds->pungKinds[type][rank]++;
+            AddType(pTiles, type, n);
+            pTiles->kindTiles[k] += n;
+            if (pWhole) {
+                AddType(pWhole, type, 3);
+                pWhole->kindTiles[k] += n;
+            }
+            seen |= handsplit::SeenOfKinds(uint64_t(1) << k) | ACCEPT_PUNG_OR_DRAGON;
+        }
+    }
+    return seen;
 }
 
 void CMahJongJudge::AddConcealed(const int* pCounts, uint64_t present, TileCountBlock* pTiles) const
@@ -1030,10 +1084,12 @@ int CMahJongJudge::EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, Eval
     TileInfo sorted[kSortLanes];
     ApplyOrder(pHand->tiles, order, n, sorted);
     int at = 0;
+    int kindsHeld = 0;
     for (uint64_t left = present; left; left &= left - 1) {
         const int k = __builtin_ctzll(left);
         h.start[k] = at;
         at += h.counts[k];
+        kindsHeld++;
     }
     h.pRest = sorted;
     h.cand = -1;
@@ -1052,19 +1108,20 @@ int CMahJongJudge::EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, Eval
     if (bTwice)
         h.winIndex = -1;
 
-    memset(&m_HandCounts, 0, sizeof(m_HandCounts));
-    m_HandCounts.noChow = 1;
-    m_HandCounts.handKindCount = __builtin_popcountll(present);
-    memcpy(m_HandCounts.handKindTiles, h.counts, sizeof(h.counts));
+    // The hand counts as CountTiles gives them, the melds' share added as the groups' is.
+    TileCountBlock& counted = m_HandCounts;
+    ZeroBlock(&counted);
+    counted.noChow = 1;
+    counted.handKindCount = kindsHeld;
+    memcpy(counted.handKindTiles, h.counts, sizeof(h.counts));
+    memcpy(counted.kindTiles, h.counts, sizeof(h.counts));
     for (int type = 0; type < 5; type++) {
-        m_HandCounts.handTypeTiles[type] = typeTiles[type];
-        m_HandCounts.handTypeCount += typeTiles[type] != 0;
+        counted.handTypeTiles[type] = counted.typeTiles[type] = typeTiles[type];
+        counted.handTypeCount += typeTiles[type] != 0;
     }
-    AddWholeHandCounts(n, &m_HandCounts);
-
-    h.seen = SeenByAcceptanceRule(pHand->melds, pHand->meldCount) | handsplit::SeenOfKinds(present);
+    counted.typeCount = counted.handTypeCount;
     MeldCountBlock exposed;
-    CountExposed(pHand, &exposed, &m_FanTiles);
+    h.seen = ShareOfMelds(pHand, &exposed, &m_FanTiles, &counted) | handsplit::SeenOfKinds(present);
     AddConcealed(h.counts, present, &m_FanTiles);
     return FindBestPlain(h, present, pairKinds, exposed, pResult, nullptr, nullptr);
 }

@@ -317,8 +317,12 @@ private:
     void AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts, uint64_t present,
         uint64_t waits, const MeldCountBlock& exposedMelds, const TileCountBlock& exposedTiles,
         uint64_t exposedKindCodes, int nSeenMelds, EvalResult* pBase, ReadyInfo* pInfo, bool* pAnyBelow);
-    // The exposed melds' share of the counting blocks (both zeroed first).
-    void CountExposed(const HandInfo* pHand, MeldCountBlock* pMelds, TileCountBlock* pTiles) const;
+    // What the exposed melds add to the counting blocks (both zeroed first), as counting their groups
+    // does, and to the whole-hand part of a hand count (pWhole, when given), as CountTiles does;
+    // returns what the acceptance rule sees in them. Well-formed melds go the short way.
+    int ShareOfMelds(const HandInfo* pHand, MeldCountBlock* pMelds, TileCountBlock* pTiles, TileCountBlock* pWhole) const;
+    // One meld's share of the whole-hand part of a hand count.
+    static void AddMeldToWhole(const MeldInfo& m, TileCountBlock* b);
     // The concealed tiles' share (counts of the kinds present) added to a tile block, as counting
     // the groups of any split of them would add it.
     void AddConcealed(const int* pCounts, uint64_t present, TileCountBlock* pTiles) const;

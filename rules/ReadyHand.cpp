@@ -489,11 +489,10 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         if (!bPlain)
             return;
         base.groupCount = m_nGroupCount;
-        m_pHand = pHand;
+        // Only what counting reads of the hand counts: whether an exposed chow is there.
         memset(&m_HandCounts, 0, sizeof(m_HandCounts));
         m_HandCounts.noChow = 1;
-        AddWholeHandCounts(n - first - 1, &m_HandCounts);
-        CountExposed(pHand, &exposedMelds, &exposedTiles);
+        ShareOfMelds(pHand, &exposedMelds, &exposedTiles, &m_HandCounts);
         for (int g = 0; g < pHand->meldCount; g++) {
             const MeldInfo& m = pHand->melds[g];
             for (int p = 0; p < (m.type == MELD_PAIR ? 2 : 3); p++) {
