@@ -144,7 +144,9 @@ void FillHonours(HonourSplit* pSplits, int nKeys)
     }
 }
 
-SuitTables* Build()
+} // namespace
+
+const SuitTables* BuildTables()
 {
     // Lives as long as the program: the judge may run during other statics' destruction.
     SuitTables* t = new SuitTables;
@@ -163,14 +165,6 @@ SuitTables* Build()
     for (int key = DRAGON_KEYS; key < DRAGON_SPAN; key++)
         t->dragons[key] = HonourSplit { NO_TILES, 0, 0, 0 };
     return t;
-}
-
-} // namespace
-
-const SuitTables& Tables()
-{
-    static const SuitTables* s_pTables = Build();
-    return *s_pTables;
 }
 
 } // namespace handsplit

@@ -99,29 +99,37 @@ struct SuitTables {
     HalfNeed highNeed[HIGH_KEYS];
 };
 
+const SuitTables* BuildTables();
 // Built on first use.
-const SuitTables& Tables();
+inline const SuitTables& Tables()
+{
+    static const SuitTables* s_pTables = BuildTables();
+    return *s_pTables;
+}
 
 // Where a tile key (type << 4 | rank) is counted: the kind index plus one (0: no kind of the
-// tables) in bits 0 to 7, the slot in bits 8 to 11, the weight of the rank from bit 12. Slots 0
-// to 5 are the low and high halves of the three suits, 6 the winds and 7 the dragons, each a
-// base-5 number with a digit per rank; slot 8 counts the tiles of no kind.
+// tables), the slot and the weight of the rank in it. Slots 0 to 5 are the low and high halves
+// of the three suits, 6 the winds and 7 the dragons, each a base-5 number with a digit per rank;
+// slot 8 counts the tiles of no kind.
 enum {
     TILE_KEYS = 80,
+    TILE_KEYS_SPAN = 128, // the keys of types 5 to 7 too, all of no kind
     SLOTS = 9,
     SLOT_WINDS = 6,
     SLOT_DRAGONS = 7,
     SLOT_NO_KIND = 8,
 };
 struct TileSlots {
-    uint32_t v[TILE_KEYS];
-    uint32_t kinds[KIND_COUNT]; // the same by kind index
+    uint8_t kind[TILE_KEYS_SPAN];
+    uint8_t slot[TILE_KEYS_SPAN];
+    uint16_t weight[TILE_KEYS_SPAN];
+    uint8_t keyOfKind[KIND_COUNT];
 };
 constexpr TileSlots MakeTileSlots()
 {
     TileSlots slots {};
     int kind = 0;
-    for (int key = 0; key < TILE_KEYS; key++) {
+    for (int key = 0; key < TILE_KEYS_SPAN; key++) {
         const int type = key >> 4;
         const int rank = key & 15;
         int slot = SLOT_NO_KIND;
@@ -136,10 +144,12 @@ constexpr TileSlots MakeTileSlots()
         int weight = 1;
         for (int d = 0; d < digit; d++)
             weight *= 5;
-        const int kindPlusOne = slot == SLOT_NO_KIND ? 0 : ++kind;
-        slots.v[key] = static_cast<uint32_t>(weight << 12 | slot << 8 | kindPlusOne);
-        if (kindPlusOne)
-            slots.kinds[kindPlusOne - 1] = slots.v[key];
+        slots.slot[key] = static_cast<uint8_t>(slot);
+        slots.weight[key] = static_cast<uint16_t>(weight);
+        if (slot != SLOT_NO_KIND) {
+            slots.keyOfKind[kind] = static_cast<uint8_t>(key);
+            slots.kind[key] = static_cast<uint8_t>(++kind);
+        }
     }
     return slots;
 }
@@ -149,9 +159,36 @@ inline constexpr TileSlots kTileSlots = MakeTileSlots();
 struct SlotKeys {
     int v[SLOTS];
 
-    void Add(uint32_t slot) { v[slot >> 8 & 0xF] += static_cast<int>(slot >> 12); }
-    void Remove(uint32_t slot) { v[slot >> 8 & 0xF] -= static_cast<int>(slot >> 12); }
+    void AddKey(unsigned key) { v[kTileSlots.slot[key]] += kTileSlots.weight[key]; }
+    void AddKind(int k) { AddKey(kTileSlots.keyOfKind[k]); }
+    void RemoveKind(int k)
+    {
+        const unsigned key = kTileSlots.keyOfKind[k];
+        v[kTileSlots.slot[key]] -= kTileSlots.weight[key];
+    }
 };
+
+// Bit per kind index of the kinds counted at least once.
+inline uint64_t KindsHeld(const int* c)
+{
+#if defined(__SSE2__)
+    // Counts as bytes, 16 kinds a compare.
+    uint64_t held = 0;
+    for (int at = 0; at < 32; at += 16) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(c + at);
+        const __m128i lo = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+        const __m128i hi = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
+        const __m128i v = _mm_packs_epi16(lo, hi);
+        held |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_setzero_si128()))) << at;
+    }
+    return held | uint64_t(c[32] > 0) << 32 | uint64_t(c[33] > 0) << 33;
+#else
+    uint64_t held = 0;
+    for (int k = 0; k < KIND_COUNT; k++)
+        held |= uint64_t(c[k] > 0) << k;
+    return held;
+#endif
+}
 
 // 5^rank within the rank's half.
 inline int RankWeight(int rank)

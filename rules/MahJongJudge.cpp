@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 CMahJongJudge::CMahJongJudge(int nParam)
     : m_nParamMode(nParam)
@@ -251,17 +254,19 @@ inline uint32_t LanesOf(const uint8_t* lanes, int v)
 // The selection sort's swaps over tiles whose kinds are known, as positions. Positions run down
 // the lanes, position i in lane 15 - i: kinds (kind + 1, 0 past the tiles) in and lost, and
 // order out, order[15 - i] being where the tile that ends at i stood. Kinds are taken from the
-// highest (present holds bit 63 - k for kind k), and a kind's tiles from the nearest, the lowest
-// lane: the lanes of a kind are one compare over all lanes. Tiles of other kinds move only into
-// the taken tiles' places, so a kind's positions stay as found until its last tile is taken, and
-// only the moved tile's kind and origin need following; the tiles are moved once, at the end.
+// highest (present: bit per kind index), and a kind's tiles from the nearest, the lowest lane: the
+// lanes of a kind are one compare over all lanes. Tiles of other kinds move only into the taken
+// tiles' places, so a kind's positions stay as found until its last tile is taken, and only the
+// moved tile's kind and origin need following; the tiles are moved once, at the end.
 void SortOrder(uint8_t* kinds, int n, uint64_t present, uint8_t* order)
 {
     static const uint8_t kPositions[kSortLanes] = { 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 };
     memcpy(order, kPositions, kSortLanes);
     int top = kSortLanes - n; // the lane of the highest position not yet sorted
-    for (; present; present &= present - 1) {
-        const uint8_t kind = static_cast<uint8_t>(64 - __builtin_ctzll(present));
+    while (present) {
+        const int k = 63 - __builtin_clzll(present);
+        present &= ~(uint64_t(1) << k);
+        const uint8_t kind = static_cast<uint8_t>(k + 1);
         uint32_t left = LanesOf(kinds, kind);
         do {
             const int from = __builtin_ctz(left);
@@ -277,9 +282,6 @@ void SortOrder(uint8_t* kinds, int n, uint64_t present, uint8_t* order)
         } while (left);
     }
 }
-
-// Bit 63 - k, for kinds taken from the highest.
-inline uint64_t HighFirst(int k) { return uint64_t(1) << 63 >> k; }
 
 // Where the tile that stood at a position ended.
 int PositionOf(const uint8_t* order, int from) { return kSortLanes - 1 - __builtin_ctz(LanesOf(order, from)); }
@@ -322,31 +324,53 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit:
     alignas(16) uint8_t kinds[kSortLanes] = {}; // kind + 1, position i in lane 15 - i
     uint64_t present = 0;
     unsigned odd = 0;
-    for (int i = 0; i < n; i++) {
-        const TileInfo& t = pTiles[i];
-        const unsigned type = static_cast<unsigned>(t.type);
-        const unsigned rank = static_cast<unsigned>(t.rank);
-        const unsigned key = type << 4 | rank;
-        const uint32_t slot = type <= TILE_TYPE_DRAGON && rank < 16 ? handsplit::kTileSlots.v[key] : 0;
-        const unsigned kind = slot & 0xFF;
-        if (kind == 0) {
+    if (pCounts) {
+        // Counted on the way: a tile of no kind into pCounts[-1] and the keys' last slot, types
+        // and ranks out of the tables' range by their bits, all told after the loop; and whether
+        // every tile is plain (IsPlainTile: a code naming the kind of the type and rank, its copy
+        // 1 to 14).
+        unsigned anyType = 0;
+        unsigned anyRank = 0;
+        unsigned worst = 0;
+#pragma GCC unroll 2
+        for (int i = 0; i < n; i++) {
+            const TileInfo& t = pTiles[i];
+            const unsigned type = static_cast<unsigned>(t.type);
+            const unsigned rank = static_cast<unsigned>(t.rank);
+            anyType |= type;
+            anyRank |= rank;
+            const unsigned key = (type << 4 | rank) & (handsplit::TILE_KEYS_SPAN - 1);
+            const unsigned kind = handsplit::kTileSlots.kind[key];
+            kinds[kSortLanes - 1 - i] = static_cast<uint8_t>(kind);
+            pCounts[static_cast<int>(kind) - 1]++;
+            pKeys->AddKey(key);
+            worst = std::max(worst, static_cast<unsigned>(t.code & 0xFFF) - (key << 4) - 1);
+        }
+        if (anyType > 7 || anyRank > 15 || pKeys->v[handsplit::SLOT_NO_KIND]) {
             SortBySelection(*this, pTiles, n);
             return SORTED_BY_SELECTION;
         }
-        kinds[kSortLanes - 1 - i] = static_cast<uint8_t>(kind);
-        present |= HighFirst(kind - 1);
-        if (pCounts) {
-            // IsPlainTile: a code naming the kind of the type and rank, its copy 1 to 14.
-            odd |= (static_cast<unsigned>(t.code & 0xFFF) - (key << 4) - 1) >= 14;
-            pCounts[kind - 1]++;
-            pKeys->Add(slot);
+        present = handsplit::KindsHeld(pCounts);
+        odd = worst >= 14;
+    } else {
+        for (int i = 0; i < n; i++) {
+            const TileInfo& t = pTiles[i];
+            const unsigned type = static_cast<unsigned>(t.type);
+            const unsigned rank = static_cast<unsigned>(t.rank);
+            const unsigned kind = type <= TILE_TYPE_DRAGON && rank < 16 ? handsplit::kTileSlots.kind[type << 4 | rank] : 0;
+            if (kind == 0) {
+                SortBySelection(*this, pTiles, n);
+                return SORTED_BY_SELECTION;
+            }
+            kinds[kSortLanes - 1 - i] = static_cast<uint8_t>(kind);
+            present |= uint64_t(1) << (kind - 1);
         }
     }
     // A tile of the wild kind by its type and rank: the selection sort moves it to the end.
     const int wildKey = (m_nWildCode & TILE_KIND_MASK) >> 4;
     if (m_nWildCode != 0 && m_nWildCode != WILD_NONE && wildKey < handsplit::TILE_KEYS) {
-        const unsigned wildKind = handsplit::kTileSlots.v[wildKey] & 0xFF;
-        if (wildKind && (present & HighFirst(wildKind - 1))) {
+        const unsigned wildKind = handsplit::kTileSlots.kind[wildKey];
+        if (wildKind && (present >> (wildKind - 1) & 1)) {
             SortBySelection(*this, pTiles, n);
             return SORTED_BY_SELECTION;
         }
@@ -760,11 +784,37 @@ int CMahJongJudge::HasOpenMeld(const HandInfo* pHand)
 
 namespace {
 
-// Stores of 16 bytes: a memset of this size becomes a string instruction that costs more.
+// Whole vector stores: a memset of this size becomes a string instruction that costs more. The
+// record is cleared on every evaluation that gets past the size test, so the wider stores are
+// taken where the processor has them.
+static_assert(sizeof(EvalResult) % 8 == 0);
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) void ZeroResultWide(EvalResult* pResult)
+{
+    char* p = reinterpret_cast<char*>(pResult);
+    const __m256i zero = _mm256_setzero_si256();
+#pragma GCC unroll 40
+    for (size_t i = 0; i + 32 <= sizeof(EvalResult); i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), zero);
+    if (sizeof(EvalResult) % 32)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + sizeof(EvalResult) - 8), _mm_setzero_si128());
+}
+
+const bool s_bWideStores = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 void ZeroResult(EvalResult* pResult)
 {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (s_bWideStores) {
+        ZeroResultWide(pResult);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
-    static_assert(sizeof(EvalResult) % 8 == 0);
     char* p = reinterpret_cast<char*>(pResult);
     const __m128i zero = _mm_setzero_si128();
 #pragma GCC unroll 80
@@ -784,14 +834,15 @@ int PairKindsOfSlots(const handsplit::SlotKeys& keys, int n, uint64_t* pPairKind
 {
     using namespace handsplit;
     const SuitTables& t = Tables();
-    if (!InTables(t, keys, n))
-        return -1;
     const HonourSplit& winds = t.winds[keys.v[SLOT_WINDS]];
     const HonourSplit& dragons = t.dragons[keys.v[SLOT_DRAGONS]];
     int tiles[3];
     int pairSuit = -1;
     for (int g = 0; g < 3; g++)
         tiles[g] = SuitTiles(t, SuitOf(keys, g));
+    // A fifth tile of a kind carries into the next digit and leaves fewer tiles in the digits.
+    if (tiles[0] + tiles[1] + tiles[2] + winds.tiles + dragons.tiles != n)
+        return -1;
     for (int g = 0; g < 3; g++) {
         const int m = Mod3(tiles[g]);
         if (m == 1 || (m == 2 && pairSuit >= 0))
@@ -852,15 +903,15 @@ int CMahJongJudge::ShareOfMelds(
         else if (bPlain)
             bPlain = (m.type == MELD_PUNG || m.type == MELD_EXPOSED_KONG || m.type == MELD_CONCEALED_KONG)
                 && static_cast<unsigned>(t[1].rank) == rank && static_cast<unsigned>(t[2].rank) == rank;
-        const uint32_t slot = bPlain ? handsplit::kTileSlots.v[type << 4 | rank] : 0;
-        if (!(slot & 0xFF)) {
+        const int kindPlusOne = bPlain ? handsplit::kTileSlots.kind[type << 4 | rank] : 0;
+        if (!kindPlusOne) {
             CountOneGroup(m, pMelds, pTiles);
             if (pWhole)
                 AddMeldToWhole(m, pWhole);
             seen |= SeenByAcceptanceRule(&m, 1);
             continue;
         }
-        const int k = static_cast<int>(slot & 0xFF) - 1;
+        const int k = kindPlusOne - 1;
         if (bRun) {
             pMelds->chowCount++;
             pMelds->chowStarts[type][rank]++;
@@ -1012,23 +1063,34 @@ int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
     bool bWildKind = false; // a tile of the wild kind by its type and rank
     bool bBad = false;
     const int n = pHand->tileCount;
-    for (int i = 0; i < n; i++) {
-        const TileInfo& t = pHand->tiles[i];
-        if (bWildCode) {
-            bWildKind |= ((t.type * 16 + t.rank) << 4) == wildKind;
-            if (t.code != 0 && (t.code & TILE_KIND_MASK) == wildKind) {
-                wild++;
-                continue;
-            }
-        }
-        if (static_cast<unsigned>(t.type) > TILE_TYPE_DRAGON || static_cast<unsigned>(t.rank) > 15) {
+    // Types and ranks out of the tables' range are told after the loop by their bits; till then
+    // they index within it.
+    unsigned anyType = 0;
+    unsigned anyRank = 0;
+    auto count = [&](const TileInfo& t) {
+        const unsigned type = static_cast<unsigned>(t.type);
+        const unsigned rank = static_cast<unsigned>(t.rank);
+        anyType |= type;
+        anyRank |= rank;
+        keys.AddKey((type << 4 | rank) & (handsplit::TILE_KEYS_SPAN - 1));
+        if (__builtin_expect(t.code == 0, 0))
             bBad = true;
-            continue;
+    };
+    if (bWildCode) {
+        for (int i = 0; i < n; i++) {
+            const TileInfo& t = pHand->tiles[i];
+            bWildKind |= ((t.type * 16 + t.rank) << 4) == wildKind;
+            if (t.code != 0 && (t.code & TILE_KIND_MASK) == wildKind)
+                wild++;
+            else
+                count(t);
         }
-        keys.Add(handsplit::kTileSlots.v[t.type << 4 | t.rank]);
-        bBad |= t.code == 0;
+    } else {
+#pragma GCC unroll 2
+        for (int i = 0; i < n; i++)
+            count(pHand->tiles[i]);
     }
-    if (bBad || keys.v[handsplit::SLOT_NO_KIND] != 0)
+    if (bBad || keys.v[handsplit::SLOT_NO_KIND] != 0 || anyType > 7 || anyRank > 15)
         return 2;
     // Without wild tiles the counts alone tell whether any split into a pair and melds exists;
     // most hands that do not win end here, with the record as the search would leave it.
@@ -1068,7 +1130,6 @@ int CMahJongJudge::EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, Eval
     int typeTiles[5] = {};
     alignas(16) uint8_t kinds[kSortLanes] = {};
     uint64_t present = 0;
-    uint64_t highFirst = 0;
     for (int i = 0; i < n; i++) {
         const TileInfo& t = pHand->tiles[i];
         const int k = handsplit::KindOfKey(t.type << 4 | t.rank);
@@ -1076,11 +1137,10 @@ int CMahJongJudge::EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, Eval
         typeTiles[t.type]++;
         kinds[kSortLanes - 1 - i] = static_cast<uint8_t>(k + 1);
         present |= uint64_t(1) << k;
-        highFirst |= HighFirst(k);
     }
     h.winKind = kinds[kSortLanes - 1] - 1;
     alignas(16) uint8_t order[kSortLanes];
-    SortOrder(kinds, n, highFirst, order);
+    SortOrder(kinds, n, present, order);
     TileInfo sorted[kSortLanes];
     ApplyOrder(pHand->tiles, order, n, sorted);
     int at = 0;

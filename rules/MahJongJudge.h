@@ -327,9 +327,10 @@ private:
     // the groups of any split of them would add it.
     void AddConcealed(const int* pCounts, uint64_t present, TileCountBlock* pTiles) const;
     enum { SORTED_BY_SELECTION, SORTED_BY_KINDS, SORTED_PLAIN };
-    // SortTiles' work. With counts (zeroed by the caller) the tiles are also counted by kind and
-    // into the slot keys: SORTED_PLAIN when every tile is plain (IsPlainTile) and none of the wild
-    // kind, so that the counts hold every tile; otherwise the counts are partial and mean nothing.
+    // SortTiles' work. With counts (zeroed by the caller, pCounts[-1] included) the tiles are also
+    // counted by kind and into the slot keys: SORTED_PLAIN when every tile is plain (IsPlainTile)
+    // and none of the wild kind, so that the counts hold every tile; otherwise the counts are
+    // partial and mean nothing.
     int SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit::SlotKeys* pKeys);
     // CountTiles' whole-hand part, from the hand part already counted.
     void AddWholeHandCounts(int n, TileCountBlock* pBlock) const;

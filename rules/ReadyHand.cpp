@@ -424,7 +424,8 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     const int last = bWaiting ? 0 : n - 1;
     // The judge's own sort, when no derived class replaces it, counts the tiles on the way.
     const bool bOwn = typeid(*this) == typeid(CMahJongJudge);
-    int counts[KIND_COUNT] = {};
+    int countsOrNone[KIND_COUNT + 1] = {}; // a tile of no kind is counted before the kinds
+    int* const counts = countsOrNone + 1;
     handsplit::SlotKeys keys = {};
     int sorted = SORTED_BY_SELECTION;
     if (n > 1 && bOwn)
@@ -444,7 +445,7 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     if (sorted == SORTED_BY_KINDS)
         bSearch = false; // a tile that is not plain
     else if (sorted == SORTED_BY_SELECTION) {
-        memset(counts, 0, sizeof(counts));
+        memset(counts, 0, sizeof(int) * KIND_COUNT);
         keys = handsplit::SlotKeys {};
     }
     for (int j = first; bSearch && sorted == SORTED_BY_SELECTION && j < n; j++) {
@@ -456,7 +457,7 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         } else {
             const int k = TileKindIndex(tile.type, tile.rank);
             counts[k]++;
-            keys.Add(handsplit::kTileSlots.kinds[k]);
+            keys.AddKind(k);
         }
     }
     if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
@@ -526,7 +527,7 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         if (bSearch) {
             if (discardKind >= 0) {
                 counts[discardKind]--;
-                keys.Remove(handsplit::kTileSlots.kinds[discardKind]);
+                keys.RemoveKind(discardKind);
             }
             const int discardGroup = discardKind >= 0 ? GroupOf(discardKind) : -1;
             const int naturals = n - first - wild - (discardKind >= 0);
@@ -544,7 +545,7 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             }
             if (discardKind >= 0) {
                 counts[discardKind]++;
-                keys.Add(handsplit::kTileSlots.kinds[discardKind]);
+                keys.AddKind(discardKind);
             }
             if (!waits)
                 continue;
