@@ -17,6 +17,7 @@ import tempfile
 # The benchmark loop, and the judge operation it calls, of each benchmark family.
 LOOPS = [
     (r"^BM_Evaluate_(Not)?Winning14", "TimeSet", "CMahJongJudge::Evaluate("),
+    (r"^BM_GetReadyInfo_(Ready13|NotReady13|Discard14)Wild", "TimeWildSet", "CMahJongJudge::GetReadyInfo("),
     (r"^BM_GetReadyInfo_(Ready13|NotReady13|Discard14)", "TimeSet", "CMahJongJudge::GetReadyInfo("),
     (r"^BM_Evaluate/", "BM_Evaluate", "CMahJongJudge::Evaluate("),
     (r"^BM_GetReadyInfo_", "RunReady", "CMahJongJudge::GetReadyInfo("),

@@ -772,6 +772,177 @@ int CMahJongJudge::FindBestFrom(const TileInfo* pTiles, int n, int nWild, int nM
     return code;
 }
 
+bool CMahJongJudge::CanCountSplits(const TileInfo* pTiles, int n, int nWild) const
+{
+    // Natural tiles of the tables' kinds in ascending order, then wild tiles only: the layout the
+    // decomposer's order on counts relies on.
+    int prev = -1;
+    for (int i = 0; i < n; i++) {
+        const TileInfo& t = pTiles[i];
+        const unsigned type = static_cast<unsigned>(t.type);
+        const unsigned rank = static_cast<unsigned>(t.rank);
+        const int k = type <= TILE_TYPE_DRAGON && rank < 16 ? handsplit::kTileSlots.kind[type << 4 | rank] - 1 : -1;
+        if (k < prev || IsWild(&t) || t.code == 0)
+            return false;
+        prev = k;
+    }
+    for (int i = n; i < n + nWild; i++) {
+        if (!IsWild(&pTiles[i]))
+            return false;
+    }
+    return n + nWild <= CMeldDecomposer::MAX_TILES;
+}
+
+void CMahJongJudge::WriteWildSplit(const TileInfo* pTiles, const int* pStart, int nWild, int nPairShape, int nPair,
+    const handsplit::WildStep* pSteps, int nDepth, EvalResult* pW) const
+{
+    uint8_t used[KIND_COUNT] = {};
+    const TileInfo* wilds = pTiles + pStart[KIND_COUNT];
+    int top = nWild; // the wild tiles are taken from the last
+    const int pairAt = pW->meldCount + nDepth;
+    MeldInfo* groups = pW->groups;
+    MeldInfo& pair = groups[pairAt];
+    memset(&pair, 0, sizeof(pair));
+    pair.type = MELD_PAIR;
+    if (nPairShape == handsplit::PAIR_OF_WILDS) {
+        pair.tiles[0] = wilds[top - 2];
+        pair.tiles[1] = wilds[top - 1];
+        top -= 2;
+    } else {
+        pair.tiles[0] = pTiles[pStart[nPair]];
+        used[nPair] = 1;
+        if (nPairShape == handsplit::PAIR_NATURAL) {
+            pair.tiles[1] = pTiles[pStart[nPair] + 1];
+            used[nPair] = 2;
+        } else {
+            pair.tiles[1] = wilds[--top];
+            pair.tiles[1].type = pair.tiles[0].type;
+            pair.tiles[1].rank = pair.tiles[0].rank;
+        }
+    }
+    for (int d = 0; d < nDepth; d++) {
+        const handsplit::WildStep& step = pSteps[d];
+        MeldInfo& m = groups[pairAt - 1 - d];
+        memset(&m, 0, sizeof(m));
+        if (step.shape == handsplit::STEP_WILD_GROUP) {
+            m.type = MELD_WILD_GROUP;
+            for (int t = 0; t < 3; t++)
+                m.tiles[t] = wilds[t];
+            top = 0;
+            continue;
+        }
+        const int k = step.kind;
+        const bool pung = step.shape == handsplit::STEP_PUNG;
+        const int type = KindIndexType(k);
+        const int rank = KindIndexRank(k);
+        const int lowest = pung ? rank : rank - step.shape;
+        m.type = pung ? MELD_PUNG : MELD_CHOW;
+        for (int t = 0; t < 3; t++) {
+            const int tileRank = pung ? rank : lowest + t;
+            if (step.wildSlots >> t & 1) {
+                TileInfo& w = m.tiles[t];
+                w = wilds[--top];
+                w.type = type;
+                w.rank = tileRank;
+            } else {
+                const int kind = k - rank + tileRank;
+                m.tiles[t] = pTiles[pStart[kind] + used[kind]++];
+            }
+        }
+    }
+}
+
+int CMahJongJudge::FindBestCounted(
+    const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest)
+{
+    using namespace handsplit;
+    int counts[KIND_COUNT] = {};
+    int start[KIND_COUNT + 1] = {};
+    uint64_t live = 0;
+    for (int i = n - 1; i >= 0; i--) {
+        const int k = kTileSlots.kind[pTiles[i].type << 4 | pTiles[i].rank] - 1;
+        counts[k]++;
+        start[k] = i;
+        live |= uint64_t(1) << k;
+    }
+    start[KIND_COUNT] = n; // the wild tiles
+    // What a rest must at least take in wild tiles to split into melds: the tables' answer per
+    // suit (the pair's suit changed) and per honour kind.
+    const SuitTables& t = Tables();
+    SlotKeys keys = {};
+    for (int k = 0; k < KIND_COUNT; k++)
+        for (int j = 0; j < counts[k]; j++)
+            keys.AddKind(k);
+    const bool bInTables = InTables(t, keys, n);
+    int suitNeed[3] = {};
+    int honourNeed = 0;
+    if (bInTables) {
+        for (int g = 0; g < 3; g++)
+            suitNeed[g] = SuitNeed(t, SuitOf(keys, g)).melds;
+        for (int k = HONOUR_FIRST; k < KIND_COUNT; k++)
+            honourNeed += (3 - counts[k] % 3) % 3;
+    }
+    auto mayHold = [&](const int* c, uint64_t, int wild) {
+        if (!bInTables)
+            return true;
+        int need = honourNeed;
+        for (int g = 0; g < 3; g++) {
+            int d[SUIT_KINDS];
+            bool changed = false;
+            for (int r = 0; r < SUIT_KINDS; r++) {
+                d[r] = c[g * SUIT_KINDS + r];
+                changed |= d[r] != counts[g * SUIT_KINDS + r];
+            }
+            SuitKey key;
+            need += changed && KeyOfSuit(d, &key) ? SuitNeed(t, key).melds : suitNeed[g];
+        }
+        for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
+            if (c[k] != counts[k])
+                need += (3 - c[k] % 3) % 3 - (3 - counts[k] % 3) % 3;
+        }
+        return need <= wild;
+    };
+
+    int code = 2;
+    EvalResult W;
+    bool bStarted = false;
+    MeldCountBlock exposedMelds;
+    TileCountBlock exposedTiles;
+    int exposedSeen = 0;
+    ForEachWildSplit(counts, live, nWild, mayHold, [&](int shape, int p, const WildStep* steps, int depth) {
+        if (nMeldCount + depth + 1 != m_nGroupCount)
+            return;
+        if (!bStarted) {
+            W = base;
+            W.fanTotal = 0;
+            W.groupCount = m_nGroupCount;
+            exposedSeen = ShareOfMelds(m_pHand, &exposedMelds, &exposedTiles, nullptr);
+            bStarted = true;
+        }
+        WriteWildSplit(pTiles, start, nWild, shape, p, steps, depth, &W);
+        const bool readings = HasWildReadings(*this, nMeldCount, W);
+        if (!readings) {
+            // One reading: the groups stay as they are, so the acceptance rule comes first.
+            if ((exposedSeen | SeenByAcceptanceRule(&W.groups[nMeldCount], m_nGroupCount - nMeldCount)) != ACCEPT_ALL)
+                return;
+            m_FanMelds = exposedMelds;
+            m_FanTiles = exposedTiles;
+            for (int g = nMeldCount; g < m_nGroupCount; g++)
+                CountOneGroup(W.groups[g], &m_FanMelds, &m_FanTiles);
+            m_FanTiles.noChow = m_HandCounts.noChow;
+            CountFansOnBlocks(&W);
+        } else {
+            ExpandWildGroups(nMeldCount, &W);
+            if (!PassesAcceptanceRule(&W))
+                return;
+        }
+        if (W.fanTotal > pBest->fanTotal)
+            *pBest = W;
+        code = 0;
+    });
+    return code;
+}
+
 int CMahJongJudge::HasOpenMeld(const HandInfo* pHand)
 {
     for (int i = 0; i < pHand->meldCount; i++) {
@@ -1115,7 +1286,10 @@ int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
         // The prepared record is the base and receives the best reading: it changes only when a
         // reading scores above its total of 0, so a hand that does not win leaves it as prepared.
         wild = m_HandCounts.wildCount;
-        code = FindBestFrom(tiles, n - wild, wild, pHand->meldCount, *pResult, pResult, pairKinds);
+        if (typeid(*this) == typeid(CMahJongJudge) && m_nGroupCount == 5 && CanCountSplits(tiles, n - wild, wild))
+            code = FindBestCounted(tiles, n - wild, wild, pHand->meldCount, *pResult, pResult);
+        else
+            code = FindBestFrom(tiles, n - wild, wild, pHand->meldCount, *pResult, pResult, pairKinds);
     }
     // The caller's hand is not ours to keep.
     m_pHand = nullptr;

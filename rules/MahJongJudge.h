@@ -14,6 +14,7 @@
 class CMeldDecomposer;
 namespace handsplit {
 struct SlotKeys;
+struct WildStep;
 }
 struct PlainHand;
 struct SplitStep;
@@ -313,6 +314,16 @@ private:
     // A split's groups into pW, its melds into m_FanMelds, and where the winning tile went.
     void WritePlainSplit(const PlainHand& h, int nPair, const SplitStep* pSteps, int nDepth,
         const MeldCountBlock& exposed, EvalResult* pW);
+    // FindBestFrom on counts, for tiles that CanCountSplits: the decomposer's splits in its order,
+    // without its copies of tiles, and no search of a pair whose rest cannot split.
+    int FindBestCounted(const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest);
+    // Natural tiles of the tables' kinds in ascending order, then the wild tiles, as sorting leaves
+    // a hand whose only wild-kind tiles are wild.
+    bool CanCountSplits(const TileInfo* pTiles, int n, int nWild) const;
+    // A split of FindBestCounted into the concealed groups of pW, as the decomposer writes it.
+    // pStart: where each kind starts among the tiles, and at KIND_COUNT where the wild tiles do.
+    void WriteWildSplit(const TileInfo* pTiles, const int* pStart, int nWild, int nPairShape, int nPair,
+        const handsplit::WildStep* pSteps, int nDepth, EvalResult* pW) const;
     // The wins of one discard of a hand without wild tiles (counts without the discard), on counts.
     void AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts, uint64_t present,
         uint64_t waits, const MeldCountBlock& exposedMelds, const TileCountBlock& exposedTiles,

@@ -110,4 +110,133 @@ template <class Sink> void ForEachSplit(const int* counts, uint64_t live, uint64
     }
 }
 
+// A meld of a split with wild tiles: its lead (the lowest natural tile left), where the lead sits
+// (0 to 2 in a chow, STEP_PUNG, or STEP_WILD_GROUP for three wild tiles and no lead) and the
+// slots that wild tiles fill.
+enum {
+    STEP_PUNG = 3,
+    STEP_WILD_GROUP = 4,
+    MAX_LEAVES = 256, // the decomposer keeps this many solutions of one pair
+};
+struct WildStep {
+    int8_t kind;
+    uint8_t shape;
+    uint8_t wildSlots;
+};
+
+// The decomposer's search on counts: from the lowest natural kind left, a chow with the lead at
+// each place (wild tiles filling the places no natural tile takes), then a pung; three wild tiles
+// left alone make a group. Leaves past MAX_LEAVES are counted but not reported, as the decomposer
+// drops them.
+template <class Sink>
+void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink)
+{
+    if (!live) {
+        if (wild == 0) {
+            if ((*pLeaves)++ < MAX_LEAVES)
+                sink(steps, depth);
+        } else if (wild == 3 && depth < 4) {
+            steps[depth] = WildStep { -1, STEP_WILD_GROUP, 7 };
+            if ((*pLeaves)++ < MAX_LEAVES)
+                sink(steps, depth + 1);
+        }
+        return;
+    }
+    if (depth >= 4)
+        return;
+    const int k = __builtin_ctzll(live);
+    auto take = [&](int kind, uint64_t* pLive) {
+        if (--c[kind] == 0)
+            *pLive &= ~(uint64_t(1) << kind);
+    };
+    if (k < HONOUR_FIRST) {
+        const int r = k % SUIT_KINDS;
+        if (r <= 6) {
+            const bool one = c[k + 1] > 0;
+            const bool two = c[k + 2] > 0;
+            const int need = !one + !two;
+            if (need <= wild) {
+                uint64_t rest = live;
+                take(k, &rest);
+                if (one)
+                    take(k + 1, &rest);
+                if (two)
+                    take(k + 2, &rest);
+                steps[depth] = WildStep { static_cast<int8_t>(k), 0, static_cast<uint8_t>((one ? 0 : 2) | (two ? 0 : 4)) };
+                WildMeldSplits(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
+                c[k]++;
+                c[k + 1] += one;
+                c[k + 2] += two;
+            }
+        }
+        if (wild >= 1 && r >= 1 && r <= 7) {
+            const bool two = c[k + 1] > 0;
+            const int need = 1 + !two;
+            if (need <= wild) {
+                uint64_t rest = live;
+                take(k, &rest);
+                if (two)
+                    take(k + 1, &rest);
+                steps[depth] = WildStep { static_cast<int8_t>(k), 1, static_cast<uint8_t>(1 | (two ? 0 : 4)) };
+                WildMeldSplits(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
+                c[k]++;
+                c[k + 1] += two;
+            }
+        }
+        if (wild >= 2 && r >= 2) {
+            uint64_t rest = live;
+            take(k, &rest);
+            steps[depth] = WildStep { static_cast<int8_t>(k), 2, 3 };
+            WildMeldSplits(c, rest, wild - 2, steps, depth + 1, pLeaves, sink);
+            c[k]++;
+        }
+    }
+    const int naturals = c[k] < 3 ? c[k] : 3;
+    if (3 - naturals <= wild) {
+        c[k] -= naturals;
+        steps[depth] = WildStep { static_cast<int8_t>(k), STEP_PUNG, static_cast<uint8_t>(7 & ~((1 << naturals) - 1)) };
+        WildMeldSplits(c, c[k] ? live : live & ~(uint64_t(1) << k), wild - (3 - naturals), steps, depth + 1, pLeaves, sink);
+        c[k] += naturals;
+    }
+}
+
+// How the pair of a split is made: two natural tiles, a natural tile and the last wild tile, or
+// the last two wild tiles.
+enum { PAIR_NATURAL, PAIR_WITH_WILD, PAIR_OF_WILDS };
+
+// Every split of counts c (live: bit per kind held) and nWild wild tiles into a pair and melds, in
+// the order of the pair candidates and the decomposer's search: sink(pairShape, pairKind, steps,
+// depth). mayHold(c, live, wild) says whether the rest of a pair can split at all (false only
+// when it cannot), so that hopeless pairs are not searched.
+template <class MayHold, class Sink>
+void ForEachWildSplit(const int* counts, uint64_t live, int nWild, MayHold&& mayHold, Sink&& sink)
+{
+    int c[KIND_COUNT + 2];
+    memcpy(c, counts, sizeof(int) * KIND_COUNT);
+    c[KIND_COUNT] = c[KIND_COUNT + 1] = 0;
+    WildStep steps[4];
+    auto search = [&](int shape, int p, uint64_t rest, int wild) {
+        if (!mayHold(c, rest, wild))
+            return;
+        int leaves = 0;
+        auto withPair = [&](const WildStep* s, int depth) { sink(shape, p, s, depth); };
+        WildMeldSplits(c, rest, wild, steps, 0, &leaves, withPair);
+    };
+    for (uint64_t left = live; left; left &= left - 1) {
+        const int p = __builtin_ctzll(left);
+        const uint64_t bit = uint64_t(1) << p;
+        if (c[p] >= 2) {
+            c[p] -= 2;
+            search(PAIR_NATURAL, p, c[p] ? live : live & ~bit, nWild);
+            c[p] += 2;
+        } else if (nWild >= 1) {
+            c[p]--;
+            search(PAIR_WITH_WILD, p, live & ~bit, nWild - 1);
+            c[p]++;
+        }
+    }
+    if (nWild >= 2)
+        search(PAIR_OF_WILDS, -1, live, nWild - 2);
+}
+
 } // namespace handsplit

@@ -13,6 +13,7 @@
 #include "platform/LogFile.h"
 #include "rules/HandSplit.h"
 #include "rules/MahJongTile.h"
+#include "rules/MeldDecomposer.h"
 #include "rules/PlainSplit.h"
 
 #include <algorithm>
@@ -573,12 +574,16 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         TileCountBlock restCounts;
         int restCount = 0;
         int naturals = 0;
+        bool bCounted = false;
         if (bSearch) {
             for (int j = first; j < n; j++) {
                 if (j != i)
                     rest[restCount++] = tiles[j];
             }
             naturals = restCount - wild;
+            // The judge's own search on counts, when the sorted tiles are laid out as it needs.
+            bCounted = bOwn && m_nGroupCount == 5 && naturals + 1 + wild <= CMeldDecomposer::MAX_TILES
+                && CanCountSplits(rest, naturals, wild);
             prepare();
             m_pHand = pHand;
             memset(&restCounts, 0, sizeof(restCounts));
@@ -600,7 +605,10 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
                 m_pHand = pHand;
                 best.fanTotal = 0;
                 best.fanCount[FAN_NO_WILD] = 0;
-                code = FindBestFrom(sortedTiles, naturals + 1, wild, pHand->meldCount, base, &best);
+                if (bCounted)
+                    code = FindBestCounted(sortedTiles, naturals + 1, wild, pHand->meldCount, base, &best);
+                else
+                    code = FindBestFrom(sortedTiles, naturals + 1, wild, pHand->meldCount, base, &best);
                 m_pHand = nullptr;
             } else {
                 code = Evaluate(pHand, &best);
