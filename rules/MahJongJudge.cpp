@@ -852,8 +852,33 @@ void CMahJongJudge::WriteWildSplit(const TileInfo* pTiles, const int* pStart, in
     }
 }
 
+void CMahJongJudge::PrepareCounted(const HandInfo* pHand, const EvalResult& base, CountedSetUp* pSetUp) const
+{
+    pSetUp->exposedSeen = ShareOfMelds(pHand, &pSetUp->exposedMelds, &pSetUp->exposedTiles, nullptr);
+    pSetUp->work = base;
+    pSetUp->work.fanTotal = 0;
+    pSetUp->work.groupCount = m_nGroupCount;
+}
+
 int CMahJongJudge::FindBestCounted(
     const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest)
+{
+    CountedSetUp setUp;
+    bool bPrepared = false;
+    // Set up once a split is found, so that the many hands that do not split copy nothing.
+    auto prepare = [&]() {
+        if (!bPrepared) {
+            PrepareCounted(m_pHand, base, &setUp);
+            bPrepared = true;
+        }
+        return &setUp;
+    };
+    return FindBestCountedWith(pTiles, n, nWild, nMeldCount, prepare, pBest, nullptr, nullptr);
+}
+
+template <class SetUp>
+int CMahJongJudge::FindBestCountedWith(const TileInfo* pTiles, int n, int nWild, int nMeldCount, SetUp& setUp,
+    EvalResult* pBest, int* pBestTotal, int* pBestNoWild)
 {
     using namespace handsplit;
     int counts[KIND_COUNT] = {};
@@ -870,77 +895,106 @@ int CMahJongJudge::FindBestCounted(
     // suit (the pair's suit changed) and per honour kind.
     const SuitTables& t = Tables();
     SlotKeys keys = {};
-    for (int k = 0; k < KIND_COUNT; k++)
-        for (int j = 0; j < counts[k]; j++)
-            keys.AddKind(k);
-    const bool bInTables = InTables(t, keys, n);
-    int suitNeed[3] = {};
     int honourNeed = 0;
-    if (bInTables) {
-        for (int g = 0; g < 3; g++)
-            suitNeed[g] = SuitNeed(t, SuitOf(keys, g)).melds;
-        for (int k = HONOUR_FIRST; k < KIND_COUNT; k++)
+    for (uint64_t left = live; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        const unsigned key = kTileSlots.keyOfKind[k];
+        keys.v[kTileSlots.slot[key]] += counts[k] * kTileSlots.weight[key];
+        if (k >= HONOUR_FIRST)
             honourNeed += (3 - counts[k] % 3) % 3;
     }
-    auto mayHold = [&](const int* c, uint64_t, int wild) {
-        if (!bInTables)
-            return true;
-        int need = honourNeed;
+    const bool bInTables = InTables(t, keys, n);
+    int suitNeed[3] = {};
+    int allNeed = honourNeed;
+    if (bInTables) {
         for (int g = 0; g < 3; g++) {
-            int d[SUIT_KINDS];
-            bool changed = false;
-            for (int r = 0; r < SUIT_KINDS; r++) {
-                d[r] = c[g * SUIT_KINDS + r];
-                changed |= d[r] != counts[g * SUIT_KINDS + r];
-            }
-            SuitKey key;
-            need += changed && KeyOfSuit(d, &key) ? SuitNeed(t, key).melds : suitNeed[g];
+            suitNeed[g] = SuitNeed(t, SuitOf(keys, g)).melds;
+            allNeed += suitNeed[g];
         }
-        for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-            if (c[k] != counts[k])
-                need += (3 - c[k] % 3) % 3 - (3 - counts[k] % 3) % 3;
+    }
+    auto mayHold = [&](int p, int taken, int wild) {
+        if (!bInTables || taken == 0)
+            return !bInTables || allNeed <= wild;
+        if (p >= HONOUR_FIRST) {
+            const int c = counts[p] - taken;
+            return allNeed - (3 - counts[p] % 3) % 3 + (3 - c % 3) % 3 <= wild;
         }
-        return need <= wild;
+        const int g = p / SUIT_KINDS;
+        return allNeed - suitNeed[g] + SuitNeed(t, WithRank(SuitOf(keys, g), p % SUIT_KINDS, -taken)).melds <= wild;
     };
 
+    // Where the winning tile goes, when its code is found once among the tiles and not in a meld,
+    // so that the evaluators need not look for it: a natural tile of its kind, or a wild tile.
+    const int winCode = WinTileCode();
+    int winAt = -1;
+    for (int i = 0; i < n + nWild; i++) {
+        if (pTiles[i].code == winCode)
+            winAt = winAt == -1 ? i : -2;
+    }
+    for (int g = 0; g < nMeldCount && winAt >= 0; g++) {
+        const MeldInfo& m = m_pHand->melds[g];
+        for (int p = 0; p < (m.type == MELD_PAIR ? 2 : 3); p++)
+            winAt = m.tiles[p].code == winCode ? -2 : winAt;
+    }
+
     int code = 2;
-    EvalResult W;
-    bool bStarted = false;
-    MeldCountBlock exposedMelds;
-    TileCountBlock exposedTiles;
-    int exposedSeen = 0;
     ForEachWildSplit(counts, live, nWild, mayHold, [&](int shape, int p, const WildStep* steps, int depth) {
         if (nMeldCount + depth + 1 != m_nGroupCount)
             return;
-        if (!bStarted) {
-            W = base;
-            W.fanTotal = 0;
-            W.groupCount = m_nGroupCount;
-            exposedSeen = ShareOfMelds(m_pHand, &exposedMelds, &exposedTiles, nullptr);
-            bStarted = true;
-        }
+        CountedSetUp& s = *setUp();
+        EvalResult& W = s.work;
         WriteWildSplit(pTiles, start, nWild, shape, p, steps, depth, &W);
         const bool readings = HasWildReadings(*this, nMeldCount, W);
+        m_pWinGroups = nullptr;
+        if (!readings && winAt >= 0) {
+            // The winning tile is the one tile of its code among the concealed groups.
+            for (int g = nMeldCount; g < m_nGroupCount && !m_pWinGroups; g++) {
+                const MeldInfo& m = W.groups[g];
+                for (int q = 0; q < (m.type == MELD_PAIR ? 2 : 3); q++) {
+                    if (m.tiles[q].code == winCode) {
+                        m_pWinGroups = W.groups;
+                        m_nWinCode = winCode;
+                        m_nWinGroup = g;
+                        m_nWinPos = q;
+                        break;
+                    }
+                }
+            }
+        }
         if (!readings) {
             // One reading: the groups stay as they are, so the acceptance rule comes first.
-            if ((exposedSeen | SeenByAcceptanceRule(&W.groups[nMeldCount], m_nGroupCount - nMeldCount)) != ACCEPT_ALL)
+            if ((s.exposedSeen | SeenByAcceptanceRule(&W.groups[nMeldCount], m_nGroupCount - nMeldCount)) != ACCEPT_ALL)
                 return;
-            m_FanMelds = exposedMelds;
-            m_FanTiles = exposedTiles;
+            m_FanMelds = s.exposedMelds;
+            m_FanTiles = s.exposedTiles;
             for (int g = nMeldCount; g < m_nGroupCount; g++)
                 CountOneGroup(W.groups[g], &m_FanMelds, &m_FanTiles);
             m_FanTiles.noChow = m_HandCounts.noChow;
             CountFansOnBlocks(&W);
+            m_pWinGroups = nullptr;
         } else {
             ExpandWildGroups(nMeldCount, &W);
             if (!PassesAcceptanceRule(&W))
                 return;
         }
-        if (W.fanTotal > pBest->fanTotal)
+        if (pBestTotal) {
+            if (W.fanTotal > *pBestTotal) {
+                *pBestTotal = W.fanTotal;
+                *pBestNoWild = W.fanCount[FAN_NO_WILD];
+            }
+        } else if (W.fanTotal > pBest->fanTotal) {
             *pBest = W;
+        }
         code = 0;
     });
     return code;
+}
+
+int CMahJongJudge::FindBestCountedReady(const TileInfo* pTiles, int n, int nWild, int nMeldCount,
+    CountedSetUp* pSetUp, int* pBestTotal, int* pBestNoWild)
+{
+    auto setUp = [pSetUp]() { return pSetUp; };
+    return FindBestCountedWith(pTiles, n, nWild, nMeldCount, setUp, nullptr, pBestTotal, pBestNoWild);
 }
 
 int CMahJongJudge::HasOpenMeld(const HandInfo* pHand)

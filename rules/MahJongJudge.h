@@ -314,9 +314,25 @@ private:
     // A split's groups into pW, its melds into m_FanMelds, and where the winning tile went.
     void WritePlainSplit(const PlainHand& h, int nPair, const SplitStep* pSteps, int nDepth,
         const MeldCountBlock& exposed, EvalResult* pW);
+    // What FindBestCounted keeps for the candidates of one hand: the exposed melds' share of the
+    // counts and of the acceptance rule, and the working record made from the base.
+    struct CountedSetUp {
+        MeldCountBlock exposedMelds;
+        TileCountBlock exposedTiles;
+        int exposedSeen;
+        EvalResult work;
+    };
+    void PrepareCounted(const HandInfo* pHand, const EvalResult& base, CountedSetUp* pSetUp) const;
     // FindBestFrom on counts, for tiles that CanCountSplits: the decomposer's splits in its order,
     // without its copies of tiles, and no search of a pair whose rest cannot split.
     int FindBestCounted(const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest);
+    // The same for the ready-hand search, set up once a hand: the best total above *pBestTotal and
+    // its count of fan 92 go out.
+    int FindBestCountedReady(const TileInfo* pTiles, int n, int nWild, int nMeldCount, CountedSetUp* pSetUp,
+        int* pBestTotal, int* pBestNoWild);
+    template <class SetUp>
+    int FindBestCountedWith(const TileInfo* pTiles, int n, int nWild, int nMeldCount, SetUp& setUp, EvalResult* pBest,
+        int* pBestTotal, int* pBestNoWild);
     // Natural tiles of the tables' kinds in ascending order, then the wild tiles, as sorting leaves
     // a hand whose only wild-kind tiles are wild.
     bool CanCountSplits(const TileInfo* pTiles, int n, int nWild) const;

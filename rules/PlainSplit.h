@@ -206,8 +206,9 @@ enum { PAIR_NATURAL, PAIR_WITH_WILD, PAIR_OF_WILDS };
 
 // Every split of counts c (live: bit per kind held) and nWild wild tiles into a pair and melds, in
 // the order of the pair candidates and the decomposer's search: sink(pairShape, pairKind, steps,
-// depth). mayHold(c, live, wild) says whether the rest of a pair can split at all (false only
-// when it cannot), so that hopeless pairs are not searched.
+// depth). mayHold(pairKind, naturals, wild) says whether the rest of a pair (naturals of pairKind
+// taken, wild tiles left) can split at all (false only when it cannot), so that hopeless pairs
+// are not searched.
 template <class MayHold, class Sink>
 void ForEachWildSplit(const int* counts, uint64_t live, int nWild, MayHold&& mayHold, Sink&& sink)
 {
@@ -216,7 +217,7 @@ void ForEachWildSplit(const int* counts, uint64_t live, int nWild, MayHold&& may
     c[KIND_COUNT] = c[KIND_COUNT + 1] = 0;
     WildStep steps[4];
     auto search = [&](int shape, int p, uint64_t rest, int wild) {
-        if (!mayHold(c, rest, wild))
+        if (!mayHold(p, shape == PAIR_NATURAL ? 2 : shape == PAIR_WITH_WILD ? 1 : 0, wild))
             return;
         int leaves = 0;
         auto withPair = [&](const WildStep* s, int depth) { sink(shape, p, s, depth); };

@@ -479,6 +479,8 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     bool bPrepared = false;
     EvalResult base;
     EvalResult best;
+    CountedSetUp counted; // for the wild tiles' search on counts
+    bool bCountedReady = false;
     MeldCountBlock exposedMelds;
     TileCountBlock exposedTiles;
     int seenMelds = -1;
@@ -605,10 +607,16 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
                 m_pHand = pHand;
                 best.fanTotal = 0;
                 best.fanCount[FAN_NO_WILD] = 0;
-                if (bCounted)
-                    code = FindBestCounted(sortedTiles, naturals + 1, wild, pHand->meldCount, base, &best);
-                else
+                if (bCounted) {
+                    if (!bCountedReady) {
+                        PrepareCounted(pHand, base, &counted);
+                        bCountedReady = true;
+                    }
+                    code = FindBestCountedReady(sortedTiles, naturals + 1, wild, pHand->meldCount, &counted,
+                        &best.fanTotal, &best.fanCount[FAN_NO_WILD]);
+                } else {
                     code = FindBestFrom(sortedTiles, naturals + 1, wild, pHand->meldCount, base, &best);
+                }
                 m_pHand = nullptr;
             } else {
                 code = Evaluate(pHand, &best);
