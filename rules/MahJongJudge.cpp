@@ -793,29 +793,53 @@ bool CMahJongJudge::CanCountSplits(const TileInfo* pTiles, int n, int nWild) con
     return n + nWild <= CMeldDecomposer::MAX_TILES;
 }
 
-void CMahJongJudge::WriteWildSplit(const TileInfo* pTiles, const int* pStart, int nWild, int nPairShape, int nPair,
-    const handsplit::WildStep* pSteps, int nDepth, EvalResult* pW) const
+void CMahJongJudge::WriteWildSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps,
+    int nDepth, EvalResult* pW, int* pWinGroup, int* pWinPos) const
 {
     uint8_t used[KIND_COUNT] = {};
-    const TileInfo* wilds = pTiles + pStart[KIND_COUNT];
-    int top = nWild; // the wild tiles are taken from the last
+    const TileInfo* tiles = h.pTiles;
+    const TileInfo* wilds = tiles + h.n;
+    int top = h.nWild; // the wild tiles are taken from the last
     const int pairAt = pW->meldCount + nDepth;
     MeldInfo* groups = pW->groups;
+    // The winning tile: the tile at h.winAt, natural or wild.
+    const int winWild = h.winAt >= h.n ? h.winAt - h.n : -1;
+    auto natural = [&](int kind, MeldInfo& m, int slot) {
+        const int at = h.start[kind] + used[kind]++;
+        m.tiles[slot] = tiles[at];
+        if (at == h.winAt) {
+            *pWinGroup = static_cast<int>(&m - groups);
+            *pWinPos = slot;
+        }
+    };
+    auto wild = [&](MeldInfo& m, int slot) {
+        const int at = --top;
+        m.tiles[slot] = wilds[at];
+        if (at == winWild) {
+            *pWinGroup = static_cast<int>(&m - groups);
+            *pWinPos = slot;
+        }
+    };
+    *pWinGroup = -1;
     MeldInfo& pair = groups[pairAt];
     memset(&pair, 0, sizeof(pair));
     pair.type = MELD_PAIR;
     if (nPairShape == handsplit::PAIR_OF_WILDS) {
-        pair.tiles[0] = wilds[top - 2];
-        pair.tiles[1] = wilds[top - 1];
+        // The last two wild tiles, in their order.
         top -= 2;
+        for (int slot = 0; slot < 2; slot++) {
+            pair.tiles[slot] = wilds[top + slot];
+            if (top + slot == winWild) {
+                *pWinGroup = pairAt;
+                *pWinPos = slot;
+            }
+        }
     } else {
-        pair.tiles[0] = pTiles[pStart[nPair]];
-        used[nPair] = 1;
+        natural(nPair, pair, 0);
         if (nPairShape == handsplit::PAIR_NATURAL) {
-            pair.tiles[1] = pTiles[pStart[nPair] + 1];
-            used[nPair] = 2;
+            natural(nPair, pair, 1);
         } else {
-            pair.tiles[1] = wilds[--top];
+            wild(pair, 1);
             pair.tiles[1].type = pair.tiles[0].type;
             pair.tiles[1].rank = pair.tiles[0].rank;
         }
@@ -826,8 +850,13 @@ void CMahJongJudge::WriteWildSplit(const TileInfo* pTiles, const int* pStart, in
         memset(&m, 0, sizeof(m));
         if (step.shape == handsplit::STEP_WILD_GROUP) {
             m.type = MELD_WILD_GROUP;
-            for (int t = 0; t < 3; t++)
+            for (int t = 0; t < 3; t++) {
                 m.tiles[t] = wilds[t];
+                if (t == winWild) {
+                    *pWinGroup = pairAt - 1 - d;
+                    *pWinPos = t;
+                }
+            }
             top = 0;
             continue;
         }
@@ -840,16 +869,57 @@ void CMahJongJudge::WriteWildSplit(const TileInfo* pTiles, const int* pStart, in
         for (int t = 0; t < 3; t++) {
             const int tileRank = pung ? rank : lowest + t;
             if (step.wildSlots >> t & 1) {
-                TileInfo& w = m.tiles[t];
-                w = wilds[--top];
-                w.type = type;
-                w.rank = tileRank;
+                wild(m, t);
+                m.tiles[t].type = type;
+                m.tiles[t].rank = tileRank;
             } else {
-                const int kind = k - rank + tileRank;
-                m.tiles[t] = pTiles[pStart[kind] + used[kind]++];
+                natural(k - rank + tileRank, m, t);
             }
         }
     }
+}
+
+void CMahJongJudge::CountSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps,
+    int nDepth, const EvalResult& w, int* pSeen)
+{
+    // The groups' share of the counting blocks and of the acceptance rule, straight from the kinds
+    // of the melds; groups of wild tiles keep their own types and ranks and go the general way.
+    int seen = 0;
+    const int pairAt = w.meldCount + nDepth;
+    if (nPairShape == handsplit::PAIR_OF_WILDS) {
+        CountOneGroup(w.groups[pairAt], &m_FanMelds, &m_FanTiles);
+        seen |= SeenByAcceptanceRule(&w.groups[pairAt], 1);
+    } else {
+        AddType(&m_FanTiles, KindIndexType(nPair), 2);
+        m_FanTiles.kindTiles[nPair] += 2;
+        seen |= handsplit::SeenOfKinds(uint64_t(1) << nPair);
+    }
+    for (int d = 0; d < nDepth; d++) {
+        const handsplit::WildStep& step = pSteps[d];
+        if (step.shape == handsplit::STEP_WILD_GROUP) {
+            seen |= SeenByAcceptanceRule(&w.groups[pairAt - 1 - d], 1);
+            continue;
+        }
+        const int k = step.kind;
+        const int type = KindIndexType(k);
+        const int rank = KindIndexRank(k);
+        AddType(&m_FanTiles, type, 3);
+        if (step.shape == handsplit::STEP_PUNG) {
+            m_FanMelds.pungCount++;
+            m_FanMelds.pungKinds[type][rank]++;
+            m_FanTiles.kindTiles[k] += 3;
+            seen |= handsplit::SeenOfKinds(uint64_t(1) << k) | ACCEPT_PUNG_OR_DRAGON;
+        } else {
+            const int lowest = k - step.shape;
+            m_FanMelds.chowCount++;
+            m_FanMelds.chowStarts[type][rank - step.shape]++;
+            for (int t = 0; t < 3; t++)
+                m_FanTiles.kindTiles[lowest + t]++;
+            seen |= handsplit::SeenOfKinds(uint64_t(7) << lowest);
+        }
+    }
+    (void)h;
+    *pSeen = seen;
 }
 
 void CMahJongJudge::PrepareCounted(const HandInfo* pHand, const EvalResult& base, CountedSetUp* pSetUp) const
@@ -860,9 +930,66 @@ void CMahJongJudge::PrepareCounted(const HandInfo* pHand, const EvalResult& base
     pSetUp->work.groupCount = m_nGroupCount;
 }
 
+void CMahJongJudge::MakeCountedHand(const TileInfo* pTiles, int n, int nWild, int nMeldCount, CountedHand* pHand) const
+{
+    using namespace handsplit;
+    CountedHand& h = *pHand;
+    h.pTiles = pTiles;
+    h.n = n;
+    h.nWild = nWild;
+    memset(h.counts, 0, sizeof(h.counts));
+    h.live = 0;
+    for (int i = n - 1; i >= 0; i--) {
+        const int k = kTileSlots.kind[pTiles[i].type << 4 | pTiles[i].rank] - 1;
+        h.counts[k]++;
+        h.start[k] = i;
+        h.live |= uint64_t(1) << k;
+    }
+    h.keys = SlotKeys {};
+    for (uint64_t left = h.live; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        const unsigned key = kTileSlots.keyOfKind[k];
+        h.keys.v[kTileSlots.slot[key]] += h.counts[k] * kTileSlots.weight[key];
+    }
+    NoteCountedNeeds(&h);
+    // The winning tile, when its code is found once among the tiles and in no meld.
+    const int winCode = WinTileCode();
+    h.winAt = -1;
+    for (int i = 0; i < n + nWild; i++) {
+        if (pTiles[i].code == winCode)
+            h.winAt = h.winAt == -1 ? i : -2;
+    }
+    for (int g = 0; g < nMeldCount && h.winAt >= 0; g++) {
+        const MeldInfo& m = m_pHand->melds[g];
+        for (int p = 0; p < (m.type == MELD_PAIR ? 2 : 3); p++)
+            h.winAt = m.tiles[p].code == winCode ? -2 : h.winAt;
+    }
+}
+
+void CMahJongJudge::NoteCountedNeeds(CountedHand* pHand)
+{
+    using namespace handsplit;
+    CountedHand& h = *pHand;
+    const SuitTables& t = Tables();
+    h.bInTables = InTables(t, h.keys, h.n);
+    h.allNeed = 0;
+    if (!h.bInTables)
+        return;
+    for (int g = 0; g < 3; g++) {
+        h.suitNeed[g] = SuitNeed(t, SuitOf(h.keys, g)).melds;
+        h.allNeed += h.suitNeed[g];
+    }
+    for (uint64_t left = h.live >> HONOUR_FIRST; left; left &= left - 1) {
+        const int k = HONOUR_FIRST + __builtin_ctzll(left);
+        h.allNeed += (3 - h.counts[k] % 3) % 3;
+    }
+}
+
 int CMahJongJudge::FindBestCounted(
     const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest)
 {
+    CountedHand h;
+    MakeCountedHand(pTiles, n, nWild, nMeldCount, &h);
     CountedSetUp setUp;
     bool bPrepared = false;
     // Set up once a split is found, so that the many hands that do not split copy nothing.
@@ -873,103 +1000,54 @@ int CMahJongJudge::FindBestCounted(
         }
         return &setUp;
     };
-    return FindBestCountedWith(pTiles, n, nWild, nMeldCount, prepare, pBest, nullptr, nullptr);
+    return FindBestCountedWith(h, nMeldCount, prepare, pBest, nullptr, nullptr);
 }
 
 template <class SetUp>
-int CMahJongJudge::FindBestCountedWith(const TileInfo* pTiles, int n, int nWild, int nMeldCount, SetUp& setUp,
-    EvalResult* pBest, int* pBestTotal, int* pBestNoWild)
+int CMahJongJudge::FindBestCountedWith(
+    const CountedHand& h, int nMeldCount, SetUp& setUp, EvalResult* pBest, int* pBestTotal, int* pBestNoWild)
 {
     using namespace handsplit;
-    int counts[KIND_COUNT] = {};
-    int start[KIND_COUNT + 1] = {};
-    uint64_t live = 0;
-    for (int i = n - 1; i >= 0; i--) {
-        const int k = kTileSlots.kind[pTiles[i].type << 4 | pTiles[i].rank] - 1;
-        counts[k]++;
-        start[k] = i;
-        live |= uint64_t(1) << k;
-    }
-    start[KIND_COUNT] = n; // the wild tiles
+    const SuitTables& t = Tables();
     // What a rest must at least take in wild tiles to split into melds: the tables' answer per
     // suit (the pair's suit changed) and per honour kind.
-    const SuitTables& t = Tables();
-    SlotKeys keys = {};
-    int honourNeed = 0;
-    for (uint64_t left = live; left; left &= left - 1) {
-        const int k = __builtin_ctzll(left);
-        const unsigned key = kTileSlots.keyOfKind[k];
-        keys.v[kTileSlots.slot[key]] += counts[k] * kTileSlots.weight[key];
-        if (k >= HONOUR_FIRST)
-            honourNeed += (3 - counts[k] % 3) % 3;
-    }
-    const bool bInTables = InTables(t, keys, n);
-    int suitNeed[3] = {};
-    int allNeed = honourNeed;
-    if (bInTables) {
-        for (int g = 0; g < 3; g++) {
-            suitNeed[g] = SuitNeed(t, SuitOf(keys, g)).melds;
-            allNeed += suitNeed[g];
-        }
-    }
     auto mayHold = [&](int p, int taken, int wild) {
-        if (!bInTables || taken == 0)
-            return !bInTables || allNeed <= wild;
+        if (!h.bInTables)
+            return true;
+        if (taken == 0)
+            return h.allNeed <= wild;
         if (p >= HONOUR_FIRST) {
-            const int c = counts[p] - taken;
-            return allNeed - (3 - counts[p] % 3) % 3 + (3 - c % 3) % 3 <= wild;
+            const int c = h.counts[p] - taken;
+            return h.allNeed - (3 - h.counts[p] % 3) % 3 + (3 - c % 3) % 3 <= wild;
         }
         const int g = p / SUIT_KINDS;
-        return allNeed - suitNeed[g] + SuitNeed(t, WithRank(SuitOf(keys, g), p % SUIT_KINDS, -taken)).melds <= wild;
+        return h.allNeed - h.suitNeed[g] + SuitNeed(t, WithRank(SuitOf(h.keys, g), p % SUIT_KINDS, -taken)).melds
+            <= wild;
     };
-
-    // Where the winning tile goes, when its code is found once among the tiles and not in a meld,
-    // so that the evaluators need not look for it: a natural tile of its kind, or a wild tile.
-    const int winCode = WinTileCode();
-    int winAt = -1;
-    for (int i = 0; i < n + nWild; i++) {
-        if (pTiles[i].code == winCode)
-            winAt = winAt == -1 ? i : -2;
-    }
-    for (int g = 0; g < nMeldCount && winAt >= 0; g++) {
-        const MeldInfo& m = m_pHand->melds[g];
-        for (int p = 0; p < (m.type == MELD_PAIR ? 2 : 3); p++)
-            winAt = m.tiles[p].code == winCode ? -2 : winAt;
-    }
-
     int code = 2;
-    ForEachWildSplit(counts, live, nWild, mayHold, [&](int shape, int p, const WildStep* steps, int depth) {
+    ForEachWildSplit(h.counts, h.live, h.nWild, mayHold, [&](int shape, int p, const WildStep* steps, int depth) {
         if (nMeldCount + depth + 1 != m_nGroupCount)
             return;
         CountedSetUp& s = *setUp();
         EvalResult& W = s.work;
-        WriteWildSplit(pTiles, start, nWild, shape, p, steps, depth, &W);
+        int winGroup = -1;
+        int winPos = -1;
+        WriteWildSplit(h, shape, p, steps, depth, &W, &winGroup, &winPos);
         const bool readings = HasWildReadings(*this, nMeldCount, W);
-        m_pWinGroups = nullptr;
-        if (!readings && winAt >= 0) {
-            // The winning tile is the one tile of its code among the concealed groups.
-            for (int g = nMeldCount; g < m_nGroupCount && !m_pWinGroups; g++) {
-                const MeldInfo& m = W.groups[g];
-                for (int q = 0; q < (m.type == MELD_PAIR ? 2 : 3); q++) {
-                    if (m.tiles[q].code == winCode) {
-                        m_pWinGroups = W.groups;
-                        m_nWinCode = winCode;
-                        m_nWinGroup = g;
-                        m_nWinPos = q;
-                        break;
-                    }
-                }
-            }
-        }
         if (!readings) {
             // One reading: the groups stay as they are, so the acceptance rule comes first.
-            if ((s.exposedSeen | SeenByAcceptanceRule(&W.groups[nMeldCount], m_nGroupCount - nMeldCount)) != ACCEPT_ALL)
-                return;
             m_FanMelds = s.exposedMelds;
             m_FanTiles = s.exposedTiles;
-            for (int g = nMeldCount; g < m_nGroupCount; g++)
-                CountOneGroup(W.groups[g], &m_FanMelds, &m_FanTiles);
+            int seen = 0;
+            CountSplit(h, shape, p, steps, depth, W, &seen);
+            if ((s.exposedSeen | seen) != ACCEPT_ALL)
+                return;
             m_FanTiles.noChow = m_HandCounts.noChow;
+            // The winning tile is the one tile of its code among the groups.
+            m_pWinGroups = h.winAt >= 0 && winGroup >= 0 ? W.groups : nullptr;
+            m_nWinCode = WinTileCode();
+            m_nWinGroup = winGroup;
+            m_nWinPos = winPos;
             CountFansOnBlocks(&W);
             m_pWinGroups = nullptr;
         } else {
@@ -990,11 +1068,11 @@ int CMahJongJudge::FindBestCountedWith(const TileInfo* pTiles, int n, int nWild,
     return code;
 }
 
-int CMahJongJudge::FindBestCountedReady(const TileInfo* pTiles, int n, int nWild, int nMeldCount,
-    CountedSetUp* pSetUp, int* pBestTotal, int* pBestNoWild)
+int CMahJongJudge::FindBestCountedReady(
+    const CountedHand& h, int nMeldCount, CountedSetUp* pSetUp, int* pBestTotal, int* pBestNoWild)
 {
     auto setUp = [pSetUp]() { return pSetUp; };
-    return FindBestCountedWith(pTiles, n, nWild, nMeldCount, setUp, nullptr, pBestTotal, pBestNoWild);
+    return FindBestCountedWith(h, nMeldCount, setUp, nullptr, pBestTotal, pBestNoWild);
 }
 
 int CMahJongJudge::HasOpenMeld(const HandInfo* pHand)

@@ -18,6 +18,8 @@ struct WildStep;
 }
 struct PlainHand;
 struct SplitStep;
+struct CountedHand;
+struct CountedSetUp;
 
 // Counts of a hand or of a decomposition, read by the fan counting and the evaluators.
 struct TileCountBlock {
@@ -314,32 +316,34 @@ private:
     // A split's groups into pW, its melds into m_FanMelds, and where the winning tile went.
     void WritePlainSplit(const PlainHand& h, int nPair, const SplitStep* pSteps, int nDepth,
         const MeldCountBlock& exposed, EvalResult* pW);
-    // What FindBestCounted keeps for the candidates of one hand: the exposed melds' share of the
-    // counts and of the acceptance rule, and the working record made from the base.
-    struct CountedSetUp {
-        MeldCountBlock exposedMelds;
-        TileCountBlock exposedTiles;
-        int exposedSeen;
-        EvalResult work;
-    };
+    // CountedSetUp of a hand, from the record the search starts from.
     void PrepareCounted(const HandInfo* pHand, const EvalResult& base, CountedSetUp* pSetUp) const;
+    void MakeCountedHand(const TileInfo* pTiles, int n, int nWild, int nMeldCount, CountedHand* pHand) const;
+    // bInTables, suitNeed and allNeed from counts, live and keys.
+    static void NoteCountedNeeds(CountedHand* pHand);
     // FindBestFrom on counts, for tiles that CanCountSplits: the decomposer's splits in its order,
     // without its copies of tiles, and no search of a pair whose rest cannot split.
     int FindBestCounted(const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest);
     // The same for the ready-hand search, set up once a hand: the best total above *pBestTotal and
     // its count of fan 92 go out.
-    int FindBestCountedReady(const TileInfo* pTiles, int n, int nWild, int nMeldCount, CountedSetUp* pSetUp,
-        int* pBestTotal, int* pBestNoWild);
+    int FindBestCountedReady(
+        const CountedHand& h, int nMeldCount, CountedSetUp* pSetUp, int* pBestTotal, int* pBestNoWild);
     template <class SetUp>
-    int FindBestCountedWith(const TileInfo* pTiles, int n, int nWild, int nMeldCount, SetUp& setUp, EvalResult* pBest,
-        int* pBestTotal, int* pBestNoWild);
+    int FindBestCountedWith(
+        const CountedHand& h, int nMeldCount, SetUp& setUp, EvalResult* pBest, int* pBestTotal, int* pBestNoWild);
     // Natural tiles of the tables' kinds in ascending order, then the wild tiles, as sorting leaves
     // a hand whose only wild-kind tiles are wild.
     bool CanCountSplits(const TileInfo* pTiles, int n, int nWild) const;
-    // A split of FindBestCounted into the concealed groups of pW, as the decomposer writes it.
-    // pStart: where each kind starts among the tiles, and at KIND_COUNT where the wild tiles do.
-    void WriteWildSplit(const TileInfo* pTiles, const int* pStart, int nWild, int nPairShape, int nPair,
-        const handsplit::WildStep* pSteps, int nDepth, EvalResult* pW) const;
+    // A split of FindBestCounted into the concealed groups of pW, as the decomposer writes it, and
+    // where the winning tile (h.winAt) went.
+    void WriteWildSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth,
+        EvalResult* pW, int* pWinGroup, int* pWinPos) const;
+    // Its groups' share of the counting blocks, added, and of the acceptance rule.
+    void CountSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth,
+        const EvalResult& w, int* pSeen);
+    // The hand of a ready-hand candidate: rest with the kind k added at nAt of the sorted tiles.
+    static void AddCandidate(
+        const CountedHand& rest, int k, const TileInfo* pSorted, int nAt, uint64_t exposedKindCodes, CountedHand* pHand);
     // The wins of one discard of a hand without wild tiles (counts without the discard), on counts.
     void AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts, uint64_t present,
         uint64_t waits, const MeldCountBlock& exposedMelds, const TileCountBlock& exposedTiles,

@@ -41,6 +41,30 @@ struct PlainHand {
     }
 };
 
+// Sorted tiles as the judge's search with wild tiles reads them: n natural tiles, then nWild wild ones.
+struct CountedHand {
+    const TileInfo* pTiles;
+    int n;
+    int nWild;
+    int counts[KIND_COUNT];
+    int start[KIND_COUNT]; // where each kind's tiles start
+    uint64_t live; // bit per kind held
+    handsplit::SlotKeys keys;
+    bool bInTables;
+    int suitNeed[3]; // the fewest wild tiles each suit lacks for melds
+    int allNeed; // and all the tiles together
+    int winAt; // where the winning tile is, when its code is found once and in no meld; else < 0
+};
+
+// What that search keeps for the candidates of one hand: the exposed melds' share of the counts
+// and of the acceptance rule, and the working record made from the base.
+struct CountedSetUp {
+    MeldCountBlock exposedMelds;
+    TileCountBlock exposedTiles;
+    int exposedSeen;
+    EvalResult work;
+};
+
 namespace handsplit {
 
 // What the acceptance rule finds among tiles of the kinds present (bit per kind index), pungs aside.

@@ -318,8 +318,8 @@ uint64_t DropUnaccepted(uint64_t waits, uint64_t present, uint64_t pairs, uint64
 }
 
 // The sorted tiles with the kind added first among the tiles of its kind, which is where sorting
-// the whole hand puts the tile at position 0; the wild tiles stay last.
-void InsertKind(const TileInfo* pRest, int nRest, int nNaturals, const TileInfo& kind, TileInfo* pOut)
+// the whole hand puts the tile at position 0; the wild tiles stay last. Returns where it went.
+int InsertKind(const TileInfo* pRest, int nRest, int nNaturals, const TileInfo& kind, TileInfo* pOut)
 {
     int at = 0;
     int key = kind.type * 16 + kind.rank;
@@ -328,6 +328,7 @@ void InsertKind(const TileInfo* pRest, int nRest, int nNaturals, const TileInfo&
     memcpy(pOut, pRest, sizeof(TileInfo) * at);
     pOut[at] = kind;
     memcpy(pOut + at + 1, pRest + at, sizeof(TileInfo) * (nRest - at));
+    return at;
 }
 
 // What counting the tiles with the kind added gives, from the count without it.
@@ -481,6 +482,7 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     EvalResult best;
     CountedSetUp counted; // for the wild tiles' search on counts
     bool bCountedReady = false;
+    CountedHand restHand;
     MeldCountBlock exposedMelds;
     TileCountBlock exposedTiles;
     int seenMelds = -1;
@@ -490,13 +492,6 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             return;
         bPrepared = true;
         PrepareResult(pHand, &base);
-        if (!bPlain)
-            return;
-        base.groupCount = m_nGroupCount;
-        // Only what counting reads of the hand counts: whether an exposed chow is there.
-        memset(&m_HandCounts, 0, sizeof(m_HandCounts));
-        m_HandCounts.noChow = 1;
-        ShareOfMelds(pHand, &exposedMelds, &exposedTiles, &m_HandCounts);
         for (int g = 0; g < pHand->meldCount; g++) {
             const MeldInfo& m = pHand->melds[g];
             for (int p = 0; p < (m.type == MELD_PAIR ? 2 : 3); p++) {
@@ -505,6 +500,13 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
                     exposedKindCodes |= Bit(TileKindIndexOfCode(code));
             }
         }
+        if (!bPlain)
+            return;
+        base.groupCount = m_nGroupCount;
+        // Only what counting reads of the hand counts: whether an exposed chow is there.
+        memset(&m_HandCounts, 0, sizeof(m_HandCounts));
+        m_HandCounts.noChow = 1;
+        ShareOfMelds(pHand, &exposedMelds, &exposedTiles, &m_HandCounts);
     };
 
     bool anyBelow = false;
@@ -590,6 +592,11 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             m_pHand = pHand;
             memset(&restCounts, 0, sizeof(restCounts));
             CountTiles(rest, restCount, &restCounts);
+            if (bCounted) {
+                MakeCountedHand(rest, naturals, wild, 0, &restHand);
+                // Counting reads only this of the hand counts.
+                m_HandCounts.noChow = restCounts.noChow;
+            }
         }
 
         for (int k = 0; k < KIND_COUNT; k++) {
@@ -601,9 +608,7 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             if (bSearch) {
                 // What Evaluate would do, from the set-up of this discard.
                 TileInfo sortedTiles[HAND_MAX_TILES];
-                InsertKind(rest, restCount, naturals, kind, sortedTiles);
-                m_HandCounts = restCounts;
-                AddKind(&m_HandCounts, k, kind.type);
+                const int at = InsertKind(rest, restCount, naturals, kind, sortedTiles);
                 m_pHand = pHand;
                 best.fanTotal = 0;
                 best.fanCount[FAN_NO_WILD] = 0;
@@ -612,9 +617,13 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
                         PrepareCounted(pHand, base, &counted);
                         bCountedReady = true;
                     }
-                    code = FindBestCountedReady(sortedTiles, naturals + 1, wild, pHand->meldCount, &counted,
-                        &best.fanTotal, &best.fanCount[FAN_NO_WILD]);
+                    CountedHand h;
+                    AddCandidate(restHand, k, sortedTiles, at, exposedKindCodes, &h);
+                    code = FindBestCountedReady(
+                        h, pHand->meldCount, &counted, &best.fanTotal, &best.fanCount[FAN_NO_WILD]);
                 } else {
+                    m_HandCounts = restCounts;
+                    AddKind(&m_HandCounts, k, kind.type);
                     code = FindBestFrom(sortedTiles, naturals + 1, wild, pHand->meldCount, base, &best);
                 }
                 m_pHand = nullptr;
@@ -643,6 +652,36 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     if (!pOut->empty())
         return 0;
     return anyBelow ? 1 : 2;
+}
+
+void CMahJongJudge::AddCandidate(
+    const CountedHand& rest, int k, const TileInfo* pSorted, int nAt, uint64_t exposedKindCodes, CountedHand* pHand)
+{
+    CountedHand& h = *pHand;
+    h = rest;
+    h.pTiles = pSorted;
+    h.n = rest.n + 1;
+    // The kind's tile goes first among its kind: the kinds above it start one later.
+    h.start[k] = nAt;
+    for (uint64_t above = rest.live & ~((Bit(k) << 1) - 1); above; above &= above - 1)
+        h.start[__builtin_ctzll(above)]++;
+    h.counts[k]++;
+    h.live |= Bit(k);
+    h.keys.AddKind(k);
+    // A kind code is no tile's but in a meld: the hand's tiles are plain.
+    h.winAt = exposedKindCodes >> k & 1 ? -1 : nAt;
+    if (!h.bInTables)
+        return;
+    if (rest.counts[k] >= 4) {
+        h.bInTables = false;
+    } else if (k < HONOUR_FIRST) {
+        const int g = k / SUIT_KINDS;
+        const int need = handsplit::SuitNeed(handsplit::Tables(), handsplit::SuitOf(h.keys, g)).melds;
+        h.allNeed += need - h.suitNeed[g];
+        h.suitNeed[g] = need;
+    } else {
+        h.allNeed += HonourMelds(h.counts[k]) - HonourMelds(rest.counts[k]);
+    }
 }
 
 void CMahJongJudge::AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts,
