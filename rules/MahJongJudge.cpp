@@ -879,27 +879,17 @@ void CMahJongJudge::WriteWildSplit(const CountedHand& h, int nPairShape, int nPa
     }
 }
 
-void CMahJongJudge::CountSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps,
-    int nDepth, const EvalResult& w, int* pSeen)
+int CMahJongJudge::CountSplit(int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth)
 {
     // The groups' share of the counting blocks and of the acceptance rule, straight from the kinds
-    // of the melds; groups of wild tiles keep their own types and ranks and go the general way.
-    int seen = 0;
-    const int pairAt = w.meldCount + nDepth;
-    if (nPairShape == handsplit::PAIR_OF_WILDS) {
-        CountOneGroup(w.groups[pairAt], &m_FanMelds, &m_FanTiles);
-        seen |= SeenByAcceptanceRule(&w.groups[pairAt], 1);
-    } else {
-        AddType(&m_FanTiles, KindIndexType(nPair), 2);
-        m_FanTiles.kindTiles[nPair] += 2;
-        seen |= handsplit::SeenOfKinds(uint64_t(1) << nPair);
-    }
+    // of the pair and the melds; only splits of one reading come here (no pair of wild tiles, no
+    // group of them), so every wild tile has the kind of its place.
+    (void)nPairShape;
+    AddType(&m_FanTiles, KindIndexType(nPair), 2);
+    m_FanTiles.kindTiles[nPair] += 2;
+    int seen = handsplit::SeenOfKinds(uint64_t(1) << nPair);
     for (int d = 0; d < nDepth; d++) {
         const handsplit::WildStep& step = pSteps[d];
-        if (step.shape == handsplit::STEP_WILD_GROUP) {
-            seen |= SeenByAcceptanceRule(&w.groups[pairAt - 1 - d], 1);
-            continue;
-        }
         const int k = step.kind;
         const int type = KindIndexType(k);
         const int rank = KindIndexRank(k);
@@ -918,8 +908,7 @@ void CMahJongJudge::CountSplit(const CountedHand& h, int nPairShape, int nPair, 
             seen |= handsplit::SeenOfKinds(uint64_t(7) << lowest);
         }
     }
-    (void)h;
-    *pSeen = seen;
+    return seen;
 }
 
 void CMahJongJudge::PrepareCounted(const HandInfo* pHand, const EvalResult& base, CountedSetUp* pSetUp) const
@@ -1032,16 +1021,15 @@ int CMahJongJudge::FindBestCountedWith(
         EvalResult& W = s.work;
         int winGroup = -1;
         int winPos = -1;
-        WriteWildSplit(h, shape, p, steps, depth, &W, &winGroup, &winPos);
-        const bool readings = HasWildReadings(*this, nMeldCount, W);
+        // A pair of two wild tiles or a group of wild tiles is read many ways; any other split
+        // has one reading, its groups stay as they are, and the acceptance rule comes first.
+        const bool readings = shape == PAIR_OF_WILDS || (depth > 0 && steps[depth - 1].shape == STEP_WILD_GROUP);
         if (!readings) {
-            // One reading: the groups stay as they are, so the acceptance rule comes first.
             m_FanMelds = s.exposedMelds;
             m_FanTiles = s.exposedTiles;
-            int seen = 0;
-            CountSplit(h, shape, p, steps, depth, W, &seen);
-            if ((s.exposedSeen | seen) != ACCEPT_ALL)
+            if ((s.exposedSeen | CountSplit(shape, p, steps, depth)) != ACCEPT_ALL)
                 return;
+            WriteWildSplit(h, shape, p, steps, depth, &W, &winGroup, &winPos);
             m_FanTiles.noChow = m_HandCounts.noChow;
             // The winning tile is the one tile of its code among the groups.
             m_pWinGroups = h.winAt >= 0 && winGroup >= 0 ? W.groups : nullptr;
@@ -1051,6 +1039,7 @@ int CMahJongJudge::FindBestCountedWith(
             CountFansOnBlocks(&W);
             m_pWinGroups = nullptr;
         } else {
+            WriteWildSplit(h, shape, p, steps, depth, &W, &winGroup, &winPos);
             ExpandWildGroups(nMeldCount, &W);
             if (!PassesAcceptanceRule(&W))
                 return;

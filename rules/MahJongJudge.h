@@ -338,9 +338,9 @@ private:
     // where the winning tile (h.winAt) went.
     void WriteWildSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth,
         EvalResult* pW, int* pWinGroup, int* pWinPos) const;
-    // Its groups' share of the counting blocks, added, and of the acceptance rule.
-    void CountSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth,
-        const EvalResult& w, int* pSeen);
+    // A split of one reading: its groups' share of the counting blocks, added, and what the
+    // acceptance rule sees in them.
+    int CountSplit(int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth);
     // The hand of a ready-hand candidate: rest with the kind k added at nAt of the sorted tiles.
     static void AddCandidate(
         const CountedHand& rest, int k, const TileInfo* pSorted, int nAt, uint64_t exposedKindCodes, CountedHand* pHand);
