@@ -392,7 +392,8 @@ const WildHands& WildSet(int kind, int meldCount)
             wildKind = (wildKind + 1) % KIND_COUNT;
         const int type = wildKind < 27 ? wildKind / 9 : wildKind < 31 ? 3 : 4;
         const int rank = wildKind < 27 ? wildKind % 9 : wildKind < 31 ? wildKind - 27 : wildKind - 31;
-        hand.tiles[first + static_cast<int>(rng() % hand.tileCount)] = TileInfo { MakeTileCode(type, rank, 1), type, rank };
+        hand.tiles[first + static_cast<int>(rng() % hand.tileCount)]
+            = TileInfo { MakeTileCode(type, rank, 1), type, rank };
         set.hands.push_back(hand);
         set.wildCodes.push_back(MakeTileCode(type, rank, 1));
     }

@@ -94,17 +94,36 @@ void FillLow(SuitTables* t, const Cost& cost, int rank, int key, int weight, int
         FillLow(t, Step(cost, rank, n), rank + 1, key + n * weight, weight * 5, tiles + n, held.With(rank, n));
 }
 
-void FillHigh(SuitTables* t)
+// The same from the other end: the fewest wild tiles that finish the suit from a rank on, per
+// state, the pair still to place or not.
+Cost Back(const Cost& after, int rank, int n)
 {
-    for (int key = 0; key < HIGH_KEYS; key++) {
-        int c[4];
-        int tiles = 0;
-        Held held {};
-        for (int r = 0, v = key; r < 4; r++, v /= 5) {
-            c[r] = v % 5;
-            tiles += c[r];
-            held = held.With(r, c[r]);
+    Cost before = NoCost();
+    const int maxChows = rank <= 6 ? 2 : 0;
+    for (int one = 0; one < 3; one++) {
+        for (int two = 0; two < 3; two++) {
+            for (int pairLeft = 0; pairLeft < 2; pairLeft++) {
+                int& best = before.c[one][two][pairLeft];
+                for (int chows = 0; chows <= maxChows; chows++) {
+                    for (int pair = 0; pair <= pairLeft; pair++) {
+                        const int rest = after.c[chows][one][pairLeft - pair];
+                        if (rest >= kNone)
+                            continue;
+                        const int extra = n - (one + two + chows + 2 * pair);
+                        const int wild = extra > 0 ? (3 - extra % 3) % 3 : -extra;
+                        best = std::min(best, rest + wild);
+                    }
+                }
+            }
         }
+    }
+    return before;
+}
+
+// The high half's ranks 8 down to 5; at rank 5 the states are the boundary's.
+void FillHigh(SuitTables* t, const Cost& after, int rank, int key, int tiles, const Held& held)
+{
+    if (rank < LOW_RANKS) {
         HalfSplit& split = t->high[key];
         HalfNeed& need = t->highNeed[key];
         split = MakeSplit(tiles, held);
@@ -112,19 +131,21 @@ void FillHigh(SuitTables* t)
         for (int one = 0; one < 3; one++) {
             for (int two = 0; two < 3; two++) {
                 const int s = one * 3 + two;
-                Cost cost = NoCost();
-                cost.c[one][two][0] = 0;
-                for (int r = 0; r < 4; r++)
-                    cost = Step(cost, LOW_RANKS + r, c[r]);
                 for (int paired = 0; paired < 2; paired++) {
-                    const int v = cost.c[0][0][paired];
+                    const int v = after.c[one][two][paired];
                     need.need[paired][s] = Clamped(v);
                     if (v == 0)
                         (paired ? split.pair : split.melds) |= static_cast<uint16_t>(1 << s);
                 }
             }
         }
+        return;
     }
+    int weight = 1;
+    for (int r = LOW_RANKS; r < rank; r++)
+        weight *= 5;
+    for (int n = 0; n <= 4; n++)
+        FillHigh(t, Back(after, rank, n), rank - 1, key + n * weight, tiles + n, held.With(rank - LOW_RANKS, n));
 }
 
 void FillHonours(HonourSplit* pSplits, int nKeys)
@@ -153,7 +174,9 @@ const SuitTables* BuildTables()
     Cost start = NoCost();
     start.c[0][0][0] = 0;
     FillLow(t, start, 0, 0, 1, 0, Held {});
-    FillHigh(t);
+    Cost end = NoCost();
+    end.c[0][0][0] = 0;
+    FillHigh(t, end, SUIT_KINDS - 1, 0, 0, Held {});
     FillHonours(t->winds, WIND_KEYS);
     FillHonours(t->dragons, DRAGON_KEYS);
     for (int key = LOW_KEYS; key < LOW_SPAN; key++)

@@ -236,8 +236,14 @@ inline bool SuitPairMelds(const SuitTables& t, SuitKey k)
 }
 inline int SuitTiles(const SuitTables& t, SuitKey k) { return t.low[k.low].tiles + t.high[k.high].tiles; }
 // Bit per rank of the suit.
-inline unsigned SuitHeld(const SuitTables& t, SuitKey k) { return t.low[k.low].held | t.high[k.high].held << LOW_RANKS; }
-inline unsigned SuitFull(const SuitTables& t, SuitKey k) { return t.low[k.low].full | t.high[k.high].full << LOW_RANKS; }
+inline unsigned SuitHeld(const SuitTables& t, SuitKey k)
+{
+    return t.low[k.low].held | t.high[k.high].held << LOW_RANKS;
+}
+inline unsigned SuitFull(const SuitTables& t, SuitKey k)
+{
+    return t.low[k.low].full | t.high[k.high].full << LOW_RANKS;
+}
 inline unsigned SuitPairable(const SuitTables& t, SuitKey k)
 {
     return t.low[k.low].pairable | t.high[k.high].pairable << LOW_RANKS;

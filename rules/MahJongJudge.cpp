@@ -357,7 +357,8 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit:
             const TileInfo& t = pTiles[i];
             const unsigned type = static_cast<unsigned>(t.type);
             const unsigned rank = static_cast<unsigned>(t.rank);
-            const unsigned kind = type <= TILE_TYPE_DRAGON && rank < 16 ? handsplit::kTileSlots.kind[type << 4 | rank] : 0;
+            const unsigned kind
+                = type <= TILE_TYPE_DRAGON && rank < 16 ? handsplit::kTileSlots.kind[type << 4 | rank] : 0;
             if (kind == 0) {
                 SortBySelection(*this, pTiles, n);
                 return SORTED_BY_SELECTION;
@@ -1246,8 +1247,8 @@ void CMahJongJudge::AddConcealed(const int* pCounts, uint64_t present, TileCount
     pTiles->noChow = m_HandCounts.noChow;
 }
 
-void CMahJongJudge::WritePlainSplit(const PlainHand& h, int nPair, const SplitStep* pSteps, int nDepth,
-    const MeldCountBlock& exposed, EvalResult* pW)
+void CMahJongJudge::WritePlainSplit(
+    const PlainHand& h, int nPair, const SplitStep* pSteps, int nDepth, const MeldCountBlock& exposed, EvalResult* pW)
 {
     uint8_t used[KIND_COUNT + 2] = {};
     const int pairAt = pW->meldCount + nDepth;

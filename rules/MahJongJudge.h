@@ -15,7 +15,7 @@ class CMeldDecomposer;
 namespace handsplit {
 struct SlotKeys;
 struct WildStep;
-}
+} // namespace handsplit
 struct PlainHand;
 struct SplitStep;
 struct CountedHand;
@@ -308,11 +308,11 @@ private:
     // Evaluate's search for a hand without wild tiles, on its counts: the splits in the
     // decomposer's order, their fans counted from the hand's tile counts and the exposed melds'.
     int EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, EvalResult* pResult);
-    // The best accepted split of h (live: bit per kind held), made in pW (prepared, m_FanTiles filled). Without pBestTotal
-    // pW is Evaluate's record and ends with the best split, as FindBestFrom leaves it; with it pW
-    // is scratch and the best total (above *pBestTotal) and its count of fan 92 go out.
-    int FindBestPlain(const PlainHand& h, uint64_t live, uint64_t pairKinds, const MeldCountBlock& exposed, EvalResult* pW,
-        int* pBestTotal, int* pBestNoWild);
+    // The best accepted split of h (live: bit per kind held), made in pW (prepared, m_FanTiles filled). Without
+    // pBestTotal pW is Evaluate's record and ends with the best split, as FindBestFrom leaves it; with it pW is scratch
+    // and the best total (above *pBestTotal) and its count of fan 92 go out.
+    int FindBestPlain(const PlainHand& h, uint64_t live, uint64_t pairKinds, const MeldCountBlock& exposed,
+        EvalResult* pW, int* pBestTotal, int* pBestNoWild);
     // A split's groups into pW, its melds into m_FanMelds, and where the winning tile went.
     void WritePlainSplit(const PlainHand& h, int nPair, const SplitStep* pSteps, int nDepth,
         const MeldCountBlock& exposed, EvalResult* pW);
@@ -323,7 +323,8 @@ private:
     static void NoteCountedNeeds(CountedHand* pHand);
     // FindBestFrom on counts, for tiles that CanCountSplits: the decomposer's splits in its order,
     // without its copies of tiles, and no search of a pair whose rest cannot split.
-    int FindBestCounted(const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest);
+    int FindBestCounted(
+        const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest);
     // The same for the ready-hand search, set up once a hand: the best total above *pBestTotal and
     // its count of fan 92 go out.
     int FindBestCountedReady(
@@ -342,8 +343,8 @@ private:
     // acceptance rule sees in them.
     int CountSplit(int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth);
     // The hand of a ready-hand candidate: rest with the kind k added at nAt of the sorted tiles.
-    static void AddCandidate(
-        const CountedHand& rest, int k, const TileInfo* pSorted, int nAt, uint64_t exposedKindCodes, CountedHand* pHand);
+    static void AddCandidate(const CountedHand& rest, int k, const TileInfo* pSorted, int nAt,
+        uint64_t exposedKindCodes, CountedHand* pHand);
     // The wins of one discard of a hand without wild tiles (counts without the discard), on counts.
     void AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts, uint64_t present,
         uint64_t waits, const MeldCountBlock& exposedMelds, const TileCountBlock& exposedTiles,
@@ -351,7 +352,8 @@ private:
     // What the exposed melds add to the counting blocks (both zeroed first), as counting their groups
     // does, and to the whole-hand part of a hand count (pWhole, when given), as CountTiles does;
     // returns what the acceptance rule sees in them. Well-formed melds go the short way.
-    int ShareOfMelds(const HandInfo* pHand, MeldCountBlock* pMelds, TileCountBlock* pTiles, TileCountBlock* pWhole) const;
+    int ShareOfMelds(
+        const HandInfo* pHand, MeldCountBlock* pMelds, TileCountBlock* pTiles, TileCountBlock* pWhole) const;
     // One meld's share of the whole-hand part of a hand count.
     static void AddMeldToWhole(const MeldInfo& m, TileCountBlock* b);
     // The concealed tiles' share (counts of the kinds present) added to a tile block, as counting

@@ -186,7 +186,8 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
                     take(k + 1, &rest);
                 if (two)
                     take(k + 2, &rest);
-                steps[depth] = WildStep { static_cast<int8_t>(k), 0, static_cast<uint8_t>((one ? 0 : 2) | (two ? 0 : 4)) };
+                steps[depth]
+                    = WildStep { static_cast<int8_t>(k), 0, static_cast<uint8_t>((one ? 0 : 2) | (two ? 0 : 4)) };
                 WildMeldSplits(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
                 c[k]++;
                 c[k + 1] += one;
@@ -219,7 +220,8 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
     if (3 - naturals <= wild) {
         c[k] -= naturals;
         steps[depth] = WildStep { static_cast<int8_t>(k), STEP_PUNG, static_cast<uint8_t>(7 & ~((1 << naturals) - 1)) };
-        WildMeldSplits(c, c[k] ? live : live & ~(uint64_t(1) << k), wild - (3 - naturals), steps, depth + 1, pLeaves, sink);
+        WildMeldSplits(
+            c, c[k] ? live : live & ~(uint64_t(1) << k), wild - (3 - naturals), steps, depth + 1, pLeaves, sink);
         c[k] += naturals;
     }
 }

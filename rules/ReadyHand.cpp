@@ -225,8 +225,8 @@ private:
 // pair and melds; a kind that does is never left out, and without wild tiles the answer is exact
 // for counts the tables reach. discardGroup: the group the discard came from (-1: none), whose
 // answer is the discard's own. nTiles: the natural tiles counted.
-uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c,
-    int nTiles, int nWild, int nSkipKind, int nDiscardGroup)
+uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int nTiles,
+    int nWild, int nSkipKind, int nDiscardGroup)
 {
     // A fifth tile of a kind carries into the next digit and leaves fewer tiles in the digits;
     // it is past the tables, and every kind is worth a search.
@@ -684,9 +684,9 @@ void CMahJongJudge::AddCandidate(
     }
 }
 
-void CMahJongJudge::AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts,
-    uint64_t present, uint64_t waits, const MeldCountBlock& exposedMelds, const TileCountBlock& exposedTiles,
-    uint64_t exposedKindCodes, int nSeenMelds, EvalResult* pBase, ReadyInfo* pInfo, bool* pAnyBelow)
+void CMahJongJudge::AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts, uint64_t present,
+    uint64_t waits, const MeldCountBlock& exposedMelds, const TileCountBlock& exposedTiles, uint64_t exposedKindCodes,
+    int nSeenMelds, EvalResult* pBase, ReadyInfo* pInfo, bool* pAnyBelow)
 {
     pInfo->count = 0;
     TileInfo* tiles = pHand->tiles;
