@@ -170,14 +170,6 @@ void CountOneGroup(const MeldInfo& g, MeldCountBlock* pMelds, TileCountBlock* pT
 
 } // namespace
 
-int CMahJongJudge::CheckHandCounts(const HandInfo* pHand) const
-{
-    if (!pHand || pHand->meldCount < 0 || pHand->meldCount > 4 || pHand->tileCount < 2
-        || pHand->tileCount + 3 * pHand->meldCount != m_nHandSize || handsplit::Mod3(pHand->tileCount) != 2)
-        return 2;
-    return 0;
-}
-
 int CMahJongJudge::CheckHandSize(const HandInfo* pHand) const
 {
     if (CheckHandCounts(pHand) != 0)
@@ -264,8 +256,8 @@ void SortOrder(uint8_t* kinds, int n, uint64_t present, uint8_t* order)
     memcpy(order, kPositions, kSortLanes);
     int top = kSortLanes - n; // the lane of the highest position not yet sorted
     while (present) {
-        const int k = 63 - __builtin_clzll(present);
-        present &= ~(uint64_t(1) << k);
+        const int k = __builtin_clzll(present) ^ 63;
+        present ^= uint64_t(1) << k;
         const uint8_t kind = static_cast<uint8_t>(k + 1);
         uint32_t left = LanesOf(kinds, kind);
         do {
@@ -297,9 +289,18 @@ void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t present)
 {
     alignas(16) uint8_t order[kSortLanes];
     SortOrder(kinds, n, present, order);
-    TileInfo from[kSortLanes];
+    TileInfo from[kSortLanes + 1];
     memcpy(from, pTiles, sizeof(TileInfo) * n);
+#if defined(__SSE2__)
+    // Sixteen bytes a tile, the four past each tile written over by the next; the last tile on its own.
+    static_assert(sizeof(TileInfo) == 12);
+    for (int i = 0; i + 1 < n; i++)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pTiles + i),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + order[kSortLanes - 1 - i])));
+    pTiles[n - 1] = from[order[kSortLanes - n]];
+#else
     ApplyOrder(from, order, n, pTiles);
+#endif
 }
 
 } // namespace
@@ -1063,16 +1064,6 @@ int CMahJongJudge::FindBestCountedReady(
 {
     auto setUp = [pSetUp]() { return pSetUp; };
     return FindBestCountedWith(h, nMeldCount, setUp, nullptr, pBestTotal, pBestNoWild);
-}
-
-int CMahJongJudge::HasOpenMeld(const HandInfo* pHand)
-{
-    for (int i = 0; i < pHand->meldCount; i++) {
-        int t = pHand->melds[i].type;
-        if (t == MELD_CHOW || t == MELD_PUNG || t == MELD_EXPOSED_KONG)
-            return 1;
-    }
-    return 0;
 }
 
 namespace {

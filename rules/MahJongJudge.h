@@ -131,7 +131,14 @@ public:
     static int GetKindIndex(const TileInfo* pTile) { return GetKindIndex(pTile->type, pTile->rank); }
     int CheckHandSize(const HandInfo* pHand) const;
     // The size part of CheckHandSize: tile and meld counts that make a complete hand.
-    int CheckHandCounts(const HandInfo* pHand) const;
+    int CheckHandCounts(const HandInfo* pHand) const
+    {
+        // n % 3 == 2 for counts of at most 14 tiles and 4 melds, beyond them as well.
+        if (!pHand || static_cast<unsigned>(pHand->meldCount) > 4 || pHand->tileCount < 2
+            || pHand->tileCount + 3 * pHand->meldCount != m_nHandSize || pHand->tileCount % 3 != 2)
+            return 2;
+        return 0;
+    }
     void CountForShape(const EvalResult* pResult, MeldCountBlock* pMelds, TileCountBlock* pTiles);
     // CountMelds without the groups at two indices (-1: none).
     void CountMeldsExcept(
@@ -304,7 +311,15 @@ private:
     // pairKinds (bit per kind index): the pairs worth trying, when counts have ruled the others out.
     int FindBestFrom(const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base,
         EvalResult* pBest, uint64_t pairKinds = ~uint64_t(0));
-    static int HasOpenMeld(const HandInfo* pHand);
+    static int HasOpenMeld(const HandInfo* pHand)
+    {
+        for (int i = 0; i < pHand->meldCount; i++) {
+            const int t = pHand->melds[i].type;
+            if (t == MELD_CHOW || t == MELD_PUNG || t == MELD_EXPOSED_KONG)
+                return 1;
+        }
+        return 0;
+    }
     // Evaluate's search for a hand without wild tiles, on its counts: the splits in the
     // decomposer's order, their fans counted from the hand's tile counts and the exposed melds'.
     int EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, EvalResult* pResult);

@@ -343,6 +343,19 @@ void AddKind(TileCountBlock* c, int k, int type)
     c->kindTiles[k]++;
 }
 
+// Sixteen bytes a store: the counts are cleared on every call.
+void ZeroCounts(int (&c)[KIND_COUNT + 2])
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(c) % 16 == 0);
+#pragma GCC unroll 9
+    for (size_t i = 0; i < sizeof(c) / 16; i++)
+        _mm_store_si128(reinterpret_cast<__m128i*>(c) + i, _mm_setzero_si128());
+#else
+    memset(c, 0, sizeof(c));
+#endif
+}
+
 // Bit per kind index of the kinds held at least once, twice and three times.
 struct KindMasks {
     uint64_t present;
@@ -426,7 +439,8 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     const int last = bWaiting ? 0 : n - 1;
     // The judge's own sort, when no derived class replaces it, counts the tiles on the way.
     const bool bOwn = typeid(*this) == typeid(CMahJongJudge);
-    int countsOrNone[KIND_COUNT + 1] = {}; // a tile of no kind is counted before the kinds
+    alignas(16) int countsOrNone[KIND_COUNT + 2]; // a tile of no kind is counted before the kinds
+    ZeroCounts(countsOrNone);
     int* const counts = countsOrNone + 1;
     handsplit::SlotKeys keys = {};
     int sorted = SORTED_BY_SELECTION;
@@ -464,16 +478,24 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     }
     if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
         return 2;
-    // Without wild tiles, and with the judge's own counting, candidates are evaluated on counts.
-    const bool bPlain = bSearch && wild == 0 && bOwn && m_nGroupCount == 5 && m_nHandSize == 14;
-    const SuitTables& t = handsplit::Tables();
-    CSuitNeeds needs;
-    int skipKind = -1;
-    if (bSearch && m_nWildCode != 0 && m_nWildCode != WILD_NONE)
-        skipKind = TileKindIndexOfCode(m_nWildCode);
     // Once per call, so that later calls with the same list allocate nothing.
     if (pOut->capacity() < MAX_READY_RECORDS)
         pOut->reserve(MAX_READY_RECORDS);
+    const SuitTables& t = handsplit::Tables();
+    int skipKind = -1;
+    if (bSearch && m_nWildCode != 0 && m_nWildCode != WILD_NONE)
+        skipKind = TileKindIndexOfCode(m_nWildCode);
+    // A hand without its current tile has one discard, the placeholder; without wild tiles, when
+    // no kind completes it, it is not ready and nothing more is set up.
+    uint64_t firstWaits = kAllKinds;
+    if (bSearch && bWaiting && wild == 0) {
+        firstWaits = FindWaits(t, nullptr, keys, counts, n - first, 0, skipKind, -1);
+        if (!firstWaits)
+            return 2;
+    }
+    // Without wild tiles, and with the judge's own counting, candidates are evaluated on counts.
+    const bool bPlain = bSearch && wild == 0 && bOwn && m_nGroupCount == 5 && m_nHandSize == 14;
+    CSuitNeeds needs;
 
     // Set up once a wait is found: the record each evaluation starts from, the exposed melds'
     // counts and what the acceptance rule sees in them.
@@ -536,7 +558,9 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             }
             const int discardGroup = discardKind >= 0 ? GroupOf(discardKind) : -1;
             const int naturals = n - first - wild - (discardKind >= 0);
-            waits = FindWaits(t, &needs, keys, counts, naturals, wild, skipKind, discardGroup);
+            waits = i == 0 && bWaiting && wild == 0
+                ? firstWaits
+                : FindWaits(t, &needs, keys, counts, naturals, wild, skipKind, discardGroup);
             if (wild == 0 && waits) {
                 if (seenMelds < 0)
                     seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
