@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Instructions per judge call of bench_judge's benchmarks, counted by callgrind.
+"""Time and instructions per judge call of bench_judge's benchmarks, the latter counted by callgrind.
 
-Wall times on a shared machine wander; instruction counts do not. Each benchmark runs once under
-callgrind, collecting only inside the loop that calls the judge; the instructions of the judge
-calls made from that loop (all they call included, the loop's own copies of the hands not) are
-divided by the number of those calls.
+Wall times on a shared machine wander; instruction counts do not. Each benchmark runs once as it
+is, for its time, and once under callgrind, collecting only inside the loop that calls the judge;
+the instructions of the judge calls made from that loop (all they call included, the loop's own
+copies of the hands not) are divided by the number of those calls. Rows with an instruction goal
+show it; a wild-tile row shows its time against the same hands without the wild tile.
 
     bench/judge_ir.py build/bin/bench_judge [name-regex]
 """
@@ -53,19 +54,49 @@ def measure(binary, name, loop, target):
         return total, calls
 
 
+# Instructions a call that the seeded hand sets should stay at or under.
+GOALS = {
+    "BM_Evaluate_Winning14/1": 4700, "BM_Evaluate_Winning14/2": 3200,
+    "BM_Evaluate_NotWinning14/1": 380, "BM_Evaluate_NotWinning14/2": 290,
+    "BM_GetReadyInfo_Ready13/1": 10400, "BM_GetReadyInfo_Ready13/2": 6400,
+    "BM_GetReadyInfo_NotReady13/1": 1180, "BM_GetReadyInfo_NotReady13/2": 610,
+    "BM_GetReadyInfo_Discard14/1": 23300, "BM_GetReadyInfo_Discard14/2": 12500,
+}
+
+
+def times(binary, pattern):
+    """Real time a call of each benchmark in one plain run, in nanoseconds."""
+    out = subprocess.run([binary, f"--benchmark_filter={pattern}", "--benchmark_format=csv",
+                          "--benchmark_min_time=0.5"], check=True, capture_output=True, text=True).stdout
+    result = {}
+    for line in out.splitlines():
+        fields = line.split(",")
+        if len(fields) > 3 and fields[0].startswith('"BM_'):
+            scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[fields[4]]
+            result[fields[0].strip('"')] = float(fields[2]) * scale
+    return result
+
+
 def main():
     binary = sys.argv[1]
     pattern = re.compile(sys.argv[2] if len(sys.argv) > 2 else ".")
     names = subprocess.run([binary, "--benchmark_list_tests"], check=True, capture_output=True,
                            text=True).stdout.split()
+    names = [n for n in names if pattern.search(n)]
+    took = times(binary, "|".join("^" + re.escape(n) + "$" for n in names))
     for name in names:
-        if not pattern.search(name):
-            continue
         for regex, loop, target in LOOPS:
             if re.search(regex, name):
                 total, calls = measure(binary, name, loop, target)
                 per = total / calls if calls else float("nan")
-                print(f"{name:40s} {per:14.0f} Ir/call  ({calls} calls)", flush=True)
+                note = ""
+                if name in GOALS:
+                    note = f"goal {GOALS[name]:6d} {'met' if per <= GOALS[name] else 'over'}"
+                plain = name.replace("Wild/", "/")
+                if plain != name and plain in took and name in took:
+                    note = f"{took[name] / took[plain]:.2f} x the time without the wild tile"
+                t = took.get(name, float("nan"))
+                print(f"{name:38s} {t:12.0f} ns {per:12.0f} Ir/call  {note}", flush=True)
                 break
 
 

@@ -63,31 +63,31 @@ struct Held {
     }
 };
 
-HalfSplit MakeSplit(int tiles, const Held& held)
+// A half's entries from its costs at the boundary: "one" counts the chows started at rank 4,
+// "two" those started at 3; paired, whether the pair is among the half's tiles.
+void FillHalf(const Cost& cost, int tiles, const Held& held, HalfSplit* pSplit, HalfNeed* pNeed)
 {
-    return HalfSplit { 0, 0, static_cast<uint8_t>(tiles), static_cast<uint8_t>(held.pairable),
+    HalfSplit& split = *pSplit;
+    split = HalfSplit { 0, 0, static_cast<uint8_t>(tiles), static_cast<uint8_t>(held.pairable),
         static_cast<uint8_t>(held.held), static_cast<uint8_t>(held.full) };
+    memset(pNeed->need, NEED_NONE, sizeof(pNeed->need));
+    for (int one = 0; one < 3; one++) {
+        for (int two = 0; two < 3; two++) {
+            const int s = one * 3 + two;
+            for (int paired = 0; paired < 2; paired++) {
+                const int v = cost.c[one][two][paired];
+                pNeed->need[paired][s] = Clamped(v);
+                if (v == 0)
+                    (paired ? split.pair : split.melds) |= static_cast<uint16_t>(1 << s);
+            }
+        }
+    }
 }
 
 void FillLow(SuitTables* t, const Cost& cost, int rank, int key, int weight, int tiles, const Held& held)
 {
     if (rank == LOW_RANKS) {
-        HalfSplit& split = t->low[key];
-        HalfNeed& need = t->lowNeed[key];
-        split = MakeSplit(tiles, held);
-        memset(need.need, NEED_NONE, sizeof(need.need));
-        // After rank 4: "one" counts the chows started at 4, "two" those started at 3.
-        for (int one = 0; one < 3; one++) {
-            for (int two = 0; two < 3; two++) {
-                const int s = one * 3 + two;
-                for (int paired = 0; paired < 2; paired++) {
-                    const int v = cost.c[one][two][paired];
-                    need.need[paired][s] = Clamped(v);
-                    if (v == 0)
-                        (paired ? split.pair : split.melds) |= static_cast<uint16_t>(1 << s);
-                }
-            }
-        }
+        FillHalf(cost, tiles, held, &t->low[key], &t->lowNeed[key]);
         return;
     }
     for (int n = 0; n <= 4; n++)
@@ -124,21 +124,8 @@ Cost Back(const Cost& after, int rank, int n)
 void FillHigh(SuitTables* t, const Cost& after, int rank, int key, int tiles, const Held& held)
 {
     if (rank < LOW_RANKS) {
-        HalfSplit& split = t->high[key];
-        HalfNeed& need = t->highNeed[key];
-        split = MakeSplit(tiles, held);
-        memset(need.need, NEED_NONE, sizeof(need.need));
-        for (int one = 0; one < 3; one++) {
-            for (int two = 0; two < 3; two++) {
-                const int s = one * 3 + two;
-                for (int paired = 0; paired < 2; paired++) {
-                    const int v = after.c[one][two][paired];
-                    need.need[paired][s] = Clamped(v);
-                    if (v == 0)
-                        (paired ? split.pair : split.melds) |= static_cast<uint16_t>(1 << s);
-                }
-            }
-        }
+        // At rank 5 the states are the boundary's, "paired" the pair still to place in the half.
+        FillHalf(after, tiles, held, &t->high[key], &t->highNeed[key]);
         return;
     }
     int weight = 1;

@@ -220,15 +220,7 @@ TEST_F(JudgeDifferentialTest, EvaluateAndReadyHandsAsBefore)
         const int result = m_judge.GetReadyInfo(&a, &fast);
         ASSERT_EQ(judgeref::GetReadyInfo(m_before, &b, &plain), result) << "hand " << h;
         ASSERT_EQ(0, memcmp(&a, &b, sizeof(a))) << "hand " << h;
-        ASSERT_EQ(plain.size(), fast.size()) << "hand " << h;
-        for (size_t r = 0; r < plain.size(); r++) {
-            ASSERT_EQ(plain[r].discardCode, fast[r].discardCode) << "hand " << h << " record " << r;
-            ASSERT_EQ(plain[r].count, fast[r].count) << "hand " << h << " record " << r;
-            for (int w = 0; w < plain[r].count; w++) {
-                ASSERT_EQ(plain[r].wins[w].tileCode, fast[r].wins[w].tileCode) << "hand " << h << " record " << r;
-                ASSERT_EQ(plain[r].wins[w].fanTotal, fast[r].wins[w].fanTotal) << "hand " << h << " record " << r;
-            }
-        }
+        ASSERT_EQ("", judgetest::FirstDifference(plain, fast)) << "hand " << h;
         ready[result]++;
         wildReady += result == 0 && d.wildCode != WILD_NONE;
     }

@@ -456,15 +456,7 @@ TEST(ReadyHandDifferentialTest, SearchGivesTheRecordsOfEveryKindEvaluated)
         int want = judgetest::PlainReadyInfo(judge, &b, &plain);
         ASSERT_EQ(want, got) << "hand " << h;
         ASSERT_EQ(0, memcmp(&a, &b, sizeof(a))) << "hand " << h;
-        ASSERT_EQ(plain.size(), fast.size()) << "hand " << h;
-        for (size_t r = 0; r < plain.size(); r++) {
-            ASSERT_EQ(plain[r].discardCode, fast[r].discardCode) << "hand " << h << " record " << r;
-            ASSERT_EQ(plain[r].count, fast[r].count) << "hand " << h << " record " << r;
-            for (int w = 0; w < plain[r].count; w++) {
-                EXPECT_EQ(plain[r].wins[w].tileCode, fast[r].wins[w].tileCode) << "hand " << h << " record " << r;
-                EXPECT_EQ(plain[r].wins[w].fanTotal, fast[r].wins[w].fanTotal) << "hand " << h << " record " << r;
-            }
-        }
+        ASSERT_EQ("", judgetest::FirstDifference(plain, fast)) << "hand " << h;
         results[got]++;
         int wild = 0;
         for (int i = 0; i < a.tileCount; i++)
