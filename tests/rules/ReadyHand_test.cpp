@@ -352,53 +352,15 @@ DrawnHand DrawNearWin(std::mt19937& rng)
             wilds.push_back(judgetest::KindTile(wildKind, deck.Take(wildKind)));
         auto isWildKind = [&](int k) { return wildCode != WILD_NONE && k == wildKind; };
 
+        const int skipKind = wildCode != WILD_NONE ? wildKind : -1;
         int meldCount = static_cast<int>(rng() % 5);
-        std::vector<MeldInfo> melds;
-        for (int tries = 0; tries < 50 && static_cast<int>(melds.size()) < meldCount; tries++) {
-            int k = deck.Random();
-            if (isWildKind(k))
-                continue;
-            std::vector<TileInfo> t;
-            if (rng() % 2 && k < 27 && k % 9 <= 6 && deck.Left(k + 1) && deck.Left(k + 2) && !isWildKind(k + 1)
-                && !isWildKind(k + 2)) {
-                for (int i = 0; i < 3; i++)
-                    t.push_back(judgetest::KindTile(k + i, deck.Take(k + i)));
-                melds.push_back(Meld(MELD_CHOW, t));
-            } else if (deck.Left(k) >= 3) {
-                int type = MELD_PUNG;
-                if (deck.Left(k) == 4 && rng() % 4 == 0)
-                    type = rng() % 2 ? MELD_EXPOSED_KONG : MELD_CONCEALED_KONG;
-                for (int i = 0; i < (type == MELD_PUNG ? 3 : 4); i++)
-                    t.push_back(judgetest::KindTile(k, deck.Take(k)));
-                melds.push_back(Meld(type, t));
-            }
-        }
+        std::vector<MeldInfo> melds = judgetest::DrawMelds(deck, rng, meldCount, skipKind);
         if (static_cast<int>(melds.size()) < meldCount)
             continue;
 
         bool full = rng() % 2;
         int size = 14 - 3 * meldCount;
-        std::vector<TileInfo> tiles;
-        auto take = [&](int k) { tiles.push_back(judgetest::KindTile(k, deck.Take(k))); };
-        for (int tries = 0; tries < 60 && static_cast<int>(tiles.size()) < size; tries++) {
-            int k = deck.Random();
-            if (isWildKind(k))
-                continue;
-            if (tiles.empty()) {
-                if (deck.Left(k) >= 2)
-                    take(k), take(k);
-            } else if (rng() % 2 && k < 27 && k % 9 <= 6 && deck.Left(k + 1) && deck.Left(k + 2) && !isWildKind(k + 1)
-                && !isWildKind(k + 2)) {
-                take(k), take(k + 1), take(k + 2);
-            } else if (deck.Left(k) >= 3) {
-                take(k), take(k), take(k);
-            }
-        }
-        while (static_cast<int>(tiles.size()) < size) {
-            int k = deck.Random();
-            if (!isWildKind(k))
-                take(k);
-        }
+        std::vector<TileInfo> tiles = judgetest::DrawGroups(deck, rng, size, skipKind);
         std::shuffle(tiles.begin(), tiles.end(), rng);
         if (!full)
             tiles.pop_back();
