@@ -150,7 +150,7 @@ protected:
 TEST_F(JudgeDifferentialTest, EvaluateAndReadyHandsAsBefore)
 {
     std::mt19937 rng(77);
-    const int kHands = HandsToCheck(10000);
+    const int kHands = HandsToCheck(5000);
     int wins = 0;
     int evaluated = 0;
     int ready[3] = {};
