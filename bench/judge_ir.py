@@ -83,7 +83,7 @@ def main():
     names = subprocess.run([binary, "--benchmark_list_tests"], check=True, capture_output=True,
                            text=True).stdout.split()
     names = [n for n in names if pattern.search(n)]
-    took = times(binary, "|".join("^" + re.escape(n) + "$" for n in names))
+    took = times(binary, sys.argv[2] if len(sys.argv) > 2 else ".")
     for name in names:
         for regex, loop, target in LOOPS:
             if re.search(regex, name):
