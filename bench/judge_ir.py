@@ -9,6 +9,7 @@ show it; a wild-tile row shows its time against the same hands without the wild 
 
     bench/judge_ir.py build/bin/bench_judge [name-regex]
 """
+import json
 import os
 import re
 import subprocess
@@ -66,15 +67,10 @@ GOALS = {
 
 def times(binary, pattern):
     """Real time a call of each benchmark in one plain run, in nanoseconds."""
-    out = subprocess.run([binary, f"--benchmark_filter={pattern}", "--benchmark_format=csv",
+    out = subprocess.run([binary, f"--benchmark_filter={pattern}", "--benchmark_format=json",
                           "--benchmark_min_time=0.5"], check=True, capture_output=True, text=True).stdout
-    result = {}
-    for line in out.splitlines():
-        fields = line.split(",")
-        if len(fields) > 3 and fields[0].startswith('"BM_'):
-            scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[fields[4]]
-            result[fields[0].strip('"')] = float(fields[2]) * scale
-    return result
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+    return {b["name"]: b["real_time"] * scale[b["time_unit"]] for b in json.loads(out)["benchmarks"]}
 
 
 def main():

@@ -293,8 +293,8 @@ public:
     void NoteKindTableChanged();
 
 private:
-    // Where the winning tile sits in the groups that ExpandWildGroups reads many ways, for
-    // FindTileInGroups to answer without a search; null outside of the readings.
+    // Where the winning tile sits in the groups being counted, for FindTileInGroups to answer
+    // without a search; null when it has to look.
     const MeldInfo* m_pWinGroups = nullptr;
     int m_nWinCode = 0;
     int m_nWinGroup = -1;
@@ -333,6 +333,7 @@ private:
         const MeldCountBlock& exposed, EvalResult* pW);
     // CountedSetUp of a hand, from the record the search starts from.
     void PrepareCounted(const HandInfo* pHand, const EvalResult& base, CountedSetUp* pSetUp) const;
+    // The counted hand of sorted tiles (n natural, then nWild wild), the winning tile found among them.
     void MakeCountedHand(const TileInfo* pTiles, int n, int nWild, int nMeldCount, CountedHand* pHand) const;
     // bInTables, suitNeed and allNeed from counts, live and keys.
     static void NoteCountedNeeds(CountedHand* pHand);
