@@ -364,6 +364,59 @@ void RunSet(benchmark::State& state, int kind)
     TimeSet(state, kind, set);
 }
 
+// The hands of a set with one concealed tile made wild: a tile of a kind that the hand holds
+// nowhere takes its place, and that kind is wild for the hand.
+struct WildHands {
+    std::vector<HandInfo> hands;
+    std::vector<int> wildCodes;
+};
+
+const WildHands& WildSet(int kind, int meldCount)
+{
+    static std::map<int, WildHands> s_sets;
+    WildHands& set = s_sets[kind * 16 + meldCount];
+    if (!set.hands.empty())
+        return set;
+    std::mt19937 rng(2000 + kind * 16 + meldCount);
+    for (HandInfo hand : HandSet(kind, meldCount)) {
+        const int first = kind == SET_READY_13 ? 1 : 0;
+        bool held[KIND_COUNT] = {};
+        for (int i = first; i < first + hand.tileCount; i++)
+            held[CMahJongJudge::GetKindIndex(&hand.tiles[i])] = true;
+        for (int m = 0; m < hand.meldCount; m++)
+            for (const TileInfo& t : hand.melds[m].tiles)
+                if (t.code)
+                    held[CMahJongJudge::GetKindIndex(&t)] = true;
+        int wildKind = static_cast<int>(rng() % KIND_COUNT);
+        while (held[wildKind])
+            wildKind = (wildKind + 1) % KIND_COUNT;
+        const int type = wildKind < 27 ? wildKind / 9 : wildKind < 31 ? 3 : 4;
+        const int rank = wildKind < 27 ? wildKind % 9 : wildKind < 31 ? wildKind - 27 : wildKind - 31;
+        hand.tiles[first + static_cast<int>(rng() % hand.tileCount)]
+            = TileInfo { MakeTileCode(type, rank, 1), type, rank };
+        set.hands.push_back(hand);
+        set.wildCodes.push_back(MakeTileCode(type, rank, 1));
+    }
+    return set;
+}
+
+// As TimeSet, each hand with its wild kind.
+__attribute__((noinline)) void TimeWildSet(benchmark::State& state, const WildHands& set)
+{
+    CMahJongJudge& judge = Fixture().Judge();
+    std::vector<ReadyInfo> out;
+    HandInfo work;
+    size_t i = 0;
+    for (auto _ : state) {
+        judge.SetWildTile(set.wildCodes[i], 0);
+        work = set.hands[i];
+        benchmark::DoNotOptimize(judge.GetReadyInfo(&work, &out));
+        benchmark::ClobberMemory();
+        i = i + 1 < set.hands.size() ? i + 1 : 0;
+    }
+    judge.SetWildTile(WILD_NONE, 0);
+}
+
 void BM_Evaluate_Winning14(benchmark::State& state) { RunSet(state, SET_WINNING_14); }
 void BM_Evaluate_NotWinning14(benchmark::State& state) { RunSet(state, SET_NOT_WINNING_14); }
 void BM_GetReadyInfo_Ready13(benchmark::State& state) { RunSet(state, SET_READY_13); }
@@ -374,6 +427,18 @@ BENCHMARK(BM_Evaluate_NotWinning14)->Arg(1)->Arg(2);
 BENCHMARK(BM_GetReadyInfo_Ready13)->Arg(1)->Arg(2);
 BENCHMARK(BM_GetReadyInfo_NotReady13)->Arg(1)->Arg(2);
 BENCHMARK(BM_GetReadyInfo_Discard14)->Arg(1)->Arg(2);
+
+// Against the rows above: the same hands, one tile of each made wild.
+void BM_GetReadyInfo_Ready13Wild(benchmark::State& state)
+{
+    TimeWildSet(state, WildSet(SET_READY_13, static_cast<int>(state.range(0))));
+}
+void BM_GetReadyInfo_Discard14Wild(benchmark::State& state)
+{
+    TimeWildSet(state, WildSet(SET_DISCARD_14, static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_GetReadyInfo_Ready13Wild)->Arg(1)->Arg(2);
+BENCHMARK(BM_GetReadyInfo_Discard14Wild)->Arg(1)->Arg(2);
 
 // A discard of 4万 to a hand holding 2, 3, 4, 4, 4, 5, 6万: three chows, a pung and a kong.
 void BM_FindClaims(benchmark::State& state)

@@ -3,6 +3,7 @@
 #include "rules/HandSplit.h"
 #include "rules/MahJongTile.h"
 #include "rules/MeldDecomposer.h"
+#include "rules/PlainSplit.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 CMahJongJudge::CMahJongJudge(int nParam)
@@ -166,14 +170,6 @@ void CountOneGroup(const MeldInfo& g, MeldCountBlock* pMelds, TileCountBlock* pT
 
 } // namespace
 
-int CMahJongJudge::CheckHandCounts(const HandInfo* pHand) const
-{
-    if (!pHand || pHand->meldCount < 0 || pHand->meldCount > 4 || pHand->tileCount < 2
-        || pHand->tileCount + 3 * pHand->meldCount != m_nHandSize || handsplit::Mod3(pHand->tileCount) != 2)
-        return 2;
-    return 0;
-}
-
 int CMahJongJudge::CheckHandSize(const HandInfo* pHand) const
 {
     if (CheckHandCounts(pHand) != 0)
@@ -220,47 +216,91 @@ void SortBySelection(const CMahJongJudge& judge, TileInfo* pTiles, int n)
     }
 }
 
-inline int HighestBit(uint32_t v) { return 31 - __builtin_clz(v); }
-
 constexpr int kSortLanes = 16;
 
-// Bit i set where kinds[i] == k, over all kSortLanes positions.
-inline uint32_t PositionsOfKind(const uint8_t* kinds, int k)
+// Bit l set where lanes[l] == v, over all kSortLanes lanes (v below 35).
+inline uint32_t LanesOf(const uint8_t* lanes, int v)
 {
 #if defined(__SSE2__)
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(kinds));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(k)))));
+    struct Splats {
+        alignas(16) uint8_t v[KIND_COUNT + 1][kSortLanes];
+    };
+    static constexpr Splats kSplats = [] {
+        Splats s {};
+        for (int v = 0; v <= KIND_COUNT; v++)
+            for (int l = 0; l < kSortLanes; l++)
+                s.v[v][l] = static_cast<uint8_t>(v);
+        return s;
+    }();
+    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    const __m128i splat = _mm_load_si128(reinterpret_cast<const __m128i*>(kSplats.v[v]));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, splat)));
 #else
     uint32_t m = 0;
-    for (int i = 0; i < kSortLanes; i++)
-        m |= uint32_t(kinds[i] == k) << i;
+    for (int l = 0; l < kSortLanes; l++)
+        m |= uint32_t(lanes[l] == v) << l;
     return m;
 #endif
 }
 
-// The swaps of the selection sort over tiles whose kinds (kind + 1 at each position, 0 past n)
-// and kinds present are known. Kinds are taken from the highest, and a kind's tiles from the
-// nearest: the positions of a kind are one compare over the kinds of all positions. Tiles of
-// other kinds move only into the taken tiles' places, so a kind's positions stay as found until
-// its last tile is taken.
-void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t present)
+// The selection sort's swaps over tiles whose kinds are known, as positions. Positions run down
+// the lanes, position i in lane 15 - i: kinds (kind + 1, 0 past the tiles) in and lost, and
+// order out, order[15 - i] being where the tile that ends at i stood. Kinds are taken from the
+// highest (present: bit per kind index), and a kind's tiles from the nearest, the lowest lane: the
+// lanes of a kind are one compare over all lanes. Tiles of other kinds move only into the taken
+// tiles' places, so a kind's positions stay as found until its last tile is taken, and only the
+// moved tile's kind and origin need following; the tiles are moved once, at the end.
+void SortOrder(uint8_t* kinds, int n, uint64_t present, uint8_t* order)
 {
-    int i = n - 1;
+    static const uint8_t kPositions[kSortLanes] = { 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 };
+    memcpy(order, kPositions, kSortLanes);
+    int top = kSortLanes - n; // the lane of the highest position not yet sorted
     while (present) {
-        const int k = 63 - __builtin_clzll(present);
-        present &= ~(uint64_t(1) << k);
-        uint32_t left = PositionsOfKind(kinds, k + 1) & ((uint32_t(2) << i) - 1);
+        const int k = __builtin_clzll(present) ^ 63;
+        present ^= uint64_t(1) << k;
+        const uint8_t kind = static_cast<uint8_t>(k + 1);
+        uint32_t left = LanesOf(kinds, kind);
         do {
-            const int from = HighestBit(left);
-            left &= ~(uint32_t(1) << from);
-            if (from != i) {
-                kinds[from] = kinds[i];
-                kinds[i] = static_cast<uint8_t>(k + 1);
-                std::swap(pTiles[i], pTiles[from]);
+            const int from = __builtin_ctz(left);
+            left &= left - 1;
+            if (from != top) {
+                kinds[from] = kinds[top];
+                kinds[top] = kind;
+                const uint8_t moved = order[top];
+                order[top] = order[from];
+                order[from] = moved;
             }
-            i--;
+            top++;
         } while (left);
     }
+}
+
+// Where the tile that stood at a position ended.
+int PositionOf(const uint8_t* order, int from) { return kSortLanes - 1 - __builtin_ctz(LanesOf(order, from)); }
+
+void ApplyOrder(const TileInfo* pFrom, const uint8_t* order, int n, TileInfo* pTo)
+{
+    for (int i = 0; i < n; i++)
+        pTo[i] = pFrom[order[kSortLanes - 1 - i]];
+}
+
+// SortOrder in place.
+void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t present)
+{
+    alignas(16) uint8_t order[kSortLanes];
+    SortOrder(kinds, n, present, order);
+    TileInfo from[kSortLanes + 1];
+    memcpy(from, pTiles, sizeof(TileInfo) * n);
+#if defined(__SSE2__)
+    // Sixteen bytes a tile, the four past each tile written over by the next; the last tile on its own.
+    static_assert(sizeof(TileInfo) == 12);
+    for (int i = 0; i + 1 < n; i++)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pTiles + i),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + order[kSortLanes - 1 - i])));
+    pTiles[n - 1] = from[order[kSortLanes - n]];
+#else
+    ApplyOrder(from, order, n, pTiles);
+#endif
 }
 
 } // namespace
@@ -272,9 +312,9 @@ void CMahJongJudge::SortTiles(TileInfo* pTiles, int n)
     SortByKinds(pTiles, n, nullptr, nullptr);
 }
 
-int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, int* pTypeCounts)
+int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit::SlotKeys* pKeys)
 {
-    // The same swaps as the selection sort, found without its scans (SortKindsFrom). For the kinds
+    // The same swaps as the selection sort, found without its scans (SortOrder). For the kinds
     // of the 34-entry tables the kind index orders as the key does; other tiles and wild-kind
     // tiles take the selection sort itself.
     static_assert(KIND_COUNT < 64);
@@ -282,27 +322,59 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, int* pType
         SortBySelection(*this, pTiles, n);
         return SORTED_BY_SELECTION;
     }
-    const bool bWild = m_nWildCode != 0 && m_nWildCode != WILD_NONE;
-    alignas(16) uint8_t kinds[kSortLanes] = {}; // kind + 1 at each position
+    alignas(16) uint8_t kinds[kSortLanes] = {}; // kind + 1, position i in lane 15 - i
     uint64_t present = 0;
     unsigned odd = 0;
-    for (int i = 0; i < n; i++) {
-        const TileInfo& t = pTiles[i];
-        const unsigned type = static_cast<unsigned>(t.type);
-        const unsigned rank = static_cast<unsigned>(t.rank);
-        const unsigned key = type << 4 | rank;
-        const int k = rank < 16 ? handsplit::KindOfKey(key) : -1;
-        if (k < 0 || (bWild && IsWildKind(t.type, t.rank))) {
+    if (pCounts) {
+        // Counted on the way: a tile of no kind into pCounts[-1] and the keys' last slot, types
+        // and ranks out of the tables' range by their bits, all told after the loop; and whether
+        // every tile is plain (IsPlainTile: a code naming the kind of the type and rank, its copy
+        // 1 to 14).
+        unsigned anyType = 0;
+        unsigned anyRank = 0;
+        unsigned worst = 0;
+#pragma GCC unroll 2
+        for (int i = 0; i < n; i++) {
+            const TileInfo& t = pTiles[i];
+            const unsigned type = static_cast<unsigned>(t.type);
+            const unsigned rank = static_cast<unsigned>(t.rank);
+            anyType |= type;
+            anyRank |= rank;
+            const unsigned key = (type << 4 | rank) & (handsplit::TILE_KEYS_SPAN - 1);
+            const unsigned kind = handsplit::kTileSlots.kind[key];
+            kinds[kSortLanes - 1 - i] = static_cast<uint8_t>(kind);
+            pCounts[static_cast<int>(kind) - 1]++;
+            pKeys->AddKey(key);
+            worst = std::max(worst, static_cast<unsigned>(t.code & 0xFFF) - (key << 4) - 1);
+        }
+        if (anyType > 7 || anyRank > 15 || pKeys->v[handsplit::SLOT_NO_KIND]) {
             SortBySelection(*this, pTiles, n);
             return SORTED_BY_SELECTION;
         }
-        kinds[i] = static_cast<uint8_t>(k + 1);
-        present |= uint64_t(1) << k;
-        if (pCounts) {
-            // IsPlainTile: a code naming the kind of the type and rank, its copy 1 to 14.
-            odd |= (static_cast<unsigned>(t.code & 0xFFF) - (key << 4) - 1) >= 14;
-            pCounts[k]++;
-            pTypeCounts[type]++;
+        present = handsplit::KindsHeld(pCounts);
+        odd = worst >= 14;
+    } else {
+        for (int i = 0; i < n; i++) {
+            const TileInfo& t = pTiles[i];
+            const unsigned type = static_cast<unsigned>(t.type);
+            const unsigned rank = static_cast<unsigned>(t.rank);
+            const unsigned kind
+                = type <= TILE_TYPE_DRAGON && rank < 16 ? handsplit::kTileSlots.kind[type << 4 | rank] : 0;
+            if (kind == 0) {
+                SortBySelection(*this, pTiles, n);
+                return SORTED_BY_SELECTION;
+            }
+            kinds[kSortLanes - 1 - i] = static_cast<uint8_t>(kind);
+            present |= uint64_t(1) << (kind - 1);
+        }
+    }
+    // A tile of the wild kind by its type and rank: the selection sort moves it to the end.
+    const int wildKey = (m_nWildCode & TILE_KIND_MASK) >> 4;
+    if (m_nWildCode != 0 && m_nWildCode != WILD_NONE && wildKey < handsplit::TILE_KEYS) {
+        const unsigned wildKind = handsplit::kTileSlots.kind[wildKey];
+        if (wildKind && (present >> (wildKind - 1) & 1)) {
+            SortBySelection(*this, pTiles, n);
+            return SORTED_BY_SELECTION;
         }
     }
     SortKindsFrom(pTiles, n, kinds, present);
@@ -343,27 +415,30 @@ void CMahJongJudge::AddWholeHandCounts(int n, TileCountBlock* b) const
     if (n >= m_nHandSize || !m_pHand)
         return;
     int melds = std::clamp(m_pHand->meldCount, 0, static_cast<int>(HAND_MAX_MELDS));
-    for (int i = 0; i < melds; i++) {
-        const MeldInfo& m = m_pHand->melds[i];
-        int type = m.tiles[0].type;
-        int rank = m.type == MELD_CHOW ? LowestRank(m) : m.tiles[0].rank;
-        if (!HasItsTiles(m) || !IsCountedKind(type, rank))
-            continue;
-        int k = GetKindIndex(type, rank);
-        if (m.type == MELD_CHOW) {
-            if (type > TILE_TYPE_SUIT2 || rank > 6)
-                continue;
-            AddType(b, type, 3);
-            for (int d = 0; d < 3; d++)
-                b->kindTiles[k + d]++;
-            b->noChow = 0;
-        } else if (m.type == MELD_PUNG) {
-            AddType(b, type, 3);
-            b->kindTiles[k] += 3;
-        } else {
-            AddType(b, type, 3);
-            b->kindTiles[k] += 4;
-        }
+    for (int i = 0; i < melds; i++)
+        AddMeldToWhole(m_pHand->melds[i], b);
+}
+
+void CMahJongJudge::AddMeldToWhole(const MeldInfo& m, TileCountBlock* b)
+{
+    int type = m.tiles[0].type;
+    int rank = m.type == MELD_CHOW ? LowestRank(m) : m.tiles[0].rank;
+    if (!HasItsTiles(m) || !IsCountedKind(type, rank))
+        return;
+    int k = GetKindIndex(type, rank);
+    if (m.type == MELD_CHOW) {
+        if (type > TILE_TYPE_SUIT2 || rank > 6)
+            return;
+        AddType(b, type, 3);
+        for (int d = 0; d < 3; d++)
+            b->kindTiles[k + d]++;
+        b->noChow = 0;
+    } else if (m.type == MELD_PUNG) {
+        AddType(b, type, 3);
+        b->kindTiles[k] += 3;
+    } else {
+        AddType(b, type, 3);
+        b->kindTiles[k] += 4;
     }
 }
 
@@ -699,96 +774,701 @@ int CMahJongJudge::FindBestFrom(const TileInfo* pTiles, int n, int nWild, int nM
     return code;
 }
 
-int CMahJongJudge::HasOpenMeld(const HandInfo* pHand)
+bool CMahJongJudge::CanCountSplits(const TileInfo* pTiles, int n, int nWild) const
 {
-    for (int i = 0; i < pHand->meldCount; i++) {
-        int t = pHand->melds[i].type;
-        if (t == MELD_CHOW || t == MELD_PUNG || t == MELD_EXPOSED_KONG)
-            return 1;
+    // Natural tiles of the tables' kinds in ascending order, then wild tiles only: the layout the
+    // decomposer's order on counts relies on.
+    int prev = -1;
+    for (int i = 0; i < n; i++) {
+        const TileInfo& t = pTiles[i];
+        const unsigned type = static_cast<unsigned>(t.type);
+        const unsigned rank = static_cast<unsigned>(t.rank);
+        const int k = type <= TILE_TYPE_DRAGON && rank < 16 ? handsplit::kTileSlots.kind[type << 4 | rank] - 1 : -1;
+        if (k < prev || IsWild(&t) || t.code == 0)
+            return false;
+        prev = k;
     }
-    return 0;
+    for (int i = n; i < n + nWild; i++) {
+        if (!IsWild(&pTiles[i]))
+            return false;
+    }
+    return n + nWild <= CMeldDecomposer::MAX_TILES;
 }
+
+void CMahJongJudge::WriteWildSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps,
+    int nDepth, EvalResult* pW, int* pWinGroup, int* pWinPos) const
+{
+    uint8_t used[KIND_COUNT] = {};
+    const TileInfo* tiles = h.pTiles;
+    const TileInfo* wilds = tiles + h.n;
+    int top = h.nWild; // the wild tiles are taken from the last
+    const int pairAt = pW->meldCount + nDepth;
+    MeldInfo* groups = pW->groups;
+    // The winning tile: the tile at h.winAt, natural or wild.
+    const int winWild = h.winAt >= h.n ? h.winAt - h.n : -1;
+    auto natural = [&](int kind, MeldInfo& m, int slot) {
+        const int at = h.start[kind] + used[kind]++;
+        m.tiles[slot] = tiles[at];
+        if (at == h.winAt) {
+            *pWinGroup = static_cast<int>(&m - groups);
+            *pWinPos = slot;
+        }
+    };
+    auto wild = [&](MeldInfo& m, int slot) {
+        const int at = --top;
+        m.tiles[slot] = wilds[at];
+        if (at == winWild) {
+            *pWinGroup = static_cast<int>(&m - groups);
+            *pWinPos = slot;
+        }
+    };
+    *pWinGroup = -1;
+    MeldInfo& pair = groups[pairAt];
+    memset(&pair, 0, sizeof(pair));
+    pair.type = MELD_PAIR;
+    if (nPairShape == handsplit::PAIR_OF_WILDS) {
+        // The last two wild tiles, in their order.
+        top -= 2;
+        for (int slot = 0; slot < 2; slot++) {
+            pair.tiles[slot] = wilds[top + slot];
+            if (top + slot == winWild) {
+                *pWinGroup = pairAt;
+                *pWinPos = slot;
+            }
+        }
+    } else {
+        natural(nPair, pair, 0);
+        if (nPairShape == handsplit::PAIR_NATURAL) {
+            natural(nPair, pair, 1);
+        } else {
+            wild(pair, 1);
+            pair.tiles[1].type = pair.tiles[0].type;
+            pair.tiles[1].rank = pair.tiles[0].rank;
+        }
+    }
+    for (int d = 0; d < nDepth; d++) {
+        const handsplit::WildStep& step = pSteps[d];
+        MeldInfo& m = groups[pairAt - 1 - d];
+        memset(&m, 0, sizeof(m));
+        if (step.shape == handsplit::STEP_WILD_GROUP) {
+            m.type = MELD_WILD_GROUP;
+            for (int t = 0; t < 3; t++) {
+                m.tiles[t] = wilds[t];
+                if (t == winWild) {
+                    *pWinGroup = pairAt - 1 - d;
+                    *pWinPos = t;
+                }
+            }
+            top = 0;
+            continue;
+        }
+        const int k = step.kind;
+        const bool pung = step.shape == handsplit::STEP_PUNG;
+        const int type = KindIndexType(k);
+        const int rank = KindIndexRank(k);
+        const int lowest = pung ? rank : rank - step.shape;
+        m.type = pung ? MELD_PUNG : MELD_CHOW;
+        for (int t = 0; t < 3; t++) {
+            const int tileRank = pung ? rank : lowest + t;
+            if (step.wildSlots >> t & 1) {
+                wild(m, t);
+                m.tiles[t].type = type;
+                m.tiles[t].rank = tileRank;
+            } else {
+                natural(k - rank + tileRank, m, t);
+            }
+        }
+    }
+}
+
+int CMahJongJudge::CountSplit(int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth)
+{
+    // The groups' share of the counting blocks and of the acceptance rule, straight from the kinds
+    // of the pair and the melds; only splits of one reading come here (no pair of wild tiles, no
+    // group of them), so every wild tile has the kind of its place.
+    (void)nPairShape;
+    AddType(&m_FanTiles, KindIndexType(nPair), 2);
+    m_FanTiles.kindTiles[nPair] += 2;
+    int seen = handsplit::SeenOfKinds(uint64_t(1) << nPair);
+    for (int d = 0; d < nDepth; d++) {
+        const handsplit::WildStep& step = pSteps[d];
+        const int k = step.kind;
+        const int type = KindIndexType(k);
+        const int rank = KindIndexRank(k);
+        AddType(&m_FanTiles, type, 3);
+        if (step.shape == handsplit::STEP_PUNG) {
+            m_FanMelds.pungCount++;
+            m_FanMelds.pungKinds[type][rank]++;
+            m_FanTiles.kindTiles[k] += 3;
+            seen |= handsplit::SeenOfKinds(uint64_t(1) << k) | ACCEPT_PUNG_OR_DRAGON;
+        } else {
+            const int lowest = k - step.shape;
+            m_FanMelds.chowCount++;
+            m_FanMelds.chowStarts[type][rank - step.shape]++;
+            for (int t = 0; t < 3; t++)
+                m_FanTiles.kindTiles[lowest + t]++;
+            seen |= handsplit::SeenOfKinds(uint64_t(7) << lowest);
+        }
+    }
+    return seen;
+}
+
+void CMahJongJudge::PrepareCounted(const HandInfo* pHand, const EvalResult& base, CountedSetUp* pSetUp) const
+{
+    pSetUp->exposedSeen = ShareOfMelds(pHand, &pSetUp->exposedMelds, &pSetUp->exposedTiles, nullptr);
+    pSetUp->work = base;
+    pSetUp->work.fanTotal = 0;
+    pSetUp->work.groupCount = m_nGroupCount;
+}
+
+void CMahJongJudge::MakeCountedHand(const TileInfo* pTiles, int n, int nWild, int nMeldCount, CountedHand* pHand) const
+{
+    using namespace handsplit;
+    CountedHand& h = *pHand;
+    h.pTiles = pTiles;
+    h.n = n;
+    h.nWild = nWild;
+    memset(h.counts, 0, sizeof(h.counts));
+    h.live = 0;
+    for (int i = n - 1; i >= 0; i--) {
+        const int k = kTileSlots.kind[pTiles[i].type << 4 | pTiles[i].rank] - 1;
+        h.counts[k]++;
+        h.start[k] = i;
+        h.live |= uint64_t(1) << k;
+    }
+    h.keys = SlotKeys {};
+    for (uint64_t left = h.live; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        const unsigned key = kTileSlots.keyOfKind[k];
+        h.keys.v[kTileSlots.slot[key]] += h.counts[k] * kTileSlots.weight[key];
+    }
+    NoteCountedNeeds(&h);
+    // The winning tile, when its code is found once among the tiles and in no meld.
+    const int winCode = WinTileCode();
+    h.winAt = -1;
+    for (int i = 0; i < n + nWild; i++) {
+        if (pTiles[i].code == winCode)
+            h.winAt = h.winAt == -1 ? i : -2;
+    }
+    for (int g = 0; g < nMeldCount && h.winAt >= 0; g++) {
+        const MeldInfo& m = m_pHand->melds[g];
+        for (int p = 0; p < (m.type == MELD_PAIR ? 2 : 3); p++)
+            h.winAt = m.tiles[p].code == winCode ? -2 : h.winAt;
+    }
+}
+
+void CMahJongJudge::NoteCountedNeeds(CountedHand* pHand)
+{
+    using namespace handsplit;
+    CountedHand& h = *pHand;
+    const SuitTables& t = Tables();
+    h.bInTables = InTables(t, h.keys, h.n);
+    h.allNeed = 0;
+    if (!h.bInTables)
+        return;
+    for (int g = 0; g < 3; g++) {
+        h.suitNeed[g] = SuitNeed(t, SuitOf(h.keys, g)).melds;
+        h.allNeed += h.suitNeed[g];
+    }
+    for (uint64_t left = h.live >> HONOUR_FIRST; left; left &= left - 1) {
+        const int k = HONOUR_FIRST + __builtin_ctzll(left);
+        h.allNeed += (3 - h.counts[k] % 3) % 3;
+    }
+}
+
+int CMahJongJudge::FindBestCounted(
+    const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest)
+{
+    CountedHand h;
+    MakeCountedHand(pTiles, n, nWild, nMeldCount, &h);
+    CountedSetUp setUp;
+    bool bPrepared = false;
+    // Set up once a split is found, so that the many hands that do not split copy nothing.
+    auto prepare = [&]() {
+        if (!bPrepared) {
+            PrepareCounted(m_pHand, base, &setUp);
+            bPrepared = true;
+        }
+        return &setUp;
+    };
+    return FindBestCountedWith(h, nMeldCount, prepare, pBest, nullptr, nullptr);
+}
+
+template <class SetUp>
+int CMahJongJudge::FindBestCountedWith(
+    const CountedHand& h, int nMeldCount, SetUp& setUp, EvalResult* pBest, int* pBestTotal, int* pBestNoWild)
+{
+    using namespace handsplit;
+    const SuitTables& t = Tables();
+    // What a rest must at least take in wild tiles to split into melds: the tables' answer per
+    // suit (the pair's suit changed) and per honour kind.
+    auto mayHold = [&](int p, int taken, int wild) {
+        if (!h.bInTables)
+            return true;
+        if (taken == 0)
+            return h.allNeed <= wild;
+        if (p >= HONOUR_FIRST) {
+            const int c = h.counts[p] - taken;
+            return h.allNeed - (3 - h.counts[p] % 3) % 3 + (3 - c % 3) % 3 <= wild;
+        }
+        const int g = p / SUIT_KINDS;
+        return h.allNeed - h.suitNeed[g] + SuitNeed(t, WithRank(SuitOf(h.keys, g), p % SUIT_KINDS, -taken)).melds
+            <= wild;
+    };
+    int code = 2;
+    ForEachWildSplit(h.counts, h.live, h.nWild, mayHold, [&](int shape, int p, const WildStep* steps, int depth) {
+        if (nMeldCount + depth + 1 != m_nGroupCount)
+            return;
+        CountedSetUp& s = *setUp();
+        EvalResult& W = s.work;
+        int winGroup = -1;
+        int winPos = -1;
+        // A pair of two wild tiles or a group of wild tiles is read many ways; any other split
+        // has one reading, its groups stay as they are, and the acceptance rule comes first.
+        const bool readings = shape == PAIR_OF_WILDS || (depth > 0 && steps[depth - 1].shape == STEP_WILD_GROUP);
+        if (!readings) {
+            m_FanMelds = s.exposedMelds;
+            m_FanTiles = s.exposedTiles;
+            if ((s.exposedSeen | CountSplit(shape, p, steps, depth)) != ACCEPT_ALL)
+                return;
+            WriteWildSplit(h, shape, p, steps, depth, &W, &winGroup, &winPos);
+            m_FanTiles.noChow = m_HandCounts.noChow;
+            // The winning tile is the one tile of its code among the groups.
+            m_pWinGroups = h.winAt >= 0 && winGroup >= 0 ? W.groups : nullptr;
+            m_nWinCode = WinTileCode();
+            m_nWinGroup = winGroup;
+            m_nWinPos = winPos;
+            CountFansOnBlocks(&W);
+            m_pWinGroups = nullptr;
+        } else {
+            WriteWildSplit(h, shape, p, steps, depth, &W, &winGroup, &winPos);
+            ExpandWildGroups(nMeldCount, &W);
+            if (!PassesAcceptanceRule(&W))
+                return;
+        }
+        if (pBestTotal) {
+            if (W.fanTotal > *pBestTotal) {
+                *pBestTotal = W.fanTotal;
+                *pBestNoWild = W.fanCount[FAN_NO_WILD];
+            }
+        } else if (W.fanTotal > pBest->fanTotal) {
+            *pBest = W;
+        }
+        code = 0;
+    });
+    return code;
+}
+
+int CMahJongJudge::FindBestCountedReady(
+    const CountedHand& h, int nMeldCount, CountedSetUp* pSetUp, int* pBestTotal, int* pBestNoWild)
+{
+    auto setUp = [pSetUp]() { return pSetUp; };
+    return FindBestCountedWith(h, nMeldCount, setUp, nullptr, pBestTotal, pBestNoWild);
+}
+
+namespace {
+
+// Whole vector stores: a memset of this size becomes a string instruction that costs more. The
+// record is cleared on every evaluation that gets past the size test, so the wider stores are
+// taken where the processor has them.
+static_assert(sizeof(EvalResult) % 8 == 0);
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) void ZeroResultWide(EvalResult* pResult)
+{
+    char* p = reinterpret_cast<char*>(pResult);
+    const __m256i zero = _mm256_setzero_si256();
+#pragma GCC unroll 40
+    for (size_t i = 0; i + 32 <= sizeof(EvalResult); i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), zero);
+    if (sizeof(EvalResult) % 32)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + sizeof(EvalResult) - 8), _mm_setzero_si128());
+}
+
+const bool s_bWideStores = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+void ZeroResult(EvalResult* pResult)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (s_bWideStores) {
+        ZeroResultWide(pResult);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    char* p = reinterpret_cast<char*>(pResult);
+    const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 80
+    for (size_t i = 0; i + 16 <= sizeof(EvalResult); i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), zero);
+    if (sizeof(EvalResult) % 16)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + sizeof(EvalResult) - 8), zero);
+#else
+    memset(pResult, 0, sizeof(*pResult));
+#endif
+}
+
+// The split test on Evaluate's slots: 1 when the tiles split into a pair and melds, with the kinds
+// (bit per kind index) whose pair leaves melds; 0 when they do not; -1 when a count is past the
+// tables' reach (a fifth tile of a kind) and only a search can tell.
+int PairKindsOfSlots(const handsplit::SlotKeys& keys, int n, uint64_t* pPairKinds)
+{
+    using namespace handsplit;
+    const SuitTables& t = Tables();
+    const HonourSplit& winds = t.winds[keys.v[SLOT_WINDS]];
+    const HonourSplit& dragons = t.dragons[keys.v[SLOT_DRAGONS]];
+    int tiles[3];
+    int pairSuit = -1;
+    for (int g = 0; g < 3; g++)
+        tiles[g] = SuitTiles(t, SuitOf(keys, g));
+    // A fifth tile of a kind carries into the next digit and leaves fewer tiles in the digits.
+    if (tiles[0] + tiles[1] + tiles[2] + winds.tiles + dragons.tiles != n)
+        return -1;
+    for (int g = 0; g < 3; g++) {
+        const int m = Mod3(tiles[g]);
+        if (m == 1 || (m == 2 && pairSuit >= 0))
+            return 0;
+        if (m == 2)
+            pairSuit = g;
+    }
+    const int twos = winds.twos + dragons.twos;
+    if (winds.ones + dragons.ones != 0 || twos > 1 || (twos == 1) == (pairSuit >= 0))
+        return 0;
+    for (int g = 0; g < 3; g++) {
+        if (g != pairSuit && tiles[g] != 0 && !SuitMelds(t, SuitOf(keys, g)))
+            return 0;
+    }
+    if (twos == 1) {
+        *pPairKinds = uint64_t(1) << (winds.twos ? HONOUR_FIRST + winds.twoAt : 31 + dragons.twoAt);
+        return 1;
+    }
+    const SuitKey key = SuitOf(keys, pairSuit);
+    uint64_t kinds = 0;
+    for (unsigned left = SuitPairable(t, key); left; left &= left - 1) {
+        const int r = __builtin_ctz(left);
+        if (SuitMelds(t, WithRank(key, r, -2)))
+            kinds |= uint64_t(1) << (pairSuit * SUIT_KINDS + r);
+    }
+    *pPairKinds = kinds;
+    return kinds ? 1 : 0;
+}
+
+} // namespace
 
 void CMahJongJudge::PrepareResult(const HandInfo* pHand, EvalResult* pResult)
 {
-    memset(pResult, 0, sizeof(*pResult));
+    ZeroResult(pResult);
     for (int i = 0; i < pHand->meldCount; i++)
         pResult->groups[i] = pHand->melds[i];
     pResult->meldCount = pHand->meldCount;
+}
+
+int CMahJongJudge::ShareOfMelds(
+    const HandInfo* pHand, MeldCountBlock* pMelds, TileCountBlock* pTiles, TileCountBlock* pWhole) const
+{
+    ZeroBlock(pMelds);
+    ZeroBlock(pTiles);
+    int seen = 0;
+    for (int i = 0; i < pHand->meldCount && i < m_nGroupCount; i++) {
+        const MeldInfo& m = pHand->melds[i];
+        const TileInfo* t = m.tiles;
+        const unsigned type = static_cast<unsigned>(t[0].type);
+        const unsigned rank = static_cast<unsigned>(t[0].rank);
+        // A chow in rank order, or a pung or kong of one kind, its tiles all there.
+        const bool bRun = m.type == MELD_CHOW;
+        bool bPlain = type <= TILE_TYPE_DRAGON && rank < 16 && t[0].code && t[1].code && t[2].code
+            && static_cast<unsigned>(t[1].type) == type && static_cast<unsigned>(t[2].type) == type;
+        if (bPlain && bRun)
+            bPlain = type <= TILE_TYPE_SUIT2 && rank <= 6 && static_cast<unsigned>(t[1].rank) == rank + 1
+                && static_cast<unsigned>(t[2].rank) == rank + 2;
+        else if (bPlain)
+            bPlain = (m.type == MELD_PUNG || m.type == MELD_EXPOSED_KONG || m.type == MELD_CONCEALED_KONG)
+                && static_cast<unsigned>(t[1].rank) == rank && static_cast<unsigned>(t[2].rank) == rank;
+        const int kindPlusOne = bPlain ? handsplit::kTileSlots.kind[type << 4 | rank] : 0;
+        if (!kindPlusOne) {
+            CountOneGroup(m, pMelds, pTiles);
+            if (pWhole)
+                AddMeldToWhole(m, pWhole);
+            seen |= SeenByAcceptanceRule(&m, 1);
+            continue;
+        }
+        const int k = kindPlusOne - 1;
+        if (bRun) {
+            pMelds->chowCount++;
+            pMelds->chowStarts[type][rank]++;
+            AddType(pTiles, type, 3);
+            for (int d = 0; d < 3; d++)
+                pTiles->kindTiles[k + d]++;
+            if (pWhole) {
+                AddType(pWhole, type, 3);
+                for (int d = 0; d < 3; d++)
+                    pWhole->kindTiles[k + d]++;
+                pWhole->noChow = 0;
+            }
+            seen |= handsplit::SeenOfKinds(uint64_t(7) << k);
+        } else {
+            const int n = m.type == MELD_PUNG ? 3 : 4;
+            pMelds->pungCount++;
+            pMelds->pungKinds[type][rank]++;
+            AddType(pTiles, type, n);
+            pTiles->kindTiles[k] += n;
+            if (pWhole) {
+                AddType(pWhole, type, 3);
+                pWhole->kindTiles[k] += n;
+            }
+            seen |= handsplit::SeenOfKinds(uint64_t(1) << k) | ACCEPT_PUNG_OR_DRAGON;
+        }
+    }
+    return seen;
+}
+
+void CMahJongJudge::AddConcealed(const int* pCounts, uint64_t present, TileCountBlock* pTiles) const
+{
+    for (uint64_t left = present; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        pTiles->kindTiles[k] += pCounts[k];
+        pTiles->typeTiles[KindIndexType(k)] += pCounts[k];
+    }
+    pTiles->typeCount = 0;
+    for (int type = 0; type < 5; type++)
+        pTiles->typeCount += pTiles->typeTiles[type] != 0;
+    pTiles->noChow = m_HandCounts.noChow;
+}
+
+void CMahJongJudge::WritePlainSplit(
+    const PlainHand& h, int nPair, const SplitStep* pSteps, int nDepth, const MeldCountBlock& exposed, EvalResult* pW)
+{
+    uint8_t used[KIND_COUNT + 2] = {};
+    const int pairAt = pW->meldCount + nDepth;
+    MeldInfo* groups = pW->groups;
+    int winGroup = -1;
+    int winPos = -1;
+    MeldInfo& pair = groups[pairAt];
+    pair.tiles[0] = h.Tile(nPair, 0);
+    pair.tiles[1] = h.Tile(nPair, 1);
+    pair.tiles[2] = pair.tiles[3] = TileInfo {};
+    pair.type = MELD_PAIR;
+    used[nPair] = 2;
+    if (nPair == h.winKind && h.winIndex < 2) {
+        winGroup = pairAt;
+        winPos = h.winIndex;
+    }
+    m_FanMelds = exposed;
+    for (int d = 0; d < nDepth; d++) {
+        const int at = pairAt - 1 - d;
+        MeldInfo& m = groups[at];
+        const int k = pSteps[d].kind;
+        const bool pung = pSteps[d].pung;
+        for (int t = 0; t < 3; t++) {
+            const int kind = pung ? k : k + t;
+            const int j = used[kind]++;
+            m.tiles[t] = h.Tile(kind, j);
+            if (kind == h.winKind && j == h.winIndex) {
+                winGroup = at;
+                winPos = t;
+            }
+        }
+        m.tiles[3] = TileInfo {};
+        const int type = KindIndexType(k);
+        const int rank = KindIndexRank(k);
+        if (pung) {
+            m.type = MELD_PUNG;
+            m_FanMelds.pungCount++;
+            m_FanMelds.pungKinds[type][rank]++;
+        } else {
+            m.type = MELD_CHOW;
+            m_FanMelds.chowCount++;
+            m_FanMelds.chowStarts[type][rank]++;
+        }
+    }
+    m_pWinGroups = h.winIndex >= 0 ? groups : nullptr;
+    m_nWinCode = WinTileCode();
+    m_nWinGroup = winGroup;
+    m_nWinPos = winPos;
+}
+
+int CMahJongJudge::FindBestPlain(const PlainHand& h, uint64_t live, uint64_t pairKinds, const MeldCountBlock& exposed,
+    EvalResult* pW, int* pBestTotal, int* pBestNoWild)
+{
+    int code = 2;
+    bool bHave = false;
+    EvalResult scratch;
+    handsplit::ForEachSplit(h.counts, live, pairKinds, [&](int p, const SplitStep* steps, int depth) {
+        // With no wild tile every split holds the same tiles: the acceptance rule asks only for a pung.
+        bool pung = false;
+        for (int d = 0; d < depth; d++)
+            pung |= steps[d].pung;
+        if ((h.seen | (pung ? ACCEPT_PUNG_OR_DRAGON : 0)) != ACCEPT_ALL)
+            return;
+        code = 0;
+        EvalResult* w = pW;
+        if (bHave) {
+            // The best so far stays where it is until this split scores above it.
+            scratch = *pW;
+            w = &scratch;
+        }
+        WritePlainSplit(h, p, steps, depth, exposed, w);
+        w->groupCount = m_nGroupCount;
+        CountFansOnBlocks(w);
+        m_pWinGroups = nullptr;
+        if (pBestTotal) {
+            if (w->fanTotal > *pBestTotal) {
+                *pBestTotal = w->fanTotal;
+                *pBestNoWild = w->fanCount[FAN_NO_WILD];
+            }
+        } else if (w != pW) {
+            if (w->fanTotal > pW->fanTotal)
+                *pW = *w;
+        } else if (w->fanTotal > 0) {
+            bHave = true;
+        } else {
+            // Not above the record as prepared: the record goes back to that.
+            w->fanTotal = 0;
+            memset(w->fanCount, 0, sizeof(w->fanCount));
+            w->groupCount = 0;
+            memset(&w->groups[w->meldCount], 0, sizeof(MeldInfo) * (HAND_MAX_MELDS - w->meldCount));
+        }
+    });
+    return code;
 }
 
 int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
 {
     if (!pResult || CheckHandCounts(pHand) != 0)
         return 2;
-    // The tile test of CheckHandSize, counting the tiles on the way: by kind and type for the
-    // count test and the hand counts, the kind at each position for the sort.
+    // The tile test of CheckHandSize, counting the tiles on the way into the split test's slots.
     const bool bWildCode = m_nWildCode != 0 && m_nWildCode != WILD_NONE;
     const int wildKind = m_nWildCode & TILE_KIND_MASK;
-    int counts[KIND_COUNT] = {};
-    int typeTiles[5] = {};
-    alignas(16) uint8_t kinds[kSortLanes] = {};
-    uint64_t present = 0;
+    handsplit::SlotKeys keys = {};
     int wild = 0;
     bool bWildKind = false; // a tile of the wild kind by its type and rank
+    bool bBad = false;
     const int n = pHand->tileCount;
-    for (int i = 0; i < n; i++) {
-        const TileInfo& t = pHand->tiles[i];
-        if (bWildCode) {
+    // Types and ranks out of the tables' range are told after the loop by their bits; till then
+    // they index within it.
+    unsigned anyType = 0;
+    unsigned anyRank = 0;
+    auto count = [&](const TileInfo& t) {
+        const unsigned type = static_cast<unsigned>(t.type);
+        const unsigned rank = static_cast<unsigned>(t.rank);
+        anyType |= type;
+        anyRank |= rank;
+        keys.AddKey((type << 4 | rank) & (handsplit::TILE_KEYS_SPAN - 1));
+        if (__builtin_expect(t.code == 0, 0))
+            bBad = true;
+    };
+    if (bWildCode) {
+        for (int i = 0; i < n; i++) {
+            const TileInfo& t = pHand->tiles[i];
             bWildKind |= ((t.type * 16 + t.rank) << 4) == wildKind;
-            if (t.code != 0 && (t.code & TILE_KIND_MASK) == wildKind) {
+            if (t.code != 0 && (t.code & TILE_KIND_MASK) == wildKind)
                 wild++;
-                continue;
-            }
+            else
+                count(t);
         }
-        const int k = static_cast<unsigned>(t.rank) < 16
-            ? handsplit::KindOfKey(static_cast<unsigned>(t.type) << 4 | t.rank)
-            : -1;
-        if (t.code == 0 || k < 0)
-            return 2;
-        counts[k]++;
-        typeTiles[t.type]++;
-        kinds[i] = static_cast<uint8_t>(k + 1);
-        present |= uint64_t(1) << k;
+    } else {
+#pragma GCC unroll 2
+        for (int i = 0; i < n; i++)
+            count(pHand->tiles[i]);
     }
-    PrepareResult(pHand, pResult);
-    if (!HasOpenMeld(pHand))
+    if (bBad || keys.v[handsplit::SLOT_NO_KIND] != 0 || anyType > 7 || anyRank > 15)
         return 2;
     // Without wild tiles the counts alone tell whether any split into a pair and melds exists;
     // most hands that do not win end here, with the record as the search would leave it.
     uint64_t pairKinds = ~uint64_t(0);
-    if (wild == 0 && !(pairKinds = handsplit::PairKindsOfSplits(counts, typeTiles)))
+    if (!HasOpenMeld(pHand) || (wild == 0 && n <= 14 && PairKindsOfSlots(keys, n, &pairKinds) == 0)) {
+        PrepareResult(pHand, pResult);
         return 2;
-
-    m_pHand = pHand;
-    TileInfo tiles[HAND_MAX_TILES];
-    memcpy(tiles, pHand->tiles, sizeof(TileInfo) * n);
-    // The judge's own sort and count, when no derived class replaces them, start from what was
-    // counted above.
-    const bool bOwn = typeid(*this) == typeid(CMahJongJudge) && wild == 0 && !bWildKind && n <= kSortLanes;
-    if (bOwn)
-        SortKindsFrom(tiles, n, kinds, present);
-    else
-        SortTiles(tiles, n);
-    memset(&m_HandCounts, 0, sizeof(m_HandCounts));
-    if (bOwn) {
-        m_HandCounts.noChow = 1;
-        m_HandCounts.handKindCount = __builtin_popcountll(present);
-        memcpy(m_HandCounts.handKindTiles, counts, sizeof(counts));
-        for (int type = 0; type < 5; type++) {
-            m_HandCounts.handTypeTiles[type] = typeTiles[type];
-            m_HandCounts.handTypeCount += typeTiles[type] != 0;
-        }
-        AddWholeHandCounts(n, &m_HandCounts);
-    } else {
-        CountTiles(tiles, n, &m_HandCounts);
     }
-
-    // The prepared record is the base and receives the best reading: it changes only when a
-    // reading scores above its total of 0, so a hand that does not win leaves it as prepared.
-    wild = m_HandCounts.wildCount;
-    int code = FindBestFrom(tiles, n - wild, wild, pHand->meldCount, *pResult, pResult, pairKinds);
+    PrepareResult(pHand, pResult);
+    m_pHand = pHand;
+    int code;
+    // The judge's own search, when no derived class replaces its sort, count or fans.
+    if (wild == 0 && !bWildKind && n <= kSortLanes && m_nGroupCount == 5 && m_nHandSize == 14
+        && typeid(*this) == typeid(CMahJongJudge))
+        code = EvaluatePlain(pHand, pairKinds, pResult);
+    else {
+        TileInfo tiles[HAND_MAX_TILES];
+        memcpy(tiles, pHand->tiles, sizeof(TileInfo) * n);
+        SortTiles(tiles, n);
+        memset(&m_HandCounts, 0, sizeof(m_HandCounts));
+        CountTiles(tiles, n, &m_HandCounts);
+        // The prepared record is the base and receives the best reading: it changes only when a
+        // reading scores above its total of 0, so a hand that does not win leaves it as prepared.
+        wild = m_HandCounts.wildCount;
+        if (typeid(*this) == typeid(CMahJongJudge) && m_nGroupCount == 5 && CanCountSplits(tiles, n - wild, wild))
+            code = FindBestCounted(tiles, n - wild, wild, pHand->meldCount, *pResult, pResult);
+        else
+            code = FindBestFrom(tiles, n - wild, wild, pHand->meldCount, *pResult, pResult, pairKinds);
+    }
     // The caller's hand is not ours to keep.
     m_pHand = nullptr;
     return code;
+}
+
+int CMahJongJudge::EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, EvalResult* pResult)
+{
+    const int n = pHand->tileCount;
+    PlainHand h;
+    memset(h.counts, 0, sizeof(h.counts));
+    int typeTiles[5] = {};
+    alignas(16) uint8_t kinds[kSortLanes] = {};
+    uint64_t present = 0;
+    for (int i = 0; i < n; i++) {
+        const TileInfo& t = pHand->tiles[i];
+        const int k = handsplit::KindOfKey(t.type << 4 | t.rank);
+        h.counts[k]++;
+        typeTiles[t.type]++;
+        kinds[kSortLanes - 1 - i] = static_cast<uint8_t>(k + 1);
+        present |= uint64_t(1) << k;
+    }
+    h.winKind = kinds[kSortLanes - 1] - 1;
+    alignas(16) uint8_t order[kSortLanes];
+    SortOrder(kinds, n, present, order);
+    TileInfo sorted[kSortLanes];
+    ApplyOrder(pHand->tiles, order, n, sorted);
+    int at = 0;
+    int kindsHeld = 0;
+    for (uint64_t left = present; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        h.start[k] = at;
+        at += h.counts[k];
+        kindsHeld++;
+    }
+    h.pRest = sorted;
+    h.cand = -1;
+    h.pCand = nullptr;
+    // The winning tile: where the sort put it, unless its code is found elsewhere too.
+    const TileInfo& win = pHand->tiles[0];
+    h.winIndex = PositionOf(order, 0) - h.start[h.winKind];
+    bool bTwice = false;
+    for (int i = 1; i < n; i++)
+        bTwice |= pHand->tiles[i].code == win.code;
+    for (int g = 0; g < pHand->meldCount; g++) {
+        const MeldInfo& m = pHand->melds[g];
+        for (int p = 0; p < (m.type == MELD_PAIR ? 2 : 3); p++)
+            bTwice |= m.tiles[p].code == win.code;
+    }
+    if (bTwice)
+        h.winIndex = -1;
+
+    // The hand counts as CountTiles gives them, the melds' share added as the groups' is.
+    TileCountBlock& counted = m_HandCounts;
+    ZeroBlock(&counted);
+    counted.noChow = 1;
+    counted.handKindCount = kindsHeld;
+    memcpy(counted.handKindTiles, h.counts, sizeof(h.counts));
+    memcpy(counted.kindTiles, h.counts, sizeof(h.counts));
+    for (int type = 0; type < 5; type++) {
+        counted.handTypeTiles[type] = counted.typeTiles[type] = typeTiles[type];
+        counted.handTypeCount += typeTiles[type] != 0;
+    }
+    counted.typeCount = counted.handTypeCount;
+    MeldCountBlock exposed;
+    h.seen = ShareOfMelds(pHand, &exposed, &m_FanTiles, &counted) | handsplit::SeenOfKinds(present);
+    AddConcealed(h.counts, present, &m_FanTiles);
+    return FindBestPlain(h, present, pairKinds, exposed, pResult, nullptr, nullptr);
 }

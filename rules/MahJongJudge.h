@@ -12,6 +12,14 @@
 #include <vector>
 
 class CMeldDecomposer;
+namespace handsplit {
+struct SlotKeys;
+struct WildStep;
+} // namespace handsplit
+struct PlainHand;
+struct SplitStep;
+struct CountedHand;
+struct CountedSetUp;
 
 // Counts of a hand or of a decomposition, read by the fan counting and the evaluators.
 struct TileCountBlock {
@@ -50,6 +58,7 @@ enum {
     FAN_LIST_MODES = 9,
     FAN_LIST_COLOURS = 6,
     FAN_NO_FAN = 42, // scored when nothing else counts
+    FAN_NO_WILD = 92, // its points do not count towards a hand's minimum
     WILD_NONE = 0xFFFF,
 };
 
@@ -122,7 +131,14 @@ public:
     static int GetKindIndex(const TileInfo* pTile) { return GetKindIndex(pTile->type, pTile->rank); }
     int CheckHandSize(const HandInfo* pHand) const;
     // The size part of CheckHandSize: tile and meld counts that make a complete hand.
-    int CheckHandCounts(const HandInfo* pHand) const;
+    int CheckHandCounts(const HandInfo* pHand) const
+    {
+        // n % 3 == 2 for counts of at most 14 tiles and 4 melds, beyond them as well.
+        if (!pHand || static_cast<unsigned>(pHand->meldCount) > 4 || pHand->tileCount < 2
+            || pHand->tileCount + 3 * pHand->meldCount != m_nHandSize || pHand->tileCount % 3 != 2)
+            return 2;
+        return 0;
+    }
     void CountForShape(const EvalResult* pResult, MeldCountBlock* pMelds, TileCountBlock* pTiles);
     // CountMelds without the groups at two indices (-1: none).
     void CountMeldsExcept(
@@ -277,8 +293,8 @@ public:
     void NoteKindTableChanged();
 
 private:
-    // Where the winning tile sits in the groups that ExpandWildGroups reads many ways, for
-    // FindTileInGroups to answer without a search; null outside of the readings.
+    // Where the winning tile sits in the groups being counted, for FindTileInGroups to answer
+    // without a search; null when it has to look.
     const MeldInfo* m_pWinGroups = nullptr;
     int m_nWinCode = 0;
     int m_nWinGroup = -1;
@@ -295,12 +311,76 @@ private:
     // pairKinds (bit per kind index): the pairs worth trying, when counts have ruled the others out.
     int FindBestFrom(const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base,
         EvalResult* pBest, uint64_t pairKinds = ~uint64_t(0));
-    static int HasOpenMeld(const HandInfo* pHand);
+    static int HasOpenMeld(const HandInfo* pHand)
+    {
+        for (int i = 0; i < pHand->meldCount; i++) {
+            const int t = pHand->melds[i].type;
+            if (t == MELD_CHOW || t == MELD_PUNG || t == MELD_EXPOSED_KONG)
+                return 1;
+        }
+        return 0;
+    }
+    // Evaluate's search for a hand without wild tiles, on its counts: the splits in the
+    // decomposer's order, their fans counted from the hand's tile counts and the exposed melds'.
+    int EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, EvalResult* pResult);
+    // The best accepted split of h (live: bit per kind held), made in pW (prepared, m_FanTiles filled). Without
+    // pBestTotal pW is Evaluate's record and ends with the best split, as FindBestFrom leaves it; with it pW is scratch
+    // and the best total (above *pBestTotal) and its count of fan 92 go out.
+    int FindBestPlain(const PlainHand& h, uint64_t live, uint64_t pairKinds, const MeldCountBlock& exposed,
+        EvalResult* pW, int* pBestTotal, int* pBestNoWild);
+    // A split's groups into pW, its melds into m_FanMelds, and where the winning tile went.
+    void WritePlainSplit(const PlainHand& h, int nPair, const SplitStep* pSteps, int nDepth,
+        const MeldCountBlock& exposed, EvalResult* pW);
+    // CountedSetUp of a hand, from the record the search starts from.
+    void PrepareCounted(const HandInfo* pHand, const EvalResult& base, CountedSetUp* pSetUp) const;
+    // The counted hand of sorted tiles (n natural, then nWild wild), the winning tile found among them.
+    void MakeCountedHand(const TileInfo* pTiles, int n, int nWild, int nMeldCount, CountedHand* pHand) const;
+    // bInTables, suitNeed and allNeed from counts, live and keys.
+    static void NoteCountedNeeds(CountedHand* pHand);
+    // FindBestFrom on counts, for tiles that CanCountSplits: the decomposer's splits in its order,
+    // without its copies of tiles, and no search of a pair whose rest cannot split.
+    int FindBestCounted(
+        const TileInfo* pTiles, int n, int nWild, int nMeldCount, const EvalResult& base, EvalResult* pBest);
+    // The same for the ready-hand search, set up once a hand: the best total above *pBestTotal and
+    // its count of fan 92 go out.
+    int FindBestCountedReady(
+        const CountedHand& h, int nMeldCount, CountedSetUp* pSetUp, int* pBestTotal, int* pBestNoWild);
+    template <class SetUp>
+    int FindBestCountedWith(
+        const CountedHand& h, int nMeldCount, SetUp& setUp, EvalResult* pBest, int* pBestTotal, int* pBestNoWild);
+    // Natural tiles of the tables' kinds in ascending order, then the wild tiles, as sorting leaves
+    // a hand whose only wild-kind tiles are wild.
+    bool CanCountSplits(const TileInfo* pTiles, int n, int nWild) const;
+    // A split of FindBestCounted into the concealed groups of pW, as the decomposer writes it, and
+    // where the winning tile (h.winAt) went.
+    void WriteWildSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth,
+        EvalResult* pW, int* pWinGroup, int* pWinPos) const;
+    // A split of one reading: its groups' share of the counting blocks, added, and what the
+    // acceptance rule sees in them.
+    int CountSplit(int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth);
+    // The hand of a ready-hand candidate: rest with the kind k added at nAt of the sorted tiles.
+    static void AddCandidate(const CountedHand& rest, int k, const TileInfo* pSorted, int nAt,
+        uint64_t exposedKindCodes, CountedHand* pHand);
+    // The wins of one discard of a hand without wild tiles (counts without the discard), on counts.
+    void AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts, uint64_t present,
+        uint64_t waits, const MeldCountBlock& exposedMelds, const TileCountBlock& exposedTiles,
+        uint64_t exposedKindCodes, int nSeenMelds, EvalResult* pBase, ReadyInfo* pInfo, bool* pAnyBelow);
+    // What the exposed melds add to the counting blocks (both zeroed first), as counting their groups
+    // does, and to the whole-hand part of a hand count (pWhole, when given), as CountTiles does;
+    // returns what the acceptance rule sees in them. Well-formed melds go the short way.
+    int ShareOfMelds(
+        const HandInfo* pHand, MeldCountBlock* pMelds, TileCountBlock* pTiles, TileCountBlock* pWhole) const;
+    // One meld's share of the whole-hand part of a hand count.
+    static void AddMeldToWhole(const MeldInfo& m, TileCountBlock* b);
+    // The concealed tiles' share (counts of the kinds present) added to a tile block, as counting
+    // the groups of any split of them would add it.
+    void AddConcealed(const int* pCounts, uint64_t present, TileCountBlock* pTiles) const;
     enum { SORTED_BY_SELECTION, SORTED_BY_KINDS, SORTED_PLAIN };
-    // SortTiles' work. With counts (zeroed by the caller) the tiles are also counted by kind and
-    // by type: SORTED_PLAIN when every tile is plain (IsPlainTile) and none of the wild kind, so
-    // that the counts hold every tile; otherwise the counts are partial and mean nothing.
-    int SortByKinds(TileInfo* pTiles, int n, int* pCounts, int* pTypeCounts);
+    // SortTiles' work. With counts (zeroed by the caller, pCounts[-1] included) the tiles are also
+    // counted by kind and into the slot keys: SORTED_PLAIN when every tile is plain (IsPlainTile)
+    // and none of the wild kind, so that the counts hold every tile; otherwise the counts are
+    // partial and mean nothing.
+    int SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit::SlotKeys* pKeys);
     // CountTiles' whole-hand part, from the hand part already counted.
     void AddWholeHandCounts(int n, TileCountBlock* pBlock) const;
     // Zeroes the record and gives it the hand's melds, as Evaluate does before its search.

@@ -2,155 +2,77 @@
 //
 // Evaluating all 34 kinds for every discard is the plain way and gives the answer; most of those
 // evaluations fail. A wait search over the tile counts first finds the kinds that can complete a
-// pair and melds at all (with wild tiles standing for any tile), and only those are evaluated, on
-// tiles sorted and counted once per discard. Equal discards give equal records, so each kind of
-// discard is analysed once.
+// pair and melds at all (with wild tiles standing for any tile), and only those are evaluated.
+// The wait search answers each suit from the count tables: without wild tiles whether it splits
+// with a tile added, with them how many wild tiles it lacks with a tile added at each rank, worked
+// out once per suit and kept while discards of other suits are tried. A hand without wild tiles is
+// then evaluated on its counts; one with them on tiles sorted and counted once per discard. Equal
+// discards give equal records, so each kind of discard is analysed once.
 #include "rules/MahJongJudge.h"
 
 #include "platform/LogFile.h"
 #include "rules/HandSplit.h"
 #include "rules/MahJongTile.h"
+#include "rules/MeldDecomposer.h"
+#include "rules/PlainSplit.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-using handsplit::SuitMelds;
-using handsplit::SuitPairMelds;
+using handsplit::Need;
+using handsplit::SuitKey;
+using handsplit::SuitTables;
 
 enum {
-    FAN_NO_WILD = 92, // its points do not count towards the minimum
     MAX_READY_RECORDS = HAND_MAX_TILES,
     SUIT_KINDS = handsplit::SUIT_KINDS,
     HONOUR_FIRST = handsplit::HONOUR_FIRST,
-    DRAGON_FIRST = 31,
+    HONOUR_KINDS = 7,
     GROUPS = 4, // the three suits, then the honours
     NEED_NONE = 1000, // more wild tiles than any hand holds
 };
 
+constexpr uint64_t kAllKinds = (uint64_t(1) << KIND_COUNT) - 1;
+
 int GroupOf(int k) { return k < HONOUR_FIRST ? k / SUIT_KINDS : 3; }
 
-// Fewest wild tiles that turn the counts of one suit into chows and pungs (melds), and into those
-// and a pair (pair). Ranks are taken from the lowest, the state being the chows started one and two
-// ranks below that still need this rank, with at most two equal chows (three are three pungs).
-struct Need {
-    int melds;
-    int pair;
-};
+uint64_t Bit(int k) { return uint64_t(1) << k; }
 
-Need SuitNeed(const int* c)
-{
-    int cost[3][3][2];
-    for (auto& a : cost)
-        for (auto& b : a)
-            b[0] = b[1] = NEED_NONE;
-    cost[0][0][0] = 0;
-    for (int r = 0; r < SUIT_KINDS; r++) {
-        int next[3][3][2];
-        for (auto& a : next)
-            for (auto& b : a)
-                b[0] = b[1] = NEED_NONE;
-        int maxChows = r <= 6 ? 2 : 0;
-        for (int one = 0; one < 3; one++) {
-            for (int two = 0; two < 3; two++) {
-                for (int paired = 0; paired < 2; paired++) {
-                    int spent = cost[one][two][paired];
-                    if (spent >= NEED_NONE)
-                        continue;
-                    for (int chows = 0; chows <= maxChows; chows++) {
-                        for (int pair = 0; pair <= 1 - paired; pair++) {
-                            // Places at this rank; tiles beyond them go into pungs, wild tiles fill the rest.
-                            int extra = c[r] - (one + two + chows + 2 * pair);
-                            int wild = extra > 0 ? (3 - extra % 3) % 3 : -extra;
-                            int& to = next[chows][one][paired | pair];
-                            to = std::min(to, spent + wild);
-                        }
-                    }
-                }
-            }
-        }
-        memcpy(cost, next, sizeof(cost));
-    }
-    return Need { cost[0][0][0], cost[0][0][1] };
-}
-
-// One honour kind: pungs only.
-int HonourMelds(int c) { return (3 - c % 3) % 3; }
-int HonourPair(int c)
-{
-    int best = 2 + HonourMelds(c);
-    if (c >= 1)
-        best = std::min(best, 1 + HonourMelds(c - 1));
-    if (c >= 2)
-        best = std::min(best, HonourMelds(c - 2));
-    return best;
-}
-
-Need HonoursNeed(const int* c)
-{
-    Need need { 0, 0 };
-    int pairExtra = NEED_NONE;
-    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        need.melds += HonourMelds(c[k]);
-        pairExtra = std::min(pairExtra, HonourPair(c[k]) - HonourMelds(c[k]));
-    }
-    need.pair = need.melds + pairExtra;
-    return need;
-}
-
-// No suit tile within two ranks of kind k: k can only be completed by wild tiles.
-bool IsIsolated(const int* c, int k)
-{
-    if (k >= HONOUR_FIRST)
-        return c[k] == 0;
-    int rank = k % SUIT_KINDS;
-    int first = k - rank;
-    for (int r = std::max(0, rank - 2); r <= std::min(8, rank + 2); r++) {
-        if (c[first + r])
-            return false;
-    }
-    return true;
-}
-
-// The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
-// pair and melds; a kind that does is never left out, and without wild tiles the answer is exact.
 // FindWaits without wild tiles, the tiles per suit given. The residues of the groups' totals
 // modulo three settle most hands at once: the group that takes the tile must end with melds or
-// with melds and the pair, and so must every other group; only then are the counts split.
-uint64_t FindPlainWaits(const int* c, const int* totals, int nSkipKind)
+// with melds and the pair, and so must every other group; only then are the suits looked up.
+uint64_t FindPlainWaits(
+    const SuitTables& t, const handsplit::SlotKeys& keys, const int* pSuitTiles, const int* c, int nSkipKind)
 {
     using handsplit::Mod3;
     int rs[3];
     int n1 = 0;
     int n2 = 0;
     for (int g = 0; g < 3; g++) {
-        rs[g] = Mod3(totals[g]);
+        rs[g] = Mod3(pSuitTiles[g]);
         n1 += rs[g] == 1;
         n2 += rs[g] == 2;
     }
-    int h1 = 0;
-    int h2 = 0;
-    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        const int m = Mod3(c[k]);
-        h1 += m == 1;
-        h2 += m == 2;
-    }
-    // Whether group g splits into melds (or melds and the pair), asked once each.
-    signed char meldsOf[4] = { -1, -1, -1, -1 };
-    signed char pairOf[4] = { -1, -1, -1, -1 };
-    auto melds = [&](int g) {
-        if (meldsOf[g] < 0)
-            meldsOf[g] = g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0 && SuitMelds(c + g * SUIT_KINDS);
-        return meldsOf[g] != 0;
-    };
-    auto pair = [&](int g) {
-        if (pairOf[g] < 0)
-            pairOf[g] = g == 3 ? h1 == 0 && h2 == 1 : rs[g] == 2 && SuitPairMelds(c + g * SUIT_KINDS);
-        return pairOf[g] != 0;
-    };
+    const handsplit::HonourSplit& winds = t.winds[keys.v[handsplit::SLOT_WINDS]];
+    const handsplit::HonourSplit& dragons = t.dragons[keys.v[handsplit::SLOT_DRAGONS]];
+    const int h1 = winds.ones + dragons.ones;
+    const int h2 = winds.twos + dragons.twos;
+    // Two groups one tile past melds (or past melds and the pair) take more than one tile.
+    if (n1 + h1 > 1)
+        return 0;
+    SuitKey keyOf[3];
+    for (int g = 0; g < 3; g++)
+        keyOf[g] = handsplit::SuitOf(keys, g);
+    auto melds = [&](int g) { return g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0 && SuitMelds(t, keyOf[g]); };
+    auto pair = [&](int g) { return g == 3 ? h1 == 0 && h2 == 1 : rs[g] == 2 && SuitPairMelds(t, keyOf[g]); };
     // Every group but g ends in melds, or all but one, which takes the pair.
     auto othersMelds = [&](int g) {
         for (int h = 0; h < GROUPS; h++)
@@ -190,17 +112,21 @@ uint64_t FindPlainWaits(const int* c, const int* totals, int nSkipKind)
             continue;
         if (withPair ? !othersMelds(g) : !pairElsewhere(g))
             continue;
-        const int* suit = c + g * SUIT_KINDS;
-        int d[SUIT_KINDS];
-        memcpy(d, suit, sizeof(d));
-        for (int r = 0; r < SUIT_KINDS; r++) {
-            int k = g * SUIT_KINDS + r;
-            if (k == nSkipKind || IsIsolated(c, k))
+        // Only a rank within two of a held one can join the suit's melds or pair.
+        const unsigned full = handsplit::SuitFull(t, keyOf[g]);
+        for (unsigned left = handsplit::SuitNear(t, keyOf[g]); left; left &= left - 1) {
+            const int r = __builtin_ctz(left);
+            const int k = g * SUIT_KINDS + r;
+            if (k == nSkipKind)
                 continue;
-            d[r]++;
-            if (withPair ? SuitPairMelds(d) : SuitMelds(d))
-                waits |= uint64_t(1) << k;
-            d[r]--;
+            // A fifth tile of a rank is past the tables: worth a search.
+            bool found = full >> r & 1;
+            if (!found) {
+                const SuitKey added = handsplit::WithRank(keyOf[g], r, 1);
+                found = withPair ? SuitPairMelds(t, added) : SuitMelds(t, added);
+            }
+            if (found)
+                waits |= Bit(k);
         }
     }
     // Honour kinds stand alone: the kind's count moves up one residue, 1 to the pair, 2 to a pung.
@@ -229,89 +155,171 @@ uint64_t FindPlainWaits(const int* c, const int* totals, int nSkipKind)
             if (!ok)
                 continue;
         }
-        waits |= uint64_t(1) << k;
+        waits |= Bit(k);
     }
     return waits;
 }
 
-// totals: the tiles of each suit.
-uint64_t FindWaits(const int* c, const int* totals, int nWild, int nSkipKind)
+// One honour kind: pungs only.
+int HonourMelds(int c) { return (3 - c % 3) % 3; }
+int HonourPair(int c)
 {
-    uint64_t waits = 0;
+    int best = 2 + HonourMelds(c);
+    if (c >= 1)
+        best = std::min(best, 1 + HonourMelds(c - 1));
+    if (c >= 2)
+        best = std::min(best, HonourMelds(c - 2));
+    return best;
+}
+
+// What one suit lacks in wild tiles, as is and with a tile added at each rank. A rank with no
+// held rank within two takes its tile alone: two wild tiles make it a meld, one a pair.
+struct SuitWaits {
+    SuitKey key;
+    bool bFilled;
+    Need need;
+    Need added[SUIT_KINDS];
+};
+
+void FillSuitWaits(const SuitTables& t, SuitKey key, SuitWaits* pWaits)
+{
+    pWaits->bFilled = true;
+    pWaits->key = key;
+    const Need need = handsplit::SuitNeed(t, key);
+    pWaits->need = need;
+    const unsigned near = handsplit::SuitNear(t, key);
+    const unsigned full = handsplit::SuitFull(t, key);
+    for (int r = 0; r < SUIT_KINDS; r++) {
+        if (!(near >> r & 1))
+            pWaits->added[r] = Need { need.melds + 2, std::min(need.pair + 2, need.melds + 1) };
+        else if (full >> r & 1)
+            pWaits->added[r] = Need { 0, 0 }; // a fifth tile is past the tables: worth a search
+        else
+            pWaits->added[r] = handsplit::SuitNeed(t, handsplit::WithRank(key, r, 1));
+    }
+}
+
+// The suits' answers of one hand: a discard changes one suit, so each suit keeps its answer for
+// the whole hand and for the last discard of its own.
+class CSuitNeeds {
+public:
+    CSuitNeeds()
+    {
+        for (auto& suit : m_aWaits)
+            for (SuitWaits& w : suit)
+                w.bFilled = false;
+    }
+    const SuitWaits& Of(const SuitTables& t, int g, SuitKey key, bool bWhole)
+    {
+        SuitWaits& w = m_aWaits[g][bWhole ? 0 : 1];
+        if (!w.bFilled || key.low != w.key.low || key.high != w.key.high)
+            FillSuitWaits(t, key, &w);
+        return w;
+    }
+
+private:
+    SuitWaits m_aWaits[3][2];
+};
+
+// The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
+// pair and melds; a kind that does is never left out, and without wild tiles the answer is exact
+// for counts the tables reach. discardGroup: the group the discard came from (-1: none), whose
+// answer is the discard's own. nTiles: the natural tiles counted.
+uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int nTiles,
+    int nWild, int nSkipKind, int nDiscardGroup)
+{
+    // A fifth tile of a kind carries into the next digit and leaves fewer tiles in the digits;
+    // it is past the tables, and every kind is worth a search.
+    int suitTiles[3];
+    int tiles = t.winds[keys.v[handsplit::SLOT_WINDS]].tiles + t.dragons[keys.v[handsplit::SLOT_DRAGONS]].tiles;
+    for (int g = 0; g < 3; g++) {
+        suitTiles[g] = handsplit::SuitTiles(t, handsplit::SuitOf(keys, g));
+        tiles += suitTiles[g];
+    }
+    if (tiles != nTiles)
+        return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds;
     if (nWild == 0)
-        return FindPlainWaits(c, totals, nSkipKind);
+        return FindPlainWaits(t, keys, suitTiles, c, nSkipKind);
 
     // With wild tiles: the fewest wild tiles each suit needs, the pair in one of them; wild tiles
     // left over make groups of three among themselves.
+    const SuitWaits* suits[3];
     Need need[GROUPS];
-    for (int g = 0; g < 3; g++)
-        need[g] = SuitNeed(c + g * SUIT_KINDS);
-    need[3] = HonoursNeed(c);
-    int d[KIND_COUNT];
-    memcpy(d, c, sizeof(d));
+    for (int g = 0; g < 3; g++) {
+        suits[g] = &pNeeds->Of(t, g, handsplit::SuitOf(keys, g), g != nDiscardGroup);
+        need[g] = suits[g]->need;
+    }
+    // Honours: each kind alone; the pair's extra from the best kind, and from the next best for
+    // the kind that gains the tile.
+    int extra[HONOUR_KINDS];
+    int honourMelds = 0;
+    int best1 = NEED_NONE;
+    int best2 = NEED_NONE;
+    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
+        const int e = HonourPair(c[k]) - HonourMelds(c[k]);
+        extra[k - HONOUR_FIRST] = e;
+        honourMelds += HonourMelds(c[k]);
+        if (e < best1) {
+            best2 = best1;
+            best1 = e;
+        } else if (e < best2) {
+            best2 = e;
+        }
+    }
+    need[3] = Need { honourMelds, honourMelds + best1 };
+    int allMelds = 0;
+    for (const Need& n : need)
+        allMelds += n.melds;
+    // Per group, the least a pair elsewhere adds.
+    int pairElsewhere[GROUPS];
+    for (int g = 0; g < GROUPS; g++) {
+        pairElsewhere[g] = NEED_NONE;
+        for (int h = 0; h < GROUPS; h++) {
+            if (h != g)
+                pairElsewhere[g] = std::min(pairElsewhere[g], need[h].pair - need[h].melds);
+        }
+    }
+    uint64_t waits = 0;
     for (int k = 0; k < KIND_COUNT; k++) {
         if (k == nSkipKind)
             continue;
-        int g = GroupOf(k);
+        const int g = GroupOf(k);
         Need changed;
-        if (IsIsolated(c, k)) {
-            // Its group is itself with wild tiles: a pair with one, a pung or chow with two.
-            changed = Need { need[g].melds + 2, std::min(need[g].pair + 2, need[g].melds + 1) };
+        if (g < 3) {
+            changed = suits[g]->added[k % SUIT_KINDS];
         } else {
-            d[k]++;
-            changed = g == 3 ? HonoursNeed(d) : SuitNeed(d + g * SUIT_KINDS);
-            d[k]--;
+            const int h = k - HONOUR_FIRST;
+            const int melds = honourMelds - HonourMelds(c[k]) + HonourMelds(c[k] + 1);
+            const int others = extra[h] == best1 ? best2 : best1;
+            changed = Need { melds, melds + std::min(others, HonourPair(c[k] + 1) - HonourMelds(c[k] + 1)) };
         }
-        int melds = changed.melds;
-        for (int h = 0; h < GROUPS; h++)
-            melds += h == g ? 0 : need[h].melds;
         // Each group's pair need covers a pair of two wild tiles read as that group's kind.
-        int best = NEED_NONE;
-        for (int h = 0; h < GROUPS; h++) {
-            const Need& n = h == g ? changed : need[h];
-            best = std::min(best, melds - n.melds + n.pair);
-        }
+        const int melds = allMelds - need[g].melds + changed.melds;
+        const int best = melds + std::min(changed.pair - changed.melds, pairElsewhere[g]);
         if (best <= nWild)
-            waits |= uint64_t(1) << k;
+            waits |= Bit(k);
     }
     return waits;
-}
-
-// A kind's share of what the acceptance rule looks for.
-int SeenOfKind(int k)
-{
-    if (k >= HONOUR_FIRST)
-        return ACCEPT_TERMINAL_OR_HONOUR | (k >= DRAGON_FIRST ? ACCEPT_PUNG_OR_DRAGON : 0);
-    int rank = k % SUIT_KINDS;
-    return (ACCEPT_SUIT0 << (k / SUIT_KINDS)) | (rank == 0 || rank == 8 ? ACCEPT_TERMINAL_OR_HONOUR : 0);
 }
 
 // Without wild tiles every reading holds all the tiles and the melds, so the acceptance rule can be
 // asked of the hand with the kind added: all three suits and a terminal or honour among them, and
 // a pung or kong, a dragon, or a kind held three times (a concealed pung) at least.
-uint64_t DropUnaccepted(uint64_t waits, const int* c, int seenMelds)
+uint64_t DropUnaccepted(uint64_t waits, uint64_t present, uint64_t pairs, uint64_t pungs, int seenMelds)
 {
-    if (!waits)
-        return 0;
-    int seen = seenMelds;
-    bool pung = false;
-    for (int k = 0; k < KIND_COUNT; k++) {
-        if (c[k])
-            seen |= SeenOfKind(k);
-        pung |= c[k] >= 3;
-    }
+    const int seen = seenMelds | handsplit::SeenOfKinds(present);
     for (uint64_t left = waits; left; left &= left - 1) {
         const int k = __builtin_ctzll(left);
-        int s = seen | SeenOfKind(k) | (pung || c[k] >= 2 ? ACCEPT_PUNG_OR_DRAGON : 0);
+        const int s = seen | handsplit::SeenOfKinds(Bit(k)) | (pungs || (pairs >> k & 1) ? ACCEPT_PUNG_OR_DRAGON : 0);
         if (s != ACCEPT_ALL)
-            waits &= ~(uint64_t(1) << k);
+            waits &= ~Bit(k);
     }
     return waits;
 }
 
 // The sorted tiles with the kind added first among the tiles of its kind, which is where sorting
-// the whole hand puts the tile at position 0; the wild tiles stay last.
-void InsertKind(const TileInfo* pRest, int nRest, int nNaturals, const TileInfo& kind, TileInfo* pOut)
+// the whole hand puts the tile at position 0; the wild tiles stay last. Returns where it went.
+int InsertKind(const TileInfo* pRest, int nRest, int nNaturals, const TileInfo& kind, TileInfo* pOut)
 {
     int at = 0;
     int key = kind.type * 16 + kind.rank;
@@ -320,6 +328,7 @@ void InsertKind(const TileInfo* pRest, int nRest, int nNaturals, const TileInfo&
     memcpy(pOut, pRest, sizeof(TileInfo) * at);
     pOut[at] = kind;
     memcpy(pOut + at + 1, pRest + at, sizeof(TileInfo) * (nRest - at));
+    return at;
 }
 
 // What counting the tiles with the kind added gives, from the count without it.
@@ -332,6 +341,50 @@ void AddKind(TileCountBlock* c, int k, int type)
     if (c->typeTiles[type]++ == 0)
         c->typeCount++;
     c->kindTiles[k]++;
+}
+
+// Sixteen bytes a store: the counts are cleared on every call.
+void ZeroCounts(int (&c)[KIND_COUNT + 2])
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(c) % 16 == 0);
+#pragma GCC unroll 9
+    for (size_t i = 0; i < sizeof(c) / 16; i++)
+        _mm_store_si128(reinterpret_cast<__m128i*>(c) + i, _mm_setzero_si128());
+#else
+    memset(c, 0, sizeof(c));
+#endif
+}
+
+// Bit per kind index of the kinds held at least once, twice and three times.
+struct KindMasks {
+    uint64_t present;
+    uint64_t pairs;
+    uint64_t pungs;
+};
+KindMasks MasksOf(const int* c)
+{
+    KindMasks m { 0, 0, 0 };
+#if defined(__SSE2__)
+    // Counts as bytes, 16 kinds a compare.
+    for (int at = 0; at < 32; at += 16) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(c + at);
+        const __m128i lo = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+        const __m128i hi = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
+        const __m128i v = _mm_packs_epi16(lo, hi);
+        m.present |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(0)))) << at;
+        m.pairs |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(1)))) << at;
+        m.pungs |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(2)))) << at;
+    }
+    for (int k = 32; k < KIND_COUNT; k++) {
+#else
+    for (int k = 0; k < KIND_COUNT; k++) {
+#endif
+        m.present |= uint64_t(c[k] >= 1) << k;
+        m.pairs |= uint64_t(c[k] >= 2) << k;
+        m.pungs |= uint64_t(c[k] >= 3) << k;
+    }
+    return m;
 }
 
 const TileInfo kPlaceholder { TILE_READY_PLACEHOLDER, TILE_READY_PLACEHOLDER, TILE_READY_PLACEHOLDER };
@@ -382,14 +435,17 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     }
     TileInfo* tiles = pHand->tiles;
     const bool bWaiting = handsplit::Mod3(n) == 1;
-    int first = bWaiting ? 1 : 0;
-    int last = bWaiting ? 0 : n - 1;
+    const int first = bWaiting ? 1 : 0;
+    const int last = bWaiting ? 0 : n - 1;
     // The judge's own sort, when no derived class replaces it, counts the tiles on the way.
-    int counts[KIND_COUNT] = {};
-    int types[5] = {};
+    const bool bOwn = typeid(*this) == typeid(CMahJongJudge);
+    alignas(16) int countsOrNone[KIND_COUNT + 2]; // a tile of no kind is counted before the kinds
+    ZeroCounts(countsOrNone);
+    int* const counts = countsOrNone + 1;
+    handsplit::SlotKeys keys = {};
     int sorted = SORTED_BY_SELECTION;
-    if (n > 1 && typeid(*this) == typeid(CMahJongJudge))
-        sorted = SortByKinds(tiles + first, n, counts, types);
+    if (n > 1 && bOwn)
+        sorted = SortByKinds(tiles + first, n, counts, &keys);
     else
         SortTiles(tiles + first, n);
     if (first) {
@@ -397,41 +453,83 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         pHand->tileCount = n + 1;
     }
     n = pHand->tileCount;
-    // Once per call, so that later calls with the same list allocate nothing.
-    if (pOut->capacity() < MAX_READY_RECORDS)
-        pOut->reserve(MAX_READY_RECORDS);
 
     // Hands of an odd make (codes that do not name their tiles, tiles that are no kind) go the
     // plain way; so do hands that cannot win at all, where every evaluation fails at once.
-    // Set up once: the counts of the concealed tiles, the record each evaluation starts from.
     bool bSearch = CanSearchReadyHand();
     int wild = 0;
     if (sorted == SORTED_BY_KINDS)
         bSearch = false; // a tile that is not plain
     else if (sorted == SORTED_BY_SELECTION) {
-        memset(counts, 0, sizeof(counts));
-        memset(types, 0, sizeof(types));
+        memset(counts, 0, sizeof(int) * KIND_COUNT);
+        keys = handsplit::SlotKeys {};
     }
     for (int j = first; bSearch && sorted == SORTED_BY_SELECTION && j < n; j++) {
-        const TileInfo& t = tiles[j];
-        if (!IsPlainTile(t)) {
+        const TileInfo& tile = tiles[j];
+        if (!IsPlainTile(tile)) {
             bSearch = false;
-        } else if (IsWild(&t)) {
+        } else if (IsWild(&tile)) {
             wild++;
         } else {
-            counts[TileKindIndex(t.type, t.rank)]++;
-            types[t.type]++;
+            const int k = TileKindIndex(tile.type, tile.rank);
+            counts[k]++;
+            keys.AddKind(k);
         }
     }
     if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
         return 2;
-    int seenMelds = -1; // asked for once a wait is found
-    EvalResult base;
-    EvalResult best;
-    bool bPrepared = false;
+    // Once per call, so that later calls with the same list allocate nothing.
+    if (pOut->capacity() < MAX_READY_RECORDS)
+        pOut->reserve(MAX_READY_RECORDS);
+    const SuitTables& t = handsplit::Tables();
     int skipKind = -1;
     if (bSearch && m_nWildCode != 0 && m_nWildCode != WILD_NONE)
         skipKind = TileKindIndexOfCode(m_nWildCode);
+    // A hand without its current tile has one discard, the placeholder; without wild tiles, when
+    // no kind completes it, it is not ready and nothing more is set up.
+    uint64_t firstWaits = kAllKinds;
+    if (bSearch && bWaiting && wild == 0) {
+        firstWaits = FindWaits(t, nullptr, keys, counts, n - first, 0, skipKind, -1);
+        if (!firstWaits)
+            return 2;
+    }
+    // Without wild tiles, and with the judge's own counting, candidates are evaluated on counts.
+    const bool bPlain = bSearch && wild == 0 && bOwn && m_nGroupCount == 5 && m_nHandSize == 14;
+    CSuitNeeds needs;
+
+    // Set up once a wait is found: the record each evaluation starts from, the exposed melds'
+    // counts and what the acceptance rule sees in them.
+    bool bPrepared = false;
+    EvalResult base;
+    EvalResult best;
+    CountedSetUp counted; // for the wild tiles' search on counts
+    bool bCountedReady = false;
+    CountedHand restHand;
+    MeldCountBlock exposedMelds;
+    TileCountBlock exposedTiles;
+    int seenMelds = -1;
+    uint64_t exposedKindCodes = 0; // kinds whose kind code an exposed meld holds
+    auto prepare = [&]() {
+        if (bPrepared)
+            return;
+        bPrepared = true;
+        PrepareResult(pHand, &base);
+        for (int g = 0; g < pHand->meldCount; g++) {
+            const MeldInfo& m = pHand->melds[g];
+            for (int p = 0; p < (m.type == MELD_PAIR ? 2 : 3); p++) {
+                const int code = m.tiles[p].code;
+                if ((code & ~TILE_KIND_MASK) == 0xF && IsCountedKind(TileCodeType(code), TileCodeRank(code)))
+                    exposedKindCodes |= Bit(TileKindIndexOfCode(code));
+            }
+        }
+        if (!bPlain)
+            return;
+        base.groupCount = m_nGroupCount;
+        // Only what counting reads of the hand counts: whether an exposed chow is there.
+        memset(&m_HandCounts, 0, sizeof(m_HandCounts));
+        m_HandCounts.noChow = 1;
+        ShareOfMelds(pHand, &exposedMelds, &exposedTiles, &m_HandCounts);
+    };
 
     bool anyBelow = false;
     int prevKind = -1;
@@ -452,24 +550,43 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         prevKind = discardKind;
         prevListed = false;
 
-        uint64_t waits = (uint64_t(1) << KIND_COUNT) - 1;
+        uint64_t waits = kAllKinds;
         if (bSearch) {
             if (discardKind >= 0) {
                 counts[discardKind]--;
-                types[KindIndexType(discardKind)]--;
+                keys.RemoveKind(discardKind);
             }
-            waits = FindWaits(counts, types, wild, skipKind);
+            const int discardGroup = discardKind >= 0 ? GroupOf(discardKind) : -1;
+            const int naturals = n - first - wild - (discardKind >= 0);
+            waits = i == 0 && bWaiting && wild == 0
+                ? firstWaits
+                : FindWaits(t, &needs, keys, counts, naturals, wild, skipKind, discardGroup);
             if (wild == 0 && waits) {
                 if (seenMelds < 0)
                     seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
-                waits = DropUnaccepted(waits, counts, seenMelds);
+                const KindMasks m = MasksOf(counts);
+                waits = DropUnaccepted(waits, m.present, m.pairs, m.pungs, seenMelds);
+                if (waits && bPlain) {
+                    prepare();
+                    AnalyseDiscardPlain(pHand, i, first, counts, m.present, waits, exposedMelds, exposedTiles,
+                        exposedKindCodes, seenMelds, &base, &pOut->emplace_back(), &anyBelow);
+                }
             }
             if (discardKind >= 0) {
                 counts[discardKind]++;
-                types[KindIndexType(discardKind)]++;
+                keys.AddKind(discardKind);
             }
             if (!waits)
                 continue;
+            if (bPlain) {
+                ReadyInfo& info = pOut->back();
+                info.discardCode = tiles[i].code;
+                if (info.count == 0)
+                    pOut->pop_back();
+                else
+                    prevListed = true;
+                continue;
+            }
         }
 
         ReadyInfo& info = pOut->emplace_back();
@@ -485,19 +602,25 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         TileCountBlock restCounts;
         int restCount = 0;
         int naturals = 0;
+        bool bCounted = false;
         if (bSearch) {
             for (int j = first; j < n; j++) {
                 if (j != i)
                     rest[restCount++] = tiles[j];
             }
             naturals = restCount - wild;
-            if (!bPrepared) {
-                PrepareResult(pHand, &base);
-                bPrepared = true;
-            }
+            // The judge's own search on counts, when the sorted tiles are laid out as it needs.
+            bCounted = bOwn && m_nGroupCount == 5 && naturals + 1 + wild <= CMeldDecomposer::MAX_TILES
+                && CanCountSplits(rest, naturals, wild);
+            prepare();
             m_pHand = pHand;
             memset(&restCounts, 0, sizeof(restCounts));
             CountTiles(rest, restCount, &restCounts);
+            if (bCounted) {
+                MakeCountedHand(rest, naturals, wild, 0, &restHand);
+                // Counting reads only this of the hand counts.
+                m_HandCounts.noChow = restCounts.noChow;
+            }
         }
 
         for (int k = 0; k < KIND_COUNT; k++) {
@@ -508,14 +631,25 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             int code;
             if (bSearch) {
                 // What Evaluate would do, from the set-up of this discard.
-                TileInfo sorted[HAND_MAX_TILES];
-                InsertKind(rest, restCount, naturals, kind, sorted);
-                m_HandCounts = restCounts;
-                AddKind(&m_HandCounts, k, kind.type);
+                TileInfo sortedTiles[HAND_MAX_TILES];
+                const int at = InsertKind(rest, restCount, naturals, kind, sortedTiles);
                 m_pHand = pHand;
                 best.fanTotal = 0;
                 best.fanCount[FAN_NO_WILD] = 0;
-                code = FindBestFrom(sorted, naturals + 1, wild, pHand->meldCount, base, &best);
+                if (bCounted) {
+                    if (!bCountedReady) {
+                        PrepareCounted(pHand, base, &counted);
+                        bCountedReady = true;
+                    }
+                    CountedHand h;
+                    AddCandidate(restHand, k, sortedTiles, at, exposedKindCodes, &h);
+                    code = FindBestCountedReady(
+                        h, pHand->meldCount, &counted, &best.fanTotal, &best.fanCount[FAN_NO_WILD]);
+                } else {
+                    m_HandCounts = restCounts;
+                    AddKind(&m_HandCounts, k, kind.type);
+                    code = FindBestFrom(sortedTiles, naturals + 1, wild, pHand->meldCount, base, &best);
+                }
                 m_pHand = nullptr;
             } else {
                 code = Evaluate(pHand, &best);
@@ -538,7 +672,103 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         else
             prevListed = true;
     }
+    m_pHand = nullptr;
     if (!pOut->empty())
         return 0;
     return anyBelow ? 1 : 2;
+}
+
+void CMahJongJudge::AddCandidate(
+    const CountedHand& rest, int k, const TileInfo* pSorted, int nAt, uint64_t exposedKindCodes, CountedHand* pHand)
+{
+    CountedHand& h = *pHand;
+    h = rest;
+    h.pTiles = pSorted;
+    h.n = rest.n + 1;
+    // The kind's tile goes first among its kind: the kinds above it start one later.
+    h.start[k] = nAt;
+    for (uint64_t above = rest.live & ~((Bit(k) << 1) - 1); above; above &= above - 1)
+        h.start[__builtin_ctzll(above)]++;
+    h.counts[k]++;
+    h.live |= Bit(k);
+    h.keys.AddKind(k);
+    // A kind code is no tile's but in a meld: the hand's tiles are plain.
+    h.winAt = exposedKindCodes >> k & 1 ? -1 : nAt;
+    if (!h.bInTables)
+        return;
+    if (rest.counts[k] >= 4) {
+        h.bInTables = false;
+    } else if (k < HONOUR_FIRST) {
+        const int g = k / SUIT_KINDS;
+        const int need = handsplit::SuitNeed(handsplit::Tables(), handsplit::SuitOf(h.keys, g)).melds;
+        h.allNeed += need - h.suitNeed[g];
+        h.suitNeed[g] = need;
+    } else {
+        h.allNeed += HonourMelds(h.counts[k]) - HonourMelds(rest.counts[k]);
+    }
+}
+
+void CMahJongJudge::AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts, uint64_t present,
+    uint64_t waits, const MeldCountBlock& exposedMelds, const TileCountBlock& exposedTiles, uint64_t exposedKindCodes,
+    int nSeenMelds, EvalResult* pBase, ReadyInfo* pInfo, bool* pAnyBelow)
+{
+    pInfo->count = 0;
+    TileInfo* tiles = pHand->tiles;
+    // The concealed tiles without the discard, in their sorted order, and where each kind starts.
+    TileInfo rest[HAND_MAX_TILES];
+    int restCount = 0;
+    for (int j = nFirst; j < pHand->tileCount; j++) {
+        if (j != nDiscard)
+            rest[restCount++] = tiles[j];
+    }
+    PlainHand h;
+    h.pRest = rest;
+    int at = 0;
+    for (uint64_t left = present; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        h.start[k] = at;
+        at += pCounts[k];
+    }
+    TileCountBlock restTiles = exposedTiles;
+    AddConcealed(pCounts, present, &restTiles);
+    const TileInfo firstTile = tiles[0];
+    const TileInfo aside = tiles[nDiscard];
+    tiles[nDiscard] = firstTile;
+    m_pHand = pHand;
+    for (uint64_t left = waits; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        const TileInfo& kind = m_aKindTable[k];
+        if (IsWildKind(kind.type, kind.rank))
+            continue;
+        // What Evaluate would do with the kind as the winning tile, first among its kind.
+        tiles[0] = kind;
+        memcpy(h.counts, pCounts, sizeof(h.counts));
+        h.counts[k]++;
+        h.cand = k;
+        h.pCand = &kind;
+        h.winKind = k;
+        h.winIndex = exposedKindCodes >> k & 1 ? -1 : 0;
+        h.seen = nSeenMelds | handsplit::SeenOfKinds(present | Bit(k));
+        m_FanTiles = restTiles;
+        m_FanTiles.kindTiles[k]++;
+        if (m_FanTiles.typeTiles[kind.type]++ == 0)
+            m_FanTiles.typeCount++;
+        int total = 0;
+        int noWild = 0;
+        const int code = FindBestPlain(h, present | Bit(k), ~uint64_t(0), exposedMelds, pBase, &total, &noWild);
+        if (code != 0)
+            continue;
+        const long long weight = static_cast<long long>(total)
+            - static_cast<long long>(m_aFan[FAN_NO_WILD].points) * noWild - pHand->flowerCount;
+        if (weight < pHand->minFans) {
+            *pAnyBelow = true;
+            continue;
+        }
+        pInfo->wins[pInfo->count].tileCode = kind.code;
+        pInfo->wins[pInfo->count].fanTotal = total;
+        pInfo->count++;
+    }
+    m_pHand = nullptr;
+    tiles[0] = firstTile;
+    tiles[nDiscard] = aside;
 }

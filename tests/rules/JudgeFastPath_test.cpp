@@ -3,6 +3,7 @@
 #include "rules/MahJongJudge.h"
 
 #include "JudgeOracle.h"
+#include "JudgeReference.h"
 #include "JudgeTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -13,35 +14,7 @@ namespace {
 
 using judgetest::CTempFanFile;
 
-// The selection sort: from the last position down, the wild-kind tile met first scanning
-// downwards, else the highest key (the nearest of equal keys), is swapped in.
-void SelectionSort(const CMahJongJudge& judge, TileInfo* t, int n)
-{
-    if (n <= 1)
-        return;
-    if (judge.IsWildKind(t[0].type, t[0].rank)) {
-        TileInfo first = t[0];
-        memmove(t, t + 1, sizeof(TileInfo) * (n - 1));
-        t[n - 1] = first;
-    }
-    for (int i = n - 1; i >= 0; i--) {
-        if (judge.IsWildKind(t[i].type, t[i].rank))
-            continue;
-        int best = i;
-        int bestKey = t[i].type * 16 + t[i].rank;
-        for (int j = i - 1; j >= 0; j--) {
-            if (judge.IsWildKind(t[j].type, t[j].rank)) {
-                best = j;
-                break;
-            }
-            if (t[j].type * 16 + t[j].rank > bestKey) {
-                best = j;
-                bestKey = t[j].type * 16 + t[j].rank;
-            }
-        }
-        std::swap(t[i], t[best]);
-    }
-}
+using judgeref::SelectionSort;
 
 TEST(JudgeSortTest, TilesEndInTheSelectionSortsOrder)
 {

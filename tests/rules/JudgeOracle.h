@@ -5,6 +5,8 @@
 #include "rules/MahJongJudge.h"
 #include "rules/MahJongTile.h"
 
+#include "JudgeTestUtil.h"
+
 #include <random>
 #include <vector>
 
@@ -212,5 +214,60 @@ private:
     std::mt19937& m_rng;
     int m_left[34];
 };
+
+// Exposed melds from the deck, none holding skipKind (-1: none), a kong now and then: fewer than
+// asked for when the deck runs short of groups.
+inline std::vector<MeldInfo> DrawMelds(CDeck& deck, std::mt19937& rng, int count, int skipKind)
+{
+    std::vector<MeldInfo> melds;
+    for (int tries = 0; tries < 50 && static_cast<int>(melds.size()) < count; tries++) {
+        const int k = deck.Random();
+        if (k == skipKind)
+            continue;
+        std::vector<TileInfo> t;
+        if (rng() % 2 && k < 27 && k % 9 <= 6 && deck.Left(k + 1) && deck.Left(k + 2) && k + 1 != skipKind
+            && k + 2 != skipKind) {
+            for (int i = 0; i < 3; i++)
+                t.push_back(KindTile(k + i, deck.Take(k + i)));
+            melds.push_back(Meld(MELD_CHOW, t));
+        } else if (deck.Left(k) >= 3) {
+            int type = MELD_PUNG;
+            if (deck.Left(k) == 4 && rng() % 4 == 0)
+                type = rng() % 2 ? MELD_EXPOSED_KONG : MELD_CONCEALED_KONG;
+            for (int i = 0; i < (type == MELD_PUNG ? 3 : 4); i++)
+                t.push_back(KindTile(k, deck.Take(k)));
+            melds.push_back(Meld(type, t));
+        }
+    }
+    return melds;
+}
+
+// A pair and groups from the deck, none of skipKind, then single tiles up to size (or a few past it,
+// when the last group does not fit).
+inline std::vector<TileInfo> DrawGroups(CDeck& deck, std::mt19937& rng, int size, int skipKind)
+{
+    std::vector<TileInfo> tiles;
+    auto take = [&](int k) { tiles.push_back(KindTile(k, deck.Take(k))); };
+    for (int tries = 0; tries < 60 && static_cast<int>(tiles.size()) < size; tries++) {
+        const int k = deck.Random();
+        if (k == skipKind)
+            continue;
+        if (tiles.empty()) {
+            if (deck.Left(k) >= 2)
+                take(k), take(k);
+        } else if (rng() % 2 && k < 27 && k % 9 <= 6 && deck.Left(k + 1) && deck.Left(k + 2) && k + 1 != skipKind
+            && k + 2 != skipKind) {
+            take(k), take(k + 1), take(k + 2);
+        } else if (deck.Left(k) >= 3) {
+            take(k), take(k), take(k);
+        }
+    }
+    while (static_cast<int>(tiles.size()) < size) {
+        const int k = deck.Random();
+        if (k != skipKind)
+            take(k);
+    }
+    return tiles;
+}
 
 } // namespace judgetest

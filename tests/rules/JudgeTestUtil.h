@@ -184,4 +184,28 @@ inline int PlainReadyInfo(CMahJongJudge& judge, HandInfo* pHand, std::vector<Rea
     return !pOut->empty() ? 0 : below ? 1 : 2;
 }
 
+// The first place where two lists of ready records differ, in words, or "" when they do not.
+inline std::string FirstDifference(const std::vector<ReadyInfo>& want, const std::vector<ReadyInfo>& got)
+{
+    if (want.size() != got.size())
+        return "records " + std::to_string(want.size()) + " against " + std::to_string(got.size());
+    for (size_t r = 0; r < want.size(); r++) {
+        const std::string at = "record " + std::to_string(r) + ": ";
+        if (want[r].discardCode != got[r].discardCode)
+            return at + "discard " + std::to_string(want[r].discardCode) + " against "
+                + std::to_string(got[r].discardCode);
+        if (want[r].count != got[r].count)
+            return at + "wins " + std::to_string(want[r].count) + " against " + std::to_string(got[r].count);
+        for (int w = 0; w < want[r].count; w++) {
+            const ReadyWin& a = want[r].wins[w];
+            const ReadyWin& b = got[r].wins[w];
+            if (a.tileCode != b.tileCode || a.fanTotal != b.fanTotal)
+                return at + "win " + std::to_string(w) + " " + std::to_string(a.tileCode) + "/"
+                    + std::to_string(a.fanTotal) + " against " + std::to_string(b.tileCode) + "/"
+                    + std::to_string(b.fanTotal);
+        }
+    }
+    return "";
+}
+
 } // namespace judgetest

@@ -352,53 +352,15 @@ DrawnHand DrawNearWin(std::mt19937& rng)
             wilds.push_back(judgetest::KindTile(wildKind, deck.Take(wildKind)));
         auto isWildKind = [&](int k) { return wildCode != WILD_NONE && k == wildKind; };
 
+        const int skipKind = wildCode != WILD_NONE ? wildKind : -1;
         int meldCount = static_cast<int>(rng() % 5);
-        std::vector<MeldInfo> melds;
-        for (int tries = 0; tries < 50 && static_cast<int>(melds.size()) < meldCount; tries++) {
-            int k = deck.Random();
-            if (isWildKind(k))
-                continue;
-            std::vector<TileInfo> t;
-            if (rng() % 2 && k < 27 && k % 9 <= 6 && deck.Left(k + 1) && deck.Left(k + 2) && !isWildKind(k + 1)
-                && !isWildKind(k + 2)) {
-                for (int i = 0; i < 3; i++)
-                    t.push_back(judgetest::KindTile(k + i, deck.Take(k + i)));
-                melds.push_back(Meld(MELD_CHOW, t));
-            } else if (deck.Left(k) >= 3) {
-                int type = MELD_PUNG;
-                if (deck.Left(k) == 4 && rng() % 4 == 0)
-                    type = rng() % 2 ? MELD_EXPOSED_KONG : MELD_CONCEALED_KONG;
-                for (int i = 0; i < (type == MELD_PUNG ? 3 : 4); i++)
-                    t.push_back(judgetest::KindTile(k, deck.Take(k)));
-                melds.push_back(Meld(type, t));
-            }
-        }
+        std::vector<MeldInfo> melds = judgetest::DrawMelds(deck, rng, meldCount, skipKind);
         if (static_cast<int>(melds.size()) < meldCount)
             continue;
 
         bool full = rng() % 2;
         int size = 14 - 3 * meldCount;
-        std::vector<TileInfo> tiles;
-        auto take = [&](int k) { tiles.push_back(judgetest::KindTile(k, deck.Take(k))); };
-        for (int tries = 0; tries < 60 && static_cast<int>(tiles.size()) < size; tries++) {
-            int k = deck.Random();
-            if (isWildKind(k))
-                continue;
-            if (tiles.empty()) {
-                if (deck.Left(k) >= 2)
-                    take(k), take(k);
-            } else if (rng() % 2 && k < 27 && k % 9 <= 6 && deck.Left(k + 1) && deck.Left(k + 2) && !isWildKind(k + 1)
-                && !isWildKind(k + 2)) {
-                take(k), take(k + 1), take(k + 2);
-            } else if (deck.Left(k) >= 3) {
-                take(k), take(k), take(k);
-            }
-        }
-        while (static_cast<int>(tiles.size()) < size) {
-            int k = deck.Random();
-            if (!isWildKind(k))
-                take(k);
-        }
+        std::vector<TileInfo> tiles = judgetest::DrawGroups(deck, rng, size, skipKind);
         std::shuffle(tiles.begin(), tiles.end(), rng);
         if (!full)
             tiles.pop_back();
@@ -456,15 +418,7 @@ TEST(ReadyHandDifferentialTest, SearchGivesTheRecordsOfEveryKindEvaluated)
         int want = judgetest::PlainReadyInfo(judge, &b, &plain);
         ASSERT_EQ(want, got) << "hand " << h;
         ASSERT_EQ(0, memcmp(&a, &b, sizeof(a))) << "hand " << h;
-        ASSERT_EQ(plain.size(), fast.size()) << "hand " << h;
-        for (size_t r = 0; r < plain.size(); r++) {
-            ASSERT_EQ(plain[r].discardCode, fast[r].discardCode) << "hand " << h << " record " << r;
-            ASSERT_EQ(plain[r].count, fast[r].count) << "hand " << h << " record " << r;
-            for (int w = 0; w < plain[r].count; w++) {
-                EXPECT_EQ(plain[r].wins[w].tileCode, fast[r].wins[w].tileCode) << "hand " << h << " record " << r;
-                EXPECT_EQ(plain[r].wins[w].fanTotal, fast[r].wins[w].fanTotal) << "hand " << h << " record " << r;
-            }
-        }
+        ASSERT_EQ("", judgetest::FirstDifference(plain, fast)) << "hand " << h;
         results[got]++;
         int wild = 0;
         for (int i = 0; i < a.tileCount; i++)

@@ -1,0 +1,269 @@
+// The splits of concealed tiles without wild tiles into a pair and melds, found on their counts in
+// the order the decomposer finds them on the sorted tiles, and the hand they are found on.
+//
+// Without wild tiles the decomposer takes each meld's tiles from the front of each kind's run in
+// the sorted tiles, and what it leaves keeps that order, so a split is fixed by its pair and its
+// melds' kinds: the pair kinds ascending, then depth first, each meld led by the lowest kind left,
+// a chow before a pung.
+#pragma once
+
+#include "rules/HandSplit.h"
+#include "rules/MahJongJudge.h"
+#include "rules/MahJongRecords.h"
+
+#include <cstdint>
+#include <cstring>
+
+struct SplitStep {
+    int kind; // the meld's lowest kind
+    bool pung;
+};
+
+// The concealed tiles of a hand without wild tiles, the winning tile among them.
+struct PlainHand {
+    int counts[KIND_COUNT];
+    const TileInfo* pRest; // sorted
+    int start[KIND_COUNT]; // where each kind's run starts in pRest
+    // One kind (or -1) whose run is *pCand followed by its tiles in pRest: a tile added first.
+    int cand;
+    const TileInfo* pCand;
+    // The winning tile's kind and place in its kind's run; winIndex -1 when its code is not
+    // unique among the groups, so that the evaluators look for it themselves.
+    int winKind;
+    int winIndex;
+    int seen; // the acceptance rule's findings in the melds and the tiles, pungs aside
+
+    const TileInfo& Tile(int k, int j) const
+    {
+        if (k == cand)
+            return j == 0 ? *pCand : pRest[start[k] + j - 1];
+        return pRest[start[k] + j];
+    }
+};
+
+// Sorted tiles as the judge's search with wild tiles reads them: n natural tiles, then nWild wild ones.
+struct CountedHand {
+    const TileInfo* pTiles;
+    int n;
+    int nWild;
+    int counts[KIND_COUNT];
+    int start[KIND_COUNT]; // where each kind's tiles start
+    uint64_t live; // bit per kind held
+    handsplit::SlotKeys keys;
+    bool bInTables;
+    int suitNeed[3]; // the fewest wild tiles each suit lacks for melds
+    int allNeed; // and all the tiles together
+    int winAt; // where the winning tile is, when its code is found once and in no meld; else < 0
+};
+
+// What that search keeps for the candidates of one hand: the exposed melds' share of the counts
+// and of the acceptance rule, and the working record made from the base.
+struct CountedSetUp {
+    MeldCountBlock exposedMelds;
+    TileCountBlock exposedTiles;
+    int exposedSeen;
+    EvalResult work;
+};
+
+namespace handsplit {
+
+// What the acceptance rule finds among tiles of the kinds present (bit per kind index), pungs aside.
+inline int SeenOfKinds(uint64_t present)
+{
+    constexpr uint64_t kSuit = (uint64_t(1) << SUIT_KINDS) - 1;
+    constexpr uint64_t kTerminals = uint64_t(0x101) | uint64_t(0x101) << 9 | uint64_t(0x101) << 18;
+    constexpr uint64_t kHonours = ((uint64_t(1) << KIND_COUNT) - 1) & ~((uint64_t(1) << HONOUR_FIRST) - 1);
+    constexpr uint64_t kDragons = uint64_t(7) << 31;
+    int seen = 0;
+    for (int g = 0; g < 3; g++)
+        seen |= present & kSuit << (SUIT_KINDS * g) ? ACCEPT_SUIT0 << g : 0;
+    seen |= present & (kTerminals | kHonours) ? ACCEPT_TERMINAL_OR_HONOUR : 0;
+    seen |= present & kDragons ? ACCEPT_PUNG_OR_DRAGON : 0;
+    return seen;
+}
+
+// The kinds that can lead a chow: ranks 0 to 6 of the suits.
+constexpr uint64_t kChowLeads = uint64_t(0x7F) | uint64_t(0x7F) << 9 | uint64_t(0x7F) << 18;
+
+// Calls sink(steps, depth) for each way to split counts c (live: bit per kind left) into melds.
+template <class Sink> void MeldSplits(int* c, uint64_t live, SplitStep* steps, int depth, Sink& sink)
+{
+    if (!live) {
+        sink(steps, depth);
+        return;
+    }
+    if (depth >= 4)
+        return;
+    const int k = __builtin_ctzll(live);
+    const uint64_t bit = uint64_t(1) << k;
+    if ((kChowLeads & bit) && (live >> (k + 1) & 3) == 3) {
+        uint64_t rest = live;
+        for (int d = 0; d < 3; d++) {
+            if (--c[k + d] == 0)
+                rest &= ~(bit << d);
+        }
+        steps[depth] = SplitStep { k, false };
+        MeldSplits(c, rest, steps, depth + 1, sink);
+        c[k]++;
+        c[k + 1]++;
+        c[k + 2]++;
+    }
+    if (c[k] >= 3) {
+        c[k] -= 3;
+        steps[depth] = SplitStep { k, true };
+        MeldSplits(c, c[k] ? live : live & ~bit, steps, depth + 1, sink);
+        c[k] += 3;
+    }
+}
+
+// Every split of counts c (live: bit per kind held) into a pair and melds, pair kinds in pairKinds
+// only: sink(pair, steps, depth).
+template <class Sink> void ForEachSplit(const int* counts, uint64_t live, uint64_t pairKinds, Sink&& sink)
+{
+    int c[KIND_COUNT];
+    memcpy(c, counts, sizeof(c));
+    SplitStep steps[4];
+    for (uint64_t left = pairKinds & live; left; left &= left - 1) {
+        const int p = __builtin_ctzll(left);
+        if (c[p] < 2)
+            continue;
+        c[p] -= 2;
+        auto withPair = [&](const SplitStep* s, int depth) { sink(p, s, depth); };
+        MeldSplits(c, c[p] ? live : live & ~(uint64_t(1) << p), steps, 0, withPair);
+        c[p] += 2;
+    }
+}
+
+// A meld of a split with wild tiles: its lead (the lowest natural tile left), where the lead sits
+// (0 to 2 in a chow, STEP_PUNG, or STEP_WILD_GROUP for three wild tiles and no lead) and the
+// slots that wild tiles fill.
+enum {
+    STEP_PUNG = 3,
+    STEP_WILD_GROUP = 4,
+    MAX_LEAVES = 256, // the decomposer keeps this many solutions of one pair
+};
+struct WildStep {
+    int8_t kind;
+    uint8_t shape;
+    uint8_t wildSlots;
+};
+
+// The decomposer's search on counts: from the lowest natural kind left, a chow with the lead at
+// each place (wild tiles filling the places no natural tile takes), then a pung; three wild tiles
+// left alone make a group. Leaves past MAX_LEAVES are counted but not reported, as the decomposer
+// drops them.
+template <class Sink>
+void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink)
+{
+    if (!live) {
+        if (wild == 0) {
+            if ((*pLeaves)++ < MAX_LEAVES)
+                sink(steps, depth);
+        } else if (wild == 3 && depth < 4) {
+            steps[depth] = WildStep { -1, STEP_WILD_GROUP, 7 };
+            if ((*pLeaves)++ < MAX_LEAVES)
+                sink(steps, depth + 1);
+        }
+        return;
+    }
+    if (depth >= 4)
+        return;
+    const int k = __builtin_ctzll(live);
+    auto take = [&](int kind, uint64_t* pLive) {
+        if (--c[kind] == 0)
+            *pLive &= ~(uint64_t(1) << kind);
+    };
+    if (k < HONOUR_FIRST) {
+        const int r = k % SUIT_KINDS;
+        if (r <= 6) {
+            const bool one = c[k + 1] > 0;
+            const bool two = c[k + 2] > 0;
+            const int need = !one + !two;
+            if (need <= wild) {
+                uint64_t rest = live;
+                take(k, &rest);
+                if (one)
+                    take(k + 1, &rest);
+                if (two)
+                    take(k + 2, &rest);
+                steps[depth]
+                    = WildStep { static_cast<int8_t>(k), 0, static_cast<uint8_t>((one ? 0 : 2) | (two ? 0 : 4)) };
+                WildMeldSplits(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
+                c[k]++;
+                c[k + 1] += one;
+                c[k + 2] += two;
+            }
+        }
+        if (wild >= 1 && r >= 1 && r <= 7) {
+            const bool two = c[k + 1] > 0;
+            const int need = 1 + !two;
+            if (need <= wild) {
+                uint64_t rest = live;
+                take(k, &rest);
+                if (two)
+                    take(k + 1, &rest);
+                steps[depth] = WildStep { static_cast<int8_t>(k), 1, static_cast<uint8_t>(1 | (two ? 0 : 4)) };
+                WildMeldSplits(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
+                c[k]++;
+                c[k + 1] += two;
+            }
+        }
+        if (wild >= 2 && r >= 2) {
+            uint64_t rest = live;
+            take(k, &rest);
+            steps[depth] = WildStep { static_cast<int8_t>(k), 2, 3 };
+            WildMeldSplits(c, rest, wild - 2, steps, depth + 1, pLeaves, sink);
+            c[k]++;
+        }
+    }
+    const int naturals = c[k] < 3 ? c[k] : 3;
+    if (3 - naturals <= wild) {
+        c[k] -= naturals;
+        steps[depth] = WildStep { static_cast<int8_t>(k), STEP_PUNG, static_cast<uint8_t>(7 & ~((1 << naturals) - 1)) };
+        WildMeldSplits(
+            c, c[k] ? live : live & ~(uint64_t(1) << k), wild - (3 - naturals), steps, depth + 1, pLeaves, sink);
+        c[k] += naturals;
+    }
+}
+
+// How the pair of a split is made: two natural tiles, a natural tile and the last wild tile, or
+// the last two wild tiles.
+enum { PAIR_NATURAL, PAIR_WITH_WILD, PAIR_OF_WILDS };
+
+// Every split of counts c (live: bit per kind held) and nWild wild tiles into a pair and melds, in
+// the order of the pair candidates and the decomposer's search: sink(pairShape, pairKind, steps,
+// depth). mayHold(pairKind, naturals, wild) says whether the rest of a pair (naturals of pairKind
+// taken, wild tiles left) can split at all (false only when it cannot), so that hopeless pairs
+// are not searched.
+template <class MayHold, class Sink>
+void ForEachWildSplit(const int* counts, uint64_t live, int nWild, MayHold&& mayHold, Sink&& sink)
+{
+    int c[KIND_COUNT + 2];
+    memcpy(c, counts, sizeof(int) * KIND_COUNT);
+    c[KIND_COUNT] = c[KIND_COUNT + 1] = 0;
+    WildStep steps[4];
+    auto search = [&](int shape, int p, uint64_t rest, int wild) {
+        if (!mayHold(p, shape == PAIR_NATURAL ? 2 : shape == PAIR_WITH_WILD ? 1 : 0, wild))
+            return;
+        int leaves = 0;
+        auto withPair = [&](const WildStep* s, int depth) { sink(shape, p, s, depth); };
+        WildMeldSplits(c, rest, wild, steps, 0, &leaves, withPair);
+    };
+    for (uint64_t left = live; left; left &= left - 1) {
+        const int p = __builtin_ctzll(left);
+        const uint64_t bit = uint64_t(1) << p;
+        if (c[p] >= 2) {
+            c[p] -= 2;
+            search(PAIR_NATURAL, p, c[p] ? live : live & ~bit, nWild);
+            c[p] += 2;
+        } else if (nWild >= 1) {
+            c[p]--;
+            search(PAIR_WITH_WILD, p, live & ~bit, nWild - 1);
+            c[p]++;
+        }
+    }
+    if (nWild >= 2)
+        search(PAIR_OF_WILDS, -1, live, nWild - 2);
+}
+
+} // namespace handsplit

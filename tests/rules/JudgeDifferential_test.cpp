@@ -1,0 +1,201 @@
+// The judge against its former self (JudgeReference.h) on seeded hands: win evaluation and
+// ready-hand analysis give the same codes, records, hands and orders. CI runs a sample; the full
+// check runs by hand with a count, e.g. TAVK_JUDGE_HANDS=1000000 tests_rules --gtest_filter='JudgeDiff*'.
+#include "rules/MahJongJudge.h"
+
+#include "JudgeOracle.h"
+#include "JudgeReference.h"
+#include "JudgeTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+using judgetest::CDeck;
+using judgetest::CTempFanFile;
+using judgetest::KindTile;
+
+struct DrawnHand {
+    HandInfo hand;
+    int wildCode;
+};
+
+// A hand near a win, or tiles straight from the wall: melds (kongs among them) from a four-copy
+// wall, then a pair and groups with a tile out (3n + 1 tiles) or not (3n + 2), a few tiles
+// swapped, 0 to 4 of them wild. Now and then an odd hand: a fifth copy of a kind, a tile with a
+// kind code, two tiles with one code, a flower among the tiles, a wild kind outside the tables.
+DrawnHand DrawHand(std::mt19937& rng)
+{
+    for (;;) {
+        CDeck deck(rng);
+        const int wildKind = static_cast<int>(rng() % KIND_COUNT);
+        const int wild = static_cast<int>(rng() % 5);
+        int wildCode = wild || rng() % 2 ? KindTile(wildKind, 1).code : WILD_NONE;
+        std::vector<TileInfo> wilds;
+        for (int w = 0; w < wild; w++)
+            wilds.push_back(KindTile(wildKind, deck.Take(wildKind)));
+        auto isWildKind = [&](int k) { return wildCode != WILD_NONE && k == wildKind; };
+
+        const int skipKind = wildCode != WILD_NONE ? wildKind : -1;
+        const int meldCount = static_cast<int>(rng() % 5);
+        std::vector<MeldInfo> melds = judgetest::DrawMelds(deck, rng, meldCount, skipKind);
+        if (static_cast<int>(melds.size()) < meldCount)
+            continue;
+
+        const bool full = rng() % 2;
+        const int size = 14 - 3 * meldCount;
+        // Now and then tiles straight from the wall.
+        std::vector<TileInfo> tiles = judgetest::DrawGroups(deck, rng, rng() % 4 ? size : 0, skipKind);
+        while (static_cast<int>(tiles.size()) < size) {
+            const int k = deck.Random();
+            if (k != skipKind)
+                tiles.push_back(KindTile(k, deck.Take(k)));
+        }
+        tiles.resize(size);
+        std::shuffle(tiles.begin(), tiles.end(), rng);
+        if (!full)
+            tiles.pop_back();
+        for (int swaps = static_cast<int>(rng() % 3); swaps > 0; swaps--) {
+            const int k = deck.Random();
+            if (!isWildKind(k))
+                tiles[rng() % tiles.size()] = KindTile(k, deck.Take(k));
+        }
+        if (static_cast<int>(tiles.size()) < wild)
+            continue;
+        for (int w = 0; w < wild; w++)
+            tiles[w] = wilds[w];
+        std::shuffle(tiles.begin(), tiles.end(), rng);
+
+        switch (rng() % 40) {
+        case 0: { // a fifth copy
+            TileInfo t = tiles[rng() % tiles.size()];
+            t.code = (t.code & ~0xF) | 5;
+            tiles[rng() % tiles.size()] = t;
+            break;
+        }
+        case 1: // the kind table's code
+            tiles[rng() % tiles.size()].code |= 0xF;
+            break;
+        case 2: // two tiles, one code
+            tiles[rng() % tiles.size()] = tiles[rng() % tiles.size()];
+            break;
+        case 3: // a flower where a tile should be
+            tiles[rng() % tiles.size()] = TileInfo { MakeTileCode(TILE_TYPE_FLOWER, 1, 1), TILE_TYPE_FLOWER, 1 };
+            break;
+        case 4: // a wild kind the tables do not hold
+            wildCode = MakeTileCode(TILE_TYPE_FLOWER, 0, 1);
+            break;
+        case 5: // wild tiles given another kind's type and rank
+            for (TileInfo& t : tiles) {
+                if (wildCode != WILD_NONE && ((t.code ^ wildCode) & 0xFF0) == 0) {
+                    t.type = 0;
+                    t.rank = static_cast<int>(rng() % 9);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+
+        DrawnHand d;
+        d.wildCode = wildCode;
+        d.hand = judgetest::Hand(tiles, melds);
+        if (!full) {
+            memmove(d.hand.tiles + 1, d.hand.tiles, sizeof(TileInfo) * tiles.size());
+            memset(&d.hand.tiles[0], 0, sizeof(TileInfo));
+        }
+        static const int kMinFans[] = { 0, 0, 0, 1, 8, 30 };
+        d.hand.minFans = kMinFans[rng() % 6];
+        d.hand.flowerCount = static_cast<int>(rng() % 3);
+        for (int f = 0; f < d.hand.flowerCount; f++)
+            d.hand.flowers[f] = TileInfo { MakeTileCode(TILE_TYPE_FLOWER, f, 1), TILE_TYPE_FLOWER, f };
+        static const int kFlags[] = { 0, WIN_SELF_DRAWN, WIN_LAST_OF_KIND, WIN_SELF_DRAWN | WIN_WALL_EXHAUSTED,
+            WIN_READY, WIN_AFTER_KONG_DRAW, WIN_FIRST_TURN_BANKER, WIN_OWN_KONG | WIN_SELF_DRAWN };
+        d.hand.winFlags = kFlags[rng() % 8];
+        d.hand.prevailingWindCode = 0x300 + 16 * static_cast<int>(rng() % 4);
+        d.hand.seatWindCode = 0x300 + 16 * static_cast<int>(rng() % 4);
+        return d;
+    }
+}
+
+int HandsToCheck(int nDefault)
+{
+    const char* env = getenv("TAVK_JUDGE_HANDS");
+    return env && atoi(env) > 0 ? atoi(env) : nDefault;
+}
+
+class JudgeDifferentialTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (CMahJongJudge* judge : { &m_judge, &m_before }) {
+            judge->Init();
+            ASSERT_NE(0, judge->LoadFanTree(m_file.Path()));
+        }
+    }
+    void SetWildTile(int nCode)
+    {
+        m_judge.SetWildTile(nCode, 0);
+        m_before.SetWildTile(nCode, 0);
+    }
+
+    CTempFanFile m_file { judgetest::EveryFanIdList() };
+    CMahJongJudge m_judge { 0 };
+    CMahJongJudge m_before { 0 };
+};
+
+TEST_F(JudgeDifferentialTest, EvaluateAndReadyHandsAsBefore)
+{
+    std::mt19937 rng(77);
+    const int kHands = HandsToCheck(5000);
+    int wins = 0;
+    int evaluated = 0;
+    int ready[3] = {};
+    int wildReady = 0;
+    EvalResult got;
+    EvalResult want;
+    std::vector<ReadyInfo> fast;
+    std::vector<ReadyInfo> plain;
+    for (int h = 0; h < kHands; h++) {
+        DrawnHand d = DrawHand(rng);
+        SetWildTile(d.wildCode);
+
+        // The win test on a complete hand: this one, or this one with a tile drawn.
+        HandInfo whole = d.hand;
+        if (whole.tileCount % 3 == 1) {
+            CDeck deck(rng);
+            whole.tiles[0] = KindTile(deck.Random(), 6);
+            whole.tileCount++;
+        }
+        memset(&got, 0xA5, sizeof(got));
+        memset(&want, 0xA5, sizeof(want));
+        HandInfo a = whole;
+        HandInfo b = whole;
+        const int code = m_judge.Evaluate(&a, &got);
+        ASSERT_EQ(judgeref::Evaluate(m_before, &b, &want), code) << "hand " << h;
+        ASSERT_EQ(0, memcmp(&a, &b, sizeof(a))) << "hand " << h;
+        ASSERT_EQ(0, memcmp(&got, &want, sizeof(got))) << "hand " << h;
+        wins += code == 0;
+        evaluated++;
+
+        a = d.hand;
+        b = d.hand;
+        const int result = m_judge.GetReadyInfo(&a, &fast);
+        ASSERT_EQ(judgeref::GetReadyInfo(m_before, &b, &plain), result) << "hand " << h;
+        ASSERT_EQ(0, memcmp(&a, &b, sizeof(a))) << "hand " << h;
+        ASSERT_EQ("", judgetest::FirstDifference(plain, fast)) << "hand " << h;
+        ready[result]++;
+        wildReady += result == 0 && d.wildCode != WILD_NONE;
+    }
+    // Each answer often enough for the comparison to mean something.
+    EXPECT_GT(wins, evaluated / 20);
+    EXPECT_GT(ready[0], kHands / 5);
+    EXPECT_GT(ready[1], kHands / 200);
+    EXPECT_GT(ready[2], kHands / 5);
+    EXPECT_GT(wildReady, kHands / 10);
+}
+
+} // namespace
