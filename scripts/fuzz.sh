@@ -15,7 +15,8 @@ if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root/fuzz" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 fi
-cmake --build "$dir" -- -j"$(nproc)" >/dev/null
+# A failed build shows its errors: the whole log would bury them.
+cmake --build "$dir" -- -j"$(nproc)" >"$dir/build.log" 2>&1 || { grep -E -A3 "error|FAILED" "$dir/build.log" | head -60; exit 1; }
 export TAVK_DISPLAY=headless SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ZEKORA_CONFIG_DIR="$dir/fuzz-config"
 # The caches system libraries keep for the process's life are no leaks of ours.

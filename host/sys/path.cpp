@@ -211,8 +211,8 @@ std::string ToWindowsPath(const std::string& linuxPath)
 
 std::string ShownPath(const char* winPath)
 {
-    std::string linux, gbk;
-    if (!winPath || !ToLinuxPath(winPath, linux) || !Utf8ToGbk(linux, gbk))
+    std::string unixPath, gbk;
+    if (!winPath || !ToLinuxPath(winPath, unixPath) || !Utf8ToGbk(unixPath, gbk))
         return winPath ? winPath : "";
     return gbk;
 }
