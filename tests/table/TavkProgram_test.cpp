@@ -296,6 +296,35 @@ TEST_F(HostileServerTest, FloodsOfBoxRecordsAndATerminationSignal)
     }
 }
 
+// A pause of the server's records (one of 0x7FFFFFFF ms, or a flood of two-second ones) holds
+// the game's records, not what the connection itself needs: the address query and the settings
+// query behind it are answered within a second.
+TEST_F(HostileServerTest, APauseHoldsTheRecordsButNotTheAddressAndSettingsQueries)
+{
+    tavktest::Bytes flood;
+    for (int i = 0; i < 1000; ++i)
+        flood += tavktest::EncodeNotice(NOTICE_PAUSE, 2000);
+    for (const tavktest::Bytes& pause : { tavktest::EncodeNotice(NOTICE_PAUSE, 0x7FFFFFFF), flood }) {
+        SCOPED_TRACE(pause.size());
+        ScriptedServer server;
+        SetUpTable(server);
+        server.Send(pause)
+            .Pause(500)
+            .Send(tavktest::EncodeFrame(PLATMSG_QUERY_ADDR, "") + tavktest::EncodeFrame(GAMEMSG_QUERY_SETTINGS, ""))
+            .Timeout(1000)
+            .ExpectFrame(PLATMSG_ADDR_REPLY, nullptr, "the address, during the pause")
+            .ExpectFrame(GAMEMSG_SETTINGS_REPLY, nullptr, "the settings, during the pause")
+            .Mark("answered")
+            .Timeout(30000)
+            .ExpectClose("the client's close");
+        server.Start();
+        testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+        EXPECT_TRUE(server.WaitReached("answered", 30000)) << server.Report();
+        EndsCleanlyOnSigterm(tavk);
+        EXPECT_TRUE(server.Finish(5000)) << server.Report();
+    }
+}
+
 // Without a display and without TAVK_DISPLAY=headless the program says why and exits 1 before
 // it connects.
 TEST_F(TavkProgramTest, WithoutADisplayItExitsWithOneBeforeConnecting)
