@@ -296,6 +296,45 @@ TEST_F(HostileServerTest, FloodsOfBoxRecordsAndATerminationSignal)
     }
 }
 
+// A burst of 3,000 hand results (a drawn hand each, with its result window, score row, sound and
+// answer) stays small: every result is answered, and so is the settings query behind them, and
+// the peak stays below the limit.
+TEST_F(HostileServerTest, ABurstOfHandResultsStaysSmall)
+{
+    tavktest::HandResult result;
+    result.drawn = 1;
+    result.countdown = 10;
+    for (std::vector<int>& hand : result.hands)
+        hand = { 0x001, 0x011, 0x021, 0x031, 0x041, 0x051, 0x061, 0x071, 0x081, 0x101, 0x111, 0x121, 0x131 };
+    const tavktest::Bytes one = tavktest::EncodeHandResult(result);
+    tavktest::Bytes burst;
+    for (int i = 0; i < 3000; ++i)
+        burst += one;
+    ScriptedServer server;
+    SetUpTable(server);
+    server.Send(burst + tavktest::EncodeFrame(GAMEMSG_QUERY_SETTINGS, ""))
+        .Ignore({ 513, GAMEMSG_PLAYER_VOICE, GAMEMSG_HAND_RESULT_REPLY })
+        .Timeout(120000)
+        .ExpectFrame(GAMEMSG_SETTINGS_REPLY, nullptr, "the settings")
+        .Mark("handled")
+        .ExpectClose("the client's close");
+    server.Start();
+    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+    ASSERT_TRUE(server.WaitReached("handled", 120000)) << server.Report();
+    // Every result answered: the whole burst went through the table.
+    auto answered = [&] {
+        size_t n = 0;
+        for (const tavktest::WireFrame& f : server.Received())
+            n += f.id == GAMEMSG_HAND_RESULT_REPLY;
+        return n;
+    };
+    for (int i = 0; i < 1200 && answered() < 3000; ++i)
+        testing_ts::SleepMs(100);
+    EXPECT_EQ(3000u, answered());
+    EndsCleanlyOnSigterm(tavk);
+    EXPECT_TRUE(server.Finish(5000)) << server.Report();
+}
+
 // A pause of the server's records (one of 0x7FFFFFFF ms, or a flood of two-second ones) holds
 // the game's records, not what the connection itself needs: the address query and the settings
 // query behind it are answered within a second.

@@ -361,6 +361,7 @@ TEST_F(GameConcurrency, FiveShortHandsOfTheFullGame)
         SCOPED_TRACE(hand);
         ASSERT_TRUE(PumpUntil([&] { return Sent(GAMEMSG_HAND_RESULT | 0x80000000u).size() == size_t(hand); }, 300, 500))
             << Lines() << Log();
+        EXPECT_FALSE(ReportedStart("hand " + std::to_string(hand) + " over: seat").empty()) << "won" << Lines();
         if (hand < options.hands) {
             m_pFrame->PostMessage(WM_COMMAND, 169, 0);
             ASSERT_TRUE(PumpUntil([&] { return m_pGame->m_nHandNumber == hand && !m_pGame->IsDealing(); }, 300, 200))
