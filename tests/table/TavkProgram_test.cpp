@@ -319,7 +319,16 @@ TEST_F(HostileServerTest, ABurstOfHandResultsStaysSmall)
         .Mark("handled")
         .ExpectClose("the client's close");
     server.Start();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's quarantine would keep a quarter gigabyte of the burst's freed blocks.
+    const char* old = std::getenv("ASAN_OPTIONS");
+    const std::string saved = old ? old : "";
+    setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "quarantine_size_mb=32").c_str(), 1);
+#endif
     testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+#if defined(__SANITIZE_ADDRESS__)
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
+#endif
     ASSERT_TRUE(server.WaitReached("handled", 120000)) << server.Report();
     // Every result answered: the whole burst went through the table.
     auto answered = [&] {
