@@ -321,7 +321,7 @@ TEST_F(PlayTest, TwoHundredDealsLeaveTheDescriptorsAndThreadsAsTheyWere)
     constexpr int kDeals = 200, kSettled = 8;
     for (int hand = 1; hand <= kDeals; ++hand) {
         SCOPED_TRACE(hand);
-        ASSERT_TRUE(PumpUntil([&] { return Sent(GAMEMSG_HAND_RESULT | 0x80000000u).size() == size_t(hand); }, 300, 200))
+        ASSERT_TRUE(PumpUntil([&] { return Sent(GAMEMSG_HAND_RESULT | 0x80000000u).size() == size_t(hand); }, 120, 500))
             << Lines() << Log();
         if (hand == kSettled) {
             fds = CountEntries("/proc/self/fd");
@@ -330,7 +330,7 @@ TEST_F(PlayTest, TwoHundredDealsLeaveTheDescriptorsAndThreadsAsTheyWere)
         if (hand == kDeals)
             break;
         m_pFrame->PostMessage(WM_COMMAND, 169, 0);
-        ASSERT_TRUE(PumpUntil([&] { return m_pGame->m_nHandNumber == hand && !m_pGame->IsDealing(); }, 300, 200))
+        ASSERT_TRUE(PumpUntil([&] { return m_pGame->m_nHandNumber == hand && !m_pGame->IsDealing(); }, 120, 500))
             << Lines();
     }
     EXPECT_LE(CountEntries("/proc/self/fd"), fds + 1) << "descriptors after " << kSettled << " deals: " << fds;
