@@ -1,6 +1,6 @@
-# Sourced by the idle benchmarks. start_client <name>: starts the local table server and the
-# client (scripts/play.sh on $build, its output in $work/play.log), sets play and client once the
-# table is set up, and ends the script with the log when it never is.
+# Sourced by the idle and play benchmarks. start_client <name>: starts the local table server and
+# the client (scripts/play.sh on $build, its output in $work/play.log), sets play and client once
+# the table is set up, and ends the script with the log when it never is.
 start_client() {
   "$root/scripts/play.sh" "$build" >"$work/play.log" 2>&1 &
   play=$!
@@ -15,4 +15,29 @@ start_client() {
     cat "$work/play.log" >&2
     exit 1
   fi
+}
+
+# start_window <name>: a folder of its own ($work) and an X server of its own (Xvfb) for the
+# client's window; at the script's exit the client, the server and Xvfb end and the folder goes.
+start_window() {
+  if ! command -v Xvfb >/dev/null; then
+    echo "$1: Xvfb is missing (scripts/packages.txt lists it)" >&2
+    exit 2
+  fi
+  work=$(mktemp -d)
+  play=
+  xvfb=
+  trap end_window EXIT
+  mkfifo "$work/displayfd"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
+  xvfb=$!
+  read -r -t 10 number <"$work/displayfd"
+  export DISPLAY=":$number"
+  export ZEKORA_CONFIG_DIR="$work/config"
+  unset TAVK_DISPLAY SDL_VIDEODRIVER
+}
+end_window() {
+  [ -n "$play" ] && kill -TERM "$play" 2>/dev/null && wait "$play" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill -TERM "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
 }

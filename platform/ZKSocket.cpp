@@ -52,9 +52,11 @@ void CZKSocket::ResetState()
     }
     m_bDispatch = TRUE;
     m_bPending = FALSE;
+    m_bHolding = FALSE;
     m_bBacklog = FALSE;
     m_dwFrameWait = 0;
     FreeRecvBuffer();
+    FreeHeldFrames();
     m_bProxyEnable = FALSE;
     EnterCriticalSection(&m_csSend);
     m_bLoginBusy = FALSE;
@@ -84,16 +86,26 @@ int CZKSocket::ReceiveFrameBytes(BYTE* into, int n)
 {
     const int r = Receive(into, n, 0);
     if (r == 0) {
-        OnClose(0); // the end of the stream: closed by the server
+        CloseWhenDispatched(0); // the end of the stream: closed by the server
         return 0;
     }
     if (r == SOCKET_ERROR) {
         const int err = WSAGetLastError();
         if (err != WSAEWOULDBLOCK && err != WSAEINPROGRESS)
-            OnClose(err);
+            CloseWhenDispatched(err);
         return 0;
     }
     return r;
+}
+
+void CZKSocket::FreeHeldFrames()
+{
+    for (const HeldFrame& h : m_heldFrames)
+        std::free(h.frame);
+    m_heldFrames.clear();
+    m_nHeldBytes = 0;
+    m_bHeldClose = FALSE;
+    m_nHeldCloseError = 0;
 }
 
 void CZKSocket::Close()
@@ -398,8 +410,11 @@ void CZKSocket::PumpOneMessage()
 void CZKSocket::SuspendDispatch()
 {
     m_bDispatch = FALSE;
+    m_bHolding = TRUE;
+    // Reading goes on, so that what the connection itself needs is answered meanwhile; the
+    // peer's close is taken once the frames before it are dispatched.
     if (m_hSocket != INVALID_SOCKET)
-        AsyncSelect(0);
+        AsyncSelect(FD_READ);
 }
 
 void CZKSocket::ResumeDispatch()
@@ -407,8 +422,15 @@ void CZKSocket::ResumeDispatch()
     if (m_bDispatch)
         return;
     m_bDispatch = TRUE;
+    m_bHolding = FALSE;
     if (m_hSocket == INVALID_SOCKET)
         return;
+    if (!m_heldFrames.empty()) {
+        // Inside a dispatch the frames held wait until it returns.
+        if (m_nReceiveDepth == 0)
+            DispatchHeld();
+        return;
+    }
     // Switching notifications on queues one at once when a frame is waiting.
     AsyncSelect(FD_ALL_EVENTS);
     if (m_bPending) {
@@ -416,6 +438,59 @@ void CZKSocket::ResumeDispatch()
         if (m_nReceiveDepth == 0)
             OnReceive(0);
     }
+}
+
+BOOL CZKSocket::IsAnsweredAtOnce(const MsgHeader* frame) const { return frame->id == PLATMSG_QUERY_ADDR; }
+
+void CZKSocket::Dispatch(MsgHeader* frame)
+{
+    ++m_nReceiveDepth;
+    try {
+        OnMessage(frame);
+    } catch (...) {
+        theLog.Printf("【CZKSocket::OnReceive】[exception] in OnMessage of message %08X", frame->id);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    --m_nReceiveDepth;
+    m_dwFrameWait = 0;
+    std::free(frame);
+}
+
+void CZKSocket::DispatchHeld()
+{
+    while (m_bDispatch && !m_heldFrames.empty() && !host::IsQuitPending()) {
+        const HeldFrame h = m_heldFrames.front();
+        m_heldFrames.pop_front();
+        m_nHeldBytes -= h.nBytes;
+        m_dwFrameWait = GetTickCount() - h.dwSince;
+        Dispatch(h.frame);
+        if (m_hSocket == INVALID_SOCKET)
+            return; // closed by a handler, with what it still held
+    }
+    if (!m_bDispatch || !m_heldFrames.empty())
+        return;
+    if (m_bHeldClose) {
+        const int error = m_nHeldCloseError;
+        m_bHeldClose = FALSE;
+        OnClose(error);
+        return;
+    }
+    AsyncSelect(FD_ALL_EVENTS);
+    if (m_bPending) {
+        m_bPending = FALSE;
+        OnReceive(0);
+    }
+}
+
+void CZKSocket::CloseWhenDispatched(int error)
+{
+    if (m_heldFrames.empty()) {
+        OnClose(error);
+        return;
+    }
+    m_bHeldClose = TRUE;
+    m_nHeldCloseError = error;
 }
 
 void CZKSocket::NoteBacklog()
@@ -428,27 +503,31 @@ void CZKSocket::NoteBacklog()
 
 void CZKSocket::OnReceive(int nErrorCode)
 {
+    if (m_bHeldClose)
+        return; // the connection ends once the frames held before dispatch
     m_nLastError = nErrorCode;
     if (nErrorCode) {
-        OnClose(nErrorCode);
+        CloseWhenDispatched(nErrorCode);
         return;
     }
     // A program that is ending takes no more frames: each read queues the next notification,
-    // and a backlog would then keep the quit from ever coming up.
-    if (!m_bDispatch || host::IsQuitPending()) {
+    // and a backlog would then keep the quit from ever coming up. Unread bytes also wait while
+    // a reader of its own holds the socket, and while the frames held fill their room.
+    const BOOL bHold = !m_bDispatch || !m_heldFrames.empty();
+    if ((!m_bDispatch && !m_bHolding) || (bHold && m_nHeldBytes >= kHeldBytesMax) || host::IsQuitPending()) {
         m_bPending = TRUE;
         NoteBacklog();
         return;
     }
     DWORD waiting = 0;
     if (!IOCtl(FIONREAD, &waiting)) {
-        OnClose(WSAGetLastError());
+        CloseWhenDispatched(WSAGetLastError());
         return;
     }
     if (waiting == 0) {
         m_bBacklog = FALSE;
         AsyncSelect(0);
-        AsyncSelect(FD_ALL_EVENTS);
+        AsyncSelect(bHold ? FD_READ : FD_ALL_EVENTS);
         return;
     }
     NoteBacklog();
@@ -467,13 +546,13 @@ void CZKSocket::OnReceive(int nErrorCode)
         const unsigned long long full = MsgFrameSize(reinterpret_cast<const MsgHeader*>(m_abRecvHead));
         if (full > GetMaxFrameSize()) {
             theLog.Printf("【CZKSocket::OnReceive】frame of %llu bytes above the limit of %u", full, GetMaxFrameSize());
-            OnClose(ZKERR_BAD_FRAME);
+            CloseWhenDispatched(ZKERR_BAD_FRAME);
             return;
         }
         m_pRecvBuf = static_cast<BYTE*>(std::malloc(static_cast<size_t>(full)));
         if (!m_pRecvBuf) {
             theLog.Printf("【CZKSocket::OnReceive】no memory for %llu bytes", full);
-            OnClose(m_nLastError);
+            CloseWhenDispatched(m_nLastError);
             return;
         }
         std::memcpy(m_pRecvBuf, m_abRecvHead, 8);
@@ -510,7 +589,7 @@ void CZKSocket::OnReceive(int nErrorCode)
         frame = InflateFrame(raw);
         std::free(raw);
         if (!frame) {
-            OnClose(ZKERR_BAD_FRAME);
+            CloseWhenDispatched(ZKERR_BAD_FRAME);
             return;
         }
     }
@@ -524,17 +603,17 @@ void CZKSocket::OnReceive(int nErrorCode)
             return;
         }
     }
-    ++m_nReceiveDepth;
-    try {
-        OnMessage(frame);
-    } catch (...) {
-        theLog.Printf("【CZKSocket::OnReceive】[exception] in OnMessage of message %08X", frame->id);
-        std::fflush(stderr);
-        std::_Exit(1);
+    // Behind a suspension, or behind frames that it held, a frame waits its turn.
+    if (bHold && !IsAnsweredAtOnce(frame)) {
+        const size_t nBytes = static_cast<size_t>(MsgFrameSize(frame));
+        m_heldFrames.push_back({ frame, nBytes, m_dwBacklogSince });
+        m_nHeldBytes += nBytes;
+        m_dwFrameWait = 0;
+        return;
     }
-    --m_nReceiveDepth;
-    m_dwFrameWait = 0;
-    std::free(frame);
+    Dispatch(frame);
+    if (m_nReceiveDepth == 0 && m_bDispatch && !m_heldFrames.empty())
+        DispatchHeld();
 }
 
 void CZKSocket::OnAutoPlayChanged(MsgHeader*) { }

@@ -18,6 +18,8 @@
 #include "platform/ProxySettings.h"
 #include "platform/X86Filter.h"
 
+#include <deque>
+
 class CZKChatEx;
 class CWnd;
 class ITipsPopup;
@@ -66,6 +68,9 @@ public:
     virtual void OnTableClosed();
     virtual void RegisterProcess(MsgHeader* frame);
     virtual void OnPopupPage(MsgHeader* frame);
+    // A frame that is dispatched when it arrives even while dispatching is suspended: what the
+    // connection itself needs answered (the address query), never a game record.
+    virtual BOOL IsAnsweredAtOnce(const MsgHeader* frame) const;
     // Platform message 352: installs both stream filters and their state words.
     void OnSetFilters(MsgHeader* frame);
 
@@ -101,9 +106,12 @@ public:
     int ShowMessage(LPCSTR text, UINT type, int timeout);
     int ShowMessageId(UINT stringId, UINT type, int timeout);
 
+    // Suspended, the socket goes on reading: the frames wait in order until dispatching resumes,
+    // except those answered at once; past kHeldBytesMax of them the rest waits unread.
     void SuspendDispatch();
     void ResumeDispatch();
     BOOL IsDispatching() const { return m_bDispatch; }
+    static constexpr size_t kHeldBytesMax = 1 << 20;
     // While a frame is dispatched: how long (ms) it waited unread, counted from the moment unread
     // bytes began to wait without a pause (the frames of a backlog all count from its start).
     DWORD GetFrameWait() const { return m_dwFrameWait; }
@@ -162,6 +170,7 @@ public:
     // 9.
     BOOL m_bDispatch = TRUE;
     BOOL m_bPending = FALSE;
+    BOOL m_bHolding = FALSE; // suspended by SuspendDispatch: frames are read and held
     // Unread bytes have waited since m_dwBacklogSince; the wait of the frame in dispatch.
     BOOL m_bBacklog = FALSE;
     DWORD m_dwBacklogSince = 0;
@@ -244,6 +253,23 @@ private:
     void NoteBacklog();
     void CloseAfterSendFailure(int error);
     int m_nReceiveDepth = 0;
+
+    // The frames read while dispatching was suspended, each with the tick its wait began; a
+    // close met meanwhile waits behind them.
+    struct HeldFrame {
+        MsgHeader* frame;
+        size_t nBytes;
+        DWORD dwSince;
+    };
+    std::deque<HeldFrame> m_heldFrames;
+    size_t m_nHeldBytes = 0;
+    BOOL m_bHeldClose = FALSE;
+    int m_nHeldCloseError = 0;
+    void Dispatch(MsgHeader* frame);
+    void DispatchHeld();
+    void FreeHeldFrames();
+    // The connection ends here, or once the frames held before it are dispatched.
+    void CloseWhenDispatched(int error);
 };
 
 // Dispatching off while a handler's box or popup is up, and on again afterwards unless it was off before.

@@ -179,7 +179,9 @@ BOOL CZKSocket::RecvExact(void* buf, int n, int flags)
     if (m_hSocket == INVALID_SOCKET)
         return FALSE;
     const BOOL bSavedDispatch = m_bDispatch;
+    const BOOL bSavedHolding = m_bHolding;
     m_bDispatch = FALSE;
+    m_bHolding = FALSE;
     SocketRecvSource source(*this);
     int error = 0;
     BOOL bWaitEnded = FALSE;
@@ -188,10 +190,12 @@ BOOL CZKSocket::RecvExact(void* buf, int n, int flags)
         if (!bWaitEnded) {
             m_nLastError = error;
             m_bDispatch = bSavedDispatch;
+            m_bHolding = bSavedHolding;
         }
         return FALSE;
     }
     m_bDispatch = bSavedDispatch;
+    m_bHolding = bSavedHolding;
     if (m_bDispatch && m_bPending) {
         // A read notification came while the reader held back: switching on queues it again.
         m_bPending = FALSE;

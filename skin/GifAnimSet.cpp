@@ -398,10 +398,14 @@ HBITMAP CGifAnimSet::CreateFrameBitmap(int anim, int frame)
     } else {
         std::memset(bits, 0, static_cast<size_t>(stride) * h);
     }
+    // Kept frames lie evenly apart, as many as the budget holds.
     const size_t keepBytes = 2 * area * sizeof(WORD);
+    const size_t all = keepBytes * static_cast<size_t>(n);
+    const long long spacing
+        = m_nComposedBudget ? static_cast<long long>((all + m_nComposedBudget - 1) / m_nComposedBudget) : 1;
     for (long long i = done + 1; i <= frame; ++i) {
         ComposeStep(a, static_cast<int>(i % n), key, work.data(), packed, bits, stride, w, h, a->nX, a->nY);
-        if (i >= n || a->nComposedBytes + keepBytes > m_nComposedBudget)
+        if (i >= n || i % spacing != 0 || a->nComposedBytes + keepBytes > m_nComposedBudget)
             continue;
         GifComposedFrame& slot = a->vComposed[static_cast<size_t>(i)];
         try {

@@ -99,8 +99,10 @@ public:
     int m_nHeight = 0;
     int m_nStride = 0;
     CGifPtrList<GifAnim> m_anims;
-    // Bytes of composed frames each animation keeps for CreateFrameBitmap.
-    size_t m_nComposedBudget = size_t(32) << 20;
+    // Bytes of composed frames each animation keeps for CreateFrameBitmap: every frame of a small
+    // animation, every second or third of a larger one (a frame between is composed on from the
+    // one kept before it), so the table's sprite sets together keep a few megabytes.
+    size_t m_nComposedBudget = size_t(512) << 10;
 
     BOOL LoadFile(LPCSTR path, int flag);
     BOOL LoadMemory(const BYTE* data, int size, int flag);

@@ -1,5 +1,6 @@
 #include "table/MahJongSocket.h"
 
+#include "table/GameMsg.h"
 #include "table/MainFrame.h"
 
 void CMahJongSocket::OnClose(int nErrorCode)
@@ -20,6 +21,13 @@ BOOL CMahJongSocket::OnMessage(MsgHeader* frame)
         return TRUE;
     }
     return FALSE;
+}
+
+BOOL CMahJongSocket::IsAnsweredAtOnce(const MsgHeader* frame) const
+{
+    if (frame->id == GAMEMSG_QUERY_SETTINGS)
+        return m_pTarget && m_onMessage;
+    return CZKSocket::IsAnsweredAtOnce(frame);
 }
 
 void CMahJongSocket::Disconnect(int nReserved)

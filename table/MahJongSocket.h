@@ -21,6 +21,8 @@ public:
     void OnPlayerBack(MsgHeader* frame) override;
     void OnAutoPlayChanged(MsgHeader* frame) override;
     void OnPlayerQuit(MsgHeader* frame) override;
+    // Besides the address query, the settings query once the frame takes the records.
+    BOOL IsAnsweredAtOnce(const MsgHeader* frame) const override;
 
     CMainFrame* m_pTarget = nullptr;
     IntCallback m_onClose = nullptr;

@@ -7,12 +7,17 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
 
 namespace host::gdi {
 namespace {
 
 constexpr int64_t kMaxBitmapBytes = int64_t(512) << 20;
+// From this size on pixels are mapped pages of their own.
+constexpr size_t kMappedBitmapBytes = size_t(128) << 10;
+constexpr size_t kPageBytes = 4096;
 
 int LowBit(uint32_t m)
 {
@@ -196,6 +201,14 @@ uint32_t Bitmap::RawOfRgb(uint32_t rgb)
 
 uint32_t RawMask(const Bitmap* b) { return b->m_nBpp >= 32 ? 0xFFFFFFFFu : ((1u << b->m_nBpp) - 1); }
 
+void FreeBitmapBits::operator()(uint8_t* p) const
+{
+    if (nMapped)
+        munmap(p, nMapped);
+    else
+        std::free(p);
+}
+
 std::shared_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool topDown, bool dibSection)
 {
     if (width <= 0 || height <= 0)
@@ -207,10 +220,19 @@ std::shared_ptr<Bitmap> NewBitmap(int width, int height, int bpp, bool topDown, 
         return nullptr;
     auto b = std::make_shared<Bitmap>();
     size_t bytes = static_cast<size_t>(stride * height);
-    b->m_storage.reset(static_cast<uint8_t*>(std::aligned_alloc(64, (bytes + 63) & ~size_t(63))));
-    if (!b->m_storage)
-        return nullptr;
-    std::memset(b->m_storage.get(), 0, bytes);
+    if (bytes >= kMappedBitmapBytes) {
+        const size_t mapped = (bytes + kPageBytes - 1) & ~(kPageBytes - 1);
+        void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        b->m_storage
+            = std::unique_ptr<uint8_t[], Bitmap::FreeBits>(static_cast<uint8_t*>(p), Bitmap::FreeBits { mapped });
+    } else {
+        b->m_storage.reset(static_cast<uint8_t*>(std::aligned_alloc(64, (bytes + 63) & ~size_t(63))));
+        if (!b->m_storage)
+            return nullptr;
+        std::memset(b->m_storage.get(), 0, bytes);
+    }
     b->m_pBits = b->m_storage.get();
     b->m_nWidth = width;
     b->m_nHeight = height;

@@ -619,7 +619,8 @@ BOOL PtVisible(HDC hdc, int x, int y)
 
 namespace {
 thread_local std::map<HDC, std::unique_ptr<CDC>> t_tempDC;
-}
+thread_local size_t t_nTempDCPruneAt = host::gdi::kTempPruneMin;
+} // namespace
 
 HDC CDC::GetSafeHdc() const
 {
@@ -631,6 +632,9 @@ CDC* CDC::FromHandle(HDC hdc)
 {
     if (!hdc)
         return nullptr;
+    host::gdi::PruneTempMap(
+        t_tempDC, t_nTempDCPruneAt, [](HDC h) { return host::gdi::LookupDC(h) != nullptr; },
+        [](CDC& dc) { dc.m_hDC = dc.m_hAttribDC = nullptr; });
     auto& slot = t_tempDC[hdc];
     if (!slot) {
         slot = std::make_unique<CDC>();

@@ -6,6 +6,7 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,13 @@ public:
 inline uint32_t RgbFromColorref(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 inline COLORREF ColorrefFromRgb(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
 
+// Large pixel blocks are mapped pages of their own (nMapped bytes): zero until written, so a
+// surface never drawn on costs no memory, and given back whole when the bitmap goes.
+struct FreeBitmapBits {
+    size_t nMapped = 0;
+    void operator()(uint8_t* p) const;
+};
+
 class Bitmap : public GdiObject {
 public:
     int m_nWidth = 0;
@@ -32,9 +40,7 @@ public:
     bool m_bBottomUp = false;
     bool m_bDibSection = false;
     uint8_t* m_pBits = nullptr;
-    struct FreeBits {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
+    using FreeBits = FreeBitmapBits;
     std::unique_ptr<uint8_t[], FreeBits> m_storage; // 64-byte aligned, so that rows of equal layout align alike
     uint32_t m_aMask[3] = { 0, 0, 0 }; // 16 and 32 bits
     int m_aShift[3] = { 0, 0, 0 };
@@ -136,6 +142,26 @@ public:
 };
 
 std::shared_ptr<DeviceContext> LookupDC(HDC hdc);
+
+// The class library's temporary wrappers live until the thread ends, one per handle met; every
+// time a map has doubled, those whose handle is gone are dropped, so a map holds about twice the
+// live handles at most.
+constexpr size_t kTempPruneMin = 64;
+// detach lets go of a wrapper's handle before the wrapper goes, so that it destroys nothing.
+template <class Map, class Live, class Detach> void PruneTempMap(Map& map, size_t& pruneAt, Live live, Detach detach)
+{
+    if (map.size() < pruneAt)
+        return;
+    for (auto it = map.begin(); it != map.end();) {
+        if (live(it->first)) {
+            ++it;
+            continue;
+        }
+        detach(*it->second);
+        it = map.erase(it);
+    }
+    pruneAt = std::max(kTempPruneMin, 2 * map.size());
+}
 std::shared_ptr<Bitmap> LookupBitmap(HGDIOBJ h);
 std::shared_ptr<Region> LookupRegion(HGDIOBJ h);
 std::shared_ptr<Brush> LookupBrush(HGDIOBJ h);

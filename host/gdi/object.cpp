@@ -79,12 +79,16 @@ struct TempKey {
     bool operator<(const TempKey& o) const { return h != o.h ? h < o.h : make < o.make; }
 };
 thread_local std::map<TempKey, std::unique_ptr<CGdiObject>> t_temp;
+thread_local size_t t_nTempPruneAt = kTempPruneMin;
 } // namespace
 
 CGdiObject* TempWrapper(HGDIOBJ object, CGdiObject* (*make)())
 {
     if (!object)
         return nullptr;
+    PruneTempMap(
+        t_temp, t_nTempPruneAt, [](const TempKey& k) { return GetObjectType(k.h) != 0; },
+        [](CGdiObject& o) { o.m_hObject = nullptr; });
     auto& slot = t_temp[TempKey { object, make }];
     if (!slot) {
         slot.reset(make());

@@ -6,6 +6,7 @@
 #include "host/user/message.h"
 #include "host/user/window.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -15,8 +16,12 @@ namespace host {
 
 namespace {
 
+struct OwnedVoice {
+    int nVoice;
+    bool bLoop;
+};
 std::mutex s_lock;
-std::map<DWORD, std::vector<int>> s_mapVoices; // owner to voices
+std::map<DWORD, std::vector<OwnedVoice>> s_mapVoices; // owner to voices, oldest first
 
 constexpr const char* kPlayerClass = "ZKMusicPlayer";
 
@@ -64,22 +69,30 @@ bool DecodeMusicRecord(ULONG_PTR dwData, const void* pData, DWORD cbData, MusicR
 bool PlayMusicRecord(const MusicRecord& record)
 {
     std::lock_guard<std::mutex> guard(s_lock);
-    std::vector<int>& voices = s_mapVoices[record.dwOwner];
+    std::vector<OwnedVoice>& voices = s_mapVoices[record.dwOwner];
     if (!record.bHasPath) {
-        for (int v : voices)
-            StopVoice(v);
+        for (const OwnedVoice& v : voices)
+            StopVoice(v.nVoice);
         s_mapVoices.erase(record.dwOwner);
         return true;
     }
-    std::erase_if(voices, [](int v) { return !VoicePlaying(v); });
+    std::erase_if(voices, [](const OwnedVoice& v) { return !VoicePlaying(v.nVoice); });
     std::string path;
     if (!ToLinuxPath(record.strPath.c_str(), path)) {
         HostLog("【ZKMusic】no such file: %s", record.strPath.c_str());
         return false;
     }
-    const int voice = StartFileVoice(path, (record.dwFlags & kMusicLoop) != 0);
+    if (voices.size() >= kMusicVoicesPerOwner) {
+        auto oldest = std::find_if(voices.begin(), voices.end(), [](const OwnedVoice& v) { return !v.bLoop; });
+        if (oldest == voices.end())
+            oldest = voices.begin();
+        StopVoice(oldest->nVoice);
+        voices.erase(oldest);
+    }
+    const bool bLoop = (record.dwFlags & kMusicLoop) != 0;
+    const int voice = StartFileVoice(path, bLoop);
     if (voice)
-        voices.push_back(voice);
+        voices.push_back({ voice, bLoop });
     return voice != 0;
 }
 
@@ -87,8 +100,8 @@ void StopAllMusic()
 {
     std::lock_guard<std::mutex> guard(s_lock);
     for (auto& kv : s_mapVoices)
-        for (int v : kv.second)
-            StopVoice(v);
+        for (const OwnedVoice& v : kv.second)
+            StopVoice(v.nVoice);
     s_mapVoices.clear();
 }
 

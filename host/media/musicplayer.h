@@ -27,7 +27,10 @@ bool DecodeMusicRecord(ULONG_PTR dwData, const void* pData, DWORD cbData, MusicR
 
 // Plays the record's file for its owner (repeating with kMusicLoop; the second option is not
 // used by this player), or, without a path, stops everything that owner plays. A new file does
-// not stop the owner's others: sound effects overlap. False when nothing could be started.
+// not stop the owner's others: sound effects overlap, up to kMusicVoicesPerOwner at once, past
+// which the oldest that does not repeat stops (a burst of records holds a few sounds, not one
+// each). False when nothing could be started.
+constexpr size_t kMusicVoicesPerOwner = 8;
 bool PlayMusicRecord(const MusicRecord& record);
 // Stops every file of every owner (the player closes).
 void StopAllMusic();

@@ -303,6 +303,34 @@ TEST_F(MediaRecorder, MusicPlayerPlaysAndStopsPerOwner)
     EXPECT_EQ(host::PlayingVoiceCount(), 0);
 }
 
+// A burst of files for one owner keeps its newest few and the owner's repeating one.
+TEST_F(MediaRecorder, AMusicPlayerBurstKeepsAFewVoicesPerOwner)
+{
+    testing_host::TempFolder dir;
+    ASSERT_TRUE(dir.Ok());
+    ASSERT_TRUE(WriteFile(dir / "loop.wav", Wave(300)));
+    ASSERT_TRUE(WriteFile(dir / "b.wav", Wave(300)));
+    host::MusicRecord r;
+    r.bHasPath = true;
+    r.dwOwner = 7;
+    r.strPath = dir / "loop.wav";
+    r.dwFlags = host::kMusicLoop;
+    ASSERT_TRUE(host::PlayMusicRecord(r));
+    r.strPath = dir / "b.wav";
+    r.dwFlags = 0;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(host::PlayMusicRecord(r));
+    EXPECT_EQ(host::PlayingVoiceCount(), static_cast<int>(host::kMusicVoicesPerOwner));
+    int stopped = 0;
+    for (const std::string& line : host::TakeAudioLog()) {
+        EXPECT_EQ(std::string::npos, line.find("stop " + (dir / "loop.wav"))) << "the repeating one plays on";
+        stopped += line.rfind("stop ", 0) == 0;
+    }
+    EXPECT_EQ(21 - static_cast<int>(host::kMusicVoicesPerOwner), stopped);
+    host::StopAllMusic();
+    EXPECT_EQ(host::PlayingVoiceCount(), 0);
+}
+
 TEST(MediaSoundObject, BuiltInLibraryMakesASilentObjectFromAnyFolder)
 {
     host::RegisterMediaModules();

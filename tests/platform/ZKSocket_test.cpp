@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -402,21 +403,59 @@ TEST_F(ZKSocketTest, PartlySentFrameClosesTheConnection)
 
 // ---- Dispatch flow ------------------------------------------------------------------------------
 
-TEST_F(ZKSocketTest, SuspendedReadsNothingResumeReplays)
+// Suspended, the socket reads on and holds what it reads: only the address query is answered
+// meanwhile. The frames around it, and the server's close behind them, come in order once
+// dispatching resumes.
+TEST_F(ZKSocketTest, SuspendedHoldsFramesButAnswersTheAddressQueryResumeReplaysInOrder)
 {
     Connection conn(sock);
     ASSERT_TRUE(conn.ok);
     sock.SuspendDispatch();
     EXPECT_FALSE(sock.IsDispatching());
-    const std::string f = Frame(0x50, "held back");
-    ASSERT_TRUE(conn.Write(f));
-    PumpFor(100);
-    EXPECT_TRUE(sock.seen.empty());
-    EXPECT_EQ(Unread(sock), f.size());
+    ASSERT_TRUE(conn.Write(Frame(0x50, "held back") + Frame(PLATMSG_QUERY_ADDR, "") + Frame(0x51, "and this")));
+    shutdown(conn.server, SD_SEND);
+    ASSERT_TRUE(PumpUntil([&] { return !sock.seen.empty() && Unread(sock) == 0; }));
+    EXPECT_EQ(static_cast<size_t>(12 + 8), conn.Read(12 + 8).size()) << "the address reply";
+    PumpFor(50);
+    ASSERT_EQ(1u, sock.seen.size());
+    EXPECT_EQ(static_cast<DWORD>(PLATMSG_QUERY_ADDR), sock.seen[0].id);
+    EXPECT_TRUE(sock.closes.empty()) << "the close waits behind the frames held";
     sock.ResumeDispatch();
     EXPECT_TRUE(sock.IsDispatching());
-    ASSERT_TRUE(PumpUntil([&] { return !sock.seen.empty(); }));
-    EXPECT_EQ(sock.seen[0].payload, "held back");
+    ASSERT_TRUE(PumpUntil([&] { return !sock.closes.empty(); }));
+    ASSERT_EQ(3u, sock.seen.size());
+    EXPECT_EQ(sock.seen[1].payload, "held back");
+    EXPECT_EQ(sock.seen[2].payload, "and this");
+    EXPECT_EQ(1u, sock.closes.size());
+}
+
+// A hold keeps at most its room of frames: the rest waits unread in the socket, and all of it
+// is dispatched in order after the resume.
+TEST_F(ZKSocketTest, AHoldStopsReadingAtItsRoom)
+{
+    Connection conn(sock);
+    ASSERT_TRUE(conn.ok);
+    sock.SuspendDispatch();
+    const int nFrames = static_cast<int>(2 * CZKSocket::kHeldBytesMax / 60000);
+    std::thread writer([&] {
+        for (int i = 0; i < nFrames; ++i)
+            conn.Write(Frame(0x60, Pattern(60000 - 8, i)));
+    });
+    // Until the socket has stopped reading: what waits unread stays as it is.
+    DWORD unread = 0;
+    for (int still = 0, i = 0; still < 10 && i < 500; ++i) {
+        PumpFor(20);
+        const DWORD now = Unread(sock);
+        still = now > 0 && now == unread ? still + 1 : 0;
+        unread = now;
+    }
+    EXPECT_GT(Unread(sock), 0u);
+    EXPECT_TRUE(sock.seen.empty());
+    sock.ResumeDispatch();
+    ASSERT_TRUE(PumpUntil([&] { return sock.seen.size() == static_cast<size_t>(nFrames); }, 10000));
+    writer.join();
+    for (int i = 0; i < nFrames; ++i)
+        EXPECT_EQ(sock.seen[static_cast<size_t>(i)].payload, Pattern(60000 - 8, i)) << i;
 }
 
 long CpuMicroseconds()

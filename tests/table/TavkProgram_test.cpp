@@ -437,6 +437,83 @@ TEST_F(HostileServerTest, FloodsOfBoxRecordsAndATerminationSignal)
     }
 }
 
+// A burst of 3,000 hand results (a drawn hand each, with its result window, score row, sound and
+// answer) stays small: every result is answered, and so is the settings query behind them, and
+// the peak stays below the limit.
+TEST_F(HostileServerTest, ABurstOfHandResultsStaysSmall)
+{
+    tavktest::HandResult result;
+    result.drawn = 1;
+    result.countdown = 10;
+    for (std::vector<int>& hand : result.hands)
+        hand = { 0x001, 0x011, 0x021, 0x031, 0x041, 0x051, 0x061, 0x071, 0x081, 0x101, 0x111, 0x121, 0x131 };
+    const tavktest::Bytes one = tavktest::EncodeHandResult(result);
+    tavktest::Bytes burst;
+    for (int i = 0; i < 3000; ++i)
+        burst += one;
+    ScriptedServer server;
+    SetUpTable(server);
+    server.Send(burst + tavktest::EncodeFrame(GAMEMSG_QUERY_SETTINGS, ""))
+        .Ignore({ 513, GAMEMSG_PLAYER_VOICE, GAMEMSG_HAND_RESULT_REPLY })
+        .Timeout(120000)
+        .ExpectFrame(GAMEMSG_SETTINGS_REPLY, nullptr, "the settings")
+        .Mark("handled")
+        .ExpectClose("the client's close");
+    server.Start();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's quarantine would keep a quarter gigabyte of the burst's freed blocks.
+    const char* old = std::getenv("ASAN_OPTIONS");
+    const std::string saved = old ? old : "";
+    setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "quarantine_size_mb=32").c_str(), 1);
+#endif
+    testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+#if defined(__SANITIZE_ADDRESS__)
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
+#endif
+    ASSERT_TRUE(server.WaitReached("handled", 120000)) << server.Report();
+    // Every result answered: the whole burst went through the table.
+    auto answered = [&] {
+        size_t n = 0;
+        for (const tavktest::WireFrame& f : server.Received())
+            n += f.id == GAMEMSG_HAND_RESULT_REPLY;
+        return n;
+    };
+    for (int i = 0; i < 1200 && answered() < 3000; ++i)
+        testing_ts::SleepMs(100);
+    EXPECT_EQ(3000u, answered());
+    EndsCleanlyOnSigterm(tavk);
+    EXPECT_TRUE(server.Finish(5000)) << server.Report();
+}
+
+// A pause of the server's records (one of 0x7FFFFFFF ms, or a flood of two-second ones) holds
+// the game's records, not what the connection itself needs: the address query and the settings
+// query behind it are answered within a second.
+TEST_F(HostileServerTest, APauseHoldsTheRecordsButNotTheAddressAndSettingsQueries)
+{
+    tavktest::Bytes flood;
+    for (int i = 0; i < 1000; ++i)
+        flood += tavktest::EncodeNotice(NOTICE_PAUSE, 2000);
+    for (const tavktest::Bytes& pause : { tavktest::EncodeNotice(NOTICE_PAUSE, 0x7FFFFFFF), flood }) {
+        SCOPED_TRACE(pause.size());
+        ScriptedServer server;
+        SetUpTable(server);
+        server.Send(pause)
+            .Pause(500)
+            .Send(tavktest::EncodeFrame(PLATMSG_QUERY_ADDR, "") + tavktest::EncodeFrame(GAMEMSG_QUERY_SETTINGS, ""))
+            .Timeout(1000)
+            .ExpectFrame(PLATMSG_ADDR_REPLY, nullptr, "the address, during the pause")
+            .ExpectFrame(GAMEMSG_SETTINGS_REPLY, nullptr, "the settings, during the pause")
+            .Mark("answered")
+            .Timeout(30000)
+            .ExpectClose("the client's close");
+        server.Start();
+        testing_ts::Program tavk((BinFolder() + "/tavk").c_str(), HallArguments(1, server.Port()));
+        EXPECT_TRUE(server.WaitReached("answered", 30000)) << server.Report();
+        EndsCleanlyOnSigterm(tavk);
+        EXPECT_TRUE(server.Finish(5000)) << server.Report();
+    }
+}
+
 // Without a display and without TAVK_DISPLAY=headless the program says why and exits 1 before
 // it connects.
 TEST_F(TavkProgramTest, WithoutADisplayItExitsWithOneBeforeConnecting)
