@@ -161,7 +161,7 @@ uint64_t FindPlainWaits(
 }
 
 // One honour kind: pungs only.
-int HonourMelds(int c) { return (3 - c % 3) % 3; }
+int HonourMelds(int c) { return (3 - handsplit::Mod3(c)) % 3; }
 int HonourPair(int c)
 {
     int best = 2 + HonourMelds(c);
@@ -172,14 +172,36 @@ int HonourPair(int c)
     return best;
 }
 
+enum {
+    BUDGETS = 16, // wild tiles a suit's ranks are sorted by, as bit masks
+};
+
 // What one suit lacks in wild tiles, as is and with a tile added at each rank. A rank with no
 // held rank within two takes its tile alone: two wild tiles make it a meld, one a pair.
+// pairWithin[b] and meldsWithin[b]: the ranks whose added tile leaves the suit lacking at most b
+// wild tiles for melds and the pair, and for melds, so that a discard's waits in a suit are two
+// look-ups for the wild tiles the other groups leave it.
 struct SuitWaits {
     SuitKey key;
     bool bFilled;
     Need need;
     Need added[SUIT_KINDS];
+    uint16_t pairWithin[BUDGETS];
+    uint16_t meldsWithin[BUDGETS];
 };
+
+// The ranks of a suit whose added tile lacks at most b wild tiles (pair: with the pair).
+unsigned RanksWithin(const SuitWaits& w, bool bPair, int b)
+{
+    if (b < 0)
+        return 0;
+    if (b < BUDGETS)
+        return bPair ? w.pairWithin[b] : w.meldsWithin[b];
+    unsigned ranks = 0;
+    for (int r = 0; r < SUIT_KINDS; r++)
+        ranks |= unsigned((bPair ? w.added[r].pair : w.added[r].melds) <= b) << r;
+    return ranks;
+}
 
 void FillSuitWaits(const SuitTables& t, SuitKey key, SuitWaits* pWaits)
 {
@@ -196,6 +218,23 @@ void FillSuitWaits(const SuitTables& t, SuitKey key, SuitWaits* pWaits)
             pWaits->added[r] = Need { 0, 0 }; // a fifth tile is past the tables: worth a search
         else
             pWaits->added[r] = handsplit::SuitNeed(t, handsplit::WithRank(key, r, 1));
+    }
+    uint16_t pairAt[BUDGETS] = {};
+    uint16_t meldsAt[BUDGETS] = {};
+    for (int r = 0; r < SUIT_KINDS; r++) {
+        const Need& a = pWaits->added[r];
+        if (static_cast<unsigned>(a.pair) < BUDGETS)
+            pairAt[a.pair] |= uint16_t(1 << r);
+        if (static_cast<unsigned>(a.melds) < BUDGETS)
+            meldsAt[a.melds] |= uint16_t(1 << r);
+    }
+    uint16_t pair = 0;
+    uint16_t melds = 0;
+    for (int b = 0; b < BUDGETS; b++) {
+        pair |= pairAt[b];
+        melds |= meldsAt[b];
+        pWaits->pairWithin[b] = pair;
+        pWaits->meldsWithin[b] = melds;
     }
 }
 
@@ -279,27 +318,27 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
                 pairElsewhere[g] = std::min(pairElsewhere[g], need[h].pair - need[h].melds);
         }
     }
+    // A kind wins when the other groups' melds, its group's with the tile and the pair (in its
+    // group or the cheapest elsewhere) take at most the wild tiles held. Each group's pair need
+    // covers a pair of two wild tiles read as that group's kind.
     uint64_t waits = 0;
-    for (int k = 0; k < KIND_COUNT; k++) {
-        if (k == nSkipKind)
-            continue;
-        const int g = GroupOf(k);
-        Need changed;
-        if (g < 3) {
-            changed = suits[g]->added[k % SUIT_KINDS];
-        } else {
-            const int h = k - HONOUR_FIRST;
-            const int melds = honourMelds - HonourMelds(c[k]) + HonourMelds(c[k] + 1);
-            const int others = extra[h] == best1 ? best2 : best1;
-            changed = Need { melds, melds + std::min(others, HonourPair(c[k] + 1) - HonourMelds(c[k] + 1)) };
-        }
-        // Each group's pair need covers a pair of two wild tiles read as that group's kind.
-        const int melds = allMelds - need[g].melds + changed.melds;
-        const int best = melds + std::min(changed.pair - changed.melds, pairElsewhere[g]);
+    for (int g = 0; g < 3; g++) {
+        const int budget = nWild - (allMelds - need[g].melds);
+        const unsigned ranks
+            = RanksWithin(*suits[g], true, budget) | RanksWithin(*suits[g], false, budget - pairElsewhere[g]);
+        waits |= uint64_t(ranks) << (SUIT_KINDS * g);
+    }
+    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
+        const int h = k - HONOUR_FIRST;
+        const int melds = honourMelds - HonourMelds(c[k]) + HonourMelds(c[k] + 1);
+        const int others = extra[h] == best1 ? best2 : best1;
+        const Need changed { melds, melds + std::min(others, HonourPair(c[k] + 1) - HonourMelds(c[k] + 1)) };
+        const int best
+            = allMelds - need[3].melds + changed.melds + std::min(changed.pair - changed.melds, pairElsewhere[3]);
         if (best <= nWild)
             waits |= Bit(k);
     }
-    return waits;
+    return static_cast<unsigned>(nSkipKind) < KIND_COUNT ? waits & ~Bit(nSkipKind) : waits;
 }
 
 // Without wild tiles every reading holds all the tiles and the melds, so the acceptance rule can be
