@@ -160,17 +160,32 @@ uint64_t FindPlainWaits(
     return waits;
 }
 
-// One honour kind: pungs only.
-int HonourMelds(int c) { return (3 - handsplit::Mod3(c)) % 3; }
-int HonourPair(int c)
+// One honour kind: pungs only. The wild tiles its count lacks for melds, and for melds and the
+// pair, from a table for the counts a hand holds.
+constexpr int HonourMeldsOf(int c) { return (3 - c % 3) % 3; }
+constexpr int HonourPairOf(int c)
 {
-    int best = 2 + HonourMelds(c);
+    int best = 2 + HonourMeldsOf(c);
     if (c >= 1)
-        best = std::min(best, 1 + HonourMelds(c - 1));
+        best = std::min(best, 1 + HonourMeldsOf(c - 1));
     if (c >= 2)
-        best = std::min(best, HonourMelds(c - 2));
+        best = std::min(best, HonourMeldsOf(c - 2));
     return best;
 }
+struct HonourNeeds {
+    int8_t melds[16];
+    int8_t pair[16];
+};
+constexpr HonourNeeds kHonourNeeds = [] {
+    HonourNeeds n {};
+    for (int c = 0; c < 16; c++) {
+        n.melds[c] = static_cast<int8_t>(HonourMeldsOf(c));
+        n.pair[c] = static_cast<int8_t>(HonourPairOf(c));
+    }
+    return n;
+}();
+int HonourMelds(int c) { return static_cast<unsigned>(c) < 16 ? kHonourNeeds.melds[c] : HonourMeldsOf(c); }
+int HonourPair(int c) { return static_cast<unsigned>(c) < 16 ? kHonourNeeds.pair[c] : HonourPairOf(c); }
 
 enum {
     BUDGETS = 16, // wild tiles a suit's ranks are sorted by, as bit masks
