@@ -563,6 +563,11 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     TileCountBlock exposedTiles;
     int seenMelds = -1;
     uint64_t exposedKindCodes = 0; // kinds whose kind code an exposed meld holds
+    // Of the whole concealed hand, found at the first discard analysed: whether its sorted tiles
+    // are laid out as the search on counts needs (then so is every rest of a natural discard), and
+    // the one count the search reads, which the exposed melds alone decide.
+    int laidOut = -1;
+    int restNoChow = -1;
     auto prepare = [&]() {
         if (bPrepared)
             return;
@@ -646,6 +651,8 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         ReadyInfo& info = pOut->emplace_back();
         info.discardCode = tiles[i].code;
         info.count = 0;
+        if (bSearch && laidOut < 0)
+            laidOut = CanCountSplits(tiles + first, n - first - wild, wild);
         const TileInfo firstTile = tiles[0];
         const TileInfo aside = tiles[i];
         tiles[i] = firstTile;
@@ -665,15 +672,18 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             naturals = restCount - wild;
             // The judge's own search on counts, when the sorted tiles are laid out as it needs.
             bCounted = bOwn && m_nGroupCount == 5 && naturals + 1 + wild <= CMeldDecomposer::MAX_TILES
-                && CanCountSplits(rest, naturals, wild);
+                && (laidOut == 1 || CanCountSplits(rest, naturals, wild));
             prepare();
             m_pHand = pHand;
-            memset(&restCounts, 0, sizeof(restCounts));
-            CountTiles(rest, restCount, &restCounts);
+            if (!bCounted || restNoChow < 0) {
+                memset(&restCounts, 0, sizeof(restCounts));
+                CountTiles(rest, restCount, &restCounts);
+                restNoChow = restCounts.noChow;
+            }
             if (bCounted) {
                 MakeCountedHand(rest, naturals, wild, 0, &restHand);
                 // Counting reads only this of the hand counts.
-                m_HandCounts.noChow = restCounts.noChow;
+                m_HandCounts.noChow = restNoChow;
             }
         }
 
