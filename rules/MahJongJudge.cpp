@@ -217,17 +217,19 @@ void SortBySelection(const CMahJongJudge& judge, TileInfo* pTiles, int n)
 }
 
 constexpr int kSortLanes = 16;
+// The lane value of a tile of the wild kind, above every kind's (kind + 1).
+constexpr int kWildLane = KIND_COUNT + 1;
 
-// Bit l set where lanes[l] == v, over all kSortLanes lanes (v below 35).
+// Bit l set where lanes[l] == v, over all kSortLanes lanes (v at most kWildLane).
 inline uint32_t LanesOf(const uint8_t* lanes, int v)
 {
 #if defined(__SSE2__)
     struct Splats {
-        alignas(16) uint8_t v[KIND_COUNT + 1][kSortLanes];
+        alignas(16) uint8_t v[kWildLane + 1][kSortLanes];
     };
     static constexpr Splats kSplats = [] {
         Splats s {};
-        for (int v = 0; v <= KIND_COUNT; v++)
+        for (int v = 0; v <= kWildLane; v++)
             for (int l = 0; l < kSortLanes; l++)
                 s.v[v][l] = static_cast<uint8_t>(v);
         return s;
@@ -368,12 +370,27 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit:
             present |= uint64_t(1) << (kind - 1);
         }
     }
-    // A tile of the wild kind by its type and rank: the selection sort moves it to the end.
+    // Tiles of the wild kind by their type and rank: the selection sort first moves the first
+    // tile, when it is one, to the end, then takes them as above every kind, the nearest first,
+    // which is a kind of their own past the others. The counts hold them as naturals.
     const int wildKey = (m_nWildCode & TILE_KIND_MASK) >> 4;
     if (m_nWildCode != 0 && m_nWildCode != WILD_NONE && wildKey < handsplit::TILE_KEYS) {
         const unsigned wildKind = handsplit::kTileSlots.kind[wildKey];
         if (wildKind && (present >> (wildKind - 1) & 1)) {
-            SortBySelection(*this, pTiles, n);
+            const int top = kSortLanes - n;
+            if (kinds[kSortLanes - 1] == wildKind) {
+                const TileInfo first = pTiles[0];
+                memmove(pTiles, pTiles + 1, sizeof(TileInfo) * (n - 1));
+                pTiles[n - 1] = first;
+                memmove(kinds + top + 1, kinds + top, n - 1);
+                kinds[top] = static_cast<uint8_t>(wildKind);
+            }
+            for (int l = top; l < kSortLanes; l++) {
+                if (kinds[l] == wildKind)
+                    kinds[l] = kWildLane;
+            }
+            present = (present & ~(uint64_t(1) << (wildKind - 1))) | uint64_t(1) << (kWildLane - 1);
+            SortKindsFrom(pTiles, n, kinds, present);
             return SORTED_BY_SELECTION;
         }
     }
