@@ -198,7 +198,8 @@ enum {
 // look-ups for the wild tiles the other groups leave it.
 struct SuitWaits {
     SuitKey key;
-    bool bFilled;
+    bool bNeed; // need is the key's
+    bool bFilled; // and so is the rest
     Need need;
     Need added[SUIT_KINDS];
     uint16_t pairWithin[BUDGETS];
@@ -218,12 +219,11 @@ unsigned RanksWithin(const SuitWaits& w, bool bPair, int b)
     return ranks;
 }
 
+// The rest of a suit's answer, its need known.
 void FillSuitWaits(const SuitTables& t, SuitKey key, SuitWaits* pWaits)
 {
     pWaits->bFilled = true;
-    pWaits->key = key;
-    const Need need = handsplit::SuitNeed(t, key);
-    pWaits->need = need;
+    const Need need = pWaits->need;
     const unsigned near = handsplit::SuitNear(t, key);
     const unsigned full = handsplit::SuitFull(t, key);
     for (int r = 0; r < SUIT_KINDS; r++) {
@@ -261,12 +261,25 @@ public:
     {
         for (auto& suit : m_aWaits)
             for (SuitWaits& w : suit)
-                w.bFilled = false;
+                w.bNeed = w.bFilled = false;
+    }
+    // The suit's need alone, which may tell that no tile completes the hand.
+    Need NeedOf(const SuitTables& t, int g, SuitKey key, bool bWhole)
+    {
+        SuitWaits& w = m_aWaits[g][bWhole ? 0 : 1];
+        if (!w.bNeed || key.low != w.key.low || key.high != w.key.high) {
+            w.key = key;
+            w.need = handsplit::SuitNeed(t, key);
+            w.bNeed = true;
+            w.bFilled = false;
+        }
+        return w.need;
     }
     const SuitWaits& Of(const SuitTables& t, int g, SuitKey key, bool bWhole)
     {
+        NeedOf(t, g, key, bWhole);
         SuitWaits& w = m_aWaits[g][bWhole ? 0 : 1];
-        if (!w.bFilled || key.low != w.key.low || key.high != w.key.high)
+        if (!w.bFilled)
             FillSuitWaits(t, key, &w);
         return w;
     }
@@ -297,11 +310,12 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
 
     // With wild tiles: the fewest wild tiles each suit needs, the pair in one of them; wild tiles
     // left over make groups of three among themselves.
-    const SuitWaits* suits[3];
     Need need[GROUPS];
+    unsigned full = 0;
     for (int g = 0; g < 3; g++) {
-        suits[g] = &pNeeds->Of(t, g, handsplit::SuitOf(keys, g), g != nDiscardGroup);
-        need[g] = suits[g]->need;
+        const SuitKey key = handsplit::SuitOf(keys, g);
+        need[g] = pNeeds->NeedOf(t, g, key, g != nDiscardGroup);
+        full |= handsplit::SuitFull(t, key);
     }
     // Honours: each kind alone; the pair's extra from the best kind, and from the next best for
     // the kind that gains the tile.
@@ -322,8 +336,19 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
     }
     need[3] = Need { honourMelds, honourMelds + best1 };
     int allMelds = 0;
+    int whole = NEED_NONE;
     for (const Need& n : need)
         allMelds += n.melds;
+    for (const Need& n : need)
+        whole = std::min(whole, allMelds - n.melds + n.pair);
+    // A tile added saves at most the one wild tile that could stand for it, so a hand that lacks
+    // two more than it holds has no wait; but for a fifth tile of a kind, which is past the
+    // tables and always worth a search.
+    if (whole - 1 > nWild && full == 0)
+        return 0;
+    const SuitWaits* suits[3];
+    for (int g = 0; g < 3; g++)
+        suits[g] = &pNeeds->Of(t, g, handsplit::SuitOf(keys, g), g != nDiscardGroup);
     // Per group, the least a pair elsewhere adds.
     int pairElsewhere[GROUPS];
     for (int g = 0; g < GROUPS; g++) {
