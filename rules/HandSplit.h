@@ -155,6 +155,38 @@ constexpr TileSlots MakeTileSlots()
 }
 inline constexpr TileSlots kTileSlots = MakeTileSlots();
 
+// The same counted per group for the win test: the three suits, the honours and the tiles of no
+// kind. A group's word holds its two keys (the low half or the winds from bit 0, the high half or
+// the dragons from bit 16) and, from bit 32, its tiles, so that its residue needs no table and a
+// key past the tables (a fifth tile of a kind) shows against the tiles.
+enum {
+    PACKS = 5,
+    PACK_HONOURS = 3,
+    PACK_NO_KIND = 4,
+    PACK_HIGH_SHIFT = 16,
+};
+struct TilePacks {
+    uint8_t pack[TILE_KEYS_SPAN];
+    uint64_t add[TILE_KEYS_SPAN];
+};
+constexpr TilePacks MakeTilePacks()
+{
+    TilePacks packs {};
+    for (int key = 0; key < TILE_KEYS_SPAN; key++) {
+        const int slot = kTileSlots.slot[key];
+        const int pack = slot == SLOT_NO_KIND ? PACK_NO_KIND : slot / 2;
+        const int shift = slot == SLOT_NO_KIND ? 0 : (slot % 2) * PACK_HIGH_SHIFT;
+        packs.pack[key] = static_cast<uint8_t>(pack);
+        packs.add[key] = uint64_t(slot == SLOT_NO_KIND ? 0 : kTileSlots.weight[key]) << shift | uint64_t(1) << 32;
+    }
+    return packs;
+}
+inline constexpr TilePacks kTilePacks = MakeTilePacks();
+
+inline int PackTiles(uint64_t pack) { return static_cast<int>(pack >> 32); }
+inline int PackLowKey(uint64_t pack) { return static_cast<int>(pack & 0xFFFF); }
+inline int PackHighKey(uint64_t pack) { return static_cast<int>(pack >> PACK_HIGH_SHIFT & 0xFFFF); }
+
 // Tiles counted into the slots.
 struct SlotKeys {
     int v[SLOTS];

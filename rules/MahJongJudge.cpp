@@ -217,17 +217,19 @@ void SortBySelection(const CMahJongJudge& judge, TileInfo* pTiles, int n)
 }
 
 constexpr int kSortLanes = 16;
+// The lane value of a tile of the wild kind, above every kind's (kind + 1).
+constexpr int kWildLane = KIND_COUNT + 1;
 
-// Bit l set where lanes[l] == v, over all kSortLanes lanes (v below 35).
+// Bit l set where lanes[l] == v, over all kSortLanes lanes (v at most kWildLane).
 inline uint32_t LanesOf(const uint8_t* lanes, int v)
 {
 #if defined(__SSE2__)
     struct Splats {
-        alignas(16) uint8_t v[KIND_COUNT + 1][kSortLanes];
+        alignas(16) uint8_t v[kWildLane + 1][kSortLanes];
     };
     static constexpr Splats kSplats = [] {
         Splats s {};
-        for (int v = 0; v <= KIND_COUNT; v++)
+        for (int v = 0; v <= kWildLane; v++)
             for (int l = 0; l < kSortLanes; l++)
                 s.v[v][l] = static_cast<uint8_t>(v);
         return s;
@@ -368,12 +370,27 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit:
             present |= uint64_t(1) << (kind - 1);
         }
     }
-    // A tile of the wild kind by its type and rank: the selection sort moves it to the end.
+    // Tiles of the wild kind by their type and rank: the selection sort first moves the first
+    // tile, when it is one, to the end, then takes them as above every kind, the nearest first,
+    // which is a kind of their own past the others. The counts hold them as naturals.
     const int wildKey = (m_nWildCode & TILE_KIND_MASK) >> 4;
     if (m_nWildCode != 0 && m_nWildCode != WILD_NONE && wildKey < handsplit::TILE_KEYS) {
         const unsigned wildKind = handsplit::kTileSlots.kind[wildKey];
         if (wildKind && (present >> (wildKind - 1) & 1)) {
-            SortBySelection(*this, pTiles, n);
+            const int top = kSortLanes - n;
+            if (kinds[kSortLanes - 1] == wildKind) {
+                const TileInfo first = pTiles[0];
+                memmove(pTiles, pTiles + 1, sizeof(TileInfo) * (n - 1));
+                pTiles[n - 1] = first;
+                memmove(kinds + top + 1, kinds + top, n - 1);
+                kinds[top] = static_cast<uint8_t>(wildKind);
+            }
+            for (int l = top; l < kSortLanes; l++) {
+                if (kinds[l] == wildKind)
+                    kinds[l] = kWildLane;
+            }
+            present = (present & ~(uint64_t(1) << (wildKind - 1))) | uint64_t(1) << (kWildLane - 1);
+            SortKindsFrom(pTiles, n, kinds, present);
             return SORTED_BY_SELECTION;
         }
     }
@@ -1111,41 +1128,65 @@ void ZeroResult(EvalResult* pResult)
 #endif
 }
 
-// The split test on Evaluate's slots: 1 when the tiles split into a pair and melds, with the kinds
-// (bit per kind index) whose pair leaves melds; 0 when they do not; -1 when a count is past the
-// tables' reach (a fifth tile of a kind) and only a search can tell.
-int PairKindsOfSlots(const handsplit::SlotKeys& keys, int n, uint64_t* pPairKinds)
+// What a suit's tiles (at most 14) add towards the test that every suit can end in melds, one of
+// them with the pair: 0 for residue 0, 1 for residue 2, 2 for residue 1; the suits of a hand that
+// can split add up to 1 at most.
+inline int SuitsOffMelds(const uint64_t* packs)
+{
+    struct Off {
+        uint8_t v[256];
+    };
+    static constexpr Off kOff = [] {
+        Off off {};
+        for (int n = 0; n < 256; n++)
+            off.v[n] = static_cast<uint8_t>(n % 3 == 1 ? 2 : n % 3 == 2 ? 1 : 0);
+        return off;
+    }();
+    auto off = [&](int g) { return kOff.v[static_cast<uint8_t>(handsplit::PackTiles(packs[g]))]; };
+    return off(0) + off(1) + off(2);
+}
+
+// The split test on Evaluate's counts (packs, the tiles of no kind aside): 1 when the tiles split
+// into a pair and melds, with the kinds (bit per kind index) whose pair leaves melds; 0 when they
+// do not; -1 when a count is past the tables' reach (a fifth tile of a kind) and only a search can
+// tell, the kinds then all of them. The residues come from the tiles themselves, so most hands
+// that cannot win end before any look-up.
+__attribute__((noinline)) int PairKindsOfPacks(const uint64_t* packs, uint64_t* pPairKinds)
 {
     using namespace handsplit;
-    const SuitTables& t = Tables();
-    const HonourSplit& winds = t.winds[keys.v[SLOT_WINDS]];
-    const HonourSplit& dragons = t.dragons[keys.v[SLOT_DRAGONS]];
-    int tiles[3];
+    *pPairKinds = ~uint64_t(0);
     int pairSuit = -1;
-    for (int g = 0; g < 3; g++)
-        tiles[g] = SuitTiles(t, SuitOf(keys, g));
-    // A fifth tile of a kind carries into the next digit and leaves fewer tiles in the digits.
-    if (tiles[0] + tiles[1] + tiles[2] + winds.tiles + dragons.tiles != n)
-        return -1;
     for (int g = 0; g < 3; g++) {
-        const int m = Mod3(tiles[g]);
+        const int m = Mod3(PackTiles(packs[g]));
         if (m == 1 || (m == 2 && pairSuit >= 0))
             return 0;
         if (m == 2)
             pairSuit = g;
     }
+    const SuitTables& t = Tables();
+    const uint64_t honours = packs[PACK_HONOURS];
+    const HonourSplit& winds = t.winds[PackLowKey(honours)];
+    const HonourSplit& dragons = t.dragons[PackHighKey(honours)];
+    if (winds.tiles + dragons.tiles != PackTiles(honours))
+        return -1;
     const int twos = winds.twos + dragons.twos;
     if (winds.ones + dragons.ones != 0 || twos > 1 || (twos == 1) == (pairSuit >= 0))
         return 0;
     for (int g = 0; g < 3; g++) {
-        if (g != pairSuit && tiles[g] != 0 && !SuitMelds(t, SuitOf(keys, g)))
+        const int tiles = PackTiles(packs[g]);
+        const SuitKey key { PackLowKey(packs[g]), PackHighKey(packs[g]) };
+        if (tiles == 0)
+            continue;
+        if (SuitTiles(t, key) != tiles)
+            return -1;
+        if (g != pairSuit && !SuitMelds(t, key))
             return 0;
     }
     if (twos == 1) {
         *pPairKinds = uint64_t(1) << (winds.twos ? HONOUR_FIRST + winds.twoAt : 31 + dragons.twoAt);
         return 1;
     }
-    const SuitKey key = SuitOf(keys, pairSuit);
+    const SuitKey key { PackLowKey(packs[pairSuit]), PackHighKey(packs[pairSuit]) };
     uint64_t kinds = 0;
     for (unsigned left = SuitPairable(t, key); left; left &= left - 1) {
         const int r = __builtin_ctz(left);
@@ -1335,59 +1376,93 @@ int CMahJongJudge::FindBestPlain(const PlainHand& h, uint64_t live, uint64_t pai
     return code;
 }
 
-int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
-{
-    if (!pResult || CheckHandCounts(pHand) != 0)
-        return 2;
-    // The tile test of CheckHandSize, counting the tiles on the way into the split test's slots.
-    const bool bWildCode = m_nWildCode != 0 && m_nWildCode != WILD_NONE;
-    const int wildKind = m_nWildCode & TILE_KIND_MASK;
-    handsplit::SlotKeys keys = {};
-    int wild = 0;
-    bool bWildKind = false; // a tile of the wild kind by its type and rank
-    bool bBad = false;
-    const int n = pHand->tileCount;
-    // Types and ranks out of the tables' range are told after the loop by their bits; till then
-    // they index within it.
+namespace {
+
+// The tile test of CheckHandSize, counting the tiles into the split test's packs on the way. Types
+// and ranks out of the tables' range are told afterwards (Valid) by their bits; till then they
+// index within it.
+struct PackedTiles {
+    uint64_t packs[handsplit::PACKS] = {};
+    // Apart, or the compiler pairs them in a vector register that costs more than it saves.
     unsigned anyType = 0;
+    bool bBad = false;
     unsigned anyRank = 0;
-    auto count = [&](const TileInfo& t) {
+
+    void Add(const TileInfo& t)
+    {
         const unsigned type = static_cast<unsigned>(t.type);
         const unsigned rank = static_cast<unsigned>(t.rank);
         anyType |= type;
         anyRank |= rank;
-        keys.AddKey((type << 4 | rank) & (handsplit::TILE_KEYS_SPAN - 1));
+        const unsigned key = (type << 4 | rank) & (handsplit::TILE_KEYS_SPAN - 1);
+        packs[handsplit::kTilePacks.pack[key]] += handsplit::kTilePacks.add[key];
         if (__builtin_expect(t.code == 0, 0))
             bBad = true;
-    };
-    if (bWildCode) {
-        for (int i = 0; i < n; i++) {
-            const TileInfo& t = pHand->tiles[i];
-            bWildKind |= ((t.type * 16 + t.rank) << 4) == wildKind;
-            if (t.code != 0 && (t.code & TILE_KIND_MASK) == wildKind)
-                wild++;
-            else
-                count(t);
-        }
-    } else {
-#pragma GCC unroll 2
-        for (int i = 0; i < n; i++)
-            count(pHand->tiles[i]);
     }
-    if (bBad || keys.v[handsplit::SLOT_NO_KIND] != 0 || anyType > 7 || anyRank > 15)
+    bool Valid() const { return !bBad && packs[handsplit::PACK_NO_KIND] == 0 && anyType <= 7 && anyRank <= 15; }
+};
+
+} // namespace
+
+int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
+{
+    if (!pResult || CheckHandCounts(pHand) != 0)
         return 2;
-    // Without wild tiles the counts alone tell whether any split into a pair and melds exists;
-    // most hands that do not win end here, with the record as the search would leave it.
+    if ((m_nWildCode != 0) & (m_nWildCode != WILD_NONE))
+        return EvaluateWithWildCode(pHand, pResult);
+    PackedTiles counted;
+    const int n = pHand->tileCount;
+#pragma GCC unroll 2
+    for (int i = 0; i < n; i++)
+        counted.Add(pHand->tiles[i]);
+    if (!counted.Valid())
+        return 2;
+    // The counts alone tell whether any split into a pair and melds exists; most hands that do not
+    // win end here, with the record as the search would leave it.
     uint64_t pairKinds = ~uint64_t(0);
-    if (!HasOpenMeld(pHand) || (wild == 0 && n <= 14 && PairKindsOfSlots(keys, n, &pairKinds) == 0)) {
+    if (!HasOpenMeld(pHand)
+        || (n <= 14 && (SuitsOffMelds(counted.packs) > 1 || PairKindsOfPacks(counted.packs, &pairKinds) == 0))) {
         PrepareResult(pHand, pResult);
         return 2;
     }
+    return EvaluateSplits(pHand, pResult, pairKinds, 0, false);
+}
+
+int CMahJongJudge::EvaluateWithWildCode(HandInfo* pHand, EvalResult* pResult)
+{
+    const int wildKind = m_nWildCode & TILE_KIND_MASK;
+    PackedTiles counted;
+    int wild = 0;
+    bool bWildKind = false; // a tile of the wild kind by its type and rank
+    const int n = pHand->tileCount;
+    for (int i = 0; i < n; i++) {
+        const TileInfo& t = pHand->tiles[i];
+        bWildKind |= ((t.type * 16 + t.rank) << 4) == wildKind;
+        if (t.code != 0 && (t.code & TILE_KIND_MASK) == wildKind)
+            wild++;
+        else
+            counted.Add(t);
+    }
+    if (!counted.Valid())
+        return 2;
+    uint64_t pairKinds = ~uint64_t(0);
+    if (!HasOpenMeld(pHand)
+        || (wild == 0 && n <= 14
+            && (SuitsOffMelds(counted.packs) > 1 || PairKindsOfPacks(counted.packs, &pairKinds) == 0))) {
+        PrepareResult(pHand, pResult);
+        return 2;
+    }
+    return EvaluateSplits(pHand, pResult, pairKinds, wild, bWildKind);
+}
+
+int CMahJongJudge::EvaluateSplits(HandInfo* pHand, EvalResult* pResult, uint64_t pairKinds, int nWild, bool bWildKind)
+{
     PrepareResult(pHand, pResult);
     m_pHand = pHand;
+    const int n = pHand->tileCount;
     int code;
     // The judge's own search, when no derived class replaces its sort, count or fans.
-    if (wild == 0 && !bWildKind && n <= kSortLanes && m_nGroupCount == 5 && m_nHandSize == 14
+    if (nWild == 0 && !bWildKind && n <= kSortLanes && m_nGroupCount == 5 && m_nHandSize == 14
         && typeid(*this) == typeid(CMahJongJudge))
         code = EvaluatePlain(pHand, pairKinds, pResult);
     else {
@@ -1398,7 +1473,7 @@ int CMahJongJudge::Evaluate(HandInfo* pHand, EvalResult* pResult)
         CountTiles(tiles, n, &m_HandCounts);
         // The prepared record is the base and receives the best reading: it changes only when a
         // reading scores above its total of 0, so a hand that does not win leaves it as prepared.
-        wild = m_HandCounts.wildCount;
+        const int wild = m_HandCounts.wildCount;
         if (typeid(*this) == typeid(CMahJongJudge) && m_nGroupCount == 5 && CanCountSplits(tiles, n - wild, wild))
             code = FindBestCounted(tiles, n - wild, wild, pHand->meldCount, *pResult, pResult);
         else

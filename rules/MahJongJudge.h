@@ -133,9 +133,12 @@ public:
     // The size part of CheckHandSize: tile and meld counts that make a complete hand.
     int CheckHandCounts(const HandInfo* pHand) const
     {
-        // n % 3 == 2 for counts of at most 14 tiles and 4 melds, beyond them as well.
         if (!pHand || static_cast<unsigned>(pHand->meldCount) > 4 || pHand->tileCount < 2
-            || pHand->tileCount + 3 * pHand->meldCount != m_nHandSize || pHand->tileCount % 3 != 2)
+            || pHand->tileCount + 3 * pHand->meldCount != m_nHandSize)
+            return 2;
+        // n % 3 == 2, as a bit of 2, 5, 8, ... for the counts a hand can hold.
+        const unsigned n = static_cast<unsigned>(pHand->tileCount);
+        if (n < 32 ? !(0x24924924u >> n & 1) : n % 3 != 2)
             return 2;
         return 0;
     }
@@ -320,6 +323,12 @@ private:
         }
         return 0;
     }
+    // Evaluate's count and quick test when a wild code is set.
+    __attribute__((noinline)) int EvaluateWithWildCode(HandInfo* pHand, EvalResult* pResult);
+    // Evaluate past the quick test: the record prepared, then the search (nWild: the wild tiles by
+    // their codes; bWildKind: a tile of the wild kind by its type and rank).
+    __attribute__((noinline)) int EvaluateSplits(
+        HandInfo* pHand, EvalResult* pResult, uint64_t pairKinds, int nWild, bool bWildKind);
     // Evaluate's search for a hand without wild tiles, on its counts: the splits in the
     // decomposer's order, their fans counted from the hand's tile counts and the exposed melds'.
     int EvaluatePlain(const HandInfo* pHand, uint64_t pairKinds, EvalResult* pResult);

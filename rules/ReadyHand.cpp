@@ -160,33 +160,70 @@ uint64_t FindPlainWaits(
     return waits;
 }
 
-// One honour kind: pungs only.
-int HonourMelds(int c) { return (3 - c % 3) % 3; }
-int HonourPair(int c)
+// One honour kind: pungs only. The wild tiles its count lacks for melds, and for melds and the
+// pair, from a table for the counts a hand holds.
+constexpr int HonourMeldsOf(int c) { return (3 - c % 3) % 3; }
+constexpr int HonourPairOf(int c)
 {
-    int best = 2 + HonourMelds(c);
+    int best = 2 + HonourMeldsOf(c);
     if (c >= 1)
-        best = std::min(best, 1 + HonourMelds(c - 1));
+        best = std::min(best, 1 + HonourMeldsOf(c - 1));
     if (c >= 2)
-        best = std::min(best, HonourMelds(c - 2));
+        best = std::min(best, HonourMeldsOf(c - 2));
     return best;
 }
+struct HonourNeeds {
+    int8_t melds[16];
+    int8_t pair[16];
+};
+constexpr HonourNeeds kHonourNeeds = [] {
+    HonourNeeds n {};
+    for (int c = 0; c < 16; c++) {
+        n.melds[c] = static_cast<int8_t>(HonourMeldsOf(c));
+        n.pair[c] = static_cast<int8_t>(HonourPairOf(c));
+    }
+    return n;
+}();
+int HonourMelds(int c) { return static_cast<unsigned>(c) < 16 ? kHonourNeeds.melds[c] : HonourMeldsOf(c); }
+int HonourPair(int c) { return static_cast<unsigned>(c) < 16 ? kHonourNeeds.pair[c] : HonourPairOf(c); }
+
+enum {
+    BUDGETS = 16, // wild tiles a suit's ranks are sorted by, as bit masks
+};
 
 // What one suit lacks in wild tiles, as is and with a tile added at each rank. A rank with no
 // held rank within two takes its tile alone: two wild tiles make it a meld, one a pair.
+// pairWithin[b] and meldsWithin[b]: the ranks whose added tile leaves the suit lacking at most b
+// wild tiles for melds and the pair, and for melds, so that a discard's waits in a suit are two
+// look-ups for the wild tiles the other groups leave it.
 struct SuitWaits {
     SuitKey key;
-    bool bFilled;
+    bool bNeed; // need is the key's
+    bool bFilled; // and so is the rest
     Need need;
     Need added[SUIT_KINDS];
+    uint16_t pairWithin[BUDGETS];
+    uint16_t meldsWithin[BUDGETS];
 };
 
+// The ranks of a suit whose added tile lacks at most b wild tiles (pair: with the pair).
+unsigned RanksWithin(const SuitWaits& w, bool bPair, int b)
+{
+    if (b < 0)
+        return 0;
+    if (b < BUDGETS)
+        return bPair ? w.pairWithin[b] : w.meldsWithin[b];
+    unsigned ranks = 0;
+    for (int r = 0; r < SUIT_KINDS; r++)
+        ranks |= unsigned((bPair ? w.added[r].pair : w.added[r].melds) <= b) << r;
+    return ranks;
+}
+
+// The rest of a suit's answer, its need known.
 void FillSuitWaits(const SuitTables& t, SuitKey key, SuitWaits* pWaits)
 {
     pWaits->bFilled = true;
-    pWaits->key = key;
-    const Need need = handsplit::SuitNeed(t, key);
-    pWaits->need = need;
+    const Need need = pWaits->need;
     const unsigned near = handsplit::SuitNear(t, key);
     const unsigned full = handsplit::SuitFull(t, key);
     for (int r = 0; r < SUIT_KINDS; r++) {
@@ -196,6 +233,23 @@ void FillSuitWaits(const SuitTables& t, SuitKey key, SuitWaits* pWaits)
             pWaits->added[r] = Need { 0, 0 }; // a fifth tile is past the tables: worth a search
         else
             pWaits->added[r] = handsplit::SuitNeed(t, handsplit::WithRank(key, r, 1));
+    }
+    uint16_t pairAt[BUDGETS] = {};
+    uint16_t meldsAt[BUDGETS] = {};
+    for (int r = 0; r < SUIT_KINDS; r++) {
+        const Need& a = pWaits->added[r];
+        if (static_cast<unsigned>(a.pair) < BUDGETS)
+            pairAt[a.pair] |= uint16_t(1 << r);
+        if (static_cast<unsigned>(a.melds) < BUDGETS)
+            meldsAt[a.melds] |= uint16_t(1 << r);
+    }
+    uint16_t pair = 0;
+    uint16_t melds = 0;
+    for (int b = 0; b < BUDGETS; b++) {
+        pair |= pairAt[b];
+        melds |= meldsAt[b];
+        pWaits->pairWithin[b] = pair;
+        pWaits->meldsWithin[b] = melds;
     }
 }
 
@@ -207,12 +261,25 @@ public:
     {
         for (auto& suit : m_aWaits)
             for (SuitWaits& w : suit)
-                w.bFilled = false;
+                w.bNeed = w.bFilled = false;
+    }
+    // The suit's need alone, which may tell that no tile completes the hand.
+    Need NeedOf(const SuitTables& t, int g, SuitKey key, bool bWhole)
+    {
+        SuitWaits& w = m_aWaits[g][bWhole ? 0 : 1];
+        if (!w.bNeed || key.low != w.key.low || key.high != w.key.high) {
+            w.key = key;
+            w.need = handsplit::SuitNeed(t, key);
+            w.bNeed = true;
+            w.bFilled = false;
+        }
+        return w.need;
     }
     const SuitWaits& Of(const SuitTables& t, int g, SuitKey key, bool bWhole)
     {
+        NeedOf(t, g, key, bWhole);
         SuitWaits& w = m_aWaits[g][bWhole ? 0 : 1];
-        if (!w.bFilled || key.low != w.key.low || key.high != w.key.high)
+        if (!w.bFilled)
             FillSuitWaits(t, key, &w);
         return w;
     }
@@ -243,11 +310,12 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
 
     // With wild tiles: the fewest wild tiles each suit needs, the pair in one of them; wild tiles
     // left over make groups of three among themselves.
-    const SuitWaits* suits[3];
     Need need[GROUPS];
+    unsigned full = 0;
     for (int g = 0; g < 3; g++) {
-        suits[g] = &pNeeds->Of(t, g, handsplit::SuitOf(keys, g), g != nDiscardGroup);
-        need[g] = suits[g]->need;
+        const SuitKey key = handsplit::SuitOf(keys, g);
+        need[g] = pNeeds->NeedOf(t, g, key, g != nDiscardGroup);
+        full |= handsplit::SuitFull(t, key);
     }
     // Honours: each kind alone; the pair's extra from the best kind, and from the next best for
     // the kind that gains the tile.
@@ -268,8 +336,19 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
     }
     need[3] = Need { honourMelds, honourMelds + best1 };
     int allMelds = 0;
+    int whole = NEED_NONE;
     for (const Need& n : need)
         allMelds += n.melds;
+    for (const Need& n : need)
+        whole = std::min(whole, allMelds - n.melds + n.pair);
+    // A tile added saves at most the one wild tile that could stand for it, so a hand that lacks
+    // two more than it holds has no wait; but for a fifth tile of a kind, which is past the
+    // tables and always worth a search.
+    if (whole - 1 > nWild && full == 0)
+        return 0;
+    const SuitWaits* suits[3];
+    for (int g = 0; g < 3; g++)
+        suits[g] = &pNeeds->Of(t, g, handsplit::SuitOf(keys, g), g != nDiscardGroup);
     // Per group, the least a pair elsewhere adds.
     int pairElsewhere[GROUPS];
     for (int g = 0; g < GROUPS; g++) {
@@ -279,27 +358,27 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
                 pairElsewhere[g] = std::min(pairElsewhere[g], need[h].pair - need[h].melds);
         }
     }
+    // A kind wins when the other groups' melds, its group's with the tile and the pair (in its
+    // group or the cheapest elsewhere) take at most the wild tiles held. Each group's pair need
+    // covers a pair of two wild tiles read as that group's kind.
     uint64_t waits = 0;
-    for (int k = 0; k < KIND_COUNT; k++) {
-        if (k == nSkipKind)
-            continue;
-        const int g = GroupOf(k);
-        Need changed;
-        if (g < 3) {
-            changed = suits[g]->added[k % SUIT_KINDS];
-        } else {
-            const int h = k - HONOUR_FIRST;
-            const int melds = honourMelds - HonourMelds(c[k]) + HonourMelds(c[k] + 1);
-            const int others = extra[h] == best1 ? best2 : best1;
-            changed = Need { melds, melds + std::min(others, HonourPair(c[k] + 1) - HonourMelds(c[k] + 1)) };
-        }
-        // Each group's pair need covers a pair of two wild tiles read as that group's kind.
-        const int melds = allMelds - need[g].melds + changed.melds;
-        const int best = melds + std::min(changed.pair - changed.melds, pairElsewhere[g]);
+    for (int g = 0; g < 3; g++) {
+        const int budget = nWild - (allMelds - need[g].melds);
+        const unsigned ranks
+            = RanksWithin(*suits[g], true, budget) | RanksWithin(*suits[g], false, budget - pairElsewhere[g]);
+        waits |= uint64_t(ranks) << (SUIT_KINDS * g);
+    }
+    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
+        const int h = k - HONOUR_FIRST;
+        const int melds = honourMelds - HonourMelds(c[k]) + HonourMelds(c[k] + 1);
+        const int others = extra[h] == best1 ? best2 : best1;
+        const Need changed { melds, melds + std::min(others, HonourPair(c[k] + 1) - HonourMelds(c[k] + 1)) };
+        const int best
+            = allMelds - need[3].melds + changed.melds + std::min(changed.pair - changed.melds, pairElsewhere[3]);
         if (best <= nWild)
             waits |= Bit(k);
     }
-    return waits;
+    return static_cast<unsigned>(nSkipKind) < KIND_COUNT ? waits & ~Bit(nSkipKind) : waits;
 }
 
 // Without wild tiles every reading holds all the tiles and the melds, so the acceptance rule can be
@@ -509,6 +588,11 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     TileCountBlock exposedTiles;
     int seenMelds = -1;
     uint64_t exposedKindCodes = 0; // kinds whose kind code an exposed meld holds
+    // Of the whole concealed hand, found at the first discard analysed: whether its sorted tiles
+    // are laid out as the search on counts needs (then so is every rest of a natural discard), and
+    // the one count the search reads, which the exposed melds alone decide.
+    int laidOut = -1;
+    int restNoChow = -1;
     auto prepare = [&]() {
         if (bPrepared)
             return;
@@ -592,6 +676,8 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
         ReadyInfo& info = pOut->emplace_back();
         info.discardCode = tiles[i].code;
         info.count = 0;
+        if (bSearch && laidOut < 0)
+            laidOut = CanCountSplits(tiles + first, n - first - wild, wild);
         const TileInfo firstTile = tiles[0];
         const TileInfo aside = tiles[i];
         tiles[i] = firstTile;
@@ -611,15 +697,18 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             naturals = restCount - wild;
             // The judge's own search on counts, when the sorted tiles are laid out as it needs.
             bCounted = bOwn && m_nGroupCount == 5 && naturals + 1 + wild <= CMeldDecomposer::MAX_TILES
-                && CanCountSplits(rest, naturals, wild);
+                && (laidOut == 1 || CanCountSplits(rest, naturals, wild));
             prepare();
             m_pHand = pHand;
-            memset(&restCounts, 0, sizeof(restCounts));
-            CountTiles(rest, restCount, &restCounts);
+            if (!bCounted || restNoChow < 0) {
+                memset(&restCounts, 0, sizeof(restCounts));
+                CountTiles(rest, restCount, &restCounts);
+                restNoChow = restCounts.noChow;
+            }
             if (bCounted) {
                 MakeCountedHand(rest, naturals, wild, 0, &restHand);
                 // Counting reads only this of the hand counts.
-                m_HandCounts.noChow = restCounts.noChow;
+                m_HandCounts.noChow = restNoChow;
             }
         }
 
