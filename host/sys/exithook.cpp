@@ -20,6 +20,7 @@ std::atomic<ExitHook> s_hooks[kSlots];
 int s_wakeFds[2] = { -1, -1 };
 const int kSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
 std::atomic<QuitSignalHandler> s_quitHandler { nullptr };
+std::atomic<ReportSignalHandler> s_reportHandler { nullptr };
 std::atomic<bool> s_quitAsked { false };
 
 // Only async-signal-safe work here: the number goes to the watcher.
@@ -42,6 +43,11 @@ void Watch()
             continue;
         if (r != 1)
             return;
+        if (b == SIGUSR1) {
+            if (ReportSignalHandler h = s_reportHandler.load())
+                h();
+            continue;
+        }
         if (b == SIGTERM || b == SIGINT) {
             QuitSignalHandler h = s_quitHandler.load();
             if (h && !s_quitAsked.exchange(true)) {
@@ -135,6 +141,19 @@ void SetQuitSignalHandler(QuitSignalHandler handler)
     std::call_once(s_installOnce, Install);
     s_quitHandler.store(handler);
     s_quitAsked.store(false);
+}
+
+void SetReportSignalHandler(ReportSignalHandler handler)
+{
+    std::call_once(s_installOnce, Install);
+    s_reportHandler.store(handler);
+    if (!handler || s_wakeFds[1] < 0)
+        return;
+    struct sigaction sa { };
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &sa, nullptr);
 }
 
 void RunExitHooks()
