@@ -1036,7 +1036,7 @@ void CMahjongClientObj::DrawWalls(HDC hdc)
                     continue;
                 CMahjongClientTile* pTile = Client(m_apWallDisplay[nSlot]);
                 if (pTile && !pTile->IsMoving())
-                    pTile->Paint(hdc);
+                    pTile->PaintAtRest(hdc);
             }
         }
     }

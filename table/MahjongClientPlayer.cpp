@@ -777,7 +777,7 @@ void PaintResting(CMahJongTile* p, HDC hdc)
 {
     CMahjongClientTile* pTile = Client(p);
     if (pTile && !pTile->IsMoving())
-        pTile->Paint(hdc);
+        pTile->PaintAtRest(hdc);
 }
 
 } // namespace

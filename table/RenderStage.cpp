@@ -3,6 +3,8 @@
 #include "host/base/error.h"
 #include "host/base/handle.h"
 #include "host/base/time.h"
+#include "host/gdi/dc.h"
+#include "host/gdi/region.h"
 #include "host/sys/event.h"
 #include "host/sys/interlocked.h"
 #include "host/sys/thread.h"
@@ -168,7 +170,7 @@ void CRenderStage::InvalidateWhole(DWORD dwLayers)
     Invalidate(dwLayers);
 }
 
-void CRenderStage::AddFrameLayers(DWORD dwLayers)
+void CRenderStage::AddFrameLayers(DWORD dwLayers, const RECT* prcArea)
 {
     // Off the render thread (a listener told of Start or Stop on the user-interface thread) the
     // frame layers are not ours to touch, and the next frame would reset them anyway.
@@ -177,6 +179,17 @@ void CRenderStage::AddFrameLayers(DWORD dwLayers)
         return;
     }
     m_dwFrameLayers = MergeLayers(m_dwFrameLayers, dwLayers);
+    if (!(dwLayers & (LAYER_BACKGROUND | LAYER_OVERLAY)))
+        return;
+    if (!prcArea || (dwLayers & LAYER_BACKGROUND) || !m_hrgnFrameArea || IsRectEmpty(prcArea)) {
+        m_bFrameAreaAll = TRUE;
+        return;
+    }
+    HRGN hrgn = CreateRectRgnIndirect(prcArea);
+    if (!hrgn || CombineRgn(m_hrgnFrameArea, m_hrgnFrameArea, hrgn, RGN_OR) == ERROR)
+        m_bFrameAreaAll = TRUE;
+    if (hrgn)
+        DeleteObject(hrgn);
 }
 
 BOOL CRenderStage::StartRenderThread(CAnimationMgr* pAnimMgr, int nInterval)
@@ -287,6 +300,8 @@ void CRenderStage::RenderLoop()
     const HANDLE events[2] = { m_hStopEvent, m_hWakeEvent.load() };
     pTable->StartClock(GetTickCount(), events[1]);
     DWORD next = GetTickCount() + interval; // the earliest next frame
+    HRGN hrgnRepaint = CreateRectRgn(0, 0, 0, 0);
+    m_hrgnFrameArea = CreateRectRgn(0, 0, 0, 0);
     while (m_hStopEvent && m_pAnimMgr) {
         // Until the next interval when a layer is dirty, until an entry is due (never before the
         // next interval), else until something changes: a dirty mark or an entry started by
@@ -312,6 +327,9 @@ void CRenderStage::RenderLoop()
             break;
         try {
             m_dwFrameLayers = LAYER_SPRITE;
+            m_bFrameAreaAll = FALSE;
+            if (m_hrgnFrameArea)
+                SetRectRgn(m_hrgnFrameArea, 0, 0, 0, 0);
             const int nAdvanced = pTable->TickTo(GetTickCount()); // listeners may deepen m_dwFrameLayers
             if (nAdvanced > 0 || InterlockedCompareExchange(&m_dwDirty, 0, 0) != 0) {
                 {
@@ -322,7 +340,13 @@ void CRenderStage::RenderLoop()
                 const bool whole = InterlockedExchange(&m_bWholeWindow, 0) != 0;
                 const DWORD layers = MergeLayers(m_dwFrameLayers, dirty);
                 next = GetTickCount() + interval;
+                // An overlay that only the listeners asked for, each naming where, is redrawn there.
+                const BOOL bArea = layers == LAYER_OVERLAY && !(dirty & (LAYER_BACKGROUND | LAYER_OVERLAY))
+                    && !m_bFrameAreaAll && m_hrgnFrameArea;
+                m_hrgnOverlayArea = bArea ? m_hrgnFrameArea : nullptr;
                 Compose(layers, nullptr);
+                m_hrgnOverlayArea = nullptr;
+                host::gdi::CountFrameComposed();
                 RECT rc;
                 {
                     CAnimLock lock(m_pAnimMgr);
@@ -331,9 +355,21 @@ void CRenderStage::RenderLoop()
                 // Outside the lock: the repaint waits for the user-interface thread, which may
                 // itself be waiting for the lock. A new background shows beyond the view's
                 // rectangle too (after a resize the window's paint may have come first), as does
-                // a frame asked to.
-                InvalidateRect(m_hWnd, whole || (layers & LAYER_BACKGROUND) ? nullptr : &rc, FALSE);
-                UpdateWindow(m_hWnd);
+                // a frame asked to. Of the view's rectangle only what the frame changed is
+                // painted again, and a frame that changed nothing is not painted at all.
+                if (whole || (layers & LAYER_BACKGROUND)) {
+                    InvalidateRect(m_hWnd, nullptr, FALSE);
+                    UpdateWindow(m_hWnd);
+                } else if (!m_hrgnFrameChange || !hrgnRepaint) {
+                    InvalidateRect(m_hWnd, &rc, FALSE);
+                    UpdateWindow(m_hWnd);
+                } else {
+                    SetRectRgn(hrgnRepaint, rc.left, rc.top, rc.right, rc.bottom);
+                    if (CombineRgn(hrgnRepaint, hrgnRepaint, m_hrgnFrameChange, RGN_AND) > NULLREGION) {
+                        InvalidateRgn(m_hWnd, hrgnRepaint, FALSE);
+                        UpdateWindow(m_hWnd);
+                    }
+                }
             }
         } catch (...) {
             // That frame only is abandoned.
@@ -341,5 +377,10 @@ void CRenderStage::RenderLoop()
         InterlockedIncrement(&m_nSteps);
     }
     pTable->StopClock();
+    if (hrgnRepaint)
+        DeleteObject(hrgnRepaint);
+    if (m_hrgnFrameArea)
+        DeleteObject(m_hrgnFrameArea);
+    m_hrgnFrameArea = nullptr;
     t_pRenderingStage = nullptr;
 }
