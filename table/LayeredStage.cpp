@@ -210,9 +210,9 @@ void CLayeredStage::Render(DWORD dwLayers, const RECT* rcClip)
     m_bLayerChangeKnown = FALSE;
     if (m_hrgnDrawn)
         SetRectRgn(m_hrgnDrawn, 0, 0, 0, 0);
-    const BOOL bOverlayKnown = dwFrom == LAYER_OVERLAY && m_hdcBack && m_hdcOverlay && m_bOverlayDrawnKnown
-        && m_abSpritesKnown[nBack] && m_hrgnScratch && m_hrgnLayerChange;
-    const BOOL bInArea = bOverlayKnown && m_hrgnOverlayArea;
+    const BOOL bRegions = m_hrgnScratch && m_hrgnLayerChange && m_hrgnOverlayDrawn;
+    const BOOL bOverlayKnown = dwFrom == LAYER_OVERLAY && m_hdcBack && m_hdcOverlay && m_bOverlayDrawnKnown && bRegions;
+    const BOOL bInArea = bOverlayKnown && m_abSpritesKnown[nBack] && m_hrgnOverlayArea;
     if (bInArea) {
         SetRectRgn(m_hrgnScratch, 0, 0, cx, cy);
         CombineRgn(m_hrgnLayerChange, m_hrgnOverlayArea, m_hrgnScratch, RGN_AND);
@@ -226,7 +226,7 @@ void CLayeredStage::Render(DWORD dwLayers, const RECT* rcClip)
         else if (hdcBelow)
             BitBlt(hdc, 0, 0, cx, cy, hdcBelow, 0, 0, SRCCOPY);
     } else if (dwFrom == LAYER_OVERLAY && m_hdcBack) {
-        if (bOverlayKnown) {
+        if (bOverlayKnown && m_abSpritesKnown[nBack]) {
             CombineRgn(m_hrgnScratch, m_hrgnOverlayDrawn, m_ahrgnSprites[nBack], RGN_OR);
             CopyRegion(hdc, m_hdcBack, m_hrgnScratch);
         } else {
@@ -237,10 +237,11 @@ void CLayeredStage::Render(DWORD dwLayers, const RECT* rcClip)
     BOOL bOverlay = dwFrom == LAYER_OVERLAY;
     if (dwFrom == LAYER_BACKGROUND) {
         DrawLayer(LAYER_BACKGROUND, hdc, &rcView, rcClip);
-        if (m_hdcBack)
+        if (m_hdcBack && m_hdcOverlay)
             BitBlt(m_hdcBack, 0, 0, cx, cy, hdc, 0, 0, SRCCOPY);
         bOverlay = (m_dwLayers & LAYER_OVERLAY) != 0;
     }
+    HRGN hrgnDrawn = nullptr; // what the overlay pass drew
     if (bOverlay) {
         m_vDrawn.clear();
         host::gdi::CollectDrawnRects(hdc, &m_vDrawn);
@@ -256,35 +257,44 @@ void CLayeredStage::Render(DWORD dwLayers, const RECT* rcClip)
             DrawLayer(LAYER_OVERLAY, hdc, &rcView, rcClip);
         }
         host::gdi::CollectDrawnRects(hdc, nullptr);
-        HRGN hrgnDrawn = RegionOfRects(m_vDrawn);
-        // A redrawn overlay over the same background is stored only where it changed, which can
-        // only be where the old one or the new one was drawn; the frame knows where that is.
-        const RECT rcBuffer { 0, 0, cx, cy };
-        if (bInArea) {
-            m_bLayerChangeKnown = TRUE;
-        } else if (m_hdcOverlay && bOverlayKnown && hrgnDrawn) {
-            CombineRgn(m_hrgnScratch, m_hrgnOverlayDrawn, hrgnDrawn, RGN_OR);
-            m_bLayerChangeKnown = host::gdi::DiffRegion(hdc, m_hdcOverlay, rcBuffer, m_hrgnScratch, m_hrgnLayerChange);
-        }
-        if (m_bLayerChangeKnown)
-            CopyRegion(m_hdcOverlay, hdc, m_hrgnLayerChange);
-        else if (m_hdcOverlay)
-            BitBlt(m_hdcOverlay, 0, 0, cx, cy, hdc, 0, 0, SRCCOPY);
-        // Where the kept overlay now differs from the kept background: in a redrawn place, what
-        // was drawn there and, outside it, what was before.
-        if (bInArea && hrgnDrawn) {
-            CombineRgn(m_hrgnOverlayDrawn, m_hrgnOverlayDrawn, m_hrgnLayerChange, RGN_DIFF);
-            CombineRgn(m_hrgnOverlayDrawn, m_hrgnOverlayDrawn, hrgnDrawn, RGN_OR);
-        } else {
-            m_bOverlayDrawnKnown = hrgnDrawn && m_hrgnOverlayDrawn && m_hdcBack;
-            if (m_bOverlayDrawnKnown)
-                CombineRgn(m_hrgnOverlayDrawn, hrgnDrawn, nullptr, RGN_COPY);
-        }
-        if (!hrgnDrawn)
-            m_bOverlayDrawnKnown = FALSE;
-        if (hrgnDrawn)
-            DeleteObject(hrgnDrawn);
+        hrgnDrawn = RegionOfRects(m_vDrawn);
     }
+    // What was redrawn is stored in the kept layer below the sprites only where it differs from
+    // what that layer held: a redrawn overlay over the same background can differ only where
+    // the old one or the new one was drawn (in a known place alone, only there), anything else
+    // anywhere. The frame then knows where the kept layer changed.
+    HDC hdcKept = !m_bDeepFrame      ? nullptr
+        : m_hdcOverlay               ? m_hdcOverlay
+        : dwFrom == LAYER_BACKGROUND ? m_hdcBack
+                                     : nullptr;
+    HRGN hrgnWithin = nullptr;
+    if (hdcKept && bInArea) {
+        CombineRgn(m_hrgnScratch, m_hrgnLayerChange, nullptr, RGN_COPY);
+        hrgnWithin = m_hrgnScratch;
+    } else if (hdcKept && bOverlayKnown && hrgnDrawn) {
+        CombineRgn(m_hrgnScratch, m_hrgnOverlayDrawn, hrgnDrawn, RGN_OR);
+        hrgnWithin = m_hrgnScratch;
+    }
+    // Where the kept overlay now differs from the kept background: in a redrawn place, what was
+    // drawn there and, outside it, what was before.
+    if (bOverlay && bInArea && hrgnDrawn) {
+        CombineRgn(m_hrgnOverlayDrawn, m_hrgnOverlayDrawn, m_hrgnLayerChange, RGN_DIFF);
+        CombineRgn(m_hrgnOverlayDrawn, m_hrgnOverlayDrawn, hrgnDrawn, RGN_OR);
+    } else if (bOverlay) {
+        m_bOverlayDrawnKnown = hrgnDrawn && m_hrgnOverlayDrawn && m_hdcBack;
+        if (m_bOverlayDrawnKnown)
+            CombineRgn(m_hrgnOverlayDrawn, hrgnDrawn, nullptr, RGN_COPY);
+    }
+    if (hdcKept) {
+        const RECT rcBuffer { 0, 0, cx, cy };
+        m_bLayerChangeKnown = bRegions && host::gdi::DiffRegion(hdc, hdcKept, rcBuffer, hrgnWithin, m_hrgnLayerChange);
+        if (m_bLayerChangeKnown)
+            CopyRegion(hdcKept, hdc, m_hrgnLayerChange);
+        else
+            BitBlt(hdcKept, 0, 0, cx, cy, hdc, 0, 0, SRCCOPY);
+    }
+    if (hrgnDrawn)
+        DeleteObject(hrgnDrawn);
     // The kept layers' own drawing is no sprite's.
     SetBoundsRect(hdc, nullptr, DCB_RESET | DCB_ENABLE);
     if (dwFrom == LAYER_SPRITE || (m_dwLayers & LAYER_SPRITE))

@@ -471,7 +471,7 @@ TEST_F(LayeredStage, PartialFramesShowWhatWholeOnesShow)
     HRGN hrgnArea = CreateRectRgn(0, 0, 0, 0);
     uint64_t spriteCopies = 0;
     int spriteFrames = 0;
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 500; ++step) {
         SCOPED_TRACE(step);
         DWORD dwLayers = LAYER_SPRITE;
         HRGN hrgnIn = nullptr;
