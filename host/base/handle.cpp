@@ -5,6 +5,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace host {
@@ -21,13 +22,54 @@ constexpr uint32_t kMaxSlots = (1u << kSlotBits) - 1; // the last number stays u
 constexpr uint32_t kGenerations = 1u << kGenerationBits;
 constexpr size_t kReuseDelay = 1024;
 
-// Look-ups take no lock: a slot never moves once made (slots come in chunks that live to the
-// end), its object is read atomically, and its generation is read before and after, so that a
-// handle freed (and its slot issued again) meanwhile is not found. Issuing and releasing take
-// the table's lock.
-struct Slot {
-    std::atomic<std::shared_ptr<HandleObject>> object;
+// Look-ups take no table lock: a slot never moves once made (slots come in chunks that live to
+// the end), its object is read under the slot's own spin lock, held for a reference count's
+// increment, and its generation is read before and after, so that a handle freed (and its slot
+// issued again) meanwhile is not found. Issuing and releasing take the table's lock.
+class Slot {
+public:
+    std::shared_ptr<HandleObject> Load() const
+    {
+        Hold hold(m_busy);
+        return m_object;
+    }
+    void Store(std::shared_ptr<HandleObject> object)
+    {
+        Hold hold(m_busy);
+        m_object.swap(object);
+    }
+    std::shared_ptr<HandleObject> Take()
+    {
+        std::shared_ptr<HandleObject> object;
+        {
+            Hold hold(m_busy);
+            object.swap(m_object);
+        }
+        return object;
+    }
+
     std::atomic<uint32_t> generation { 0 };
+
+private:
+    class Hold {
+    public:
+        explicit Hold(std::atomic<bool>& busy)
+            : m_busy(busy)
+        {
+            while (m_busy.exchange(true, std::memory_order_acquire))
+                while (m_busy.load(std::memory_order_relaxed))
+                    std::this_thread::yield();
+        }
+        ~Hold() { m_busy.store(false, std::memory_order_release); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        std::atomic<bool>& m_busy;
+    };
+
+    mutable std::atomic<bool> m_busy { false };
+    std::shared_ptr<HandleObject> m_object;
 };
 
 constexpr uint32_t kChunkBits = 10;
@@ -102,7 +144,7 @@ void* IssueHandle(HandleKind kind, std::shared_ptr<HandleObject> object)
         return nullptr; // every slot of the kind is live
     }
     Slot& slot = *k.At(index);
-    slot.object.store(std::move(object), std::memory_order_release);
+    slot.Store(std::move(object));
     if (index == used)
         k.used.store(used + 1, std::memory_order_release);
     const uint32_t generation = slot.generation.load(std::memory_order_relaxed);
@@ -124,7 +166,7 @@ std::shared_ptr<HandleObject> LookupHandle(const void* handle, HandleKind kind)
     const Named n = Decode(Table(), handle, kind);
     if (!n.slot || n.slot->generation.load(std::memory_order_acquire) != n.generation)
         return nullptr;
-    std::shared_ptr<HandleObject> object = n.slot->object.load(std::memory_order_acquire);
+    std::shared_ptr<HandleObject> object = n.slot->Load();
     // Released (and perhaps issued again) since the first look: not this handle's object.
     if (n.slot->generation.load(std::memory_order_acquire) != n.generation)
         return nullptr;
@@ -150,7 +192,7 @@ bool ReleaseHandle(const void* handle, HandleKind kind)
         const Named n = Decode(t, handle, kind);
         if (!n.slot || n.slot->generation.load(std::memory_order_relaxed) != n.generation)
             return false;
-        object = n.slot->object.exchange(nullptr, std::memory_order_acq_rel);
+        object = n.slot->Take();
         if (!object)
             return false;
         n.slot->generation.store((n.generation + 1) % n.table->generations, std::memory_order_release);
