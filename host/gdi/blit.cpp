@@ -1391,6 +1391,40 @@ BOOL SetPixelV(HDC hdc, int x, int y, COLORREF colour)
 
 namespace host::gdi {
 
+namespace {
+
+// From one row to the next in memory.
+ptrdiff_t RowStep(const Bitmap& b) { return b.m_bBottomUp ? -b.m_nStride : b.m_nStride; }
+
+// Whether a block's rows differ: bytes of each row, a step apart in each picture.
+__attribute__((target("avx2"))) bool BlockDiffersAvx2(
+    const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB, size_t bytes, int rows)
+{
+    for (int y = 0; y < rows; ++y, a += strideA, b += strideB) {
+        __m256i any = _mm256_setzero_si256();
+        size_t i = 0;
+        for (; i + 32 <= bytes; i += 32)
+            any = _mm256_or_si256(any,
+                _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i))));
+        if (!_mm256_testz_si256(any, any) || (i < bytes && std::memcmp(a + i, b + i, bytes - i) != 0))
+            return true;
+    }
+    return false;
+}
+
+bool BlockDiffers(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB, size_t bytes, int rows)
+{
+    if (HasAvx2())
+        return BlockDiffersAvx2(a, strideA, b, strideB, bytes, rows);
+    for (int y = 0; y < rows; ++y, a += strideA, b += strideB)
+        if (std::memcmp(a, b, bytes) != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool DiffRegion(HDC hdcA, HDC hdcB, const RECT& rc, HRGN hrgnWithin, HRGN hrgnOut)
 {
     auto out = LookupRegion(hrgnOut);
@@ -1445,10 +1479,8 @@ bool DiffRegion(HDC hdcA, HDC hdcB, const RECT& rc, HRGN hrgnWithin, HRGN hrgnOu
             bool bDiffers = false;
             if (i < nBlocks && t_look[static_cast<size_t>(i)]) {
                 const size_t bytes = static_cast<size_t>(std::min<int>(rc.right, x0 + kDiffBlockCx) - x0) * 4;
-                for (int y = y0; y < y1 && !bDiffers; ++y)
-                    bDiffers = std::memcmp(pa->Row(y) + static_cast<size_t>(x0) * 4,
-                                   pb->Row(y) + static_cast<size_t>(x0) * 4, bytes)
-                        != 0;
+                bDiffers = BlockDiffers(pa->Row(y0) + static_cast<size_t>(x0) * 4, RowStep(*pa),
+                    pb->Row(y0) + static_cast<size_t>(x0) * 4, RowStep(*pb), bytes, y1 - y0);
             }
             if (bDiffers && runFrom < 0)
                 runFrom = x0;
