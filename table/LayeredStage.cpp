@@ -99,8 +99,7 @@ BOOL CLayeredStage::Init(StageInit* pInit)
         return FALSE;
     }
     // Without these every frame counts as changed everywhere.
-    for (HRGN* phrgn : { &m_ahrgnSprites[0], &m_ahrgnSprites[1], &m_hrgnDrawn, &m_hrgnLayerChange, &m_hrgnOverlayDrawn,
-             &m_hrgnChange, &m_hrgnScratch })
+    for (HRGN* phrgn : Regions())
         *phrgn = CreateRectRgn(0, 0, 0, 0);
     for (HDC hdc : m_hdcBuf)
         SetBoundsRect(hdc, nullptr, DCB_RESET | DCB_ENABLE);
@@ -164,13 +163,14 @@ void CLayeredStage::ForgetSprites()
 }
 
 // What the DC's drawing reached since the last note joins the frame's drawn region.
-void CLayeredStage::NoteDrawn(HDC hdc)
+void CLayeredStage::NoteDrawn(HDC hdc, int nId)
 {
     RECT rc;
     if (!m_hrgnDrawn || !m_hrgnScratch || !(GetBoundsRect(hdc, &rc, DCB_RESET) & DCB_ACCUMULATE))
         return;
     SetRectRgn(m_hrgnScratch, rc.left, rc.top, rc.right, rc.bottom);
     CombineRgn(m_hrgnDrawn, m_hrgnDrawn, m_hrgnScratch, RGN_OR);
+    m_avPlaces[m_nBack].push_back(Place { nId, rc });
 }
 
 void CLayeredStage::EndFrame() { Flip(); }
@@ -210,6 +210,7 @@ void CLayeredStage::Render(DWORD dwLayers, const RECT* rcClip)
     m_bLayerChangeKnown = FALSE;
     if (m_hrgnDrawn)
         SetRectRgn(m_hrgnDrawn, 0, 0, 0, 0);
+    m_avPlaces[nBack].clear();
     const BOOL bRegions = m_hrgnScratch && m_hrgnLayerChange && m_hrgnOverlayDrawn;
     const BOOL bOverlayKnown = dwFrom == LAYER_OVERLAY && m_hdcBack && m_hdcOverlay && m_bOverlayDrawnKnown && bRegions;
     const BOOL bInArea = bOverlayKnown && m_abSpritesKnown[nBack] && m_hrgnOverlayArea;
@@ -314,7 +315,7 @@ void CLayeredStage::DrawLayer(DWORD dwLayer, HDC hdc, const RECT* rcView, const 
             for (int i = 0; AnimEntry* pEntry = m_pAnimMgr->GetAt(i); ++i)
                 if (pEntry->nState != ANIMSTATE_ADDED) {
                     DrawSprite(hdc, rcView, pEntry);
-                    NoteDrawn(hdc);
+                    NoteDrawn(hdc, pEntry->nId);
                 }
         }
     } catch (...) {
@@ -373,11 +374,12 @@ void CLayeredStage::Flip()
     const int nBack = m_nBack;
     const int nFront = 1 - nBack;
     // The new frame can differ from the one shown until now only where either one's sprites lie
-    // (and where a kept overlay changed); of that, only what does differ is shown again. A frame
-    // that redrew a kept layer everywhere changed everything.
+    // (and where a kept overlay changed). Sprites that moved, and a changed kept layer, changed
+    // their places; of those drawn where they were, only what does differ is shown again. A
+    // frame that redrew a kept layer everywhere changed everything.
     BOOL bChangeKnown = FALSE;
-    if (m_bFrameOpen && m_hrgnDrawn && m_ahrgnSprites[nBack]) {
-        NoteDrawn(m_hdcBuf[nBack]); // what the frame's end drew over the sprites
+    if (m_bFrameOpen && m_hrgnDrawn && m_ahrgnSprites[nBack] && m_hrgnMoved) {
+        NoteDrawn(m_hdcBuf[nBack], 0); // what the frame's end drew over the sprites
         CombineRgn(m_ahrgnSprites[nBack], m_hrgnDrawn, nullptr, RGN_COPY);
         m_abSpritesKnown[nBack] = TRUE;
         if (m_bDeepFrame && !m_bLayerChangeKnown) {
@@ -387,10 +389,13 @@ void CLayeredStage::Flip()
             // the overlay changed.
             if (m_bDeepFrame)
                 CombineRgn(m_ahrgnSprites[nFront], m_ahrgnSprites[nFront], m_hrgnLayerChange, RGN_OR);
-            CombineRgn(m_hrgnScratch, m_ahrgnSprites[nFront], m_hrgnDrawn, RGN_OR);
+            SetPlaces(nBack, nFront);
             const RECT rcView { 0, 0, m_nViewCx, m_nViewCy };
             bChangeKnown
                 = host::gdi::DiffRegion(m_hdcBuf[nBack], m_hdcBuf[nFront], rcView, m_hrgnScratch, m_hrgnChange);
+            CombineRgn(m_hrgnChange, m_hrgnChange, m_hrgnMoved, RGN_OR);
+            SetRectRgn(m_hrgnScratch, 0, 0, m_nViewCx, m_nViewCy);
+            CombineRgn(m_hrgnChange, m_hrgnChange, m_hrgnScratch, RGN_AND);
         }
     }
     m_bFrameOpen = FALSE;
@@ -399,6 +404,44 @@ void CLayeredStage::Flip()
     // Handed over before the next frame draws into the buffer the window showed until now.
     if (m_bShown)
         ShowFront(m_hrgnFrameChange);
+}
+
+// Splits where the new frame (in buffer nNew) may differ from the old one (nOld): into
+// m_hrgnMoved, what surely changed (a sprite's places when it moved or came or went, a changed
+// kept layer); into m_hrgnScratch, the places of sprites drawn where they were.
+void CLayeredStage::SetPlaces(int nNew, int nOld)
+{
+    SetRectRgn(m_hrgnMoved, 0, 0, 0, 0);
+    SetRectRgn(m_hrgnScratch, 0, 0, 0, 0);
+    if (m_bDeepFrame)
+        CombineRgn(m_hrgnMoved, m_hrgnLayerChange, nullptr, RGN_COPY);
+    std::vector<Place>& old = m_avPlaces[nOld];
+    std::vector<bool> matched(old.size(), false);
+    auto add = [this](HRGN hrgn, const RECT& rc) {
+        HRGN hrgnRect = CreateRectRgnIndirect(&rc);
+        if (hrgnRect) {
+            CombineRgn(hrgn, hrgn, hrgnRect, RGN_OR);
+            DeleteObject(hrgnRect);
+        }
+    };
+    for (const Place& p : m_avPlaces[nNew]) {
+        size_t k = 0;
+        while (k < old.size() && (matched[k] || old[k].nId != p.nId))
+            ++k;
+        if (k < old.size()) {
+            matched[k] = true;
+            if (EqualRect(&old[k].rc, &p.rc)) {
+                add(m_hrgnScratch, p.rc);
+                continue;
+            }
+            add(m_hrgnMoved, old[k].rc);
+        }
+        add(m_hrgnMoved, p.rc);
+    }
+    for (size_t k = 0; k < old.size(); ++k)
+        if (!matched[k])
+            add(m_hrgnMoved, old[k].rc);
+    CombineRgn(m_hrgnScratch, m_hrgnScratch, m_hrgnMoved, RGN_DIFF);
 }
 
 // Buffer lock held. hrgnChanged: where the front buffer differs from the one shown until now
@@ -511,6 +554,12 @@ void CLayeredStage::FreeBitmaps()
     m_nBitmapCy = 0;
 }
 
+std::array<HRGN*, 8> CLayeredStage::Regions()
+{
+    return { &m_ahrgnSprites[0], &m_ahrgnSprites[1], &m_hrgnDrawn, &m_hrgnLayerChange, &m_hrgnOverlayDrawn,
+        &m_hrgnChange, &m_hrgnScratch, &m_hrgnMoved };
+}
+
 void CLayeredStage::FreeDCs()
 {
     for (HDC* phdc : { &m_hdcBuf[0], &m_hdcBuf[1], &m_hdcBack, &m_hdcOverlay, &m_hdcScratch }) {
@@ -519,8 +568,7 @@ void CLayeredStage::FreeDCs()
         *phdc = nullptr;
     }
     ForgetSprites();
-    for (HRGN* phrgn : { &m_ahrgnSprites[0], &m_ahrgnSprites[1], &m_hrgnDrawn, &m_hrgnLayerChange, &m_hrgnOverlayDrawn,
-             &m_hrgnChange, &m_hrgnScratch }) {
+    for (HRGN* phrgn : Regions()) {
         if (*phrgn)
             DeleteObject(*phrgn);
         *phrgn = nullptr;

@@ -8,6 +8,7 @@
 #include "host/sys/sync.h"
 #include "table/RenderStage.h"
 
+#include <array>
 #include <vector>
 
 class CLayeredStage : public CRenderStage {
@@ -40,7 +41,10 @@ protected:
     void FreeDCs();
     BOOL ShowFront(HRGN hrgnChanged);
     void EndShowing();
-    void NoteDrawn(HDC hdc);
+    void NoteDrawn(HDC hdc, int nId);
+    void SetPlaces(int nNew, int nOld);
+    // The regions the stage keeps, made with it and freed with its DCs.
+    std::array<HRGN*, 8> Regions();
     void ForgetSprites();
 
     enum { kSlotBuf0, kSlotBuf1, kSlotBack, kSlotOverlay, kSlots };
@@ -73,6 +77,14 @@ protected:
     HRGN m_hrgnOverlayDrawn = nullptr; // where the kept overlay was drawn over the kept background
     BOOL m_bOverlayDrawnKnown = FALSE;
     std::vector<RECT> m_vDrawn; // what the overlay pass under way drew
+    // Where each buffer's sprites were drawn, by entry id (0: the frame's end): a sprite drawn
+    // in the same place in two frames may look the same, one that moved cannot.
+    struct Place {
+        int nId;
+        RECT rc;
+    };
+    std::vector<Place> m_avPlaces[2];
+    HRGN m_hrgnMoved = nullptr;
     HRGN m_hrgnChange = nullptr; // where the latest flipped frame differs from the one before
     HRGN m_hrgnScratch = nullptr;
     BOOL m_bDeepFrame = FALSE;
