@@ -21,24 +21,11 @@ for tool in Xvfb xdotool; do
   fi
 done
 
-work=$(mktemp -d)
-xvfb=
-play=
-finish() {
-  [ -n "$play" ] && kill -TERM "$play" 2>/dev/null && wait "$play" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill -TERM "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
+begin_work
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
-xvfb=$!
-read -r -t 10 number <"$work/displayfd"
-export DISPLAY=":$number"
+start_xvfb
 export ZEKORA_CONFIG_DIR="$work/config"
 export TAVK_TABLE_OPTIONS="--seed 7 --flowers --wild"
-unset TAVK_DISPLAY SDL_VIDEODRIVER
 
 start_client hand_window.sh
 window=$(xdotool search --sync --pid "$client" | head -1)

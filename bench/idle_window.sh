@@ -14,23 +14,10 @@ if ! command -v Xvfb >/dev/null; then
   exit 2
 fi
 
-work=$(mktemp -d)
-xvfb=
-play=
-finish() {
-  [ -n "$play" ] && kill -TERM "$play" 2>/dev/null && wait "$play" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill -TERM "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
+begin_work
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
-xvfb=$!
-read -r -t 10 number <"$work/displayfd"
-export DISPLAY=":$number"
+start_xvfb
 export ZEKORA_CONFIG_DIR="$work/config"
-unset TAVK_DISPLAY SDL_VIDEODRIVER
 
 start_client idle_window.sh
 # The first frames, the start cue and the login's last messages settle first.

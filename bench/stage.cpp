@@ -8,12 +8,13 @@
 // its start button pressed and, once dealt, its auto-play button; the deal and the hand played
 // under auto-play each give their processor share ("cpu_pct", target at most 1.5 in a window,
 // where bench/hand_window.sh measures it), frames a second and pixels copied a frame ("copies").
+#include "client_launch.h"
+
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
 #include "host/gdi/bitmap.h"
 #include "host/gdi/blit.h"
 #include "host/gdi/dc.h"
-#include "host/sys/cmdline.h"
 #include "host/sys/module.h"
 #include "host/sys/path.h"
 #include "host/sys/process.h"
@@ -371,22 +372,10 @@ int PlayOnce(int fd)
         const size_t at = t.find("127.0.0.1:");
         return at == std::string::npos ? std::string() : t.substr(at + 10, t.find('\n', at) - at - 10);
     }();
-    const std::string image = [] {
-        std::ifstream in(host::ProgramFolder() + "/../resources/TAVK.verimage", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
-    if (port.empty() || chdir(host::ProgramFolder().c_str()) != 0
-        || !host::SetProgramVersionImage(image.data(), image.size())) {
+    if (port.empty() || !bench::LaunchAs(port)) {
         std::fprintf(stderr, "bench_stage: no table server, program folder or version image\n");
         return 1;
     }
-    std::vector<std::string> args
-        = { "tavk", "1", "player", "Player", "-", "0", "-", "127.0.0.1", port, "-", "127.0.0.1", "0", "-", "0" };
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    host::SetCommandLine(static_cast<int>(args.size()), argv.data());
     host::display::EnsureDisplay();
     CMahJongApp app;
     InstallGameWindows();

@@ -1,6 +1,6 @@
-# Sourced by the idle benchmarks. start_client <name>: starts the local table server and the
-# client (scripts/play.sh on $build, its output in $work/play.log), sets play and client once the
-# table is set up, and ends the script with the log when it never is.
+# Sourced by the window and idle benchmarks. start_client <name>: starts the local table server
+# and the client (scripts/play.sh on $build, its output in $work/play.log), sets play and client
+# once the table is set up, and ends the script with the log when it never is.
 start_client() {
   "$root/scripts/play.sh" "$build" >"$work/play.log" 2>&1 &
   play=$!
@@ -15,4 +15,28 @@ start_client() {
     cat "$work/play.log" >&2
     exit 1
   fi
+}
+
+# start_xvfb: an X server of its own (Xvfb) for the client, its display exported; the caller's
+# clean-up ends $xvfb.
+start_xvfb() {
+  mkfifo "$work/displayfd"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
+  xvfb=$!
+  read -r -t 10 number <"$work/displayfd"
+  export DISPLAY=":$number"
+  unset TAVK_DISPLAY SDL_VIDEODRIVER
+}
+
+# begin_work: a work folder and the clean-up at exit that ends the client's run and the X server.
+begin_work() {
+  work=$(mktemp -d)
+  xvfb=
+  play=
+  trap finish EXIT
+}
+finish() {
+  [ -n "$play" ] && kill -TERM "$play" 2>/dev/null && wait "$play" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill -TERM "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
 }

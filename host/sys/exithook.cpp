@@ -64,6 +64,16 @@ void Watch()
 
 void AtExit() { RunExitHooks(); }
 
+// The signal goes to the watcher.
+void Catch(int sig)
+{
+    struct sigaction sa { };
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
 // A forked child has no watcher thread and must not share the parent's pipe: the parent's
 // watcher would read the child's signal and end the parent.
 void StartWatcher()
@@ -98,11 +108,7 @@ void Install()
         // A signal someone handles (or ignores) stays theirs; an exit it leads to runs the hooks.
         if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
             continue;
-        struct sigaction sa { };
-        sa.sa_handler = OnSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(sig, &sa, nullptr);
+        Catch(sig);
     }
 }
 
@@ -147,13 +153,8 @@ void SetReportSignalHandler(ReportSignalHandler handler)
 {
     std::call_once(s_installOnce, Install);
     s_reportHandler.store(handler);
-    if (!handler || s_wakeFds[1] < 0)
-        return;
-    struct sigaction sa { };
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGUSR1, &sa, nullptr);
+    if (handler && s_wakeFds[1] >= 0)
+        Catch(SIGUSR1);
 }
 
 void RunExitHooks()

@@ -437,24 +437,11 @@ BOOL SendNotifyMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
-bool host::RunOnWindowThread(HWND hWnd, std::function<void()> fn)
-{
-    auto w = WinQuiet(hWnd);
-    if (!w)
-        return false;
-    if (w->threadId == GetCurrentThreadId()) {
-        w.reset();
-        fn();
-        return true;
-    }
-    auto item = std::make_shared<SentItem>();
-    item->call = std::move(fn);
-    item->wait = false;
-    QueueSent(w->queue, std::move(item));
-    return true;
-}
+namespace {
 
-bool host::CallOnWindowThread(HWND hWnd, std::function<void()> fn, DWORD timeoutMs)
+// Runs fn on the window's thread: at once when it is this one, else queued there, waiting (up to
+// the time-out, serving what is sent here meanwhile) when asked to.
+bool OnWindowThread(HWND hWnd, std::function<void()> fn, bool bWait, DWORD timeoutMs)
 {
     auto w = WinQuiet(hWnd);
     if (!w)
@@ -466,8 +453,27 @@ bool host::CallOnWindowThread(HWND hWnd, std::function<void()> fn, DWORD timeout
     }
     auto target = w->queue;
     w.reset();
-    LRESULT result = 0;
-    return SendAcross(target, hWnd, WM_NULL, 0, 0, NowMs() + timeoutMs, &result, std::move(fn));
+    if (bWait) {
+        LRESULT result = 0;
+        return SendAcross(target, hWnd, WM_NULL, 0, 0, NowMs() + timeoutMs, &result, std::move(fn));
+    }
+    auto item = std::make_shared<SentItem>();
+    item->call = std::move(fn);
+    item->wait = false;
+    QueueSent(target, std::move(item));
+    return true;
+}
+
+} // namespace
+
+bool host::RunOnWindowThread(HWND hWnd, std::function<void()> fn)
+{
+    return OnWindowThread(hWnd, std::move(fn), false, 0);
+}
+
+bool host::CallOnWindowThread(HWND hWnd, std::function<void()> fn, DWORD timeoutMs)
+{
+    return OnWindowThread(hWnd, std::move(fn), true, timeoutMs);
 }
 
 namespace {
