@@ -34,6 +34,7 @@ struct Desktop {
     std::mutex lock; // the dirty region
     pixman_region32_t dirty;
     std::shared_ptr<gdi::Bitmap> surface;
+    bool bShownView = false; // the surface lies over the backend's own pixels
     std::unique_ptr<Backend> backend;
     std::string name = "headless";
     HWND main = nullptr;
@@ -498,22 +499,21 @@ bool DisplaySeen()
 void SetDisplaySeenForTest(int seen) { g_nSeenForTest.store(seen); }
 
 // The desktop is composed straight into what the backend shows from, when it has such pixels:
-// then presenting copies nothing more. When they move, the picture moves with them.
+// then presenting copies nothing more. When they move (the old ones may be gone already), the
+// whole screen is composed again into the new ones.
 void FollowShownPixels(Desktop& d)
 {
     int stride = 0;
     uint32_t* shown = d.backend ? d.backend->ShownPixels(&stride) : nullptr;
-    int w = 0, h = 0, s = 0;
-    uint32_t* px = gdi::SurfacePixels(d.surface, &w, &h, &s);
-    if (!shown || shown == px)
+    int w = 0, h = 0;
+    uint32_t* px = gdi::SurfacePixels(d.surface, &w, &h, nullptr);
+    if (shown == px || (!shown && !d.bShownView))
         return;
-    auto over = gdi::SurfaceOver(shown, w, h, stride);
-    if (!over)
+    auto surface = shown ? gdi::SurfaceOver(shown, w, h, stride) : gdi::CreateSurface(w, h);
+    if (!surface)
         return;
-    for (int y = 0; px && y < h; ++y)
-        std::memcpy(reinterpret_cast<uint8_t*>(shown) + static_cast<size_t>(y) * stride,
-            reinterpret_cast<const uint8_t*>(px) + static_cast<size_t>(y) * s, static_cast<size_t>(w) * 4);
-    d.surface = std::move(over);
+    d.surface = std::move(surface);
+    d.bShownView = shown != nullptr;
     std::lock_guard<std::mutex> g(d.lock);
     pixman_region32_union_rect(&d.dirty, &d.dirty, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
