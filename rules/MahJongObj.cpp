@@ -726,6 +726,22 @@ bool DecodeMove(
     return false;
 }
 
+// The object's move lock for one move.
+class CMoveLock {
+public:
+    explicit CMoveLock(CMahJongObj* pObj)
+        : m_pObj(pObj)
+    {
+        m_pObj->LockMoves();
+    }
+    ~CMoveLock() { m_pObj->UnlockMoves(); }
+    CMoveLock(const CMoveLock&) = delete;
+    CMoveLock& operator=(const CMoveLock&) = delete;
+
+private:
+    CMahJongObj* m_pObj;
+};
+
 // The hand tile a flower or discard shows, its code set when the hand is hidden.
 CMahJongTile* ShownHandTile(CMahJongPlayer* pPlayer, int nSeat, int nCode, const char* pszCaller)
 {
@@ -743,6 +759,7 @@ CMahJongTile* ShownHandTile(CMahJongPlayer* pPlayer, int nSeat, int nCode, const
 
 CMahJongTile* CMahJongObj::ApplyFlower(const void* pFrame, size_t nSize)
 {
+    const CMoveLock lock(this);
     FlowerMove m;
     if (!DecodeMove(&DecodeFlowerMove, pFrame, nSize, &m, "ApplyFlower"))
         return nullptr;
@@ -758,6 +775,7 @@ CMahJongTile* CMahJongObj::ApplyFlower(const void* pFrame, size_t nSize)
 
 CMahJongTile* CMahJongObj::ApplyDraw(const void* pFrame, size_t nSize)
 {
+    const CMoveLock lock(this);
     DrawMove m;
     if (!DecodeMove(&DecodeDrawMove, pFrame, nSize, &m, "ApplyDraw"))
         return nullptr;
@@ -783,6 +801,7 @@ CMahJongTile* CMahJongObj::ApplyDraw(const void* pFrame, size_t nSize)
 
 CMahJongTile* CMahJongObj::ApplyDiscard(const void* pFrame, size_t nSize)
 {
+    const CMoveLock lock(this);
     DiscardMove m;
     if (!DecodeMove(&DecodeDiscardMove, pFrame, nSize, &m, "ApplyDiscard"))
         return nullptr;
@@ -802,6 +821,7 @@ CMahJongTile* CMahJongObj::ApplyDiscard(const void* pFrame, size_t nSize)
 
 CMahJongTile* CMahJongObj::ApplyClaim(const ClaimMove& m, int bPung)
 {
+    const CMoveLock lock(this);
     const char* name = bPung ? "ApplyPung" : "ApplyChow";
     CMahJongPlayer* pPlayer = SeatPlayer(m.nSeat, name);
     if (!pPlayer)
@@ -876,6 +896,7 @@ void CMahJongObj::RecomputeMarkAfterKong()
 
 CMahJongTile* CMahJongObj::ApplyKong(const void* pFrame, size_t nSize)
 {
+    const CMoveLock lock(this);
     KongMove m;
     if (!DecodeMove(&DecodeKongMove, pFrame, nSize, &m, "ApplyKong"))
         return nullptr;

@@ -125,6 +125,10 @@ public:
     virtual int OnExitInstance();
     virtual CMahJongTile* CreateTile(int nIndex);
     virtual CMahJongPlayer* CreatePlayer(int nSeat, int nPlayerCount);
+    // Held around each move operation below: a derived object whose tiles another thread draws
+    // takes the lock that drawing holds, so a move's writes never meet a drawing. None here.
+    virtual void LockMoves() { }
+    virtual void UnlockMoves() { }
 
     int InitInstance(MahJongInitParam* pParam);
     int ExitInstance();

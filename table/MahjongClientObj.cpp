@@ -166,10 +166,26 @@ void CMahjongClientObj::Reset()
     }
     m_nRequestId = 0;
     m_nRequestFlags = 0;
-    m_nLastDiscardPos = LAST_DISCARD_NONE;
+    {
+        CAnimLock lock(TableAnimations());
+        m_nLastDiscardPos = LAST_DISCARD_NONE;
+    }
     std::fill(std::begin(m_anDealCodes), std::end(m_anDealCodes), 0);
     std::fill(std::begin(m_anOwnKinds), std::end(m_anOwnKinds), 0);
     ResetActionState();
+}
+
+void CMahjongClientObj::LockMoves()
+{
+    m_pMoveTable = TableAnimations();
+    if (m_pMoveTable)
+        m_pMoveTable->Lock();
+}
+
+void CMahjongClientObj::UnlockMoves()
+{
+    if (m_pMoveTable)
+        m_pMoveTable->Unlock();
 }
 
 void CMahjongClientObj::ResetActionState()
@@ -386,6 +402,8 @@ BOOL CMahjongClientObj::ApplyHandResult(const MsgHeader* pRecord)
         theLog.Printf("【CMahjongClientObj::ApplyHandResult】a result of %u bytes", unsigned(r.GetLength()));
         return FALSE;
     }
+    // The last discard, the scores and the hands the render thread draws change together.
+    CAnimLock lock(TableAnimations());
     m_nLastDiscardPos = LAST_DISCARD_NONE;
     for (int i = 0; i < GetPlayerCount(); ++i) {
         CMahjongClientPlayer* p = GetClientPlayer(i);
@@ -854,6 +872,8 @@ BOOL CMahjongClientObj::ApplyWinReply(const MsgHeader* pRecord)
     if (rec.dwStatus != 0) {
         if (nClaimer == nSource)
             return TRUE; // a self-drawn win moves nothing
+        // The tile leaves the source's melds or discards for the claimer's hand, as drawn.
+        CAnimLock lock(TableAnimations());
         CMahJongTile* pTile = nullptr;
         if (IsKongTile(nCode)) {
             CPlayerListLock lock(pSource);

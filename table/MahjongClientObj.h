@@ -45,6 +45,10 @@ public:
     int OnExitInstance() override;
     CMahJongTile* CreateTile(int nIndex) override;
     CMahJongPlayer* CreatePlayer(int nSeat, int nPlayerCount) override;
+    // A move's writes (codes, hands, walls) happen inside the animation table's lock, which the
+    // render thread draws in.
+    void LockMoves() override;
+    void UnlockMoves() override;
 
     void OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry) override;
     void Draw(HDC hdc, AnimEntry* pEntry) override;
@@ -142,6 +146,7 @@ public:
     int m_nRequestFlags;
     int m_anDealCodes[DEAL_MAX_CODES];
     CMahjongClientTile* m_pLastDiscardTile;
+    CAnimationMgr* m_pMoveTable = nullptr; // the table whose lock the move in progress holds
     int m_nLastDiscardPos;
     int m_nWinResult;
     EvalResult m_evaluation;

@@ -71,18 +71,58 @@ void Queue::Wake()
     }
 }
 
+namespace {
+
+// A thread's hold on its queue. When the thread ends, its queue leaves the table and is emptied:
+// its timers, wait sources and posted messages go, senders waiting on it are let go, and the
+// queue (with its wake-up descriptor) is freed once no window of the thread holds it. The main
+// thread keeps its queue: static objects of the program reach it at exit.
+struct ThreadQueue {
+    std::shared_ptr<Queue> q;
+    ~ThreadQueue()
+    {
+        if (!q || q->threadId == static_cast<DWORD>(getpid()))
+            return;
+        {
+            std::lock_guard<std::mutex> g(QueuesLock());
+            auto it = Queues().find(q->threadId);
+            if (it != Queues().end() && it->second == q)
+                Queues().erase(it);
+        }
+        std::deque<std::shared_ptr<SentItem>> sent;
+        {
+            std::lock_guard<std::mutex> g(q->m);
+            sent.swap(q->sent);
+            q->posted.clear();
+            q->input.clear();
+            q->timers.clear();
+            q->sources.clear();
+        }
+        for (auto& item : sent) {
+            if (!item->wait || !item->sender)
+                continue;
+            std::lock_guard<std::mutex> g(item->sender->m);
+            item->done = true;
+            item->sender->cv.notify_all();
+        }
+        q.reset();
+    }
+};
+
+} // namespace
+
 std::shared_ptr<Queue> CurrentQueue()
 {
-    thread_local std::shared_ptr<Queue> t_queue;
-    if (!t_queue) {
+    thread_local ThreadQueue t_queue;
+    if (!t_queue.q) {
         InstallClockListener();
         auto q = std::make_shared<Queue>();
         q->threadId = GetCurrentThreadId();
         std::lock_guard<std::mutex> g(QueuesLock());
         Queues()[q->threadId] = q;
-        t_queue = q;
+        t_queue.q = q;
     }
-    return t_queue;
+    return t_queue.q;
 }
 
 std::shared_ptr<Queue> QueueOfThread(DWORD threadId)

@@ -321,6 +321,17 @@ void SendNcDestroyAndFree(HWND hwnd)
     ReleaseHandle(hwnd, HandleKind::Window);
 }
 
+// Other threads' pumps read these in their paint search, under the window list's lock.
+void SetMinimized(Window& w, bool bMinimized)
+{
+    std::lock_guard<std::recursive_mutex> g(S().lock);
+    w.bMinimized = bMinimized;
+    if (bMinimized)
+        w.style |= WS_MINIMIZE;
+    else
+        w.style &= ~WS_MINIMIZE;
+}
+
 } // namespace
 
 } // namespace host::user
@@ -712,24 +723,26 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable)
     auto w = Win(hWnd);
     if (!w)
         return FALSE;
-    BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
-    if (bEnable == !wasDisabled)
-        return wasDisabled;
-    if (bEnable) {
-        w->style &= ~WS_DISABLED;
-    } else {
-        w->style |= WS_DISABLED;
-        std::vector<HWND> lose;
-        {
-            std::lock_guard<std::recursive_mutex> g(S().lock);
-            if (S().focus == hWnd || IsChild(hWnd, S().focus))
-                lose.push_back(hWnd);
+    BOOL wasDisabled;
+    bool loseFocus = false, loseCapture = false;
+    {
+        // Other threads' pumps read the style in their paint search.
+        std::lock_guard<std::recursive_mutex> g(S().lock);
+        wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
+        if (bEnable == !wasDisabled)
+            return wasDisabled;
+        if (bEnable) {
+            w->style &= ~WS_DISABLED;
+        } else {
+            w->style |= WS_DISABLED;
+            loseFocus = S().focus == hWnd || IsChild(hWnd, S().focus);
+            loseCapture = S().capture == hWnd;
         }
-        if (!lose.empty())
-            SetFocus(nullptr);
-        if (S().capture == hWnd)
-            ReleaseCapture();
     }
+    if (loseFocus)
+        SetFocus(nullptr);
+    if (loseCapture)
+        ReleaseCapture();
     w.reset();
     CallProc(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
     return wasDisabled;
@@ -885,8 +898,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE: {
         if (!w->bMinimized) {
-            w->bMinimized = true;
-            w->style |= WS_MINIMIZE;
+            SetMinimized(*w, true);
             MarkWindowDirty(*w);
             w.reset();
             if (!was)
@@ -906,10 +918,10 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
         if (!w->bMaximized) {
             w->rcRestore = w->rc;
             w->bMaximized = true;
+            std::lock_guard<std::recursive_mutex> g(S().lock);
             w->style |= WS_MAXIMIZE;
         }
-        w->bMinimized = false;
-        w->style &= ~WS_MINIMIZE;
+        SetMinimized(*w, false);
         w.reset();
         if (!was)
             CallProc(hWnd, WM_SHOWWINDOW, TRUE, 0);
@@ -922,8 +934,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
         bool restore = (nCmdShow == SW_RESTORE || nCmdShow == SW_SHOWNORMAL || nCmdShow == SW_SHOWDEFAULT);
         bool wasMin = w->bMinimized;
         if (w->bMinimized) {
-            w->bMinimized = false;
-            w->style &= ~WS_MINIMIZE;
+            SetMinimized(*w, false);
             MarkWindowDirty(*w);
             InvalidateAll(*w, true, true, true);
             if (g_displayWindowRequest)
@@ -931,7 +942,10 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
         }
         if (restore && w->bMaximized) {
             w->bMaximized = false;
-            w->style &= ~WS_MAXIMIZE;
+            {
+                std::lock_guard<std::recursive_mutex> g(S().lock);
+                w->style &= ~WS_MAXIMIZE;
+            }
             RECT r = w->rcRestore;
             w.reset();
             if (!was)
@@ -1261,6 +1275,7 @@ LONG_PTR SetWindowLong(HWND hWnd, int nIndex, LONG_PTR v)
     case GWL_STYLE: {
         DWORD ns = static_cast<DWORD>(v);
         // Visibility changes only through ShowWindow and SetWindowPos.
+        std::lock_guard<std::recursive_mutex> g(S().lock);
         w->style = (ns & ~WS_VISIBLE) | (w->style & WS_VISIBLE);
         return old;
     }

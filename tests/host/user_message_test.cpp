@@ -1,10 +1,12 @@
 #include "user_fixture.h"
 
+#include "host/base/error.h"
 #include "host/sys/event.h"
 #include "host/sys/process.h"
 #include "host/sys/wait.h"
 #include "host/user/message.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -90,6 +92,41 @@ TEST_F(UserMessageConcurrency, TimersAndInvalidationFromAWorkerAreQueued)
     EXPECT_EQ(Of(WM_TIMER)[0].wp, 9u);
     EXPECT_EQ(Of(WM_PAINT).size(), 1u);
     KillTimer(h, 9);
+}
+
+// Threads that send to a window, post to themselves and set a thread timer, one after the other:
+// each one's queue, its wake-up descriptor and what it set up go when the thread ends.
+TEST_F(UserMessageConcurrency, AThreadsQueueGoesWhenTheThreadEnds)
+{
+    host::EnableTestClock(false);
+    HWND h = Make(WS_POPUP, 0, 0, 10, 10);
+    auto descriptors = [] {
+        int n = 0;
+        for (int fd = 0; fd < 4096; ++fd)
+            n += fcntl(fd, F_GETFD) != -1;
+        return n;
+    };
+    const int before = descriptors();
+    DWORD ids[20] = {};
+    for (DWORD& id : ids) {
+        std::atomic<bool> done { false };
+        std::thread worker([&] {
+            id = GetCurrentThreadId();
+            SendMessage(h, WM_USER + 1, 0, 0);
+            PostThreadMessage(id, WM_USER + 2, 0, 0);
+            SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {});
+            done = true;
+        });
+        PumpUntil([&] { return done.load(); });
+        worker.join();
+    }
+    EXPECT_EQ(before, descriptors());
+    for (DWORD id : ids) {
+        SetLastError(0);
+        EXPECT_FALSE(PostThreadMessage(id, WM_USER + 3, 0, 0));
+        EXPECT_EQ(1444u, GetLastError()) << "ERROR_INVALID_THREAD_ID";
+    }
+    EXPECT_TRUE(PostThreadMessage(GetCurrentThreadId(), WM_USER + 3, 0, 0)) << "this thread's queue stays";
 }
 
 TEST_F(UserMessage, TimersFireInOrderUnderTheTestClock)
@@ -253,7 +290,8 @@ TEST_F(UserMessageConcurrency, SendMessageMaskServesSendsAndCallsButReturnsOnlyF
 }
 
 // Another thread's pump looks for a window to paint among all windows while this thread moves,
-// shows and restacks its own: the search reads what those write under the window list's lock.
+// shows, restacks, enables, minimises and restyles its own: the search reads what those write
+// under the window list's lock.
 TEST_F(UserMessageConcurrency, AnotherThreadsPaintSearchWhileWindowsMove)
 {
     HWND a = Make(WS_POPUP | WS_VISIBLE, 0, 0, 40, 40);
@@ -273,6 +311,9 @@ TEST_F(UserMessageConcurrency, AnotherThreadsPaintSearchWhileWindowsMove)
         SetWindowPos(child, HWND_TOP, i % 9, 0, 10, 10, SWP_NOZORDER);
         InvalidateRect(a, nullptr, FALSE);
         ShowWindow(b, i % 3 ? SW_SHOW : SW_HIDE);
+        EnableWindow(child, i % 2);
+        ShowWindow(a, i % 4 ? SW_RESTORE : SW_MINIMIZE);
+        SetWindowLong(child, GWL_STYLE, WS_CHILD | ((i % 3) ? WS_TABSTOP : 0));
     }
     stop = true;
     pump.join();

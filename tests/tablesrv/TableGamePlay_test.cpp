@@ -7,6 +7,8 @@
 
 #include <numeric>
 
+#include <dirent.h>
+
 namespace {
 
 using tablesrv_play::PlayTest;
@@ -289,6 +291,83 @@ TEST_F(PlayTest, ThreeHandsRotateTheBankerAndTheTotalsAddUp)
     m_pFrame->PostMessage(WM_COMMAND, 169, 0);
     PumpUntil([] { return false; }, 20);
     EXPECT_EQ(2, m_pGame->m_nHandNumber);
+}
+
+// Entries of a folder of /proc/self: the process's descriptors or its threads.
+int CountEntries(const char* folder)
+{
+    int n = 0;
+    if (DIR* d = opendir(folder)) {
+        while (const dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+// Deal after deal on a long evening: each deal's worker thread and whatever it set up go with it,
+// so the descriptors and threads after 200 deals are those after the first few. The banker wins
+// every hand at once; the own seat's first turn runs out into the server's auto-play.
+TEST_F(PlayTest, TwoHundredDealsLeaveTheDescriptorsAndThreadsAsTheyWere)
+{
+    TableOptions options;
+    options.deal = tablesrv_deals::BankerWinsDeal().Order();
+    options.countdownSeconds = 1;
+    CMessageBoxRecorder boxes;
+    PlayDealt(options);
+    if (HasFatalFailure())
+        return;
+    int fds = 0, threads = 0;
+    constexpr int kDeals = 200, kSettled = 8;
+    for (int hand = 1; hand <= kDeals; ++hand) {
+        SCOPED_TRACE(hand);
+        ASSERT_TRUE(PumpUntil([&] { return Sent(GAMEMSG_HAND_RESULT | 0x80000000u).size() == size_t(hand); }, 300, 200))
+            << Lines() << Log();
+        if (hand == kSettled) {
+            fds = CountEntries("/proc/self/fd");
+            threads = CountEntries("/proc/self/task");
+        }
+        if (hand == kDeals)
+            break;
+        m_pFrame->PostMessage(WM_COMMAND, 169, 0);
+        ASSERT_TRUE(PumpUntil([&] { return m_pGame->m_nHandNumber == hand && !m_pGame->IsDealing(); }, 300, 200))
+            << Lines();
+    }
+    EXPECT_LE(CountEntries("/proc/self/fd"), fds + 1) << "descriptors after " << kSettled << " deals: " << fds;
+    EXPECT_LE(CountEntries("/proc/self/task"), threads + 1) << "threads after " << kSettled << " deals: " << threads;
+}
+
+// Five short hands of the full game (multipliers, the wild tile, flowers) played by the server
+// for the own seat once its first countdown ran out, with every thread of a played hand (the
+// render thread, the deal worker, the sound worker) beside the interface thread: the thread
+// sanitizer runs it.
+class GameConcurrency : public PlayTest { };
+
+TEST_F(GameConcurrency, FiveShortHandsOfTheFullGame)
+{
+    SetGameWindows(&m_windows);
+    const tablesrv_deals::QuickWinDeal d;
+    TableOptions options = TableOptions::Full();
+    options.robots = TableOptions::Robots::Simple;
+    options.deal = d.Order();
+    options.back = d.back;
+    options.countdownSeconds = 1;
+    options.hands = 5;
+    CMessageBoxRecorder boxes;
+    PlayDealt(options);
+    if (HasFatalFailure())
+        return;
+    for (int hand = 1; hand <= options.hands; ++hand) {
+        SCOPED_TRACE(hand);
+        ASSERT_TRUE(PumpUntil([&] { return Sent(GAMEMSG_HAND_RESULT | 0x80000000u).size() == size_t(hand); }, 300, 500))
+            << Lines() << Log();
+        if (hand < options.hands) {
+            m_pFrame->PostMessage(WM_COMMAND, 169, 0);
+            ASSERT_TRUE(PumpUntil([&] { return m_pGame->m_nHandNumber == hand && !m_pGame->IsDealing(); }, 300, 200))
+                << Lines();
+        }
+    }
+    EXPECT_TRUE(Reported("game over after 5 hands")) << Lines();
 }
 
 // The offer answered through the multiplier window of the installed game windows: its "x2"

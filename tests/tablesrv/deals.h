@@ -124,6 +124,31 @@ inline void FillRobotHands(std::vector<int> hands[4], const std::set<int>& avoid
         }
 }
 
+// Whoever deals wins at once: the banker's fourteen tiles are 123m 456m 789m 123p and a pair of
+// 5p, and no robot holds a pair to claim with before it.
+struct BankerWinsDeal {
+    std::vector<int> hands[4]
+        = { { 0x001, 0x011, 0x021, 0x031, 0x041, 0x051, 0x061, 0x071, 0x081, 0x101, 0x111, 0x121, 0x141, 0x142 }, {},
+              {}, {} };
+    BankerWinsDeal() { FillRobotHands(hands, {}, {}); }
+    std::vector<int> Order() const { return DealOrder(0, hands, {}); }
+};
+
+// A short hand for whoever deals. The banker throws its lone east wind, which the seat after it
+// pungs with its pair, throwing its north; the three others draw and throw a lone honour each,
+// and the seat after the banker draws the second 9m: 123m 456p 789s and the pair of 9m beside
+// the pung win. The wild tile is a green dragon, which nobody holds.
+struct QuickWinDeal {
+    std::vector<int> hands[4] = {
+        { 0x201, 0x211, 0x221, 0x231, 0x241, 0x251, 0x161, 0x171, 0x181, 0x031, 0x041, 0x051, 0x061, 0x301 },
+        { 0x002, 0x012, 0x022, 0x032, 0x042, 0x052, 0x062, 0x072, 0x101, 0x111, 0x121, 0x132, 0x142 },
+        { 0x003, 0x013, 0x023, 0x033, 0x043, 0x053, 0x063, 0x073, 0x083, 0x152, 0x162, 0x172, 0x182 },
+        { 0x302, 0x303, 0x001, 0x011, 0x021, 0x131, 0x141, 0x151, 0x261, 0x271, 0x281, 0x081, 0x331 },
+    };
+    std::vector<int> back = { 0x402 };
+    std::vector<int> Order() const { return DealOrder(0, hands, { 0x311, 0x321, 0x401, 0x082 }); }
+};
+
 // Flowers, seasons and the wild tile. The own seat (0, the banker) holds 123m 456p 789s, two red
 // dragons, the wild 4s (the back's indicator 3s), a north wind and a plum. It lays the plum out at
 // once and draws an east wind from the back; it throws the north. Seat 3 draws an orchid, lays it

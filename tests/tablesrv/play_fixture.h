@@ -94,10 +94,10 @@ protected:
         ASSERT_NE(nullptr, m_pGame);
     }
     // Pumps with the clock moving until done holds (at most about a minute of table time).
-    static bool PumpUntil(const std::function<bool()>& done, int nSteps = 1200)
+    static bool PumpUntil(const std::function<bool()>& done, int nSteps = 1200, int nStepMs = 50)
     {
         for (int i = 0; i < nSteps && !done(); ++i) {
-            host::display::AdvanceClock(50);
+            host::display::AdvanceClock(nStepMs);
             testing_zk::PumpFor(2);
         }
         return done();
