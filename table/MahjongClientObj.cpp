@@ -785,6 +785,8 @@ BOOL CMahjongClientObj::ApplySnapshot(const MsgHeader* pRecord)
             unsigned(r.GetLength()), nPhase);
         return FALSE;
     }
+    // The whole table changes at once under the render thread's lock.
+    CAnimLock lock(TableAnimations());
     Reset();
     m_nHandNumber = Int(r, 4);
     m_nRoundWind = Int(r, 8);
@@ -900,9 +902,9 @@ BOOL CMahjongClientObj::ApplyWinReply(const MsgHeader* pRecord)
         return TRUE;
     }
     const int* anCodes = rec.hand.anCode;
-    pClaimer->m_nReadyState = 3;
     {
         CPlayerListLock lock(pClaimer);
+        pClaimer->m_nReadyState = 3;
         pClaimer->SetHand(anCodes, n, nClaimer == nSource ? nCode : 0);
     }
     pClaimer->LayOutHand(FALSE, FALSE);

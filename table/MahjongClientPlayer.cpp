@@ -98,6 +98,12 @@ void CMahjongClientPlayer::Reset()
     m_bMarksSet = 0;
 }
 
+void CMahjongClientPlayer::SetReadyState(int nState, int bSelfDrawOnly, int bKongAllowed)
+{
+    CAnimLock lock(TableAnimations());
+    CMahJongPlayer::SetReadyState(nState, bSelfDrawOnly, bKongAllowed);
+}
+
 int CMahjongClientPlayer::IsAutoPlay() { return m_nStateValue == 1; }
 
 int CMahjongClientPlayer::FullHand() const
@@ -955,7 +961,8 @@ void CMahjongClientPlayer::DrawPanel(HDC hdc)
             fmt.LoadString(IDS_PANEL_MULTIPLIER);
             char text[64];
             std::snprintf(text, sizeof text, "%s",
-                static_cast<LPCSTR>(FormatChecked(fmt.IsEmpty() ? "x%d" : static_cast<LPCSTR>(fmt), "d", m_nMultiplier)));
+                static_cast<LPCSTR>(
+                    FormatChecked(fmt.IsEmpty() ? "x%d" : static_cast<LPCSTR>(fmt), "d", m_nMultiplier)));
             const RECT rcMul = ThemeRect("rcMultiple");
             int x = rcMul.left, y = rcMul.top;
             if (m_nBankerCount == 0) {

@@ -43,6 +43,8 @@ public:
     ~CMahjongClientPlayer() override;
 
     void Reset() override;
+    // The ready state shows in the badge the render thread draws.
+    void SetReadyState(int nState, int bSelfDrawOnly, int bKongAllowed) override;
     int IsAutoPlay() override;
     CMahJongTile* ChooseDiscard() override;
     void AddFlower(CMahJongTile* pTile) override;

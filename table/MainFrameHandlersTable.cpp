@@ -365,10 +365,14 @@ void CMainFrame::OnHandResult(MsgHeader* pRecord)
     UpdateChatScores();
     RedrawTable(LAYER_OVERLAY);
 
-    if (auto* last = dynamic_cast<CMahjongClientTile*>(static_cast<CMahJongTile*>(m_pLastDiscard)))
-        last->m_nMark = 0;
-    if (CMahjongClientTile* shown = m_pGame->GetLastDiscardTile())
-        shown->m_nMark = 0;
+    {
+        // The marks are drawn by the render thread.
+        CAnimLock lock(m_view.GetAnimationTable());
+        if (auto* last = dynamic_cast<CMahjongClientTile*>(static_cast<CMahJongTile*>(m_pLastDiscard)))
+            last->m_nMark = 0;
+        if (CMahjongClientTile* shown = m_pGame->GetLastDiscardTile())
+            shown->m_nMark = 0;
+    }
     m_pLastDiscard = nullptr;
 
     IGameWindows* windows = GetGameWindows();
@@ -540,9 +544,12 @@ void CMainFrame::OnMultipleResult(MsgHeader* pRecord)
                 result.nBase, result.anIndex[i]);
             return;
         }
-    for (int i = 0; i < n; ++i)
-        if (CMahjongClientPlayer* p = m_pGame->GetClientPlayer(i))
-            p->m_nMultiplier = values[i];
+    {
+        CAnimLock lock(m_view.GetAnimationTable()); // the panels are drawn by the render thread
+        for (int i = 0; i < n; ++i)
+            if (CMahjongClientPlayer* p = m_pGame->GetClientPlayer(i))
+                p->m_nMultiplier = values[i];
+    }
     RedrawTable(LAYER_BACKGROUND);
 }
 
@@ -766,12 +773,15 @@ void CMainFrame::OnTrustReply(MsgHeader* pRecord)
     if (!p)
         return;
     const BOOL bOn = trust.wKind != 0;
-    if (bOn) {
-        p->m_nStateBits |= 0x20;
-        p->m_nStateValue = trust.wKind;
-    } else {
-        p->m_nStateBits &= ~0x20;
-        p->m_nStateValue = 0;
+    {
+        CAnimLock lock(m_view.GetAnimationTable()); // the badge is drawn by the render thread
+        if (bOn) {
+            p->m_nStateBits |= 0x20;
+            p->m_nStateValue = trust.wKind;
+        } else {
+            p->m_nStateBits &= ~0x20;
+            p->m_nStateValue = 0;
+        }
     }
     PlaySoundFx(SOUNDKIND_UI, bOn ? UISOUND_AUTOPLAY_ON : UISOUND_AUTOPLAY_OFF, -1, 0, 0);
     CMahJongApp* app = GetMahJongApp();
@@ -799,9 +809,12 @@ static void SetNamedState(
     CMahJongPlayer* p = pFrame->GetPlayerByName(NameText(name));
     if (!p)
         return;
-    p->m_nStateBits = (p->m_nStateBits & ~nClear) | nSet;
-    if (nStateValue >= 0)
-        p->m_nStateValue = nStateValue;
+    {
+        CAnimLock lock(TableAnimations()); // the badge is drawn by the render thread
+        p->m_nStateBits = (p->m_nStateBits & ~nClear) | nSet;
+        if (nStateValue >= 0)
+            p->m_nStateValue = nStateValue;
+    }
     pFrame->RedrawTable(LAYER_OVERLAY);
 }
 

@@ -177,8 +177,10 @@ void CMainFrame::OnDiscard(MsgHeader* pRecord)
     CMahJongTile* pTile = m_pGame->ApplyDiscard(frame.data(), frame.size());
     if (!pTile)
         return;
-    if (CMahjongClientTile* pLast = ClientTile(m_pLastDiscard))
+    if (CMahjongClientTile* pLast = ClientTile(m_pLastDiscard)) {
+        CAnimLock lock(m_view.GetAnimationTable()); // the mark is drawn by the render thread
         pLast->m_nMark = 0;
+    }
     m_pLastDiscard = nullptr;
     if (m.nFlag)
         m_pLastDiscard = pTile;
