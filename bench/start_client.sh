@@ -17,13 +17,24 @@ start_client() {
   fi
 }
 
-# start_xvfb: an X server of its own (Xvfb) for the client, its display exported; the caller's
-# clean-up ends $xvfb.
+# start_xvfb: an X server of its own (Xvfb) for the client, on display $TAVK_XVFB_DISPLAY when
+# that is set (a machine shared by several runs), else on the first free one; its display
+# exported; the caller's clean-up ends $xvfb.
 start_xvfb() {
-  mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
-  xvfb=$!
-  read -r -t 10 number <"$work/displayfd"
+  if [ -n "${TAVK_XVFB_DISPLAY:-}" ]; then
+    number=$TAVK_XVFB_DISPLAY
+    Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 1 100); do
+      [ -S "/tmp/.X11-unix/X$number" ] && break
+      sleep 0.1
+    done
+  else
+    mkfifo "$work/displayfd"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
+    xvfb=$!
+    read -r -t 10 number <"$work/displayfd"
+  fi
   export DISPLAY=":$number"
   unset TAVK_DISPLAY SDL_VIDEODRIVER
 }
