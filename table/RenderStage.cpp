@@ -14,6 +14,7 @@
 #include "platform/LogFile.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -21,6 +22,7 @@ namespace {
 thread_local const CRenderStage* t_pRenderingStage = nullptr;
 
 constexpr DWORD kStopNoticeMs = 200;
+constexpr DWORD kRepaintWaitMs = 5000; // as long as a forced repaint waits for the window
 
 void MergeInto(volatile LONG* pTarget, DWORD dwLayers)
 {
@@ -285,6 +287,43 @@ void CRenderStage::Compose(DWORD dwLayers, const RECT* clip)
     }
 }
 
+// Outside the table's lock: the repaint waits for the user-interface thread, which may itself be
+// waiting for the lock. A new background shows beyond the view's rectangle too (after a resize
+// the window's paint may have come first), as does a frame asked to (bAll). Of the view's
+// rectangle only what the frame changed is painted again, and a frame that changed nothing is
+// not painted at all. One trip to the window's thread invalidates the area without erasing and
+// paints the window at once.
+void CRenderStage::Repaint(bool bAll, const RECT& rcView, HRGN hrgnScratch)
+{
+    std::shared_ptr<void> area; // the region to invalidate, when not a rectangle
+    if (!bAll && m_hrgnFrameChange && hrgnScratch) {
+        SetRectRgn(hrgnScratch, rcView.left, rcView.top, rcView.right, rcView.bottom);
+        if (CombineRgn(hrgnScratch, hrgnScratch, m_hrgnFrameChange, RGN_AND) <= NULLREGION) {
+            // What changed beyond the view still reaches the screen.
+            RECT box {};
+            if (GetRgnBox(m_hrgnFrameChange, &box) > NULLREGION)
+                PostMessage(m_hWnd, WM_NULL, 0, 0);
+            return;
+        }
+        HRGN hrgn = CreateRectRgn(0, 0, 0, 0);
+        if (hrgn && CombineRgn(hrgn, hrgnScratch, nullptr, RGN_COPY) != ERROR)
+            area.reset(hrgn, [](void* h) { DeleteObject(static_cast<HRGN>(h)); });
+        else if (hrgn)
+            DeleteObject(hrgn);
+    }
+    const HWND hWnd = m_hWnd;
+    host::CallOnWindowThread(
+        hWnd,
+        [hWnd, bAll, rcView, area] {
+            if (area)
+                InvalidateRgn(hWnd, static_cast<HRGN>(area.get()), FALSE);
+            else
+                InvalidateRect(hWnd, bAll ? nullptr : &rcView, FALSE);
+            UpdateWindow(hWnd);
+        },
+        kRepaintWaitMs);
+}
+
 DWORD WINAPI CRenderStage::RenderThreadProc(LPVOID pParam)
 {
     if (pParam)
@@ -344,7 +383,11 @@ void CRenderStage::RenderLoop()
                 const BOOL bArea = layers == LAYER_OVERLAY && !(dirty & (LAYER_BACKGROUND | LAYER_OVERLAY))
                     && !m_bFrameAreaAll && m_hrgnFrameArea;
                 m_hrgnOverlayArea = bArea ? m_hrgnFrameArea : nullptr;
-                Compose(layers, nullptr);
+                {
+                    // The repaint below wakes the window's thread, which shows the frame then.
+                    host::CQuietScreenMarks quiet;
+                    Compose(layers, nullptr);
+                }
                 m_hrgnOverlayArea = nullptr;
                 host::gdi::CountFrameComposed();
                 RECT rc;
@@ -352,24 +395,7 @@ void CRenderStage::RenderLoop()
                     CAnimLock lock(m_pAnimMgr);
                     GetViewRect(&rc);
                 }
-                // Outside the lock: the repaint waits for the user-interface thread, which may
-                // itself be waiting for the lock. A new background shows beyond the view's
-                // rectangle too (after a resize the window's paint may have come first), as does
-                // a frame asked to. Of the view's rectangle only what the frame changed is
-                // painted again, and a frame that changed nothing is not painted at all.
-                if (whole || (layers & LAYER_BACKGROUND)) {
-                    InvalidateRect(m_hWnd, nullptr, FALSE);
-                    UpdateWindow(m_hWnd);
-                } else if (!m_hrgnFrameChange || !hrgnRepaint) {
-                    InvalidateRect(m_hWnd, &rc, FALSE);
-                    UpdateWindow(m_hWnd);
-                } else {
-                    SetRectRgn(hrgnRepaint, rc.left, rc.top, rc.right, rc.bottom);
-                    if (CombineRgn(hrgnRepaint, hrgnRepaint, m_hrgnFrameChange, RGN_AND) > NULLREGION) {
-                        InvalidateRgn(m_hWnd, hrgnRepaint, FALSE);
-                        UpdateWindow(m_hWnd);
-                    }
-                }
+                Repaint(whole || (layers & LAYER_BACKGROUND), rc, hrgnRepaint);
             }
         } catch (...) {
             // That frame only is abandoned.

@@ -85,6 +85,7 @@ public:
 protected:
     static DWORD WINAPI RenderThreadProc(LPVOID pParam);
     void RenderLoop();
+    void Repaint(bool bAll, const RECT& rcView, HRGN hrgnScratch);
 
     HWND m_hWnd = nullptr;
     DWORD m_dwLayers = 0;

@@ -780,7 +780,7 @@ void MarkScreenDirty(const pixman_region32_t* screen)
     {
         std::lock_guard<std::mutex> g(d.lock);
         pixman_region32_union(&d.dirty, &d.dirty, const_cast<pixman_region32_t*>(screen));
-        wake = d.uiThread && d.uiThread != GetCurrentThreadId();
+        wake = d.uiThread && d.uiThread != GetCurrentThreadId() && !ScreenMarksQuiet();
     }
     if (wake)
         UiQueue()->Wake();

@@ -212,6 +212,8 @@ void ResizeSurfaces(Window& w);
 // The screen area the window covers changed or its pixels did: the desktop recomposes it.
 void MarkScreenDirty(const RECT& screen);
 void MarkScreenDirty(const pixman_region32_t* screen);
+// The calling thread's marks wake the screen's thread no more (CQuietScreenMarks).
+bool ScreenMarksQuiet();
 void MarkWindowDirty(const Window& w);
 
 // Painting.

@@ -642,6 +642,16 @@ BOOL host::ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKee
     return TRUE;
 }
 
+namespace {
+thread_local int t_nQuietMarks = 0;
+} // namespace
+
+host::CQuietScreenMarks::CQuietScreenMarks() { ++t_nQuietMarks; }
+
+host::CQuietScreenMarks::~CQuietScreenMarks() { --t_nQuietMarks; }
+
+bool host::user::ScreenMarksQuiet() { return t_nQuietMarks > 0; }
+
 BOOL LockWindowUpdate(HWND) { return TRUE; }
 
 BOOL ScrollWindow(HWND hWnd, int, int, const RECT* lpRect, const RECT*) { return InvalidateRect(hWnd, lpRect, TRUE); }

@@ -69,6 +69,16 @@ namespace host {
 // differs from the one shown until then: only there does the screen change.
 BOOL ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKeep = nullptr, HRGN hrgnChanged = nullptr);
 
+// While one lives on a thread, what that thread changes of the screen (a bitmap it hands over)
+// does not wake the screen's thread: the caller has a window painted right after, and that does.
+class CQuietScreenMarks {
+public:
+    CQuietScreenMarks();
+    ~CQuietScreenMarks();
+    CQuietScreenMarks(const CQuietScreenMarks&) = delete;
+    CQuietScreenMarks& operator=(const CQuietScreenMarks&) = delete;
+};
+
 } // namespace host
 
 // Plain frame controls and edges of the classic scheme, drawn by the non-client painting.
