@@ -3,19 +3,47 @@
 // headless display (compose, Present in the paint handler, the compositor's passes). The copy of
 // one 1024 x 768 surface is measured in the same run as the baseline. Each frame row counts the
 // pixels it copied, in whole frames ("copies").
+// And the table itself in play on the headless display: the client (in a child process, since
+// it lives once a process) against the local table server (seeded, flowers and the wild tile),
+// its start button pressed and, once dealt, its auto-play button; the deal and the hand played
+// under auto-play each give their processor share ("cpu_pct", target at most 1.5 in a window,
+// where bench/hand_window.sh measures it), frames a second and pixels copied a frame ("copies").
+#include "client_launch.h"
+
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
 #include "host/gdi/bitmap.h"
 #include "host/gdi/blit.h"
 #include "host/gdi/dc.h"
+#include "host/sys/module.h"
+#include "host/sys/path.h"
+#include "host/sys/process.h"
+#include "host/user/message.h"
 #include "host/user/paint.h"
 #include "host/user/window.h"
+#include "skin/SkinButton.h"
 #include "table/LayeredStage.h"
+#include "table/MahJongApp.h"
+#include "table/MainFrame.h"
+#include "windows/GameWindowSet.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -256,4 +284,217 @@ void BM_ShownSpriteFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ShownSpriteFrame)->Unit(benchmark::kMillisecond);
 
+// --- The table in play ---------------------------------------------------------------------
+
+long long NowUs(clockid_t clock)
+{
+    timespec ts {};
+    clock_gettime(clock, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Processor and wall microseconds, frames and pixels copied at one moment.
+struct Mark {
+    long long cpu = NowUs(CLOCK_PROCESS_CPUTIME_ID);
+    long long wall = NowUs(CLOCK_MONOTONIC);
+    uint64_t frames = host::gdi::FramesComposed();
+    uint64_t pixels = host::gdi::PixelsCopied();
+};
+
+// The table server's lines, read as they come from its standard output.
+class ServerLines {
+public:
+    explicit ServerLines(int fd)
+        : m_fd(fd)
+    {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        // A line wakes the pump; at its end the output is watched no more.
+        m_nSource = host::AddWaitSource(fd, POLLIN, [this](int, short) {
+            if (!Read() && m_nSource) {
+                host::RemoveWaitSource(m_nSource);
+                m_nSource = 0;
+            }
+            PostThreadMessage(GetCurrentThreadId(), WM_NULL, 0, 0);
+        });
+    }
+    bool Saw(const char* text)
+    {
+        Read();
+        return m_text.find(text) != std::string::npos;
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    // False at the output's end.
+    bool Read()
+    {
+        char buf[512];
+        ssize_t n;
+        while ((n = read(m_fd, buf, sizeof buf)) > 0)
+            m_text.append(buf, static_cast<size_t>(n));
+        return n != 0;
+    }
+
+    int m_fd;
+    UINT m_nSource = 0;
+    std::string m_text;
+};
+
+// Pumps as the program's own loop does, sleeping until a message, input or a due timer (or the
+// table server's output, when it is watched) arrives: the pump adds no wake-ups of its own.
+template <class F> bool PumpUntil(F done, int ms)
+{
+    const long long until = NowUs(CLOCK_MONOTONIC) + ms * 1000LL;
+    for (long long now = NowUs(CLOCK_MONOTONIC); now < until; now = NowUs(CLOCK_MONOTONIC)) {
+        host::display::PumpUntilIdle();
+        if (done())
+            return true;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>((until - now) / 1000 + 1), QS_ALLINPUT);
+    }
+    return done();
+}
+
+void Click(CSkinButton& b)
+{
+    RECT rc {};
+    b.GetWindowRect(&rc);
+    host::display::InjectClick((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+}
+
+// The child: the client against the server whose output comes on fd; one line of figures.
+int PlayOnce(int fd)
+{
+    ServerLines lines(fd);
+    const std::string port = [&] {
+        PumpUntil([&] { return lines.Saw("listening on 127.0.0.1:") && lines.Text().find('\n') != std::string::npos; },
+            10000);
+        const std::string& t = lines.Text();
+        const size_t at = t.find("127.0.0.1:");
+        return at == std::string::npos ? std::string() : t.substr(at + 10, t.find('\n', at) - at - 10);
+    }();
+    if (port.empty() || !bench::LaunchAs(port)) {
+        std::fprintf(stderr, "bench_stage: no table server, program folder or version image\n");
+        return 1;
+    }
+    host::display::EnsureDisplay();
+    CMahJongApp app;
+    InstallGameWindows();
+    CMainFrame* frame = app.InitInstance() ? app.GetMainFrame() : nullptr;
+    if (!frame || !PumpUntil([&] { return lines.Saw("table set up"); }, 10000)) {
+        std::fprintf(stderr, "bench_stage: the table was not set up\n");
+        return 1;
+    }
+    PumpUntil([] { return false; }, 2000); // the first frames and the start cue settle
+    const Mark start;
+    Click(frame->m_buttons[BTN_READY]);
+    const bool dealt = PumpUntil([&] { return lines.Saw("wild tile"); }, 60000);
+    const Mark deal;
+    for (int i = 0; dealt && i < 30 && !lines.Saw("auto-play on"); ++i) {
+        Click(frame->m_buttons[BTN_AUTOPLAY]);
+        PumpUntil([&] { return lines.Saw("auto-play on"); }, 1000);
+    }
+    const bool played = dealt && PumpUntil([&] { return lines.Saw("hand 1 over"); }, 200000);
+    const Mark hand;
+    if (!played) {
+        std::fprintf(stderr, "bench_stage: the hand was not played:\n%s\n", lines.Text().c_str());
+        return 1;
+    }
+    std::printf("%lld %lld %llu %llu %lld %lld %llu %llu\n", deal.cpu - start.cpu, deal.wall - start.wall,
+        static_cast<unsigned long long>(deal.frames - start.frames),
+        static_cast<unsigned long long>(deal.pixels - start.pixels), hand.cpu - deal.cpu, hand.wall - deal.wall,
+        static_cast<unsigned long long>(hand.frames - deal.frames),
+        static_cast<unsigned long long>(hand.pixels - deal.pixels));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+pid_t Spawn(const std::vector<std::string>& args, int in, int out)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (in >= 0)
+        posix_spawn_file_actions_adddup2(&fa, in, 3);
+    posix_spawn_file_actions_adddup2(&fa, out, 1);
+    pid_t pid = -1;
+    const bool ok = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    return ok ? pid : -1;
+}
+
+void BM_TableDealAndHand(benchmark::State& state)
+{
+    const std::string bin = host::ProgramFolder();
+    char config[] = "/tmp/tavk_bench_stage_XXXXXX";
+    if (!mkdtemp(config)) {
+        state.SkipWithError("no configuration folder");
+        return;
+    }
+    setenv("ZEKORA_CONFIG_DIR", config, 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const std::string hall = "'" + bin + "/tavk_hall' '" + bin + "/../platform'";
+    if (std::system(hall.c_str()) != 0) {
+        state.SkipWithError("the hall failed");
+        return;
+    }
+    double figures[8] = {};
+    for (auto _ : state) {
+        int server[2], child[2];
+        if (pipe2(server, O_CLOEXEC) != 0 || pipe2(child, O_CLOEXEC) != 0) {
+            state.SkipWithError("no pipes");
+            return;
+        }
+        const pid_t srv
+            = Spawn({ bin + "/tavk_tablesrv", "--port", "0", "--seed", "7", "--flowers", "--wild" }, -1, server[1]);
+        const pid_t pid = Spawn({ bin + "/bench_stage", "--play", "3" }, server[0], child[1]);
+        close(server[0]);
+        close(server[1]);
+        close(child[1]);
+        std::string text;
+        char buf[256];
+        ssize_t n;
+        while (pid > 0 && (n = read(child[0], buf, sizeof buf)) > 0)
+            text.append(buf, static_cast<size_t>(n));
+        close(child[0]);
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+        if (srv > 0) {
+            kill(srv, SIGTERM);
+            waitpid(srv, nullptr, 0);
+        }
+        if (std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &figures[0], &figures[1], &figures[2],
+                &figures[3], &figures[4], &figures[5], &figures[6], &figures[7])
+            != 8) {
+            state.SkipWithError("the table was not played");
+            break;
+        }
+    }
+    const double frame = static_cast<double>(kCx) * kCy;
+    state.counters["deal_cpu_pct"] = 100.0 * figures[0] / std::max(1.0, figures[1]);
+    state.counters["deal_fps"] = 1e6 * figures[2] / std::max(1.0, figures[1]);
+    state.counters["deal_copies"] = figures[3] / std::max(1.0, figures[2]) / frame;
+    state.counters["hand_cpu_pct"] = 100.0 * figures[4] / std::max(1.0, figures[5]);
+    state.counters["hand_fps"] = 1e6 * figures[6] / std::max(1.0, figures[5]);
+    state.counters["hand_copies"] = figures[7] / std::max(1.0, figures[6]) / frame;
+    const std::string rm = std::string("rm -rf '") + config + "'";
+    if (std::system(rm.c_str()) != 0)
+        state.SkipWithError("the configuration folder stayed");
+}
+BENCHMARK(BM_TableDealAndHand)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("TAVK_DISPLAY", "headless", 0);
+    setenv("TAVK_SCREEN", "1024x768", 0);
+    if (argc == 3 && std::strcmp(argv[1], "--play") == 0)
+        return PlayOnce(std::atoi(argv[2]));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

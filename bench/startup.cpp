@@ -6,6 +6,8 @@
 // the program's folder.
 //   bench_startup [runs]          the runs and their median
 //   bench_startup --once PORT     one start-up (what each run is)
+#include "client_launch.h"
+
 #include "host/base/time.h"
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
@@ -70,21 +72,10 @@ template <class F> bool PumpUntil(F done, int ms)
 
 int Once(const char* port)
 {
-    const std::string image = [] {
-        std::ifstream in(host::ProgramFolder() + "/../resources/TAVK.verimage", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
-    if (chdir(host::ProgramFolder().c_str()) != 0 || !host::SetProgramVersionImage(image.data(), image.size())) {
+    if (!bench::LaunchAs(port)) {
         std::fprintf(stderr, "bench_startup: no program folder or version image\n");
         return 1;
     }
-    std::vector<std::string> args
-        = { "tavk", "1", "player", "Player", "-", "0", "-", "127.0.0.1", port, "-", "127.0.0.1", "0", "-", "0" };
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    host::SetCommandLine(static_cast<int>(args.size()), argv.data());
     host::display::EnsureDisplay();
     // The table area left of the chat panel: the desktop shows there first, then the frame's
     // own black, until the view's first composed frame lays the theme's table over it.

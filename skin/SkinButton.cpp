@@ -105,8 +105,12 @@ void CSkinButton::SetBitmap(
         KillTimer(static_cast<UINT_PTR>(m_nTimerId));
         m_nTimerId = -1;
     }
-    if (frameMs > 0 && SetTimer(kFrameTimer, static_cast<UINT>(frameMs), nullptr))
+    m_bTicking = FALSE;
+    m_nFrameMs = frameMs > 0 ? static_cast<UINT>(frameMs) : 0;
+    if (frameMs > 0 && SetTimer(kFrameTimer, m_nFrameMs, nullptr)) {
         m_nTimerId = static_cast<int>(kFrameTimer);
+        m_bTicking = TRUE;
+    }
     if (text) {
         SetCaption(text);
         m_hFont = font;
@@ -217,6 +221,9 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT dis)
         state = 1;
     if (m_nFrame >= m_nFrames[state])
         m_nFrame = 0;
+    // A state of several cells that is drawn runs the frame timer again.
+    if (m_nTimerId != -1 && !m_bTicking && m_nFrames[state] > 1)
+        m_bTicking = SetTimer(static_cast<UINT_PTR>(m_nTimerId), m_nFrameMs, nullptr) != 0;
     int cell = m_nFirst[state] + m_nFrame;
     DrawTransparent(dis->hDC, dis->rcItem.left, dis->rcItem.top, m_nCellWidth, m_nCellHeight, m_hStrip,
         cell * m_nCellWidth, 0, kMagenta);
@@ -235,10 +242,15 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT dis)
 void CSkinButton::OnTimer(UINT_PTR)
 {
     ++m_nFrame;
-    // The state DrawItem will draw: a state of one cell looks the same at every frame.
+    // The state DrawItem will draw: a state of one cell looks the same at every frame, and a
+    // hidden button shows none, so the timer rests until DrawItem draws a state of several cells.
     const int state = !IsWindowEnabled() ? 3 : (GetState() & BST_PUSHED) ? 2 : m_bHover ? 1 : 0;
-    if (m_nFrames[state] > 1)
+    if (m_nFrames[state] > 1 && IsWindowVisible()) {
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+    } else if (m_nTimerId != -1 && m_bTicking) {
+        KillTimer(static_cast<UINT_PTR>(m_nTimerId));
+        m_bTicking = FALSE;
+    }
     Default();
 }
 
@@ -279,6 +291,7 @@ void CSkinButton::OnDestroy()
         KillTimer(static_cast<UINT_PTR>(m_nTimerId));
         m_nTimerId = -1;
     }
+    m_bTicking = FALSE;
 }
 
 BOOL CSkinButton::OnEraseBkgnd(CDC*) { return TRUE; }

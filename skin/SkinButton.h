@@ -31,6 +31,8 @@ public:
 
     int m_nTimerId;
     int m_nFrame;
+    UINT m_nFrameMs = 0; // the frame timer's period
+    BOOL m_bTicking = FALSE; // the frame timer runs (it rests while nothing it shows would change)
     HBITMAP m_hStrip;
     int m_nStates;
     int m_nFirst[4];

@@ -9,8 +9,44 @@
 #include "platform/LogFile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
+
+// A region of the rectangles, which may overlap; null when it cannot be made.
+HRGN RegionOfRects(const std::vector<RECT>& rects)
+{
+    if (rects.empty())
+        return CreateRectRgn(0, 0, 0, 0);
+    thread_local std::vector<BYTE> t_data; // kept, so that a frame allocates nothing
+    t_data.resize(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+    auto* data = reinterpret_cast<RGNDATA*>(t_data.data());
+    data->rdh = RGNDATAHEADER {};
+    data->rdh.dwSize = sizeof(RGNDATAHEADER);
+    data->rdh.iType = RDH_RECTANGLES;
+    data->rdh.nCount = static_cast<DWORD>(rects.size());
+    std::memcpy(data->Buffer, rects.data(), rects.size() * sizeof(RECT));
+    return ExtCreateRegion(nullptr, static_cast<DWORD>(t_data.size()), data);
+}
+
+// Copies the region's rectangles from src to dst, one to one.
+void CopyRegion(HDC hdcDst, HDC hdcSrc, HRGN hrgn)
+{
+    const DWORD n = hrgn ? GetRegionData(hrgn, 0, nullptr) : 0;
+    if (!n)
+        return;
+    thread_local std::vector<BYTE> t_buf; // kept, so that a frame allocates nothing
+    t_buf.resize(n);
+    auto* data = reinterpret_cast<RGNDATA*>(t_buf.data());
+    if (!GetRegionData(hrgn, n, data))
+        return;
+    const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
+    for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+        const RECT& r = rects[i];
+        BitBlt(hdcDst, r.left, r.top, r.right - r.left, r.bottom - r.top, hdcSrc, r.left, r.top, SRCCOPY);
+    }
+}
 
 BOOL IsWin9x()
 {
@@ -62,6 +98,12 @@ BOOL CLayeredStage::Init(StageInit* pInit)
         FreeDCs();
         return FALSE;
     }
+    // Without these every frame counts as changed everywhere.
+    for (HRGN* phrgn : Regions())
+        *phrgn = CreateRectRgn(0, 0, 0, 0);
+    for (HDC hdc : m_hdcBuf)
+        SetBoundsRect(hdc, nullptr, DCB_RESET | DCB_ENABLE);
+    ForgetSprites();
     m_bWin9x = IsWin9x();
     return TRUE;
 }
@@ -110,6 +152,27 @@ void CLayeredStage::OnViewSize(int cx, int cy)
     m_nBitmapCy = h;
 }
 
+// Neither buffer's sprites are known, nor where the kept overlay was drawn: the next frame in
+// each buffer restores all of it and shows all.
+void CLayeredStage::ForgetSprites()
+{
+    m_abSpritesKnown[0] = m_abSpritesKnown[1] = FALSE;
+    m_bOverlayDrawnKnown = FALSE;
+    m_bFrameOpen = FALSE;
+    m_hrgnFrameChange = nullptr;
+}
+
+// What the DC's drawing reached since the last note joins the frame's drawn region.
+void CLayeredStage::NoteDrawn(HDC hdc, int nId)
+{
+    RECT rc;
+    if (!m_hrgnDrawn || !m_hrgnScratch || !(GetBoundsRect(hdc, &rc, DCB_RESET) & DCB_ACCUMULATE))
+        return;
+    SetRectRgn(m_hrgnScratch, rc.left, rc.top, rc.right, rc.bottom);
+    CombineRgn(m_hrgnDrawn, m_hrgnDrawn, m_hrgnScratch, RGN_OR);
+    m_avPlaces[m_nBack].push_back(Place { nId, rc });
+}
+
 void CLayeredStage::EndFrame() { Flip(); }
 
 void CLayeredStage::Render(DWORD dwLayers, const RECT* rcClip)
@@ -134,27 +197,107 @@ void CLayeredStage::Render(DWORD dwLayers, const RECT* rcClip)
     if (!dwFrom)
         return;
 
-    // What lies below the asked layer comes from the kept copies.
-    HDC hdcBelow = nullptr;
-    if (dwFrom == LAYER_SPRITE)
-        hdcBelow = m_hdcOverlay ? m_hdcOverlay : m_hdcBack;
-    else if (dwFrom == LAYER_OVERLAY)
-        hdcBelow = m_hdcBack;
-    if (hdcBelow)
-        BitBlt(hdc, 0, 0, cx, cy, hdcBelow, 0, 0, SRCCOPY);
+    // What lies below the asked layer comes from the kept copies. The buffer differs from them
+    // only where its own sprites were drawn, when that is known, and the kept overlay from the
+    // kept background only where the overlay was drawn: a sprite frame puts back only the
+    // former, an overlay frame only both (or, when the overlay changes in a known place alone,
+    // only that place and the sprites outside it).
+    const int nBack = m_nBack;
+    if (m_bFrameOpen)
+        m_abSpritesKnown[nBack] = FALSE; // a frame left unfinished here drew who knows where
+    m_bFrameOpen = TRUE;
+    m_bDeepFrame = dwFrom != LAYER_SPRITE;
+    m_bLayerChangeKnown = FALSE;
+    if (m_hrgnDrawn)
+        SetRectRgn(m_hrgnDrawn, 0, 0, 0, 0);
+    m_avPlaces[nBack].clear();
+    const BOOL bRegions = m_hrgnScratch && m_hrgnLayerChange && m_hrgnOverlayDrawn;
+    const BOOL bOverlayKnown = dwFrom == LAYER_OVERLAY && m_hdcBack && m_hdcOverlay && m_bOverlayDrawnKnown && bRegions;
+    const BOOL bInArea = bOverlayKnown && m_abSpritesKnown[nBack] && m_hrgnOverlayArea;
+    if (bInArea) {
+        SetRectRgn(m_hrgnScratch, 0, 0, cx, cy);
+        CombineRgn(m_hrgnLayerChange, m_hrgnOverlayArea, m_hrgnScratch, RGN_AND);
+        CombineRgn(m_hrgnScratch, m_ahrgnSprites[nBack], m_hrgnLayerChange, RGN_DIFF);
+        CopyRegion(hdc, m_hdcOverlay, m_hrgnScratch);
+        CopyRegion(hdc, m_hdcBack, m_hrgnLayerChange);
+    } else if (dwFrom == LAYER_SPRITE) {
+        HDC hdcBelow = m_hdcOverlay ? m_hdcOverlay : m_hdcBack;
+        if (hdcBelow && m_abSpritesKnown[nBack])
+            CopyRegion(hdc, hdcBelow, m_ahrgnSprites[nBack]);
+        else if (hdcBelow)
+            BitBlt(hdc, 0, 0, cx, cy, hdcBelow, 0, 0, SRCCOPY);
+    } else if (dwFrom == LAYER_OVERLAY && m_hdcBack) {
+        if (bOverlayKnown && m_abSpritesKnown[nBack]) {
+            CombineRgn(m_hrgnScratch, m_hrgnOverlayDrawn, m_ahrgnSprites[nBack], RGN_OR);
+            CopyRegion(hdc, m_hdcBack, m_hrgnScratch);
+        } else {
+            BitBlt(hdc, 0, 0, cx, cy, m_hdcBack, 0, 0, SRCCOPY);
+        }
+    }
 
     BOOL bOverlay = dwFrom == LAYER_OVERLAY;
     if (dwFrom == LAYER_BACKGROUND) {
         DrawLayer(LAYER_BACKGROUND, hdc, &rcView, rcClip);
-        if (m_hdcBack)
+        if (m_hdcBack && m_hdcOverlay)
             BitBlt(m_hdcBack, 0, 0, cx, cy, hdc, 0, 0, SRCCOPY);
         bOverlay = (m_dwLayers & LAYER_OVERLAY) != 0;
     }
+    HRGN hrgnDrawn = nullptr; // what the overlay pass drew
     if (bOverlay) {
-        DrawLayer(LAYER_OVERLAY, hdc, &rcView, rcClip);
-        if (m_hdcOverlay)
-            BitBlt(m_hdcOverlay, 0, 0, cx, cy, hdc, 0, 0, SRCCOPY);
+        m_vDrawn.clear();
+        host::gdi::CollectDrawnRects(hdc, &m_vDrawn);
+        if (bInArea) {
+            // Drawn there alone: the rest of the overlay stays as it is kept.
+            SelectClipRgn(hdc, m_hrgnLayerChange);
+            RECT rcArea {};
+            GetRgnBox(m_hrgnLayerChange, &rcArea);
+            OffsetRect(&rcArea, m_nViewX, m_nViewY);
+            DrawLayer(LAYER_OVERLAY, hdc, &rcView, &rcArea);
+            SelectClipRgn(hdc, nullptr);
+        } else {
+            DrawLayer(LAYER_OVERLAY, hdc, &rcView, rcClip);
+        }
+        host::gdi::CollectDrawnRects(hdc, nullptr);
+        hrgnDrawn = RegionOfRects(m_vDrawn);
     }
+    // What was redrawn is stored in the kept layer below the sprites only where it differs from
+    // what that layer held: a redrawn overlay over the same background can differ only where
+    // the old one or the new one was drawn (in a known place alone, only there), anything else
+    // anywhere. The frame then knows where the kept layer changed.
+    HDC hdcKept = !m_bDeepFrame      ? nullptr
+        : m_hdcOverlay               ? m_hdcOverlay
+        : dwFrom == LAYER_BACKGROUND ? m_hdcBack
+                                     : nullptr;
+    HRGN hrgnWithin = nullptr;
+    if (hdcKept && bInArea) {
+        CombineRgn(m_hrgnScratch, m_hrgnLayerChange, nullptr, RGN_COPY);
+        hrgnWithin = m_hrgnScratch;
+    } else if (hdcKept && bOverlayKnown && hrgnDrawn) {
+        CombineRgn(m_hrgnScratch, m_hrgnOverlayDrawn, hrgnDrawn, RGN_OR);
+        hrgnWithin = m_hrgnScratch;
+    }
+    // Where the kept overlay now differs from the kept background: in a redrawn place, what was
+    // drawn there and, outside it, what was before.
+    if (bOverlay && bInArea && hrgnDrawn) {
+        CombineRgn(m_hrgnOverlayDrawn, m_hrgnOverlayDrawn, m_hrgnLayerChange, RGN_DIFF);
+        CombineRgn(m_hrgnOverlayDrawn, m_hrgnOverlayDrawn, hrgnDrawn, RGN_OR);
+    } else if (bOverlay) {
+        m_bOverlayDrawnKnown = hrgnDrawn && m_hrgnOverlayDrawn && m_hdcBack;
+        if (m_bOverlayDrawnKnown)
+            CombineRgn(m_hrgnOverlayDrawn, hrgnDrawn, nullptr, RGN_COPY);
+    }
+    if (hdcKept) {
+        const RECT rcBuffer { 0, 0, cx, cy };
+        m_bLayerChangeKnown = bRegions && host::gdi::DiffRegion(hdc, hdcKept, rcBuffer, hrgnWithin, m_hrgnLayerChange);
+        if (m_bLayerChangeKnown)
+            CopyRegion(hdcKept, hdc, m_hrgnLayerChange);
+        else
+            BitBlt(hdcKept, 0, 0, cx, cy, hdc, 0, 0, SRCCOPY);
+    }
+    if (hrgnDrawn)
+        DeleteObject(hrgnDrawn);
+    // The kept layers' own drawing is no sprite's.
+    SetBoundsRect(hdc, nullptr, DCB_RESET | DCB_ENABLE);
     if (dwFrom == LAYER_SPRITE || (m_dwLayers & LAYER_SPRITE))
         DrawLayer(LAYER_SPRITE, hdc, &rcView, rcClip);
 }
@@ -168,9 +311,12 @@ void CLayeredStage::DrawLayer(DWORD dwLayer, HDC hdc, const RECT* rcView, const 
             DrawOverlay(hdc, rcView, rcClip);
         } else if (m_pAnimMgr) {
             // Smaller z lies later in the table and so on top; entries never started are not drawn.
+            // Each sprite's own rectangle: two far apart are not one large one.
             for (int i = 0; AnimEntry* pEntry = m_pAnimMgr->GetAt(i); ++i)
-                if (pEntry->nState != ANIMSTATE_ADDED)
+                if (pEntry->nState != ANIMSTATE_ADDED) {
                     DrawSprite(hdc, rcView, pEntry);
+                    NoteDrawn(hdc, pEntry->nId);
+                }
         }
     } catch (...) {
         // That layer is left as far as it got.
@@ -202,7 +348,9 @@ void CLayeredStage::Present(HDC hdc, int x, int y, int cx, int cy)
     // Any other present there hands the window's painting back, the frame kept where this paint
     // does not reach.
     if (m_hWnd && WindowFromDC(hdc) == m_hWnd) {
-        if (cx == vw && cy == vh && x == 0 && y == 0 && ShowFront())
+        // Shown already, the window has the latest frame: each flip hands it over.
+        if (cx == vw && cy == vh && x == 0 && y == 0
+            && ((m_bShown && m_nShownCx == vw && m_nShownCy == vh) || ShowFront(nullptr)))
             return;
         if (m_bShown) {
             HRGN hrgnPaint = CreateRectRgn(0, 0, 0, 0);
@@ -223,18 +371,88 @@ void CLayeredStage::Present(HDC hdc, int x, int y, int cx, int cy)
 void CLayeredStage::Flip()
 {
     CAutoCriticalSection lock(&m_csBuffer);
-    m_nBack = 1 - m_nBack;
+    const int nBack = m_nBack;
+    const int nFront = 1 - nBack;
+    // The new frame can differ from the one shown until now only where either one's sprites lie
+    // (and where a kept overlay changed). Sprites that moved, and a changed kept layer, changed
+    // their places; of those drawn where they were, only what does differ is shown again. A
+    // frame that redrew a kept layer everywhere changed everything.
+    BOOL bChangeKnown = FALSE;
+    if (m_bFrameOpen && m_hrgnDrawn && m_ahrgnSprites[nBack] && m_hrgnMoved) {
+        NoteDrawn(m_hdcBuf[nBack], 0); // what the frame's end drew over the sprites
+        CombineRgn(m_ahrgnSprites[nBack], m_hrgnDrawn, nullptr, RGN_COPY);
+        m_abSpritesKnown[nBack] = TRUE;
+        if (m_bDeepFrame && !m_bLayerChangeKnown) {
+            m_abSpritesKnown[nFront] = FALSE;
+        } else if (m_abSpritesKnown[nFront]) {
+            // Against a changed overlay the old frame differs where its sprites were and where
+            // the overlay changed.
+            if (m_bDeepFrame)
+                CombineRgn(m_ahrgnSprites[nFront], m_ahrgnSprites[nFront], m_hrgnLayerChange, RGN_OR);
+            SetPlaces(nBack, nFront);
+            const RECT rcView { 0, 0, m_nViewCx, m_nViewCy };
+            bChangeKnown
+                = host::gdi::DiffRegion(m_hdcBuf[nBack], m_hdcBuf[nFront], rcView, m_hrgnScratch, m_hrgnChange);
+            CombineRgn(m_hrgnChange, m_hrgnChange, m_hrgnMoved, RGN_OR);
+            SetRectRgn(m_hrgnScratch, 0, 0, m_nViewCx, m_nViewCy);
+            CombineRgn(m_hrgnChange, m_hrgnChange, m_hrgnScratch, RGN_AND);
+        }
+    }
+    m_bFrameOpen = FALSE;
+    m_hrgnFrameChange = bChangeKnown ? m_hrgnChange : nullptr;
+    m_nBack = nFront;
     // Handed over before the next frame draws into the buffer the window showed until now.
     if (m_bShown)
-        ShowFront();
+        ShowFront(m_hrgnFrameChange);
 }
 
-// Buffer lock held.
-BOOL CLayeredStage::ShowFront()
+// Splits where the new frame (in buffer nNew) may differ from the old one (nOld): into
+// m_hrgnMoved, what surely changed (a sprite's places when it moved or came or went, a changed
+// kept layer); into m_hrgnScratch, the places of sprites drawn where they were.
+void CLayeredStage::SetPlaces(int nNew, int nOld)
+{
+    SetRectRgn(m_hrgnMoved, 0, 0, 0, 0);
+    SetRectRgn(m_hrgnScratch, 0, 0, 0, 0);
+    if (m_bDeepFrame)
+        CombineRgn(m_hrgnMoved, m_hrgnLayerChange, nullptr, RGN_COPY);
+    std::vector<Place>& old = m_avPlaces[nOld];
+    std::vector<bool> matched(old.size(), false);
+    auto add = [this](HRGN hrgn, const RECT& rc) {
+        HRGN hrgnRect = CreateRectRgnIndirect(&rc);
+        if (hrgnRect) {
+            CombineRgn(hrgn, hrgn, hrgnRect, RGN_OR);
+            DeleteObject(hrgnRect);
+        }
+    };
+    for (const Place& p : m_avPlaces[nNew]) {
+        size_t k = 0;
+        while (k < old.size() && (matched[k] || old[k].nId != p.nId))
+            ++k;
+        if (k < old.size()) {
+            matched[k] = true;
+            if (EqualRect(&old[k].rc, &p.rc)) {
+                add(m_hrgnScratch, p.rc);
+                continue;
+            }
+            add(m_hrgnMoved, old[k].rc);
+        }
+        add(m_hrgnMoved, p.rc);
+    }
+    for (size_t k = 0; k < old.size(); ++k)
+        if (!matched[k])
+            add(m_hrgnMoved, old[k].rc);
+    CombineRgn(m_hrgnScratch, m_hrgnScratch, m_hrgnMoved, RGN_DIFF);
+}
+
+// Buffer lock held. hrgnChanged: where the front buffer differs from the one shown until now
+// (null: everywhere).
+BOOL CLayeredStage::ShowFront(HRGN hrgnChanged)
 {
     const RECT rc { 0, 0, m_nViewCx, m_nViewCy };
     HBITMAP hbm = m_hbmBuf[1 - m_nBack];
-    m_bShown = hbm && host::ShowClientBitmap(m_hWnd, hbm, &rc);
+    m_bShown = hbm && host::ShowClientBitmap(m_hWnd, hbm, &rc, nullptr, hrgnChanged);
+    m_nShownCx = m_nViewCx;
+    m_nShownCy = m_nViewCy;
     return m_bShown;
 }
 
@@ -320,6 +538,7 @@ void CLayeredStage::DrawMasked(HDC hdc, int x, int y, int cx, int cy, HBITMAP hb
 void CLayeredStage::FreeBitmaps()
 {
     EndShowing();
+    ForgetSprites();
     HDC dcs[kSlots] = { m_hdcBuf[0], m_hdcBuf[1], m_hdcBack, m_hdcOverlay };
     HBITMAP* bitmaps[kSlots] = { &m_hbmBuf[0], &m_hbmBuf[1], &m_hbmBack, &m_hbmOverlay };
     for (int k = 0; k < kSlots; ++k) {
@@ -335,11 +554,23 @@ void CLayeredStage::FreeBitmaps()
     m_nBitmapCy = 0;
 }
 
+std::array<HRGN*, 8> CLayeredStage::Regions()
+{
+    return { &m_ahrgnSprites[0], &m_ahrgnSprites[1], &m_hrgnDrawn, &m_hrgnLayerChange, &m_hrgnOverlayDrawn,
+        &m_hrgnChange, &m_hrgnScratch, &m_hrgnMoved };
+}
+
 void CLayeredStage::FreeDCs()
 {
     for (HDC* phdc : { &m_hdcBuf[0], &m_hdcBuf[1], &m_hdcBack, &m_hdcOverlay, &m_hdcScratch }) {
         if (*phdc)
             DeleteDC(*phdc);
         *phdc = nullptr;
+    }
+    ForgetSprites();
+    for (HRGN* phrgn : Regions()) {
+        if (*phrgn)
+            DeleteObject(*phrgn);
+        *phrgn = nullptr;
     }
 }

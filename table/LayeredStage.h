@@ -1,10 +1,15 @@
 // A double-buffered stage of three layers: the background and the overlay are drawn only when
 // they change and are kept in memory DCs; the sprites (the animation entries) are drawn every
-// frame over a copy of the kept layers.
+// frame over a copy of the kept layers. Each buffer remembers where its sprites lie, so that a
+// sprite frame restores the kept layers only there and shows only where the frame changed: the
+// places the sprites left and the places they took.
 #pragma once
 
 #include "host/sys/sync.h"
 #include "table/RenderStage.h"
+
+#include <array>
+#include <vector>
 
 class CLayeredStage : public CRenderStage {
 public:
@@ -34,8 +39,13 @@ protected:
     void DrawLayer(DWORD dwLayer, HDC hdc, const RECT* rcView, const RECT* rcClip);
     void FreeBitmaps();
     void FreeDCs();
-    BOOL ShowFront();
+    BOOL ShowFront(HRGN hrgnChanged);
     void EndShowing();
+    void NoteDrawn(HDC hdc, int nId);
+    void SetPlaces(int nNew, int nOld);
+    // The regions the stage keeps, made with it and freed with its DCs.
+    std::array<HRGN*, 8> Regions();
+    void ForgetSprites();
 
     enum { kSlotBuf0, kSlotBuf1, kSlotBack, kSlotOverlay, kSlots };
 
@@ -52,5 +62,31 @@ protected:
     BOOL m_bWin9x = FALSE;
     int m_nBack = 0;
     BOOL m_bShown = FALSE; // the window shows the front buffer (ShowClientBitmap)
+    int m_nShownCx = 0; // the view size it was handed over in
+    int m_nShownCy = 0;
     CRITICAL_SECTION m_csBuffer; // guards m_nBack and m_bShown; held by Present for its whole copy
+    // Render thread: where each buffer differs from the kept layer below the sprites, when known
+    // (a frame that redrew a kept layer leaves the other buffer unknown); what the frame under
+    // way has drawn over it; whether that frame redrew a kept layer, and whether one was left
+    // unfinished in the back buffer.
+    HRGN m_ahrgnSprites[2] = {};
+    BOOL m_abSpritesKnown[2] = {};
+    HRGN m_hrgnDrawn = nullptr;
+    HRGN m_hrgnLayerChange = nullptr; // where a redrawn overlay differs from the one kept before
+    BOOL m_bLayerChangeKnown = FALSE;
+    HRGN m_hrgnOverlayDrawn = nullptr; // where the kept overlay was drawn over the kept background
+    BOOL m_bOverlayDrawnKnown = FALSE;
+    std::vector<RECT> m_vDrawn; // what the overlay pass under way drew
+    // Where each buffer's sprites were drawn, by entry id (0: the frame's end): a sprite drawn
+    // in the same place in two frames may look the same, one that moved cannot.
+    struct Place {
+        int nId;
+        RECT rc;
+    };
+    std::vector<Place> m_avPlaces[2];
+    HRGN m_hrgnMoved = nullptr;
+    HRGN m_hrgnChange = nullptr; // where the latest flipped frame differs from the one before
+    HRGN m_hrgnScratch = nullptr;
+    BOOL m_bDeepFrame = FALSE;
+    BOOL m_bFrameOpen = FALSE;
 };

@@ -297,6 +297,7 @@ BOOL CMahjongClientObj::OnSeatReady(const MsgHeader* pRecord)
     ClearWallDisplayOf(pSeat);
     if (nSeat == nOwn) {
         Reset();
+        CAnimLock lock(TableAnimations());
         for (int i = 0; i < GetPlayerCount(); ++i) {
             CMahjongClientPlayer* p = GetClientPlayer(i);
             if (p->m_nStateBits & PLAYER_STATE_READY_MARK)
@@ -342,6 +343,8 @@ BOOL CMahjongClientObj::SetSeatOrder(const MsgHeader* pRecord)
             unsigned(r.GetLength()));
         return FALSE;
     }
+    // The walls and panels the render thread draws are placed by the order.
+    CAnimLock lock(TableAnimations());
     for (int i = 0; i < nCount; ++i)
         GetClientPlayer(i)->m_nOrder = rec.anOrder[i];
     m_nBanker = rec.nBanker;
@@ -362,6 +365,8 @@ BOOL CMahjongClientObj::ApplyWind(const MsgHeader* pRecord)
         theLog.Printf("【CMahjongClientObj::ApplyWind】wind %d (%u bytes)", nWind, unsigned(r.GetLength()));
         return FALSE;
     }
+    // The doors' winds and the marks the render thread draws change together.
+    CAnimLock lock(TableAnimations());
     SetWind(nWind);
     for (int i = 0; i < GetPlayerCount(); ++i)
         GetClientPlayer(i)->ClearState(PLAYER_STATE_READY_MARK);
@@ -1058,7 +1063,7 @@ void CMahjongClientObj::DrawWalls(HDC hdc)
                     continue;
                 CMahjongClientTile* pTile = Client(m_apWallDisplay[nSlot]);
                 if (pTile && !pTile->IsMoving())
-                    pTile->Paint(hdc);
+                    pTile->PaintAtRest(hdc);
             }
         }
     }

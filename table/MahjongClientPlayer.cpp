@@ -114,6 +114,7 @@ int CMahjongClientPlayer::FullHand() const
 
 void CMahjongClientPlayer::SetScreenPos(int nOwnOrder)
 {
+    CAnimLock lock(TableAnimations());
     const int nCount = m_pGame ? m_pGame->GetPlayerCount() : 4;
     const int mine = m_nOrder;
     if (nCount == 4) {
@@ -132,6 +133,8 @@ void CMahjongClientPlayer::SetScreenPos(int nOwnOrder)
 
 void CMahjongClientPlayer::SetState(int nBit, int nValue, const BYTE* pReadyPayload, size_t nReadyLen)
 {
+    // The render thread draws the badges from them.
+    CAnimLock lock(TableAnimations());
     m_nStateBits |= nBit;
     if (nBit == PLAYER_STATE_LEFT)
         m_nStateValue = 4;
@@ -146,6 +149,7 @@ void CMahjongClientPlayer::SetState(int nBit, int nValue, const BYTE* pReadyPayl
 
 void CMahjongClientPlayer::SetPanelAlpha(BOOL bDim, int nMode)
 {
+    CAnimLock lock(TableAnimations());
     if (nMode == 1) {
         if (bDim) {
             if (m_bSavedAlpha)
@@ -783,7 +787,7 @@ void PaintResting(CMahJongTile* p, HDC hdc)
 {
     CMahjongClientTile* pTile = Client(p);
     if (pTile && !pTile->IsMoving())
-        pTile->Paint(hdc);
+        pTile->PaintAtRest(hdc);
 }
 
 } // namespace

@@ -51,6 +51,7 @@ void CMahjongClientTile::ClearClientFields()
     m_nArrow = -1;
     m_bBlankFace = 0;
     m_nMark = 0;
+    SetRectEmpty(&m_rcRest);
 }
 
 void CMahjongClientTile::Reset()
@@ -313,8 +314,12 @@ void CMahjongClientTile::Step(const AnimEntry* pEntry)
 {
     const int f = static_cast<int>(pEntry->nFrame);
     const int n = static_cast<int>(pEntry->nFrames);
-    if (f == 1)
-        AddTableFrameLayers(LAYER_OVERLAY); // the resting place is drawn again without the tile
+    if (f == 1) {
+        // The resting place is drawn again without the tile.
+        const RECT rc = m_rcRest;
+        SetRectEmpty(&m_rcRest);
+        AddTableFrameLayers(LAYER_OVERLAY, IsRectEmpty(&rc) ? nullptr : &rc);
+    }
     const int w = m_nCx;
     const int h = m_nCy;
     switch (pEntry->nKind) {
@@ -453,7 +458,8 @@ void CMahjongClientTile::EndMove(const AnimEntry* pEntry)
         m_nX = m_nToX;
         m_nY = m_nToY;
         m_nMoveId = 0;
-        AddTableFrameLayers(LAYER_OVERLAY);
+        const RECT rc = RestRect();
+        AddTableFrameLayers(LAYER_OVERLAY, IsRectEmpty(&rc) ? nullptr : &rc);
     }
     FinishKind(pEntry->nKind, pEntry->nUser, pEntry->nId);
 }
@@ -507,6 +513,24 @@ void CMahjongClientTile::Paint(HDC hdc)
     }
 }
 
+void CMahjongClientTile::PaintAtRest(HDC hdc)
+{
+    {
+        CAnimLock lock(TableAnimations());
+        m_rcRest = RestRect();
+    }
+    Paint(hdc);
+}
+
+RECT CMahjongClientTile::RestRect() const
+{
+    CThemeManager* pTheme = TableTheme();
+    if (!pTheme || m_nRow < 0 || m_nRow >= TILE_ROWS)
+        return RECT {};
+    const TileMetrics& m = pTheme->GetTileMetrics(m_nRow);
+    return RECT { m_nX, m_nY, m_nX + m.nBodyWidth, m_nY + m.nBodyHeight };
+}
+
 void CMahjongClientTile::PaintNoLock(HDC hdc, CThemeManager* pTheme)
 {
     if (m_nRow < 0 || m_nRow >= TILE_ROWS)
@@ -519,6 +543,10 @@ void CMahjongClientTile::PaintNoLock(HDC hdc, CThemeManager* pTheme)
     const int w = m.nBodyWidth;
     const int h = m.nBodyHeight;
     if (w <= 0 || h <= 0 || w > CThemeManager::kScratchWidth || h > CThemeManager::kScratchHeight)
+        return;
+    // Outside the clip nothing of it would show: it is not composed at all.
+    const RECT rcBody { m_nX, m_nY, m_nX + w, m_nY + h };
+    if (!RectVisible(hdc, &rcBody))
         return;
     // A tile whose code is unknown is shown face down, as its seat's back, where its row has faces.
     const int nBackRow = m_nRow == TILE_ROW_LAST_DISCARD    ? TILE_ROW_BACK + TILE_ROW_LAST_DISCARD

@@ -42,6 +42,9 @@ public:
     void MoveBy(int dx, int dy);
     int HitTest(const POINT* pt) const;
     void Paint(HDC hdc);
+    // Paints the tile where it lies in the table's overlay, and keeps that place: a motion that
+    // takes it away, and the one that lays it down again, ask for the overlay there alone.
+    void PaintAtRest(HDC hdc);
 
     // The animation table's Start result; *pFrames becomes the count the frame used (0 when the
     // frame catches up: the tile is at once where the motion ends, with its end's effects).
@@ -80,8 +83,11 @@ public:
     int m_nArrow;
     int m_bBlankFace;
     int m_nMark;
+    RECT m_rcRest; // where PaintAtRest last drew it (render thread, table's lock)
 
 protected:
+    // The body's place at the tile's position in its row; empty without a theme.
+    RECT RestRect() const;
     void ClearClientFields();
     void Step(const AnimEntry* pEntry);
     void EndMove(const AnimEntry* pEntry);

@@ -476,9 +476,17 @@ void CMainFrame::ExcludeChildRect(CDC* pDC, CWnd* pWnd)
 
 void CMainFrame::ExcludeChildren(CDC* pDC)
 {
-    for (CSkinButton& b : m_buttons)
-        if (b.m_hWnd)
+    for (CSkinButton& b : m_buttons) {
+        if (!b.m_hWnd)
+            continue;
+        // A button outside what this paint draws has nothing to take from it: its shape's
+        // region need not be copied, which most frames' small paints would do for every button.
+        RECT rc;
+        ::GetWindowRect(b.m_hWnd, &rc);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&rc), 2);
+        if (::RectVisible(pDC->m_hDC, &rc))
             b.ExcludeFromParentClip(pDC);
+    }
     if (HWND chat = m_chat.GetControlWindow()) {
         CWnd* wnd = CWnd::FromHandle(chat);
         ExcludeChildRect(pDC, wnd);

@@ -3,6 +3,8 @@
 #include "host/base/error.h"
 #include "host/base/handle.h"
 #include "host/base/time.h"
+#include "host/gdi/dc.h"
+#include "host/gdi/region.h"
 #include "host/sys/event.h"
 #include "host/sys/interlocked.h"
 #include "host/sys/thread.h"
@@ -12,6 +14,7 @@
 #include "platform/LogFile.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -19,6 +22,7 @@ namespace {
 thread_local const CRenderStage* t_pRenderingStage = nullptr;
 
 constexpr DWORD kStopNoticeMs = 200;
+constexpr DWORD kRepaintWaitMs = 5000; // as long as a forced repaint waits for the window
 
 void MergeInto(volatile LONG* pTarget, DWORD dwLayers)
 {
@@ -168,7 +172,7 @@ void CRenderStage::InvalidateWhole(DWORD dwLayers)
     Invalidate(dwLayers);
 }
 
-void CRenderStage::AddFrameLayers(DWORD dwLayers)
+void CRenderStage::AddFrameLayers(DWORD dwLayers, const RECT* prcArea)
 {
     // Off the render thread (a listener told of Start or Stop on the user-interface thread) the
     // frame layers are not ours to touch, and the next frame would reset them anyway.
@@ -177,6 +181,17 @@ void CRenderStage::AddFrameLayers(DWORD dwLayers)
         return;
     }
     m_dwFrameLayers = MergeLayers(m_dwFrameLayers, dwLayers);
+    if (!(dwLayers & (LAYER_BACKGROUND | LAYER_OVERLAY)))
+        return;
+    if (!prcArea || (dwLayers & LAYER_BACKGROUND) || !m_hrgnFrameArea || IsRectEmpty(prcArea)) {
+        m_bFrameAreaAll = TRUE;
+        return;
+    }
+    HRGN hrgn = CreateRectRgnIndirect(prcArea);
+    if (!hrgn || CombineRgn(m_hrgnFrameArea, m_hrgnFrameArea, hrgn, RGN_OR) == ERROR)
+        m_bFrameAreaAll = TRUE;
+    if (hrgn)
+        DeleteObject(hrgn);
 }
 
 BOOL CRenderStage::StartRenderThread(CAnimationMgr* pAnimMgr, int nInterval)
@@ -272,6 +287,43 @@ void CRenderStage::Compose(DWORD dwLayers, const RECT* clip)
     }
 }
 
+// Outside the table's lock: the repaint waits for the user-interface thread, which may itself be
+// waiting for the lock. A new background shows beyond the view's rectangle too (after a resize
+// the window's paint may have come first), as does a frame asked to (bAll). Of the view's
+// rectangle only what the frame changed is painted again, and a frame that changed nothing is
+// not painted at all. One trip to the window's thread invalidates the area without erasing and
+// paints the window at once.
+void CRenderStage::Repaint(bool bAll, const RECT& rcView, HRGN hrgnScratch)
+{
+    std::shared_ptr<void> area; // the region to invalidate, when not a rectangle
+    if (!bAll && m_hrgnFrameChange && hrgnScratch) {
+        SetRectRgn(hrgnScratch, rcView.left, rcView.top, rcView.right, rcView.bottom);
+        if (CombineRgn(hrgnScratch, hrgnScratch, m_hrgnFrameChange, RGN_AND) <= NULLREGION) {
+            // What changed beyond the view still reaches the screen.
+            RECT box {};
+            if (GetRgnBox(m_hrgnFrameChange, &box) > NULLREGION)
+                PostMessage(m_hWnd, WM_NULL, 0, 0);
+            return;
+        }
+        HRGN hrgn = CreateRectRgn(0, 0, 0, 0);
+        if (hrgn && CombineRgn(hrgn, hrgnScratch, nullptr, RGN_COPY) != ERROR)
+            area.reset(hrgn, [](void* h) { DeleteObject(static_cast<HRGN>(h)); });
+        else if (hrgn)
+            DeleteObject(hrgn);
+    }
+    const HWND hWnd = m_hWnd;
+    host::CallOnWindowThread(
+        hWnd,
+        [hWnd, bAll, rcView, area] {
+            if (area)
+                InvalidateRgn(hWnd, static_cast<HRGN>(area.get()), FALSE);
+            else
+                InvalidateRect(hWnd, bAll ? nullptr : &rcView, FALSE);
+            UpdateWindow(hWnd);
+        },
+        kRepaintWaitMs);
+}
+
 DWORD WINAPI CRenderStage::RenderThreadProc(LPVOID pParam)
 {
     if (pParam)
@@ -287,6 +339,8 @@ void CRenderStage::RenderLoop()
     const HANDLE events[2] = { m_hStopEvent, m_hWakeEvent.load() };
     pTable->StartClock(GetTickCount(), events[1]);
     DWORD next = GetTickCount() + interval; // the earliest next frame
+    HRGN hrgnRepaint = CreateRectRgn(0, 0, 0, 0);
+    m_hrgnFrameArea = CreateRectRgn(0, 0, 0, 0);
     while (m_hStopEvent && m_pAnimMgr) {
         // Until the next interval when a layer is dirty, until an entry is due (never before the
         // next interval), else until something changes: a dirty mark or an entry started by
@@ -312,6 +366,9 @@ void CRenderStage::RenderLoop()
             break;
         try {
             m_dwFrameLayers = LAYER_SPRITE;
+            m_bFrameAreaAll = FALSE;
+            if (m_hrgnFrameArea)
+                SetRectRgn(m_hrgnFrameArea, 0, 0, 0, 0);
             const int nAdvanced = pTable->TickTo(GetTickCount()); // listeners may deepen m_dwFrameLayers
             if (nAdvanced > 0 || InterlockedCompareExchange(&m_dwDirty, 0, 0) != 0) {
                 {
@@ -322,18 +379,23 @@ void CRenderStage::RenderLoop()
                 const bool whole = InterlockedExchange(&m_bWholeWindow, 0) != 0;
                 const DWORD layers = MergeLayers(m_dwFrameLayers, dirty);
                 next = GetTickCount() + interval;
-                Compose(layers, nullptr);
+                // An overlay that only the listeners asked for, each naming where, is redrawn there.
+                const BOOL bArea = layers == LAYER_OVERLAY && !(dirty & (LAYER_BACKGROUND | LAYER_OVERLAY))
+                    && !m_bFrameAreaAll && m_hrgnFrameArea;
+                m_hrgnOverlayArea = bArea ? m_hrgnFrameArea : nullptr;
+                {
+                    // The repaint below wakes the window's thread, which shows the frame then.
+                    host::CQuietScreenMarks quiet;
+                    Compose(layers, nullptr);
+                }
+                m_hrgnOverlayArea = nullptr;
+                host::gdi::CountFrameComposed();
                 RECT rc;
                 {
                     CAnimLock lock(m_pAnimMgr);
                     GetViewRect(&rc);
                 }
-                // Outside the lock: the repaint waits for the user-interface thread, which may
-                // itself be waiting for the lock. A new background shows beyond the view's
-                // rectangle too (after a resize the window's paint may have come first), as does
-                // a frame asked to.
-                InvalidateRect(m_hWnd, whole || (layers & LAYER_BACKGROUND) ? nullptr : &rc, FALSE);
-                UpdateWindow(m_hWnd);
+                Repaint(whole || (layers & LAYER_BACKGROUND), rc, hrgnRepaint);
             }
         } catch (...) {
             // That frame only is abandoned.
@@ -341,5 +403,10 @@ void CRenderStage::RenderLoop()
         InterlockedIncrement(&m_nSteps);
     }
     pTable->StopClock();
+    if (hrgnRepaint)
+        DeleteObject(hrgnRepaint);
+    if (m_hrgnFrameArea)
+        DeleteObject(m_hrgnFrameArea);
+    m_hrgnFrameArea = nullptr;
     t_pRenderingStage = nullptr;
 }

@@ -67,8 +67,10 @@ public:
     // rectangle too (a change drawn over all of the canvas).
     void InvalidateWhole(DWORD dwLayers);
     // Deepens the frame under way when called on the render thread (a listener inside the tick);
-    // from any other thread it marks the layers dirty, so the next frame has them.
-    void AddFrameLayers(DWORD dwLayers);
+    // from any other thread it marks the layers dirty, so the next frame has them. prcArea, for
+    // the overlay: the only place (window coordinates) where it changes for this listener; when
+    // every listener asking for the overlay names one, the frame redraws it there alone.
+    void AddFrameLayers(DWORD dwLayers, const RECT* prcArea = nullptr);
     BOOL StartRenderThread(CAnimationMgr* pAnimMgr, int nInterval);
     // Never with the table's lock held: the thread may be waiting for this thread to paint.
     BOOL StopRenderThread();
@@ -83,6 +85,7 @@ public:
 protected:
     static DWORD WINAPI RenderThreadProc(LPVOID pParam);
     void RenderLoop();
+    void Repaint(bool bAll, const RECT& rcView, HRGN hrgnScratch);
 
     HWND m_hWnd = nullptr;
     DWORD m_dwLayers = 0;
@@ -101,6 +104,15 @@ protected:
     // again before its time-out.
     std::atomic<HANDLE> m_hWakeEvent { nullptr };
     DWORD m_dwFrameLayers = 0; // the render thread's alone
+    // Where the frame just composed differs from the one before, in window coordinates, as the
+    // derived stage tells it (null: all of the view); the render thread repaints only that.
+    HRGN m_hrgnFrameChange = nullptr;
+    // Render thread: where the overlay the frame's listeners asked for changes, unless one of
+    // them (or a dirty mark) asked for all of it; and, while a frame is composed, the place the
+    // derived stage redraws the overlay in (null: all of it).
+    HRGN m_hrgnFrameArea = nullptr;
+    BOOL m_bFrameAreaAll = FALSE;
+    HRGN m_hrgnOverlayArea = nullptr;
     volatile LONG m_dwDirty = 0;
     volatile LONG m_bWholeWindow = 0;
     // For whoever watches the render loop run: every return from its wait, and the timed ones

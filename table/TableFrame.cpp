@@ -29,8 +29,8 @@ void PostToTableFrame(UINT nMsg, WPARAM wParam, LPARAM lParam)
         PostMessage(hWnd, nMsg, wParam, lParam);
 }
 
-void AddTableFrameLayers(DWORD dwLayers)
+void AddTableFrameLayers(DWORD dwLayers, const RECT* prcArea)
 {
     if (CGameView* pView = g_pTableFrame ? g_pTableFrame->GetGameView() : nullptr)
-        pView->AddFrameLayers(dwLayers);
+        pView->AddFrameLayers(dwLayers, prcArea);
 }

@@ -107,5 +107,6 @@ CAnimationMgr* TableAnimations();
 CThemeManager* TableTheme();
 // Listeners run inside the table's lock on the render thread: they tell the frame by posting.
 void PostToTableFrame(UINT nMsg, WPARAM wParam, LPARAM lParam);
-// The game view's layers for this frame (render thread) or the next.
-void AddTableFrameLayers(DWORD dwLayers);
+// The game view's layers for this frame (render thread) or the next; prcArea: where alone the
+// overlay changes (CRenderStage::AddFrameLayers).
+void AddTableFrameLayers(DWORD dwLayers, const RECT* prcArea = nullptr);

@@ -56,7 +56,9 @@ std::shared_ptr<HandleObject> LookupHandle(const void* handle, HandleKind kind);
 
 template <class T> std::shared_ptr<T> LookupHandleAs(const void* handle, HandleKind kind)
 {
-    return std::dynamic_pointer_cast<T>(LookupHandle(handle, kind));
+    std::shared_ptr<HandleObject> object = LookupHandle(handle, kind);
+    T* typed = dynamic_cast<T*>(object.get());
+    return typed ? std::shared_ptr<T>(std::move(object), typed) : nullptr;
 }
 
 // Removes a live handle of that kind (calling OnClose); false when it was not live.

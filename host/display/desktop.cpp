@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <time.h>
 
 namespace host::display {
 std::unique_ptr<Backend> MakeSdlBackend(bool asked);
@@ -33,6 +34,7 @@ struct Desktop {
     std::mutex lock; // the dirty region
     pixman_region32_t dirty;
     std::shared_ptr<gdi::Bitmap> surface;
+    bool bShownView = false; // the surface lies over the backend's own pixels
     std::unique_ptr<Backend> backend;
     std::string name = "headless";
     HWND main = nullptr;
@@ -50,6 +52,23 @@ Desktop& D()
 }
 
 std::once_flag g_once;
+std::atomic<uint64_t> g_nCompositions { 0 }; // compositions that changed the screen
+
+// SIGUSR1: the counters a benchmark outside reads, on one line of standard error.
+void ReportCounters()
+{
+    timespec cpu {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::fprintf(stderr,
+        "TAVK counters: cpu %lld us, frames %llu, pixels copied %llu, compositions %llu, ui wake-ups %llu, "
+        "at a due timer %llu\n",
+        static_cast<long long>(cpu.tv_sec) * 1000000 + cpu.tv_nsec / 1000,
+        static_cast<unsigned long long>(gdi::FramesComposed()), static_cast<unsigned long long>(gdi::PixelsCopied()),
+        static_cast<unsigned long long>(g_nCompositions.load()),
+        static_cast<unsigned long long>(user::UiQueue()->wakeUps.load()),
+        static_cast<unsigned long long>(user::UiQueue()->timerWakeUps.load()));
+    std::fflush(stderr);
+}
 
 // SIGTERM and SIGINT end the user-interface thread's message loop, as closing the session would,
 // instead of killing the program under its windows, threads and connection.
@@ -310,9 +329,12 @@ void Backdrop(HWND hwnd)
 void Poll(bool idle)
 {
     Desktop& d = D();
+    // The backend's input is read on the thread it goes to.
+    if (GetCurrentThreadId() != d.uiThread)
+        return;
     if (d.backend)
         d.backend->Poll();
-    if (idle && GetCurrentThreadId() == d.uiThread) {
+    if (idle) {
         Compose();
         // Presenting may have read input from the display's connection: it is taken now, before
         // the pump sleeps on that connection.
@@ -457,6 +479,7 @@ bool OpenDisplay()
         user::SetCursorChangedHook(CursorChanged);
         gdi::SetSourceViewProvider(WindowAsShown);
         host::SetQuitSignalHandler(OnQuitSignal);
+        host::SetReportSignalHandler(ReportCounters);
     });
     return D().openError.empty();
 }
@@ -483,10 +506,31 @@ bool DisplaySeen()
 
 void SetDisplaySeenForTest(int seen) { g_nSeenForTest.store(seen); }
 
+// The desktop is composed straight into what the backend shows from, when it has such pixels:
+// then presenting copies nothing more. When they move (the old ones may be gone already), the
+// whole screen is composed again into the new ones.
+void FollowShownPixels(Desktop& d)
+{
+    int stride = 0;
+    uint32_t* shown = d.backend ? d.backend->ShownPixels(&stride) : nullptr;
+    int w = 0, h = 0;
+    uint32_t* px = gdi::SurfacePixels(d.surface, &w, &h, nullptr);
+    if (shown == px || (!shown && !d.bShownView))
+        return;
+    auto surface = shown ? gdi::SurfaceOver(shown, w, h, stride) : gdi::CreateSurface(w, h);
+    if (!surface)
+        return;
+    d.surface = std::move(surface);
+    d.bShownView = shown != nullptr;
+    std::lock_guard<std::mutex> g(d.lock);
+    pixman_region32_union_rect(&d.dirty, &d.dirty, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+}
+
 void Compose()
 {
     EnsureDisplay();
     Desktop& d = D();
+    FollowShownPixels(d);
     pixman_region32_t dirty;
     pixman_region32_init(&dirty);
     {
@@ -501,6 +545,7 @@ void Compose()
         pixman_region32_fini(&dirty);
         return;
     }
+    g_nCompositions.fetch_add(1, std::memory_order_relaxed);
     Target t { px, stride / 4, w, h };
     uint32_t bg = ToPixel(GetSysColor(COLOR_BACKGROUND));
     thread_local std::vector<HWND> t_tops; // kept, so that a frame allocates nothing
@@ -727,13 +772,23 @@ void MarkScreenDirty(const RECT& screen)
 {
     if (screen.right <= screen.left || screen.bottom <= screen.top)
         return;
+    pixman_region32_t r;
+    pixman_region32_init_rect(&r, screen.left, screen.top, static_cast<unsigned>(screen.right - screen.left),
+        static_cast<unsigned>(screen.bottom - screen.top));
+    MarkScreenDirty(&r);
+    pixman_region32_fini(&r);
+}
+
+void MarkScreenDirty(const pixman_region32_t* screen)
+{
+    if (!pixman_region32_not_empty(const_cast<pixman_region32_t*>(screen)))
+        return;
     auto& d = display::D();
     bool wake = false;
     {
         std::lock_guard<std::mutex> g(d.lock);
-        pixman_region32_union_rect(&d.dirty, &d.dirty, screen.left, screen.top,
-            static_cast<unsigned>(screen.right - screen.left), static_cast<unsigned>(screen.bottom - screen.top));
-        wake = d.uiThread && d.uiThread != GetCurrentThreadId();
+        pixman_region32_union(&d.dirty, &d.dirty, const_cast<pixman_region32_t*>(screen));
+        wake = d.uiThread && d.uiThread != GetCurrentThreadId() && !ScreenMarksQuiet();
     }
     if (wake)
         UiQueue()->Wake();

@@ -27,6 +27,13 @@ public:
     virtual std::string Error() { return {}; }
     // The desktop's pixels (0x00RRGGBB rows) changed inside the n rectangles.
     virtual void Present(const uint32_t* pixels, int stride, const RECT* rects, int n) = 0;
+    // Pixels of the desktop's size and layout that the backend shows from as they stand, for
+    // the desktop to compose into (null: none); they may move between calls.
+    virtual uint32_t* ShownPixels(int* stride)
+    {
+        (void)stride;
+        return nullptr;
+    }
     // Whether a person can see what it shows (a window on a real screen).
     virtual bool Seen() { return false; }
     // Turns the backend's pending input into window input; never blocks.

@@ -9,6 +9,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -162,11 +163,11 @@ public:
             return false;
         }
         SDL_StartTextInput();
-        // On X11 the pump sleeps until the display's connection has something to read (and
-        // polls now and then); elsewhere it polls every SleepLimit.
+        // On X11 the pump sleeps until the display's connection has something to read;
+        // elsewhere it polls every SleepLimit.
         const int fd = SdlX11ConnectionFd(m_pWindow);
         if (fd >= 0 && user::UiQueue()->threadId == GetCurrentThreadId())
-            m_nWaitSource = host::AddWaitSource(fd, POLLIN, [](int, short) {});
+            m_nWaitSource = host::AddWaitSource(fd, POLLIN, [this](int, short) { m_bPump = true; });
         host::ClipboardBridge bridge;
         bridge.get = DesktopClipboardText;
         bridge.set = SetDesktopClipboardText;
@@ -182,10 +183,13 @@ public:
     // system.
     void Present(const uint32_t* pixels, int stride, const RECT* rects, int n) override
     {
+        m_bPump = true; // its round trip may read input
         SDL_Surface* s = SDL_GetWindowSurface(m_pWindow);
         if (!s || n <= 0)
             return;
-        if (!m_pSource || m_pSource->pixels != pixels || m_pSource->pitch != stride) {
+        // Composed into the window surface itself, it has nothing to copy.
+        const bool bInPlace = s->pixels == pixels;
+        if (!bInPlace && (!m_pSource || m_pSource->pixels != pixels || m_pSource->pitch != stride)) {
             if (m_pSource)
                 SDL_FreeSurface(m_pSource);
             m_pSource = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -200,9 +204,9 @@ public:
             SDL_Rect to { rc.left * m_nScale, rc.top * m_nScale, from.w * m_nScale, from.h * m_nScale };
             if (from.w <= 0 || from.h <= 0)
                 continue;
-            if (m_nScale == 1)
+            if (!bInPlace && m_nScale == 1)
                 SDL_BlitSurface(m_pSource, &from, s, &to);
-            else
+            else if (!bInPlace)
                 SDL_BlitScaled(m_pSource, &from, s, &to);
             m_vRects.push_back(to);
         }
@@ -210,10 +214,24 @@ public:
             SDL_UpdateWindowSurfaceRects(m_pWindow, m_vRects.data(), static_cast<int>(m_vRects.size()));
     }
 
+    // One to one, the window surface has the desktop's layout.
+    uint32_t* ShownPixels(int* stride) override
+    {
+        SDL_Surface* s = m_nScale == 1 ? SDL_GetWindowSurface(m_pWindow) : nullptr;
+        if (!s || s->format->format != SDL_PIXELFORMAT_RGB888 || s->w != m_nWidth || s->h != m_nHeight)
+            return nullptr;
+        *stride = s->pitch;
+        return static_cast<uint32_t*>(s->pixels);
+    }
+
+    // On X11 the connection is read only when it has something to read or a call of ours may
+    // have read input from it; SDL's own queue is always emptied.
     void Poll() override
     {
+        if (m_bPump.exchange(false) || !m_nWaitSource)
+            SDL_PumpEvents();
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             user::InputEvent e;
             e.time = GetTickCount();
             switch (ev.type) {
@@ -288,10 +306,12 @@ public:
         }
     }
 
-    int SleepLimit() override { return m_nWaitSource ? 250 : 10; }
+    // On X11 the pump sleeps on the connection itself; elsewhere nothing tells it of input.
+    int SleepLimit() override { return m_nWaitSource ? -1 : 10; }
 
     void SetTitle(const std::string& title) override
     {
+        m_bPump = true;
         std::string utf8;
         host::GbkToUtf8(title, utf8, true);
         SDL_SetWindowTitle(m_pWindow, utf8.c_str());
@@ -299,6 +319,7 @@ public:
 
     void SetCursor(HCURSOR cursor) override
     {
+        m_bPump = true;
         CursorImage img;
         if (!cursor || !GetCursorImage(cursor, &img)) {
             SDL_ShowCursor(SDL_DISABLE);
@@ -369,23 +390,34 @@ public:
         SDL_SetCursor(it->second);
     }
 
-    void Minimise() override { SDL_MinimizeWindow(m_pWindow); }
+    void Minimise() override
+    {
+        m_bPump = true;
+        SDL_MinimizeWindow(m_pWindow);
+    }
     void Restore() override
     {
+        m_bPump = true;
         if (SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_MINIMIZED)
             SDL_RestoreWindow(m_pWindow);
         user::MarkScreenDirty(RECT { 0, 0, m_nWidth, m_nHeight });
     }
-    void Flash() override { SDL_FlashWindow(m_pWindow, SDL_FLASH_BRIEFLY); }
+    void Flash() override
+    {
+        m_bPump = true;
+        SDL_FlashWindow(m_pWindow, SDL_FLASH_BRIEFLY);
+    }
 
     // The window follows the cursor's travel on the screen since the drag began.
     void BeginMove() override
     {
+        m_bPump = true;
         PointerOnScreen(&m_ptGrab);
         SDL_GetWindowPosition(m_pWindow, &m_ptWindow.x, &m_ptWindow.y);
     }
     void MoveStep() override
     {
+        m_bPump = true;
         SDL_Point pt { 0, 0 };
         PointerOnScreen(&pt);
         const SDL_Point want { m_ptWindow.x + pt.x - m_ptGrab.x, m_ptWindow.y + pt.y - m_ptGrab.y };
@@ -401,6 +433,7 @@ public:
     }
     void EndMove(bool cancel) override
     {
+        m_bPump = true;
         if (cancel)
             SDL_SetWindowPosition(m_pWindow, m_ptWindow.x + m_ptBias.x, m_ptWindow.y + m_ptBias.y);
     }
@@ -457,6 +490,7 @@ private:
     bool m_bAsked = false;
     bool m_bInit = false;
     bool m_bSwallowUp = false;
+    std::atomic<bool> m_bPump { true }; // the connection may have input for SDL to read
     UINT m_nWaitSource = 0;
     SDL_Surface* m_pSource = nullptr; // the desktop's pixels as an SDL surface
     std::vector<SDL_Rect> m_vRects;

@@ -997,6 +997,9 @@ bool Transfer(DeviceContext& d, int dx, int dy, int dw, int dh, const Bitmap* sr
     }
     if (dw == 0 || dh == 0)
         return true;
+    // Wholly clipped away: nothing to set up.
+    if (!d.Meets(RECT { dx, dy, dx + dw, dy + dh }))
+        return true;
     // A source that is the destination itself is read from a copy where the two areas meet.
     std::shared_ptr<Bitmap> copy;
     const Bitmap* src = srcIn;
@@ -1414,3 +1417,119 @@ BOOL SetPixelV(HDC hdc, int x, int y, COLORREF colour)
 {
     return SetPixel(hdc, x, y, colour) != static_cast<COLORREF>(-1) ? TRUE : FALSE;
 }
+
+namespace host::gdi {
+
+namespace {
+
+// From one row to the next in memory.
+ptrdiff_t RowStep(const Bitmap& b) { return b.m_bBottomUp ? -b.m_nStride : b.m_nStride; }
+
+// Whether a block's rows differ: bytes of each row, a step apart in each picture.
+__attribute__((target("avx2"))) bool BlockDiffersAvx2(
+    const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB, size_t bytes, int rows)
+{
+    for (int y = 0; y < rows; ++y, a += strideA, b += strideB) {
+        __m256i any = _mm256_setzero_si256();
+        size_t i = 0;
+        for (; i + 32 <= bytes; i += 32)
+            any = _mm256_or_si256(any,
+                _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i))));
+        if (!_mm256_testz_si256(any, any) || (i < bytes && std::memcmp(a + i, b + i, bytes - i) != 0))
+            return true;
+    }
+    return false;
+}
+
+bool BlockDiffers(const uint8_t* a, ptrdiff_t strideA, const uint8_t* b, ptrdiff_t strideB, size_t bytes, int rows)
+{
+    if (HasAvx2())
+        return BlockDiffersAvx2(a, strideA, b, strideB, bytes, rows);
+    for (int y = 0; y < rows; ++y, a += strideA, b += strideB)
+        if (std::memcmp(a, b, bytes) != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool DiffRegion(HDC hdcA, HDC hdcB, const RECT& rc, HRGN hrgnWithin, HRGN hrgnOut)
+{
+    auto out = LookupRegion(hrgnOut);
+    if (!out)
+        return false;
+    auto within = hrgnWithin ? LookupRegion(hrgnWithin) : nullptr;
+    auto a = LookupDC(hdcA);
+    auto b = LookupDC(hdcB);
+    const Bitmap* pa = a ? a->Surface() : nullptr;
+    const Bitmap* pb = b ? b->Surface() : nullptr;
+    const bool bComparable = pa && pb && pa->m_nBpp == 32 && pb->m_nBpp == 32 && rc.left >= 0 && rc.top >= 0
+        && rc.right <= std::min(pa->m_nWidth, pb->m_nWidth) && rc.bottom <= std::min(pa->m_nHeight, pb->m_nHeight)
+        && (within || !hrgnWithin);
+    pixman_region32_clear(&out->m_rgn);
+    if (rc.right <= rc.left || rc.bottom <= rc.top)
+        return true;
+    if (!bComparable) {
+        pixman_region32_union_rect(&out->m_rgn, &out->m_rgn, rc.left, rc.top, static_cast<unsigned>(rc.right - rc.left),
+            static_cast<unsigned>(rc.bottom - rc.top));
+        return false;
+    }
+    // Blocks counted from the rectangle's corner; per band of rows, which blocks to look at.
+    const int nBlocks = (rc.right - rc.left + kDiffBlockCx - 1) / kDiffBlockCx;
+    thread_local std::vector<uint8_t> t_look;
+    thread_local std::vector<pixman_box32_t> t_boxes; // kept, so that a frame allocates nothing
+    t_look.resize(static_cast<size_t>(nBlocks));
+    t_boxes.clear();
+    int nWithin = 0;
+    const pixman_box32_t* aWithin = within ? pixman_region32_rectangles(&within->m_rgn, &nWithin) : nullptr;
+    for (int y0 = rc.top; y0 < rc.bottom; y0 += kDiffBlockCy) {
+        const int y1 = std::min<int>(rc.bottom, y0 + kDiffBlockCy);
+        if (aWithin) {
+            std::fill(t_look.begin(), t_look.end(), 0);
+            bool bAny = false;
+            for (int k = 0; k < nWithin; ++k) {
+                const pixman_box32_t& w = aWithin[k];
+                if (w.y2 <= y0 || w.y1 >= y1)
+                    continue;
+                const int x1 = std::max<int>(w.x1, rc.left), x2 = std::min<int>(w.x2, rc.right);
+                for (int i = (x1 - rc.left) / kDiffBlockCx; x1 < x2 && i <= (x2 - 1 - rc.left) / kDiffBlockCx; ++i)
+                    t_look[static_cast<size_t>(i)] = 1;
+                bAny |= x1 < x2;
+            }
+            if (!bAny)
+                continue;
+        } else {
+            std::fill(t_look.begin(), t_look.end(), 1);
+        }
+        int runFrom = -1; // the first differing block of the run under way
+        for (int i = 0; i <= nBlocks; ++i) {
+            const int x0 = rc.left + i * kDiffBlockCx;
+            bool bDiffers = false;
+            if (i < nBlocks && t_look[static_cast<size_t>(i)]) {
+                const size_t bytes = static_cast<size_t>(std::min<int>(rc.right, x0 + kDiffBlockCx) - x0) * 4;
+                bDiffers = BlockDiffers(pa->Row(y0) + static_cast<size_t>(x0) * 4, RowStep(*pa),
+                    pb->Row(y0) + static_cast<size_t>(x0) * 4, RowStep(*pb), bytes, y1 - y0);
+            }
+            if (bDiffers && runFrom < 0)
+                runFrom = x0;
+            if (!bDiffers && runFrom >= 0) {
+                t_boxes.push_back(pixman_box32_t { runFrom, y0, std::min<int>(rc.right, x0), y1 });
+                runFrom = -1;
+            }
+        }
+    }
+    if (!t_boxes.empty()) {
+        pixman_region32_fini(&out->m_rgn);
+        pixman_region32_init_rects(&out->m_rgn, t_boxes.data(), static_cast<int>(t_boxes.size()));
+    }
+    return true;
+}
+
+void CollectDrawnRects(HDC hdc, std::vector<RECT>* pSink)
+{
+    if (auto dc = LookupDC(hdc))
+        dc->m_pvDrawn = pSink;
+}
+
+} // namespace host::gdi

@@ -2,6 +2,8 @@
 // the device-independent transfers and single pixels.
 #pragma once
 
+#include <vector>
+
 #include "host/gdi/bitmap.h"
 
 #define SRCCOPY 0x00CC0020
@@ -72,4 +74,15 @@ bool TransparentBits565(HDC hdc, int x, int y, int cx, int cy, const uint16_t* b
 // Tests: false sends every transfer and every text run through the general per-pixel path, the
 // reference that the row paths must match pixel for pixel.
 void SetRowPaths(bool on);
+// Where the pixels of two DCs' bitmaps differ inside the rectangle (device coordinates of both),
+// looking only at the blocks of kDiffBlockCx x kDiffBlockCy that meet hrgnWithin (null: all),
+// as a region of those blocks, cut to the rectangle, into hrgnOut: what a painter has to show
+// again of a picture it redrew. False, and hrgnOut the whole rectangle, when the bitmaps are not
+// both 32-bit ones that reach over the rectangle.
+constexpr int kDiffBlockCx = 32;
+constexpr int kDiffBlockCy = 16;
+bool DiffRegion(HDC hdcA, HDC hdcB, const RECT& rc, HRGN hrgnWithin, HRGN hrgnOut);
+// While pSink is set, every rectangle a drawing on the DC reaches (device coordinates, after
+// clipping) is added to it: where a painter's picture may differ from what lay below it.
+void CollectDrawnRects(HDC hdc, std::vector<RECT>* pSink);
 } // namespace host::gdi

@@ -154,6 +154,20 @@ int ClipType(const DeviceContext& dc)
 
 std::shared_ptr<Bitmap> CreateSurface(int width, int height) { return NewBitmap(width, height, 32, true, false); }
 
+std::shared_ptr<Bitmap> SurfaceOver(void* pixels, int width, int height, int stride)
+{
+    if (!pixels || width <= 0 || height <= 0 || stride < width * 4 || stride % 4)
+        return nullptr;
+    auto b = std::make_shared<Bitmap>();
+    b->m_pBits = static_cast<uint8_t*>(pixels);
+    b->m_nWidth = width;
+    b->m_nHeight = height;
+    b->m_nBpp = 32;
+    b->m_nStride = stride;
+    b->SetMasks(0xFF0000, 0xFF00, 0xFF);
+    return b;
+}
+
 HDC CreateSurfaceDC(std::shared_ptr<Bitmap> surface)
 {
     if (!surface || surface->m_nBpp != 32)
@@ -178,6 +192,24 @@ std::atomic<uint64_t> g_nPixelsCopied { 0 };
 uint64_t PixelsCopied() { return g_nPixelsCopied.load(std::memory_order_relaxed); }
 
 void CountPixelsCopied(uint64_t n) { g_nPixelsCopied.fetch_add(n, std::memory_order_relaxed); }
+
+namespace {
+std::atomic<uint64_t> g_nFramesComposed { 0 };
+} // namespace
+
+uint64_t FramesComposed() { return g_nFramesComposed.load(std::memory_order_relaxed); }
+
+void CountFrameComposed() { g_nFramesComposed.fetch_add(1, std::memory_order_relaxed); }
+
+bool TakeDrawnBounds(HDC hdc, RECT* device)
+{
+    auto dc = LookupDC(hdc);
+    if (!dc || !device)
+        return false;
+    *device = dc->m_rcBounds;
+    SetRectEmpty(&dc->m_rcBounds);
+    return !IsRectEmpty(device);
+}
 
 std::shared_ptr<Bitmap> SurfaceOfBitmap(HBITMAP hbm)
 {
@@ -473,6 +505,50 @@ BOOL RestoreDC(HDC hdc, int saved)
     return TRUE;
 }
 
+namespace {
+
+UINT BoundsState(const DeviceContext& dc)
+{
+    return (dc.m_bBounds ? DCB_ENABLE : DCB_DISABLE) | (IsRectEmpty(&dc.m_rcBounds) ? DCB_RESET : DCB_SET);
+}
+
+} // namespace
+
+UINT SetBoundsRect(HDC hdc, const RECT* rc, UINT flags)
+{
+    DC_OR(0);
+    const UINT was = BoundsState(*dc);
+    if (flags & DCB_RESET)
+        SetRectEmpty(&dc->m_rcBounds);
+    if ((flags & DCB_ACCUMULATE) && rc) {
+        const RECT d = DeviceRect(*dc, rc->left, rc->top, rc->right, rc->bottom);
+        UnionRect(&dc->m_rcBounds, &dc->m_rcBounds, &d);
+    }
+    if (flags & DCB_ENABLE)
+        dc->m_bBounds = true;
+    else if (flags & DCB_DISABLE)
+        dc->m_bBounds = false;
+    return was;
+}
+
+UINT GetBoundsRect(HDC hdc, LPRECT rc, UINT flags)
+{
+    DC_OR(0);
+    if (!rc)
+        return 0;
+    const UINT state = BoundsState(*dc);
+    if (IsRectEmpty(&dc->m_rcBounds)) {
+        SetRectEmpty(rc);
+    } else {
+        POINT pts[2] = { { dc->m_rcBounds.left, dc->m_rcBounds.top }, { dc->m_rcBounds.right, dc->m_rcBounds.bottom } };
+        DPtoLP(hdc, pts, 2);
+        SetRect(rc, pts[0].x, pts[0].y, pts[1].x, pts[1].y);
+    }
+    if (flags & DCB_RESET)
+        SetRectEmpty(&dc->m_rcBounds);
+    return state;
+}
+
 int SelectClipRgn(HDC hdc, HRGN rgn) { return ExtSelectClipRgn(hdc, rgn, RGN_COPY); }
 
 int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode)
@@ -593,15 +669,7 @@ BOOL RectVisible(HDC hdc, const RECT* rc)
     if (!rc)
         return FALSE;
     RECT d = DeviceRect(*dc, rc->left, rc->top, rc->right, rc->bottom);
-    if (d.right <= d.left || d.bottom <= d.top)
-        return FALSE;
-    pixman_region32_t v;
-    pixman_region32_init(&v);
-    VisibleRegion(*dc, &v);
-    pixman_box32_t box { d.left, d.top, d.right, d.bottom };
-    BOOL in = pixman_region32_contains_rectangle(&v, &box) != PIXMAN_REGION_OUT;
-    pixman_region32_fini(&v);
-    return in;
+    return dc->Meets(d) ? TRUE : FALSE;
 }
 
 BOOL PtVisible(HDC hdc, int x, int y)

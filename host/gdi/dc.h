@@ -74,6 +74,17 @@ int SaveDC(HDC hdc);
 // A negative level counts back from the latest save.
 BOOL RestoreDC(HDC hdc, int saved);
 
+#define DCB_RESET 0x0001
+#define DCB_ACCUMULATE 0x0002
+#define DCB_SET (DCB_RESET | DCB_ACCUMULATE)
+#define DCB_ENABLE 0x0004
+#define DCB_DISABLE 0x0008
+
+// The rectangle that drawing reached while accumulation is on (DCB_ENABLE), in logical
+// coordinates: what a caller shows of a drawing, and no more.
+UINT SetBoundsRect(HDC hdc, const RECT* rc, UINT flags);
+UINT GetBoundsRect(HDC hdc, LPRECT rc, UINT flags);
+
 // Clipping regions are in device coordinates; rectangles are logical.
 int SelectClipRgn(HDC hdc, HRGN rgn);
 int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode);
@@ -102,6 +113,9 @@ void SetScreenSize(SIZE size);
 HDC CreateSurfaceDC(std::shared_ptr<Bitmap> surface);
 // A 32-bit top-down surface of the given size, cleared to black; null when too large.
 std::shared_ptr<Bitmap> CreateSurface(int width, int height);
+// A surface over pixels its caller keeps (0x00RRGGBB rows, stride bytes apart), as long as the
+// surface lives; null for a size or stride that does not fit.
+std::shared_ptr<Bitmap> SurfaceOver(void* pixels, int width, int height, int stride);
 // The surface that "DISPLAY" contexts draw on; the display installs its desktop here. Until then
 // a surface of ScreenSize() is made on first use.
 void SetDesktopSurface(std::shared_ptr<Bitmap> surface);
@@ -117,6 +131,12 @@ std::shared_ptr<Bitmap> SurfaceOfBitmap(HBITMAP hbm);
 // start: what the benchmarks count a frame's full-frame copies by.
 uint64_t PixelsCopied();
 void CountPixelsCopied(uint64_t n);
+// Frames that painters composed (the table's stage counts each of its own), since the start.
+uint64_t FramesComposed();
+void CountFrameComposed();
+// The bounds a DC's drawing reached since the last call, in device coordinates, cleared; false
+// when nothing was drawn (or the DC does not note its bounds).
+bool TakeDrawnBounds(HDC hdc, RECT* device);
 // Pixels of the surface (0x00RRGGBB rows, top first) for a window that owns it.
 uint32_t* SurfacePixels(const std::shared_ptr<Bitmap>& surface, int* width, int* height, int* stride);
 } // namespace host::gdi

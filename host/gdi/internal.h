@@ -132,6 +132,11 @@ public:
     bool m_bDisplay = false; // over a surface its owner keeps
     DcState m_s;
     std::vector<DcState> m_vSaved;
+    // SetBoundsRect: while on, what drawing reaches (device coordinates), kept apart from the
+    // saved states.
+    bool m_bBounds = false;
+    mutable RECT m_rcBounds {};
+    std::vector<RECT>* m_pvDrawn = nullptr; // CollectDrawnRects
 
     // Logical to device.
     int DX(int x) const { return x - m_s.ptWinOrg.x + m_s.ptVpOrg.x; }
@@ -139,6 +144,26 @@ public:
     Bitmap* Surface() const { return m_s.bitmap.get(); }
     // Calls fn(RECT) for each part of the device rectangle that is on the surface and inside the clip.
     template <class F> void ForEachVisible(RECT dev, F&& fn) const;
+    // Whether any part of the device rectangle is on the surface and inside the clip.
+    bool Meets(RECT dev) const
+    {
+        const Bitmap* b = Surface();
+        RECT surf { 0, 0, b ? b->m_nWidth : 0, b ? b->m_nHeight : 0 };
+        RECT r;
+        if (!IntersectRect(&r, &dev, &surf))
+            return false;
+        if (!m_s.bClip)
+            return true;
+        pixman_box32_t box { r.left, r.top, r.right, r.bottom };
+        return pixman_region32_contains_rectangle(m_s.clip.get(), &box) != PIXMAN_REGION_OUT;
+    }
+    void NoteDrawn(const RECT& part) const
+    {
+        if (m_bBounds)
+            UnionRect(&m_rcBounds, &m_rcBounds, &part);
+        if (m_pvDrawn)
+            m_pvDrawn->push_back(part);
+    }
 };
 
 std::shared_ptr<DeviceContext> LookupDC(HDC hdc);
@@ -189,6 +214,7 @@ template <class F> void DeviceContext::ForEachVisible(RECT dev, F&& fn) const
     if (!Intersect(&r, dev, surf))
         return;
     if (!m_s.bClip) {
+        NoteDrawn(r);
         fn(r);
         return;
     }
@@ -197,8 +223,10 @@ template <class F> void DeviceContext::ForEachVisible(RECT dev, F&& fn) const
     for (int i = 0; i < n; ++i) {
         RECT c { boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2 };
         RECT part;
-        if (Intersect(&part, r, c))
+        if (Intersect(&part, r, c)) {
+            NoteDrawn(part);
             fn(part);
+        }
     }
 }
 

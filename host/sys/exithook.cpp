@@ -20,6 +20,7 @@ std::atomic<ExitHook> s_hooks[kSlots];
 int s_wakeFds[2] = { -1, -1 };
 const int kSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
 std::atomic<QuitSignalHandler> s_quitHandler { nullptr };
+std::atomic<ReportSignalHandler> s_reportHandler { nullptr };
 std::atomic<bool> s_quitAsked { false };
 
 // Only async-signal-safe work here: the number goes to the watcher.
@@ -42,6 +43,11 @@ void Watch()
             continue;
         if (r != 1)
             return;
+        if (b == SIGUSR1) {
+            if (ReportSignalHandler h = s_reportHandler.load())
+                h();
+            continue;
+        }
         if (b == SIGTERM || b == SIGINT) {
             QuitSignalHandler h = s_quitHandler.load();
             if (h && !s_quitAsked.exchange(true)) {
@@ -57,6 +63,16 @@ void Watch()
 }
 
 void AtExit() { RunExitHooks(); }
+
+// The signal goes to the watcher.
+void Catch(int sig)
+{
+    struct sigaction sa { };
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
 
 // A forked child has no watcher thread and must not share the parent's pipe: the parent's
 // watcher would read the child's signal and end the parent.
@@ -92,11 +108,7 @@ void Install()
         // A signal someone handles (or ignores) stays theirs; an exit it leads to runs the hooks.
         if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
             continue;
-        struct sigaction sa { };
-        sa.sa_handler = OnSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(sig, &sa, nullptr);
+        Catch(sig);
     }
 }
 
@@ -135,6 +147,14 @@ void SetQuitSignalHandler(QuitSignalHandler handler)
     std::call_once(s_installOnce, Install);
     s_quitHandler.store(handler);
     s_quitAsked.store(false);
+}
+
+void SetReportSignalHandler(ReportSignalHandler handler)
+{
+    std::call_once(s_installOnce, Install);
+    s_reportHandler.store(handler);
+    if (handler && s_wakeFds[1] >= 0)
+        Catch(SIGUSR1);
 }
 
 void RunExitHooks()

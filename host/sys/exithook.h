@@ -21,4 +21,9 @@ void RunExitHooks();
 typedef void (*QuitSignalHandler)(int sig);
 void SetQuitSignalHandler(QuitSignalHandler handler);
 
+// SIGUSR1 calls the handler on the watcher thread, and the program goes on: how a benchmark
+// outside asks the program for its counters.
+typedef void (*ReportSignalHandler)();
+void SetReportSignalHandler(ReportSignalHandler handler);
+
 } // namespace host

@@ -153,6 +153,9 @@ struct Queue {
     int quitCode = 0;
     int wakeFd = -1;
     std::atomic<uint64_t> serial { 0 };
+    std::atomic<int> kernelWaiters { 0 }; // MsgWaitForMultipleObjects waiting on kernel objects
+    std::atomic<uint64_t> wakeUps { 0 }; // how often the pump's sleep ended
+    std::atomic<uint64_t> timerWakeUps { 0 }; // of them, at a timer that fell due
     int sendDepth = 0;
     MSG current {};
     void Wake();
@@ -208,6 +211,9 @@ HWND TopLevelOf(HWND hwnd);
 void ResizeSurfaces(Window& w);
 // The screen area the window covers changed or its pixels did: the desktop recomposes it.
 void MarkScreenDirty(const RECT& screen);
+void MarkScreenDirty(const pixman_region32_t* screen);
+// The calling thread's marks wake the screen's thread no more (CQuietScreenMarks).
+bool ScreenMarksQuiet();
 void MarkWindowDirty(const Window& w);
 
 // Painting.

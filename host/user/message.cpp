@@ -63,9 +63,12 @@ void Queue::Wake()
         std::lock_guard<std::mutex> g(m);
         cv.notify_all();
     }
-    // Waits on kernel objects that also watch the queue (MsgWaitForMultipleObjects) wait here.
-    std::lock_guard<std::mutex> g(host::WaitLock());
-    host::WaitCond().notify_all();
+    // Waits on kernel objects that also watch the queue (MsgWaitForMultipleObjects) wait on the
+    // kernel objects' condition; only they are woken there, not every wait of every thread.
+    if (kernelWaiters.load() > 0) {
+        std::lock_guard<std::mutex> g(host::WaitLock());
+        host::WaitCond().notify_all();
+    }
 }
 
 namespace {
@@ -342,7 +345,13 @@ void SleepForInput(Queue& q, int64_t timeoutMs)
         fds.push_back({ tw, POLLIN, 0 });
     if (host::CurrentThreadAbandoned())
         return;
-    poll(fds.data(), fds.size(), wait < 0 ? -1 : static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
+    const bool bForTimer = due != UINT64_MAX && wait >= 0 && NowMs() + static_cast<uint64_t>(wait) >= due;
+    const int r = poll(fds.data(), fds.size(), wait < 0 ? -1 : static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
+    if (wait != 0) {
+        q.wakeUps.fetch_add(1, std::memory_order_relaxed);
+        if (r == 0 && bForTimer)
+            q.timerWakeUps.fetch_add(1, std::memory_order_relaxed);
+    }
     DrainWake(q);
 }
 
@@ -372,14 +381,15 @@ std::shared_ptr<SentItem> MessageItem(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM
     return item;
 }
 
-// A message to a window of another thread: waits, serving what is sent to this thread
+// A message (or a call) to a window of another thread: waits, serving what is sent to this thread
 // meanwhile, until it is handled (true), or the window goes, this thread is abandoned or the
 // deadline (0: none) passes.
 bool SendAcross(const std::shared_ptr<Queue>& target, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam,
-    uint64_t deadline, LRESULT* result)
+    uint64_t deadline, LRESULT* result, std::function<void()> call = {})
 {
     auto self = CurrentQueue();
     auto item = MessageItem(hWnd, Msg, wParam, lParam);
+    item->call = std::move(call);
     item->sender = self;
     QueueSent(target, item);
     std::unique_lock<std::mutex> g(self->m);
@@ -467,7 +477,11 @@ BOOL SendNotifyMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
-bool host::RunOnWindowThread(HWND hWnd, std::function<void()> fn)
+namespace {
+
+// Runs fn on the window's thread: at once when it is this one, else queued there, waiting (up to
+// the time-out, serving what is sent here meanwhile) when asked to.
+bool OnWindowThread(HWND hWnd, std::function<void()> fn, bool bWait, DWORD timeoutMs)
 {
     auto w = WinQuiet(hWnd);
     if (!w)
@@ -477,11 +491,29 @@ bool host::RunOnWindowThread(HWND hWnd, std::function<void()> fn)
         fn();
         return true;
     }
+    auto target = w->queue;
+    w.reset();
+    if (bWait) {
+        LRESULT result = 0;
+        return SendAcross(target, hWnd, WM_NULL, 0, 0, NowMs() + timeoutMs, &result, std::move(fn));
+    }
     auto item = std::make_shared<SentItem>();
     item->call = std::move(fn);
     item->wait = false;
-    QueueSent(w->queue, std::move(item));
+    QueueSent(target, std::move(item));
     return true;
+}
+
+} // namespace
+
+bool host::RunOnWindowThread(HWND hWnd, std::function<void()> fn)
+{
+    return OnWindowThread(hWnd, std::move(fn), false, 0);
+}
+
+bool host::CallOnWindowThread(HWND hWnd, std::function<void()> fn, DWORD timeoutMs)
+{
+    return OnWindowThread(hWnd, std::move(fn), true, timeoutMs);
 }
 
 namespace {
@@ -767,11 +799,16 @@ DWORD MsgWaitForMultipleObjects(
             slice = slice < 0 ? left : std::min(slice, left);
         }
         if (!bPumpSleep) {
-            // Kernel objects wake the shared condition; so do the queue's wakes.
+            // Kernel objects wake the shared condition; so do the queue's wakes while this wait
+            // is counted (before the serial is read: a wake after that read sees the count).
+            q->kernelWaiters.fetch_add(1);
             uint64_t seen = q->serial.load();
-            std::unique_lock<std::mutex> g(host::WaitLock());
-            if (q->serial.load() == seen)
-                host::WaitCond().wait_for(g, std::chrono::milliseconds(std::max<int64_t>(slice, 1)));
+            {
+                std::unique_lock<std::mutex> g(host::WaitLock());
+                if (q->serial.load() == seen)
+                    host::WaitCond().wait_for(g, std::chrono::milliseconds(std::max<int64_t>(slice, 1)));
+            }
+            q->kernelWaiters.fetch_sub(1);
         } else {
             SleepForInput(*q, TestClockEnabled() && dwMilliseconds != INFINITE ? -1 : slice);
         }

@@ -229,6 +229,9 @@ void RemoveWaitSource(UINT id);
 // Runs fn on the thread that owns the window, without waiting (now when it is the calling thread).
 // False when the window is not alive.
 bool RunOnWindowThread(HWND hWnd, std::function<void()> fn);
+// The same, waiting until fn has run there after what was queued for that thread before (as a
+// sent message waits, serving what is sent to this thread meanwhile), or the time-out (ms) passes.
+bool CallOnWindowThread(HWND hWnd, std::function<void()> fn, DWORD timeoutMs);
 
 // A quit waits in the calling thread's queue (posted, or left by a modal loop that ended on it),
 // seen without serving or taking anything: the program is ending and should start no more work.

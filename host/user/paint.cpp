@@ -71,6 +71,14 @@ RECT ClientBox(const Window& w)
     return { 0, 0, w.rcClient.right - w.rcClient.left, w.rcClient.bottom - w.rcClient.top };
 }
 
+// A client-coordinate rectangle of the window is to be composed again.
+void MarkClientDirty(const Window& w, RECT rc)
+{
+    const POINT o = ClientOrigin(w);
+    OffsetRect(&rc, o.x, o.y);
+    MarkScreenDirty(rc);
+}
+
 void ClipToClient(Window& w)
 {
     RECT c = ClientBox(w);
@@ -142,11 +150,13 @@ HWND SearchPaint(const std::vector<HWND>& list, DWORD threadId)
     return nullptr;
 }
 
+// A window's DC notes what its drawing reaches: the screen recomposes only that when it is released.
 HDC MakeDC(Window& w, bool whole)
 {
     if (!whole && (w.cls->style & (CS_OWNDC | CS_CLASSDC))) {
         if (!w.ownDC) {
             w.ownDC = gdi::CreateSurfaceDC(w.client);
+            SetBoundsRect(w.ownDC, nullptr, DCB_RESET | DCB_ENABLE);
             std::lock_guard<std::mutex> g(DcLock());
             Dcs()[w.ownDC] = { w.hwnd, true };
         }
@@ -155,6 +165,7 @@ HDC MakeDC(Window& w, bool whole)
     }
     HDC dc = gdi::CreateSurfaceDC(whole ? w.frame : w.client);
     if (dc) {
+        SetBoundsRect(dc, nullptr, DCB_RESET | DCB_ENABLE);
         std::lock_guard<std::mutex> g(DcLock());
         Dcs()[dc] = { w.hwnd, false, whole };
     }
@@ -324,10 +335,11 @@ BOOL UpdateWindow(HWND hWnd)
     if (!w)
         return FALSE;
     if (Elsewhere(w)) {
-        // Waits, as the caller expects the window painted when it returns.
-        SendMessageTimeout(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
-        RunOnWindowThread(hWnd, [hWnd] { UpdateWindow(hWnd); });
-        SendMessageTimeout(hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
+        // Waits, as the caller expects the window painted when it returns; what this thread
+        // queued for the window before (an invalidation) is served first.
+        w.reset();
+        CallOnWindowThread(
+            hWnd, [hWnd] { UpdateWindow(hWnd); }, 5000);
         return TRUE;
     }
     std::vector<HWND> order { hWnd };
@@ -517,11 +529,17 @@ int ReleaseDC(HWND hWnd, HDC hDC)
         if (!info.own)
             Dcs().erase(it);
     }
+    RECT drawn {};
+    const bool any = gdi::TakeDrawnBounds(hDC, &drawn);
     if (!info.own)
         DeleteDC(hDC);
+    if (!any)
+        return 1;
     if (auto w = WinQuiet(info.hwnd)) {
         std::lock_guard<std::recursive_mutex> g(S().lock);
-        MarkWindowDirty(*w);
+        const POINT o = info.whole ? WindowOrigin(*w) : ClientOrigin(*w);
+        OffsetRect(&drawn, o.x, o.y);
+        MarkScreenDirty(drawn);
     }
     return 1;
 }
@@ -554,7 +572,7 @@ void ForgetWindowDCs(HWND hwnd)
 }
 } // namespace host::user
 
-BOOL host::ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKeep)
+BOOL host::ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKeep, HRGN hrgnChanged)
 {
     std::shared_ptr<gdi::Bitmap> bm;
     if (hbm && !(bm = gdi::SurfaceOfBitmap(hbm)))
@@ -594,7 +612,7 @@ BOOL host::ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKee
         }
         pixman_region32_fini(&back);
         w->shown.reset();
-        MarkWindowDirty(*w);
+        MarkClientDirty(*w, r);
         return TRUE;
     }
     int bw = 0, bh = 0;
@@ -602,11 +620,37 @@ BOOL host::ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKee
     RECT r = rc ? *rc : ClientBox(*w);
     r.right = std::min(0L + r.right, 0L + r.left + bw);
     r.bottom = std::min(0L + r.bottom, 0L + r.top + bh);
+    const bool bSame = w->shown && EqualRect(&r, &w->rcShown);
+    const RECT was = w->shown ? w->rcShown : RECT {};
     w->shown = std::move(bm);
     w->rcShown = r;
-    MarkWindowDirty(*w);
+    // In the same place only where the two bitmaps differ does the screen change.
+    pixman_region32_t changed;
+    pixman_region32_init(&changed);
+    if (bSame && hrgnChanged) {
+        RegionOf(hrgnChanged, &changed);
+        pixman_region32_intersect_rect(&changed, &changed, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+            static_cast<unsigned>(r.bottom - r.top));
+    } else {
+        AddRect(&changed, r);
+        AddRect(&changed, was);
+    }
+    const POINT o = ClientOrigin(*w);
+    pixman_region32_translate(&changed, o.x, o.y);
+    MarkScreenDirty(&changed);
+    pixman_region32_fini(&changed);
     return TRUE;
 }
+
+namespace {
+thread_local int t_nQuietMarks = 0;
+} // namespace
+
+host::CQuietScreenMarks::CQuietScreenMarks() { ++t_nQuietMarks; }
+
+host::CQuietScreenMarks::~CQuietScreenMarks() { --t_nQuietMarks; }
+
+bool host::user::ScreenMarksQuiet() { return t_nQuietMarks > 0; }
 
 BOOL LockWindowUpdate(HWND) { return TRUE; }
 

@@ -64,8 +64,20 @@ namespace host {
 // screen reads the bitmap while it composes, so the painter changes it only after handing over
 // another one. A null bitmap ends it and leaves the window's own pixels as they were last shown,
 // except inside hrgnKeep (client coordinates; a paint under way draws there). FALSE, and the
-// window as it was, for a bitmap laid out otherwise than a window surface.
-BOOL ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKeep = nullptr);
+// window as it was, for a bitmap laid out otherwise than a window surface. Handing over another
+// bitmap in the same rectangle, hrgnChanged (client coordinates; null: all of it) is where it
+// differs from the one shown until then: only there does the screen change.
+BOOL ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKeep = nullptr, HRGN hrgnChanged = nullptr);
+
+// While one lives on a thread, what that thread changes of the screen (a bitmap it hands over)
+// does not wake the screen's thread: the caller has a window painted right after, and that does.
+class CQuietScreenMarks {
+public:
+    CQuietScreenMarks();
+    ~CQuietScreenMarks();
+    CQuietScreenMarks(const CQuietScreenMarks&) = delete;
+    CQuietScreenMarks& operator=(const CQuietScreenMarks&) = delete;
+};
 
 } // namespace host
 

@@ -1,5 +1,9 @@
 #include "gdi_fixture.h"
 
+#include "host/gdi/blit.h"
+
+#include <vector>
+
 namespace {
 
 TEST(GdiDraw, RectanglesUseThePenOutlineAndBrushInside)
@@ -129,6 +133,67 @@ TEST(GdiDc, SaveAndRestoreState)
     EXPECT_EQ(vp.x, 0);
     EXPECT_TRUE(PtVisible(s.hdc, 3, 3));
     EXPECT_FALSE(RestoreDC(s.hdc, 1));
+}
+
+// What drawing reaches, after clipping, three ways: the bounds once accumulation is on (in
+// logical coordinates, kept across saved states), each rectangle for a collector, and where two
+// pictures differ, in blocks, looking only where asked.
+TEST(GdiDc, WhatDrawingReachesIsNotedAndTwoPicturesAreCompared)
+{
+    MemSurface s(100, 60), t(100, 60);
+    RECT rc {};
+    EXPECT_EQ(GetBoundsRect(s.hdc, &rc, 0), static_cast<UINT>(DCB_DISABLE | DCB_RESET));
+    s.Fill(RGB(1, 1, 1)); // before accumulation: not noted
+    EXPECT_EQ(SetBoundsRect(s.hdc, nullptr, DCB_ENABLE | DCB_RESET), static_cast<UINT>(DCB_DISABLE | DCB_RESET));
+    std::vector<RECT> drawn;
+    host::gdi::CollectDrawnRects(s.hdc, &drawn);
+    IntersectClipRect(s.hdc, 0, 0, 50, 60);
+    HBRUSH br = CreateSolidBrush(RGB(9, 9, 9));
+    RECT a { 10, 10, 20, 20 }, b { 40, 30, 70, 40 }, c { 60, 0, 90, 10 };
+    FillRect(s.hdc, &a, br);
+    SaveDC(s.hdc);
+    SetViewportOrgEx(s.hdc, 5, 0, nullptr);
+    FillRect(s.hdc, &b, br); // reaches 45..50 once clipped
+    RestoreDC(s.hdc, -1);
+    FillRect(s.hdc, &c, br); // clipped away
+    DeleteObject(br);
+    host::gdi::CollectDrawnRects(s.hdc, nullptr);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_TRUE(EqualRect(&drawn[0], &a));
+    const RECT bClipped { 45, 30, 50, 40 };
+    EXPECT_TRUE(EqualRect(&drawn[1], &bClipped));
+    EXPECT_EQ(GetBoundsRect(s.hdc, &rc, DCB_RESET), static_cast<UINT>(DCB_ENABLE | DCB_SET));
+    const RECT both { 10, 10, 50, 40 };
+    EXPECT_TRUE(EqualRect(&rc, &both));
+    EXPECT_EQ(GetBoundsRect(s.hdc, &rc, 0), static_cast<UINT>(DCB_ENABLE | DCB_RESET));
+    EXPECT_TRUE(IsRectEmpty(&rc));
+
+    // The two pictures differ in a and in b's clipped part: the blocks those lie in.
+    t.Fill(RGB(1, 1, 1));
+    HRGN out = CreateRectRgn(0, 0, 0, 0);
+    const RECT all { 0, 0, 100, 60 };
+    ASSERT_TRUE(host::gdi::DiffRegion(s.hdc, t.hdc, all, nullptr, out));
+    for (POINT p : { POINT { 10, 10 }, POINT { 19, 19 }, POINT { 45, 30 }, POINT { 49, 39 } })
+        EXPECT_TRUE(PtInRegion(out, p.x, p.y)) << p.x << "," << p.y;
+    for (POINT p : { POINT { 70, 5 }, POINT { 5, 50 }, POINT { 90, 50 } })
+        EXPECT_FALSE(PtInRegion(out, p.x, p.y)) << p.x << "," << p.y;
+    RECT box {};
+    GetRgnBox(out, &box);
+    EXPECT_EQ(box.left % host::gdi::kDiffBlockCx, 0);
+    EXPECT_EQ(box.top % host::gdi::kDiffBlockCy, 0);
+    // Only where asked: b's block alone.
+    HRGN within = CreateRectRgn(44, 29, 46, 31);
+    ASSERT_TRUE(host::gdi::DiffRegion(s.hdc, t.hdc, all, within, out));
+    EXPECT_TRUE(PtInRegion(out, 45, 30));
+    EXPECT_FALSE(PtInRegion(out, 15, 15));
+    // Equal pictures differ nowhere; pictures that cannot be compared differ everywhere.
+    ASSERT_TRUE(host::gdi::DiffRegion(s.hdc, s.hdc, all, nullptr, out));
+    EXPECT_EQ(GetRgnBox(out, &box), NULLREGION);
+    MemSurface small(10, 10);
+    EXPECT_FALSE(host::gdi::DiffRegion(s.hdc, small.hdc, all, nullptr, out));
+    EXPECT_TRUE(PtInRegion(out, 99, 59));
+    DeleteObject(within);
+    DeleteObject(out);
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,6 +85,45 @@ TEST(HandleTable, AFreedSlotWaitsBehindTheOthersBeforeItIsIssuedAgain)
     }
     for (void* k : held)
         Release(k);
+}
+
+// Look-ups take no lock while other threads issue and free handles of the same few slots: a
+// look-up finds the object issued under that very number, or none.
+struct Numbered : host::HandleObject {
+    std::atomic<uintptr_t> number { 0 };
+};
+
+TEST(HandleTableConcurrency, LookUpsFindOnlyTheObjectOfTheirOwnNumber)
+{
+    HandleLimits limits(host::HandleKind::Other, 6, 4, 1);
+    std::atomic<uintptr_t> recent[8] = {};
+    std::atomic<int> wrong { 0 };
+    auto churn = [&](int first) {
+        for (int i = 0; i < 20000; ++i) {
+            auto object = std::make_shared<Numbered>();
+            void* h = host::IssueHandle(host::HandleKind::Other, object);
+            if (!h)
+                continue; // every slot live for a moment
+            object->number = reinterpret_cast<uintptr_t>(h);
+            recent[(first + i) % 8] = reinterpret_cast<uintptr_t>(h);
+            host::ReleaseHandle(h, host::HandleKind::Other);
+        }
+    };
+    auto look = [&](int first) {
+        for (int i = 0; i < 50000; ++i) {
+            const uintptr_t n = recent[(first + i) % 8].load();
+            auto object = host::LookupHandleAs<Numbered>(reinterpret_cast<void*>(n), host::HandleKind::Other);
+            const uintptr_t seen = object ? object->number.load() : 0;
+            if (object && seen != 0 && seen != n)
+                ++wrong;
+        }
+    };
+    std::thread a(churn, 0), b(churn, 4), c(look, 1), d(look, 3);
+    a.join();
+    b.join();
+    c.join();
+    d.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 class HandleDcTest : public UserTest { };

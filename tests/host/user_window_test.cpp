@@ -494,6 +494,30 @@ TEST_F(UserTest, WindowDcCopiesTheWindowAsShownWithItsChildren)
     ReleaseDC(top, wdc);
 }
 
+// The screen composes again only what a window's drawing reached: releasing a DC that drew a
+// small square copies that square's pixels, one that drew nothing copies none.
+TEST_F(UserTest, OnlyWhatAWindowsDrawingReachedIsComposedAgain)
+{
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 20, 20, 300, 200);
+    host::display::PumpUntilIdle();
+    uint64_t from = host::gdi::PixelsCopied();
+    HDC dc = GetDC(top);
+    RECT rc { 50, 40, 60, 50 };
+    HBRUSH b = CreateSolidBrush(RGB(0, 120, 240));
+    FillRect(dc, &rc, b);
+    DeleteObject(b);
+    ReleaseDC(top, dc);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(20 + 55, 20 + 45), RGB(0, 120, 240));
+    EXPECT_EQ(host::gdi::PixelsCopied() - from, 100u);
+    from = host::gdi::PixelsCopied();
+    ReleaseDC(top, GetDC(top));
+    InvalidateRect(top, nullptr, FALSE); // a paint that draws nothing
+    UpdateWindow(top);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::gdi::PixelsCopied() - from, 0u);
+}
+
 // A handed-over bitmap stands in the window's place on the screen, in a window DC's copy and in
 // its pixels, under the window's children; ending it leaves the last picture in the window
 // except where a paint under way keeps its own.
@@ -546,13 +570,18 @@ TEST_F(UserTest, AShownBitmapStandsInPlaceOfTheWindowsPixelsUntilHandedBack)
         EXPECT_EQ(host::display::WindowPixel(top, s.at.x, s.at.y), s.want);
         EXPECT_EQ(GetPixel(copy, s.at.x, s.at.y), s.want);
     }
-    // The bitmap changes while shown: the screen shows it as it is.
+    // Handed over again with where it changed: the screen shows it as it is there, and only there
+    // does it compose again.
     fill(mem, 0, 0, 50, 50, RGB(150, 150, 0));
-    RECT moved { 0, 0, 1, 1 };
-    InvalidateRect(top, &moved, FALSE);
-    UpdateWindow(top);
+    HRGN changed = CreateRectRgn(0, 0, 30, 30);
+    ASSERT_TRUE(host::ShowClientBitmap(top, frame, &rc, nullptr, changed));
+    DeleteObject(changed);
     host::display::PumpUntilIdle();
     EXPECT_EQ(host::display::ScreenPixel(22, 32), RGB(150, 150, 0));
+    EXPECT_EQ(host::display::ScreenPixel(10 + 40, 10 + 60), RGB(0, 150, 0)) << "composed again outside the change";
+    ASSERT_TRUE(host::ShowClientBitmap(top, frame, &rc));
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(10 + 40, 10 + 60), RGB(150, 150, 0));
     // Handed back, the window's own pixels keep the picture, but for the kept region.
     HRGN keep = CreateRectRgn(10, 20, 20, 30);
     ASSERT_TRUE(host::ShowClientBitmap(top, nullptr, nullptr, keep));

@@ -176,7 +176,8 @@ TEST_F(SkinButtonTest, FrameTimerAlternatesTwoCellsAndRepeatsOne)
     }
     EXPECT_EQ(seen, (std::vector<int> { 0, 1, 0, 1 }));
 
-    // A one-cell state shows its cell at every tick.
+    // A one-cell state shows its cell at every tick; with nothing to change the timer rests
+    // (the counter stands) until a state of two cells is drawn again.
     Move(kX + 5, kY + 5);
     seen.clear();
     for (int i = 0; i < 3; ++i) {
@@ -184,6 +185,31 @@ TEST_F(SkinButtonTest, FrameTimerAlternatesTwoCellsAndRepeatsOne)
         seen.push_back(Shown());
     }
     EXPECT_EQ(seen, (std::vector<int> { 2, 2, 2 }));
+    const int resting = button.m_nFrame;
+    host::display::AdvanceClock(1000);
+    EXPECT_EQ(button.m_nFrame, resting);
+    EXPECT_NE(button.m_nTimerId, -1);
+    Move(kX + 100, kY + 100);
+    Pump();
+    seen.clear();
+    for (int i = 0; i < 4; ++i) {
+        seen.push_back(Shown());
+        host::display::AdvanceClock(250);
+    }
+    EXPECT_EQ(seen[0] + seen[1], 1) << "cells 0 and 1";
+    EXPECT_EQ(seen[2], seen[0]);
+    EXPECT_EQ(seen[3], seen[1]);
+    // Hidden, it rests too, and shown again it goes on.
+    button.ShowWindow(SW_HIDE);
+    host::display::AdvanceClock(250);
+    const int hidden = button.m_nFrame;
+    host::display::AdvanceClock(1000);
+    EXPECT_EQ(button.m_nFrame, hidden);
+    button.ShowWindow(SW_SHOW);
+    Pump();
+    const int shown = button.m_nFrame;
+    host::display::AdvanceClock(250);
+    EXPECT_EQ(button.m_nFrame, shown + 1);
 
     // A later SetBitmap without a period stops the timer.
     button.SetBitmap(Strip(5), 5, -1, 0);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -315,6 +316,220 @@ TEST_F(LayeredStage, TheWindowsOwnPaintShowsTheFrontBufferWithoutACopy)
     EXPECT_EQ(host::display::ScreenPixel(10, 10), colour);
     EXPECT_EQ(GetPixel(own, 10, 10), colour);
     ReleaseDC(m_hWnd, own);
+}
+
+namespace {
+
+// A table of its own: striped background, overlay rectangles (some blended, which a second
+// drawing over themselves would show), sprites of their entries (one blended), and a title the
+// end of each frame may lay over it. Two of them over one model: one composes as a table does,
+// the other redraws everything every frame.
+struct Model {
+    struct Piece {
+        RECT rc;
+        COLORREF cr;
+        bool bBlend;
+    };
+    std::vector<Piece> pieces;
+    COLORREF stripes[2] = { RGB(30, 90, 40), RGB(40, 70, 60) };
+    bool bTitle = false;
+};
+
+class ModelStage : public CLayeredStage {
+public:
+    explicit ModelStage(const Model& model)
+        : m_model(model)
+    {
+        HDC screen = GetDC(nullptr);
+        m_hdcInk = CreateCompatibleDC(screen);
+        m_hbmInk = CreateCompatibleBitmap(screen, 64, 64);
+        ReleaseDC(nullptr, screen);
+        m_hOld = SelectObject(m_hdcInk, m_hbmInk);
+        Fill(m_hdcInk, 0, 0, 64, 64, RGB(250, 250, 250));
+    }
+    ~ModelStage() override
+    {
+        m_pAnimMgr = nullptr;
+        SelectObject(m_hdcInk, m_hOld);
+        DeleteObject(m_hbmInk);
+        DeleteDC(m_hdcInk);
+    }
+    void Bind(CAnimationMgr* pMgr) { m_pAnimMgr = pMgr; }
+    // What a frame's listeners named as the only place the overlay changes (null: anywhere).
+    void ComposeIn(DWORD dwLayers, HRGN hrgnArea)
+    {
+        m_hrgnOverlayArea = hrgnArea;
+        Compose(dwLayers, nullptr);
+        m_hrgnOverlayArea = nullptr;
+    }
+    HRGN Change() const { return m_hrgnFrameChange; }
+
+    void DrawBackground(HDC hdc, const RECT* rcView, const RECT*) override
+    {
+        for (int x = 0; x < rcView->right - rcView->left; x += 16)
+            Fill(hdc, x, 0, 16, rcView->bottom - rcView->top, m_model.stripes[(x / 16) % 2]);
+    }
+    void DrawOverlay(HDC hdc, const RECT*, const RECT*) override
+    {
+        for (const Model::Piece& p : m_model.pieces)
+            Paint(hdc, p.rc, p.cr, p.bBlend);
+    }
+    void DrawSprite(HDC hdc, const RECT*, AnimEntry* pEntry) override
+    {
+        const RECT rc { pEntry->x, pEntry->y, pEntry->x + 10, pEntry->y + 12 };
+        Paint(hdc, rc, RGB(20 * pEntry->nUser, 40, 220), pEntry->nUser == 0);
+    }
+    void EndFrame() override
+    {
+        if (m_model.bTitle) {
+            HDC hdc;
+            {
+                CAutoCriticalSection lock(&m_csBuffer);
+                hdc = m_hdcBuf[m_nBack];
+            }
+            Paint(hdc, RECT { 0, 0, 60, 8 }, RGB(200, 200, 0), true);
+        }
+        Flip();
+    }
+
+private:
+    void Paint(HDC hdc, const RECT& rc, COLORREF cr, bool bBlend)
+    {
+        if (!bBlend) {
+            Fill(hdc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, cr);
+            return;
+        }
+        const BLENDFUNCTION bf { AC_SRC_OVER, 0, 96, 0 };
+        AlphaBlend(hdc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, m_hdcInk, 0, 0, rc.right - rc.left,
+            rc.bottom - rc.top, bf);
+    }
+
+    const Model& m_model;
+    HDC m_hdcInk;
+    HBITMAP m_hbmInk;
+    HGDIOBJ m_hOld;
+};
+
+// The latest frame's pixels, as Present copies them.
+std::vector<uint32_t> Front(CLayeredStage& stage, int cx, int cy)
+{
+    BITMAPINFO bi {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = cx;
+    bi.bmiHeader.biHeight = -cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP hbm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(hdc, hbm);
+    stage.Present(hdc, 0, 0, 0, 0);
+    std::vector<uint32_t> v(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + cx * cy);
+    SelectObject(hdc, old);
+    DeleteDC(hdc);
+    DeleteObject(hbm);
+    return v;
+}
+
+} // namespace
+
+// Frames that restore only where sprites were, store a redrawn overlay only where it changed,
+// redraw it only in a place named for it, and show only where the frame changed give the very
+// pixels of frames redrawn whole, frame after frame; a sprite frame copies a small part of one.
+TEST_F(LayeredStage, PartialFramesShowWhatWholeOnesShow)
+{
+    constexpr int kCx = 200, kCy = 150;
+    Model model;
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % n);
+    };
+    auto piece = [&] {
+        const int x = next(kCx - 30), y = next(kCy - 30);
+        return Model::Piece { RECT { x, y, x + 8 + next(30), y + 8 + next(30) }, RGB(next(256), next(256), next(256)),
+            next(3) == 0 };
+    };
+    for (int i = 0; i < 12; ++i)
+        model.pieces.push_back(piece());
+    CAnimationMgr mgr;
+    ModelStage partial(model), whole(model);
+    for (ModelStage* s : { &partial, &whole }) {
+        StageInit init = InitRecord(kCx, kCy);
+        ASSERT_TRUE(s->Create(&init));
+        s->Bind(&mgr);
+    }
+    std::vector<int> ids;
+    for (int i = 0; i < 6; ++i) {
+        AnimParam p = SpriteAt(next(kCx - 10), next(kCy - 12), i);
+        p.nUser = i;
+        ids.push_back(mgr.Add(&p));
+        mgr.Start(ids.back());
+    }
+    partial.Compose(LAYER_BACKGROUND, nullptr);
+    std::vector<uint32_t> shown = Front(partial, kCx, kCy);
+    HRGN hrgnArea = CreateRectRgn(0, 0, 0, 0);
+    uint64_t spriteCopies = 0;
+    int spriteFrames = 0;
+    for (int step = 0; step < 500; ++step) {
+        SCOPED_TRACE(step);
+        DWORD dwLayers = LAYER_SPRITE;
+        HRGN hrgnIn = nullptr;
+        for (int k = next(3); k > 0; --k) {
+            AnimEntry* e = mgr.FindById(ids[static_cast<size_t>(next(6))]);
+            e->x = std::clamp(e->x + next(21) - 10, -4, kCx - 6);
+            e->y = std::clamp(e->y + next(21) - 10, -4, kCy - 8);
+        }
+        const int what = next(20);
+        if (what < 5) { // one piece changes, and the frame is told where
+            Model::Piece& p = model.pieces[static_cast<size_t>(next(12))];
+            const RECT was = p.rc;
+            p = piece();
+            SetRectRgn(hrgnArea, was.left, was.top, was.right, was.bottom);
+            HRGN hrgnNew = CreateRectRgnIndirect(&p.rc);
+            CombineRgn(hrgnArea, hrgnArea, hrgnNew, RGN_OR);
+            DeleteObject(hrgnNew);
+            dwLayers = LAYER_OVERLAY;
+            hrgnIn = hrgnArea;
+        } else if (what < 7) { // the overlay changes, nobody says where
+            model.pieces[static_cast<size_t>(next(12))] = piece();
+            dwLayers = LAYER_OVERLAY;
+        } else if (what == 7) {
+            std::swap(model.stripes[0], model.stripes[1]);
+            dwLayers = LAYER_BACKGROUND;
+        } else if (what == 8) {
+            model.bTitle = !model.bTitle;
+        }
+        const uint64_t before = host::gdi::PixelsCopied();
+        partial.ComposeIn(dwLayers, hrgnIn);
+        if (dwLayers == LAYER_SPRITE) {
+            spriteCopies += host::gdi::PixelsCopied() - before;
+            ++spriteFrames;
+        }
+        whole.Compose(LAYER_BACKGROUND, nullptr);
+        const std::vector<uint32_t> now = Front(partial, kCx, kCy);
+        ASSERT_EQ(now, Front(whole, kCx, kCy));
+        // Whatever differs from the frame shown before lies where the frame says it changed.
+        if (HRGN hrgnChange = partial.Change()) {
+            for (int y = 0; y < kCy; ++y) {
+                for (int x = 0; x < kCx; ++x) {
+                    if (now[static_cast<size_t>(y * kCx + x)] != shown[static_cast<size_t>(y * kCx + x)]) {
+                        ASSERT_TRUE(PtInRegion(hrgnChange, x, y)) << x << "," << y;
+                    }
+                }
+            }
+        }
+        shown = now;
+    }
+    DeleteObject(hrgnArea);
+    ASSERT_GT(spriteFrames, 100);
+    EXPECT_LT(spriteCopies / static_cast<uint64_t>(spriteFrames), static_cast<uint64_t>(kCx * kCy / 5));
+    // Nothing moved, nothing changed: the frame says so.
+    partial.Compose(LAYER_SPRITE, nullptr);
+    partial.Compose(LAYER_SPRITE, nullptr);
+    ASSERT_NE(partial.Change(), nullptr);
+    RECT box {};
+    EXPECT_EQ(GetRgnBox(partial.Change(), &box), NULLREGION);
 }
 
 TEST_F(LayeredStage, TheMaskMethodGivesTheSamePixelsAsTransparentBlt)

@@ -13,6 +13,7 @@
 #include "table/MahjongClientObj.h"
 #include "table/MahjongClientPlayer.h"
 #include "table/MahjongClientTile.h"
+#include "table/TableFrame.h"
 
 #include <cstring>
 #include <string>
@@ -193,10 +194,11 @@ protected:
     }
     // Motions played out.
     void Settle() { testing_zk::PumpFor(150); }
-    // A point inside hand tile i.
+    // A point inside hand tile i, read under the table's lock: the render thread moves tiles.
     POINT At(int i)
     {
         CMahjongClientTile* t = Hand(i);
+        CAnimLock lock(TableAnimations());
         return { t->m_nX + t->m_nCx / 2, t->m_nY + t->m_nCy / 2 };
     }
     void Mouse(int nKind, POINT pt, UINT nFlags = 0) { m_pFrame->DispatchMouse(nKind, nFlags, pt.x, pt.y); }

@@ -226,7 +226,7 @@ protected:
     {
         return PumpUntil([&] {
             for (int i = 0; i < Own()->GetHandCount(); ++i)
-                if (CMahjongClientTile* x = Own()->GetHandTile(i); x && x->IsMoving())
+                if (CMahjongClientTile* x = Own()->GetHandTile(i); x && x->GetMoveId() != 0)
                     return false;
             return true;
         });
