@@ -3,6 +3,7 @@
 #include "host/base/codepage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -81,12 +82,12 @@ void BlendRows32(Bitmap& b, const Placed& p, const RECT& part, uint32_t textRgb)
 
 // Coverage blended sixteen pixels at a time, exactly as BlendText does. Channels are taken as
 // signed bytes less 128, so that one multiply-add of the byte pairs (255 - c, c) and
-// (v - 128, t - 128) gives BlendText's sum less 32640; adding 32767 makes it the sum plus 127,
-// which * 0x8081 >> 23 divides by 255 as BlendText rounds. The fourth byte's pair is (255, 0)
-// over (-128, -128), which comes to 0. Pixels without coverage are never written.
+// (v - 128, t - 128) gives BlendText's sum s less 32640, which with its top bit flipped is
+// s + 128; (s + 128) * 257 >> 16 is (s + 127) / 255 as BlendText rounds. The fourth byte's pair
+// is (255, 0) over (-128, -128), which comes to 0. Pixels without coverage are never written.
 struct CoverageBlend {
     __m512i pairsLo, pairsHi; // where each byte of a pair comes from: c, or past 63, 255 - c
-    __m512i text, rgb, less128, round, by255, ones;
+    __m512i text, rgb, less128, flip, by257, ones;
 
     // The byte unpacking takes pixels 0, 1, 4, 5, 8, 9, 12 and 13 low, the others high.
     TAVK_VECTORS explicit CoverageBlend(uint32_t textRgb)
@@ -102,56 +103,33 @@ struct CoverageBlend {
         text = _mm512_set1_epi32(static_cast<int>((textRgb & 0xFFFFFF) ^ 0x80808080u));
         rgb = _mm512_set1_epi32(0xFFFFFF);
         less128 = _mm512_set1_epi32(static_cast<int>(0x80808080u));
-        round = _mm512_set1_epi16(32767);
-        by255 = _mm512_set1_epi16(static_cast<short>(0x8081));
+        flip = _mm512_set1_epi16(static_cast<short>(0x8000));
+        by257 = _mm512_set1_epi16(257);
         ones = _mm512_set1_epi8(-1);
     }
 
-    // Up to 16 pixels: those of k.
-    TAVK_VECTORS void Pixels(uint32_t* d, const uint8_t* cov, __mmask16 k) const
+    // The pixels of ink among sixteen whose coverage c8 holds.
+    TAVK_VECTORS __attribute__((always_inline)) void Pixels(uint32_t* d, __m128i c8, __mmask16 ink) const
     {
-        const __m128i c8 = _mm_maskz_loadu_epi8(k, cov);
-        const __mmask16 ink = _mm_test_epi8_mask(c8, c8);
-        if (!ink)
-            return;
         const __m512i c = _mm512_zextsi128_si512(c8), rest = _mm512_xor_si512(c, ones);
-        const __m512i v = _mm512_ternarylogic_epi32(_mm512_maskz_loadu_epi32(k, d), rgb, less128, 0x6A);
+        const __m512i v = _mm512_ternarylogic_epi32(_mm512_maskz_loadu_epi32(ink, d), rgb, less128, 0x6A);
         const __m512i lo
             = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(c, pairsLo, rest), _mm512_unpacklo_epi8(v, text));
         const __m512i hi
             = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(c, pairsHi, rest), _mm512_unpackhi_epi8(v, text));
-        const __m512i outLo = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(lo, round), by255), 7);
-        const __m512i outHi = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(hi, round), by255), 7);
+        const __m512i outLo = _mm512_mulhi_epu16(_mm512_xor_si512(lo, flip), by257);
+        const __m512i outHi = _mm512_mulhi_epu16(_mm512_xor_si512(hi, flip), by257);
         _mm512_mask_storeu_epi32(d, ink, _mm512_packus_epi16(outLo, outHi));
     }
-};
 
-// The row path with vector stores for one glyph: a two-level row is one masked store of its set
-// bits (text holds the text's colour in every pixel), coverage goes through the blend.
-TAVK_VECTORS __attribute__((always_inline)) inline void BlendRowsVector(
-    Bitmap& b, const Placed& p, const RECT& part, __m512i text, const CoverageBlend& blend)
-{
-    const GlyphBits& g = *p.g;
-    const int w = part.right - part.left, c0 = part.left - p.gx0, n = part.bottom - part.top;
-    uint8_t* row = b.Row(part.top) + static_cast<size_t>(part.left) * 4;
-    const ptrdiff_t step = b.m_bBottomUp ? -b.m_nStride : b.m_nStride;
-    if (!g.rowBits.empty()) {
-        const uint32_t* bits = g.rowBits.data() + (part.top - p.gy0);
-        const uint64_t within = (uint64_t(1) << w) - 1;
-        for (int i = 0; i < n; ++i, row += step) {
-            const uint64_t m = (uint64_t(bits[i]) >> c0) & within;
-            _mm512_mask_storeu_epi32(row, static_cast<__mmask16>(m), text);
-            if (w > 16)
-                _mm512_mask_storeu_epi32(row + 64, static_cast<__mmask16>(m >> 16), text);
-        }
-        return;
+    // Sixteen pixels of coverage c8, those without ink left alone.
+    TAVK_VECTORS __attribute__((always_inline)) void Chunk(uint32_t* d, __m128i c8) const
+    {
+        const __mmask16 ink = _mm_test_epi8_mask(c8, c8);
+        if (ink)
+            Pixels(d, c8, ink);
     }
-    const uint8_t* cov = g.coverage.data() + static_cast<size_t>(part.top - p.gy0) * g.width + c0;
-    for (int i = 0; i < n; ++i, row += step, cov += g.width)
-        for (int x = 0; x < w; x += 16)
-            blend.Pixels(reinterpret_cast<uint32_t*>(row) + x, cov + x,
-                static_cast<__mmask16>(w - x >= 16 ? 0xFFFF : (1u << (w - x)) - 1));
-}
+};
 
 // Where each glyph of a run lands: from the baseline origin (ox, oy) along the font's angle;
 // without one, the origin is a whole pixel.
@@ -177,37 +155,257 @@ struct Pens {
     }
 };
 
-// A run on the vector paths, in one call: each glyph in each visible rectangle.
-TAVK_VECTORS void DrawRunVector(Bitmap& b, const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
-    const RECT* extraClip, const std::vector<RECT>& visible, uint32_t textRgb)
+// Where a run's glyphs land, cut to what can be seen; false when none of it can. The box holds
+// them all; two-level tells whether every one of them is.
+__attribute__((noinline)) bool PlaceRun(const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
+    const RECT& seen, std::vector<Placed>& placed, RECT& box, bool& twoLevel)
 {
-    const __m512i text = _mm512_set1_epi32(static_cast<int>(textRgb));
-    const CoverageBlend blend(textRgb);
+    const size_t n = advances.size();
+    const int* adv = advances.data();
+    placed.resize(n);
+    Placed* out = placed.data();
+    const int sl = seen.left, st = seen.top, sr = seen.right, sb = seen.bottom;
+    int bl = sr, bt = sb, br = sl, bb = st;
+    bool bits = true;
     long long pen = 0;
-    for (size_t i = 0; i < advances.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const GlyphBits& g = *glyphs[i].bits;
         const POINT at = pens.At(pen);
-        pen += advances[i];
-        if (g.width <= 0 || g.rows <= 0)
+        pen += adv[i];
+        const int x0 = at.x + g.left, y0 = at.y - g.top;
+        const int l = std::max(x0, sl), t = std::max(y0, st), r = std::min(x0 + g.width, sr),
+                  b = std::min(y0 + g.rows, sb);
+        if (l >= r || t >= b)
             continue;
-        Placed p { &g, at.x + g.left, at.y - g.top, {} };
-        p.box = RECT { p.gx0, p.gy0, p.gx0 + g.width, p.gy0 + g.rows };
-        if (extraClip && !Intersect(&p.box, p.box, *extraClip))
-            continue;
-        for (const RECT& v : visible) {
-            RECT part;
-            if (Intersect(&part, p.box, v))
-                BlendRowsVector(b, p, part, text, blend);
+        bl = std::min(bl, l);
+        bt = std::min(bt, t);
+        br = std::max(br, r);
+        bb = std::max(bb, b);
+        bits = bits && !g.rowBits.empty();
+        *out++ = Placed { &g, x0, y0, RECT { l, t, r, b } };
+    }
+    placed.resize(static_cast<size_t>(out - placed.data()));
+    box = RECT { bl, bt, br, bb };
+    twoLevel = bits;
+    return !placed.empty();
+}
+
+// A run of two-level glyphs: their bits gathered over the run's box, then stored a device row at
+// a time, sixteen pixels to a masked store. (Down a glyph's rows instead, a store waits on the one
+// above wherever rows are a multiple of the page apart.) The bits are kept by columns of 32
+// pixels, each column its rows in one vector, so that a glyph goes in with a few vector
+// operations for all its rows. False, drawing nothing, for a box of more rows than that holds.
+TAVK_VECTORS bool StoreBitsRows(Bitmap& b, const std::vector<Placed>& placed, const RECT& box, uint32_t textRgb)
+{
+    constexpr int kRows = 16;
+    const int rows = box.bottom - box.top, columns = (box.right - box.left + 31) / 32 + 1;
+    if (rows > kRows)
+        return false;
+    thread_local std::vector<uint32_t> t_columns;
+    t_columns.assign(static_cast<size_t>(columns) * kRows, 0);
+    uint32_t* column = t_columns.data();
+    const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    for (const Placed& p : placed) {
+        // Lane y holds the glyph's row for box row y: rows outside it, and columns cut off,
+        // without bits.
+        const int dy = p.gy0 - box.top, c0 = p.box.left - p.gx0, w = p.box.right - p.box.left;
+        const __mmask16 in = _mm512_cmpge_epi32_mask(lane, _mm512_set1_epi32(p.box.top - box.top))
+            & _mm512_cmplt_epi32_mask(lane, _mm512_set1_epi32(p.box.bottom - box.top));
+        const uintptr_t from = reinterpret_cast<uintptr_t>(p.g->rowBits.data()) - static_cast<uintptr_t>(dy) * 4;
+        __m512i bits = _mm512_maskz_loadu_epi32(in, reinterpret_cast<const void*>(from));
+        bits = _mm512_and_si512(_mm512_maskz_srlv_epi32(in, bits, _mm512_set1_epi32(c0)),
+            _mm512_set1_epi32(static_cast<int>((uint64_t(1) << w) - 1)));
+        const int o = p.box.left - box.left, sh = o & 31;
+        uint32_t* at = column + (o >> 5) * kRows;
+        _mm512_storeu_si512(
+            at, _mm512_or_si512(_mm512_loadu_si512(at), _mm512_maskz_sllv_epi32(in, bits, _mm512_set1_epi32(sh))));
+        _mm512_storeu_si512(at + kRows,
+            _mm512_or_si512(
+                _mm512_loadu_si512(at + kRows), _mm512_maskz_srlv_epi32(in, bits, _mm512_set1_epi32(32 - sh))));
+    }
+    const __m512i solid = _mm512_set1_epi32(static_cast<int>(textRgb));
+    const uint16_t* halves = reinterpret_cast<const uint16_t*>(column);
+    for (int y = 0; y < rows; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(b.Row(box.top + y)) + box.left;
+        const uint16_t* m = halves + 2 * y;
+        for (int j = 0; j < columns - 1; ++j, m += 32, row += 32) {
+            _mm512_mask_storeu_epi32(row, _load_mask16(const_cast<uint16_t*>(m)), solid);
+            _mm512_mask_storeu_epi32(row + 16, _load_mask16(const_cast<uint16_t*>(m + 1)), solid);
+        }
+    }
+    return true;
+}
+
+// The same for any box, glyph by glyph.
+TAVK_VECTORS void StoreBitsGlyphs(Bitmap& b, const std::vector<Placed>& placed, uint32_t textRgb)
+{
+    const __m512i solid = _mm512_set1_epi32(static_cast<int>(textRgb));
+    const ptrdiff_t step = b.m_bBottomUp ? -b.m_nStride : b.m_nStride;
+    for (const Placed& p : placed) {
+        const int w = p.box.right - p.box.left, c0 = p.box.left - p.gx0;
+        const uint32_t within = static_cast<uint32_t>((uint64_t(1) << w) - 1);
+        const uint32_t* bits = p.g->rowBits.data() + (p.box.top - p.gy0);
+        uint8_t* row = b.Row(p.box.top) + static_cast<size_t>(p.box.left) * 4;
+        for (int y = p.box.top; y < p.box.bottom; ++y, row += step, ++bits) {
+            const uint32_t m = (*bits >> c0) & within;
+            _mm512_mask_storeu_epi32(row, static_cast<__mmask16>(m), solid);
+            if (w > 16)
+                _mm512_mask_storeu_epi32(row + 64, static_cast<__mmask16>(m >> 16), solid);
         }
     }
 }
+
+// Any other run: the glyphs' coverage gathered over the run's box, then blended a device row at a
+// time (for the same reason, and a blend that loads pixels must not follow a masked store to the
+// same bytes). Per pixel the result is that of the glyphs drawn one after another: where two
+// glyphs meet, full coverage wins either way (text over text is text), and where both cover a
+// pixel in part, what is gathered goes to the device before the later glyph goes in.
+class Gathering {
+public:
+    TAVK_VECTORS Gathering(Bitmap& b, const RECT& box, uint32_t textRgb)
+        : m_b(b)
+        , m_box(box)
+        , m_nStride(static_cast<size_t>(box.right - box.left + 127) & ~size_t(63))
+        , m_blend(textRgb)
+    {
+        // Zero but where glyphs went in since the last flush; past each row's width, 64 bytes
+        // that stay zero.
+        thread_local std::vector<uint8_t> t_cover;
+        const size_t size = m_nStride * static_cast<size_t>(box.bottom - box.top);
+        if (t_cover.size() < size)
+            t_cover.assign(size, 0);
+        m_pCover = t_cover.data();
+    }
+
+    TAVK_VECTORS void Add(const Placed& p)
+    {
+        const GlyphBits& g = *p.g;
+        const int c0 = p.box.left - p.gx0, w = p.box.right - p.box.left;
+        const int r0 = p.box.top - p.gy0, n = p.box.bottom - p.box.top;
+        uint8_t* at = m_pCover + static_cast<size_t>(p.box.top - m_box.top) * m_nStride + (p.box.left - m_box.left);
+        if (!g.rowBits.empty()) {
+            // Full coverage only: it wins wherever it meets another glyph.
+            const uint32_t* bits = g.rowBits.data() + r0;
+            const uint32_t within = static_cast<uint32_t>((uint64_t(1) << w) - 1);
+            const __m256i full = _mm256_set1_epi8(-1);
+            for (int i = 0; i < n; ++i, at += m_nStride)
+                _mm256_mask_storeu_epi8(at, (bits[i] >> c0) & within, full);
+            Gathered(p.box);
+            return;
+        }
+        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(r0) * g.width + c0;
+        if (Apart(p.box)) {
+            if (w <= 32) {
+                const __mmask32 in = static_cast<__mmask32>((uint64_t(1) << w) - 1);
+                for (int i = 0; i < n; ++i, at += m_nStride, cov += g.width)
+                    _mm256_mask_storeu_epi8(at, in, _mm256_maskz_loadu_epi8(in, cov));
+            } else {
+                for (int i = 0; i < n; ++i, at += m_nStride, cov += g.width)
+                    for (int k = 0; k < w; k += 64) {
+                        const __mmask64 in = w - k >= 64 ? ~__mmask64(0) : (__mmask64(1) << (w - k)) - 1;
+                        _mm512_mask_storeu_epi8(at + k, in, _mm512_maskz_loadu_epi8(in, cov + k));
+                    }
+            }
+            Gathered(p.box);
+            return;
+        }
+        const __m512i one = _mm512_set1_epi8(1), part = _mm512_set1_epi8(-2);
+        for (int i = 0; i < n; ++i, at += m_nStride, cov += g.width) {
+            for (int k = 0; k < w; k += 64) {
+                const __mmask64 in = w - k >= 64 ? ~__mmask64(0) : (__mmask64(1) << (w - k)) - 1;
+                const __m512i add = _mm512_maskz_loadu_epi8(in, cov + k);
+                __m512i old = _mm512_maskz_loadu_epi8(in, at + k);
+                // In part: 1 to 254, that is c - 1 below 254.
+                if (_mm512_cmplt_epu8_mask(_mm512_sub_epi8(old, one), part)
+                    & _mm512_cmplt_epu8_mask(_mm512_sub_epi8(add, one), part)) {
+                    Flush();
+                    old = _mm512_setzero_si512();
+                }
+                _mm512_mask_storeu_epi8(at + k, in, _mm512_max_epu8(old, add));
+            }
+            Gathered(RECT { p.box.left, p.box.top + i, p.box.right, p.box.top + i + 1 });
+        }
+    }
+
+    // Blends what is gathered onto the device, and empties it.
+    TAVK_VECTORS void Flush()
+    {
+        const RECT r = m_gathered;
+        if (r.left >= r.right)
+            return;
+        m_gathered = RECT {};
+        const int from = r.left - m_box.left, to = r.right - m_box.left;
+        uint8_t* cover = m_pCover + static_cast<size_t>(r.top - m_box.top) * m_nStride;
+        for (int y = r.top; y < r.bottom; ++y, cover += m_nStride) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(m_b.Row(y)) + m_box.left;
+            int x = from;
+            for (; x + 16 <= to; x += 16)
+                m_blend.Chunk(row + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + x)));
+            if (x < to)
+                m_blend.Chunk(row + x, _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << (to - x)) - 1), cover + x));
+            for (x = from; x < to; x += 64)
+                _mm512_storeu_si512(cover + x, _mm512_setzero_si512());
+        }
+    }
+
+private:
+    bool Apart(const RECT& r) const
+    {
+        const RECT& g = m_gathered;
+        return g.left >= g.right || r.left >= g.right || r.right <= g.left || r.top >= g.bottom || r.bottom <= g.top;
+    }
+
+    void Gathered(const RECT& r)
+    {
+        if (m_gathered.left >= m_gathered.right) {
+            m_gathered = r;
+            return;
+        }
+        m_gathered.left = std::min(m_gathered.left, r.left);
+        m_gathered.top = std::min(m_gathered.top, r.top);
+        m_gathered.right = std::max(m_gathered.right, r.right);
+        m_gathered.bottom = std::max(m_gathered.bottom, r.bottom);
+    }
+
+    Bitmap& m_b;
+    const RECT m_box; // the run's, on the device
+    const size_t m_nStride; // bytes from one row of coverage to the next
+    const CoverageBlend m_blend;
+    uint8_t* m_pCover = nullptr; // the box's coverage, row by row
+    RECT m_gathered {}; // what holds coverage, on the device
+};
+
+// A run on the vector paths, for each visible rectangle in turn.
+TAVK_VECTORS void DrawRunVector(Bitmap& b, const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
+    const RECT* extraClip, const std::vector<RECT>& visible, uint32_t textRgb)
+{
+    thread_local std::vector<Placed> t_placed;
+    for (const RECT& v : visible) {
+        RECT seen = v, box;
+        bool bits = false;
+        if ((extraClip && !Intersect(&seen, v, *extraClip))
+            || !PlaceRun(glyphs, advances, pens, seen, t_placed, box, bits))
+            continue;
+        if (bits) {
+            if (!StoreBitsRows(b, t_placed, box, textRgb))
+                StoreBitsGlyphs(b, t_placed, textRgb);
+            continue;
+        }
+        Gathering run(b, box, textRgb);
+        for (const Placed& p : t_placed)
+            run.Add(p);
+        run.Flush();
+    }
+}
+
+std::atomic<bool> g_bVectors { true };
 
 bool HasVectors()
 {
     static const bool s_b = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f")
         && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
         && __builtin_cpu_supports("avx512vbmi");
-    return s_b;
+    return s_b && g_bVectors.load(std::memory_order_relaxed);
 }
 
 bool RowsOf32(const Bitmap& b)
@@ -488,6 +686,9 @@ std::string StripPrefixes(const std::string& s)
 }
 
 } // namespace
+
+void SetTextVectors(bool on) { g_bVectors.store(on, std::memory_order_relaxed); }
+
 } // namespace host::gdi
 
 using namespace host;
