@@ -155,10 +155,21 @@ struct Pens {
     }
 };
 
+// Where a glyph with its pen at `at` lands, cut by the output's clipping rectangle; false when
+// nothing of it is left.
+inline bool Place(const GlyphBits& g, POINT at, const RECT* extraClip, Placed& p)
+{
+    if (g.width <= 0 || g.rows <= 0)
+        return false;
+    p = Placed { &g, at.x + g.left, at.y - g.top, {} };
+    p.box = RECT { p.gx0, p.gy0, p.gx0 + g.width, p.gy0 + g.rows };
+    return !extraClip || Intersect(&p.box, p.box, *extraClip);
+}
+
 // Where a run's glyphs land, cut to what can be seen; false when none of it can. The box holds
-// them all; two-level tells whether every one of them is.
-__attribute__((noinline)) bool PlaceRun(const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
-    const RECT& seen, std::vector<Placed>& placed, RECT& box, bool& twoLevel)
+// them all.
+bool PlaceRun(const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens, const RECT& seen,
+    std::vector<Placed>& placed, RECT& box)
 {
     const size_t n = advances.size();
     const int* adv = advances.data();
@@ -166,7 +177,6 @@ __attribute__((noinline)) bool PlaceRun(const RunGlyph* glyphs, const std::vecto
     Placed* out = placed.data();
     const int sl = seen.left, st = seen.top, sr = seen.right, sb = seen.bottom;
     int bl = sr, bt = sb, br = sl, bb = st;
-    bool bits = true;
     long long pen = 0;
     for (size_t i = 0; i < n; ++i) {
         const GlyphBits& g = *glyphs[i].bits;
@@ -181,85 +191,18 @@ __attribute__((noinline)) bool PlaceRun(const RunGlyph* glyphs, const std::vecto
         bt = std::min(bt, t);
         br = std::max(br, r);
         bb = std::max(bb, b);
-        bits = bits && !g.rowBits.empty();
         *out++ = Placed { &g, x0, y0, RECT { l, t, r, b } };
     }
     placed.resize(static_cast<size_t>(out - placed.data()));
     box = RECT { bl, bt, br, bb };
-    twoLevel = bits;
     return !placed.empty();
 }
 
-// A run of two-level glyphs: their bits gathered over the run's box, then stored a device row at
-// a time, sixteen pixels to a masked store. (Down a glyph's rows instead, a store waits on the one
-// above wherever rows are a multiple of the page apart.) The bits are kept by columns of 32
-// pixels, each column its rows in one vector, so that a glyph goes in with a few vector
-// operations for all its rows. False, drawing nothing, for a box of more rows than that holds.
-TAVK_VECTORS bool StoreBitsRows(Bitmap& b, const std::vector<Placed>& placed, const RECT& box, uint32_t textRgb)
-{
-    constexpr int kRows = 16;
-    const int rows = box.bottom - box.top, columns = (box.right - box.left + 31) / 32 + 1;
-    if (rows > kRows)
-        return false;
-    thread_local std::vector<uint32_t> t_columns;
-    t_columns.assign(static_cast<size_t>(columns) * kRows, 0);
-    uint32_t* column = t_columns.data();
-    const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    for (const Placed& p : placed) {
-        // Lane y holds the glyph's row for box row y: rows outside it, and columns cut off,
-        // without bits.
-        const int dy = p.gy0 - box.top, c0 = p.box.left - p.gx0, w = p.box.right - p.box.left;
-        const __mmask16 in = _mm512_cmpge_epi32_mask(lane, _mm512_set1_epi32(p.box.top - box.top))
-            & _mm512_cmplt_epi32_mask(lane, _mm512_set1_epi32(p.box.bottom - box.top));
-        const uintptr_t from = reinterpret_cast<uintptr_t>(p.g->rowBits.data()) - static_cast<uintptr_t>(dy) * 4;
-        __m512i bits = _mm512_maskz_loadu_epi32(in, reinterpret_cast<const void*>(from));
-        bits = _mm512_and_si512(_mm512_maskz_srlv_epi32(in, bits, _mm512_set1_epi32(c0)),
-            _mm512_set1_epi32(static_cast<int>((uint64_t(1) << w) - 1)));
-        const int o = p.box.left - box.left, sh = o & 31;
-        uint32_t* at = column + (o >> 5) * kRows;
-        _mm512_storeu_si512(
-            at, _mm512_or_si512(_mm512_loadu_si512(at), _mm512_maskz_sllv_epi32(in, bits, _mm512_set1_epi32(sh))));
-        _mm512_storeu_si512(at + kRows,
-            _mm512_or_si512(
-                _mm512_loadu_si512(at + kRows), _mm512_maskz_srlv_epi32(in, bits, _mm512_set1_epi32(32 - sh))));
-    }
-    const __m512i solid = _mm512_set1_epi32(static_cast<int>(textRgb));
-    const uint16_t* halves = reinterpret_cast<const uint16_t*>(column);
-    for (int y = 0; y < rows; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(b.Row(box.top + y)) + box.left;
-        const uint16_t* m = halves + 2 * y;
-        for (int j = 0; j < columns - 1; ++j, m += 32, row += 32) {
-            _mm512_mask_storeu_epi32(row, _load_mask16(const_cast<uint16_t*>(m)), solid);
-            _mm512_mask_storeu_epi32(row + 16, _load_mask16(const_cast<uint16_t*>(m + 1)), solid);
-        }
-    }
-    return true;
-}
-
-// The same for any box, glyph by glyph.
-TAVK_VECTORS void StoreBitsGlyphs(Bitmap& b, const std::vector<Placed>& placed, uint32_t textRgb)
-{
-    const __m512i solid = _mm512_set1_epi32(static_cast<int>(textRgb));
-    const ptrdiff_t step = b.m_bBottomUp ? -b.m_nStride : b.m_nStride;
-    for (const Placed& p : placed) {
-        const int w = p.box.right - p.box.left, c0 = p.box.left - p.gx0;
-        const uint32_t within = static_cast<uint32_t>((uint64_t(1) << w) - 1);
-        const uint32_t* bits = p.g->rowBits.data() + (p.box.top - p.gy0);
-        uint8_t* row = b.Row(p.box.top) + static_cast<size_t>(p.box.left) * 4;
-        for (int y = p.box.top; y < p.box.bottom; ++y, row += step, ++bits) {
-            const uint32_t m = (*bits >> c0) & within;
-            _mm512_mask_storeu_epi32(row, static_cast<__mmask16>(m), solid);
-            if (w > 16)
-                _mm512_mask_storeu_epi32(row + 64, static_cast<__mmask16>(m >> 16), solid);
-        }
-    }
-}
-
-// Any other run: the glyphs' coverage gathered over the run's box, then blended a device row at a
-// time (for the same reason, and a blend that loads pixels must not follow a masked store to the
-// same bytes). Per pixel the result is that of the glyphs drawn one after another: where two
-// glyphs meet, full coverage wins either way (text over text is text), and where both cover a
-// pixel in part, what is gathered goes to the device before the later glyph goes in.
+// A run of grey glyphs: their coverage gathered over the run's box, then blended a device row at
+// a time, so that each device pixel is loaded and stored once however the glyphs' boxes meet.
+// Per pixel the result is that of the glyphs drawn one after another: where two glyphs meet, full
+// coverage wins either way (text over text is text), and where both cover a pixel in part, what
+// is gathered goes to the device before the later glyph goes in.
 class Gathering {
 public:
     TAVK_VECTORS Gathering(Bitmap& b, const RECT& box, uint32_t textRgb)
@@ -375,22 +318,60 @@ private:
     RECT m_gathered {}; // what holds coverage, on the device
 };
 
-// A run on the vector paths, for each visible rectangle in turn.
-TAVK_VECTORS void DrawRunVector(Bitmap& b, const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
-    const RECT* extraClip, const std::vector<RECT>& visible, uint32_t textRgb)
+// A glyph's part inside one visible rectangle with vector stores: a two-level row is one masked
+// store of its set bits (text holds the text's colour in every pixel), coverage goes through the
+// blend.
+TAVK_VECTORS __attribute__((always_inline)) inline void BlendRowsVector(
+    Bitmap& b, const Placed& p, const RECT& part, __m512i text, const CoverageBlend& blend)
 {
+    const GlyphBits& g = *p.g;
+    const int w = part.right - part.left, c0 = part.left - p.gx0, n = part.bottom - part.top;
+    uint8_t* row = b.Row(part.top) + static_cast<size_t>(part.left) * 4;
+    const ptrdiff_t step = b.m_bBottomUp ? -b.m_nStride : b.m_nStride;
+    if (!g.rowBits.empty()) {
+        const uint32_t* bits = g.rowBits.data() + (part.top - p.gy0);
+        const uint64_t within = (uint64_t(1) << w) - 1;
+        for (int i = 0; i < n; ++i, row += step) {
+            const uint64_t m = (uint64_t(bits[i]) >> c0) & within;
+            _mm512_mask_storeu_epi32(row, static_cast<__mmask16>(m), text);
+            if (w > 16)
+                _mm512_mask_storeu_epi32(row + 64, static_cast<__mmask16>(m >> 16), text);
+        }
+        return;
+    }
+    const uint8_t* cov = g.coverage.data() + static_cast<size_t>(part.top - p.gy0) * g.width + c0;
+    for (int i = 0; i < n; ++i, row += step, cov += g.width)
+        for (int x = 0; x < w; x += 16)
+            blend.Chunk(reinterpret_cast<uint32_t*>(row) + x,
+                _mm_maskz_loadu_epi8(static_cast<__mmask16>(w - x >= 16 ? 0xFFFF : (1u << (w - x)) - 1), cov + x));
+}
+
+// A run on the vector paths, in one call. Two-level glyphs go in glyph by glyph, a few masked
+// stores to a glyph; grey ones are gathered for each visible rectangle.
+TAVK_VECTORS void DrawRunVector(Bitmap& b, const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
+    const RECT* extraClip, const std::vector<RECT>& visible, uint32_t textRgb, bool twoLevel)
+{
+    if (twoLevel) {
+        const __m512i text = _mm512_set1_epi32(static_cast<int>(textRgb));
+        const CoverageBlend blend(textRgb);
+        long long pen = 0;
+        for (size_t i = 0; i < advances.size(); pen += advances[i++]) {
+            Placed p;
+            if (!Place(*glyphs[i].bits, pens.At(pen), extraClip, p))
+                continue;
+            for (const RECT& v : visible) {
+                RECT part;
+                if (Intersect(&part, p.box, v))
+                    BlendRowsVector(b, p, part, text, blend);
+            }
+        }
+        return;
+    }
     thread_local std::vector<Placed> t_placed;
     for (const RECT& v : visible) {
         RECT seen = v, box;
-        bool bits = false;
-        if ((extraClip && !Intersect(&seen, v, *extraClip))
-            || !PlaceRun(glyphs, advances, pens, seen, t_placed, box, bits))
+        if ((extraClip && !Intersect(&seen, v, *extraClip)) || !PlaceRun(glyphs, advances, pens, seen, t_placed, box))
             continue;
-        if (bits) {
-            if (!StoreBitsRows(b, t_placed, box, textRgb))
-                StoreBitsGlyphs(b, t_placed, textRgb);
-            continue;
-        }
         Gathering run(b, box, textRgb);
         for (const Placed& p : t_placed)
             run.Add(p);
@@ -427,19 +408,13 @@ void DrawRun(DeviceContext& dc, Font& font, const RunGlyph* glyphs, const std::v
         thread_local std::vector<RECT> t_visible;
         t_visible.clear();
         dc.ForEachVisible(RECT { 0, 0, b->m_nWidth, b->m_nHeight }, [](const RECT& r) { t_visible.push_back(r); });
-        DrawRunVector(*b, glyphs, advances, pens, extraClip, t_visible, textRgb);
+        DrawRunVector(*b, glyphs, advances, pens, extraClip, t_visible, textRgb, font.m_bMono);
         return;
     }
     long long pen = 0;
-    for (size_t i = 0; i < advances.size(); ++i) {
-        const GlyphBits& g = *glyphs[i].bits;
-        const POINT at = pens.At(pen);
-        pen += advances[i];
-        if (g.width <= 0 || g.rows <= 0)
-            continue;
-        Placed p { &g, at.x + g.left, at.y - g.top, {} };
-        p.box = RECT { p.gx0, p.gy0, p.gx0 + g.width, p.gy0 + g.rows };
-        if (extraClip && !Intersect(&p.box, p.box, *extraClip))
+    for (size_t i = 0; i < advances.size(); pen += advances[i++]) {
+        Placed p;
+        if (!Place(*glyphs[i].bits, pens.At(pen), extraClip, p))
             continue;
         dc.ForEachVisible(p.box, [&](const RECT& part) {
             if (rows)
