@@ -166,14 +166,15 @@ inline bool Place(const GlyphBits& g, POINT at, const RECT* extraClip, Placed& p
     return !extraClip || Intersect(&p.box, p.box, *extraClip);
 }
 
-// Where a run's glyphs land, cut to what can be seen; false when none of it can. The box holds
-// them all.
-bool PlaceRun(const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens, const RECT& seen,
+// Where a run's glyphs land, cut to what can be seen: how many can (the first of placed, which
+// is only ever grown), and the box that holds them.
+size_t PlaceRun(const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens, const RECT& seen,
     std::vector<Placed>& placed, RECT& box)
 {
     const size_t n = advances.size();
     const int* adv = advances.data();
-    placed.resize(n);
+    if (placed.size() < n)
+        placed.resize(n);
     Placed* out = placed.data();
     const int sl = seen.left, st = seen.top, sr = seen.right, sb = seen.bottom;
     int bl = sr, bt = sb, br = sl, bb = st;
@@ -193,9 +194,8 @@ bool PlaceRun(const RunGlyph* glyphs, const std::vector<int>& advances, const Pe
         bb = std::max(bb, b);
         *out++ = Placed { &g, x0, y0, RECT { l, t, r, b } };
     }
-    placed.resize(static_cast<size_t>(out - placed.data()));
     box = RECT { bl, bt, br, bb };
-    return !placed.empty();
+    return static_cast<size_t>(out - placed.data());
 }
 
 // A run of grey glyphs: their coverage gathered over the run's box, then blended a device row at
@@ -370,11 +370,14 @@ TAVK_VECTORS void DrawRunVector(Bitmap& b, const RunGlyph* glyphs, const std::ve
     thread_local std::vector<Placed> t_placed;
     for (const RECT& v : visible) {
         RECT seen = v, box;
-        if ((extraClip && !Intersect(&seen, v, *extraClip)) || !PlaceRun(glyphs, advances, pens, seen, t_placed, box))
+        if (extraClip && !Intersect(&seen, v, *extraClip))
+            continue;
+        const size_t n = PlaceRun(glyphs, advances, pens, seen, t_placed, box);
+        if (!n)
             continue;
         Gathering run(b, box, textRgb);
-        for (const Placed& p : t_placed)
-            run.Add(p);
+        for (size_t i = 0; i < n; ++i)
+            run.Add(t_placed[i]);
         run.Flush();
     }
 }
