@@ -525,21 +525,23 @@ char32_t CodePointOfPair(const char* pair)
 
 void Decode936(const char* s, int n, std::vector<Char936>& out)
 {
-    out.clear();
+    // At most a character a byte, written in place.
+    out.resize(static_cast<size_t>(std::max(n, 0)));
+    Char936* o = out.data();
     for (int i = 0; i < n;) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
+        const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            out.push_back({ c, 1 });
+            *o++ = { c, 1 };
             ++i;
             continue;
         }
         if (c == 0x80) {
-            out.push_back({ 0x20AC, 1 });
+            *o++ = { 0x20AC, 1 };
             ++i;
             continue;
         }
         if (!host::IsGbkLead(c) || i + 1 >= n) {
-            out.push_back({ U'?', 1 });
+            *o++ = { U'?', 1 };
             ++i;
             continue;
         }
@@ -549,9 +551,10 @@ void Decode936(const char* s, int n, std::vector<Char936>& out)
             cp = CodePointOfPair(s + i);
             known.store(cp, std::memory_order_relaxed);
         }
-        out.push_back({ cp, 2 });
+        *o++ = { cp, 2 };
         i += 2;
     }
+    out.resize(static_cast<size_t>(o - out.data()));
 }
 
 HGDIOBJ StockFont(int index)

@@ -3,6 +3,7 @@
 #include "host/base/codepage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -81,12 +82,12 @@ void BlendRows32(Bitmap& b, const Placed& p, const RECT& part, uint32_t textRgb)
 
 // Coverage blended sixteen pixels at a time, exactly as BlendText does. Channels are taken as
 // signed bytes less 128, so that one multiply-add of the byte pairs (255 - c, c) and
-// (v - 128, t - 128) gives BlendText's sum less 32640; adding 32767 makes it the sum plus 127,
-// which * 0x8081 >> 23 divides by 255 as BlendText rounds. The fourth byte's pair is (255, 0)
-// over (-128, -128), which comes to 0. Pixels without coverage are never written.
+// (v - 128, t - 128) gives BlendText's sum s less 32640, which with its top bit flipped is
+// s + 128; (s + 128) * 257 >> 16 is (s + 127) / 255 as BlendText rounds. The fourth byte's pair
+// is (255, 0) over (-128, -128), which comes to 0. Pixels without coverage are never written.
 struct CoverageBlend {
     __m512i pairsLo, pairsHi; // where each byte of a pair comes from: c, or past 63, 255 - c
-    __m512i text, rgb, less128, round, by255, ones;
+    __m512i text, rgb, less128, flip, by257, ones;
 
     // The byte unpacking takes pixels 0, 1, 4, 5, 8, 9, 12 and 13 low, the others high.
     TAVK_VECTORS explicit CoverageBlend(uint32_t textRgb)
@@ -102,56 +103,33 @@ struct CoverageBlend {
         text = _mm512_set1_epi32(static_cast<int>((textRgb & 0xFFFFFF) ^ 0x80808080u));
         rgb = _mm512_set1_epi32(0xFFFFFF);
         less128 = _mm512_set1_epi32(static_cast<int>(0x80808080u));
-        round = _mm512_set1_epi16(32767);
-        by255 = _mm512_set1_epi16(static_cast<short>(0x8081));
+        flip = _mm512_set1_epi16(static_cast<short>(0x8000));
+        by257 = _mm512_set1_epi16(257);
         ones = _mm512_set1_epi8(-1);
     }
 
-    // Up to 16 pixels: those of k.
-    TAVK_VECTORS void Pixels(uint32_t* d, const uint8_t* cov, __mmask16 k) const
+    // The pixels of ink among sixteen whose coverage c8 holds.
+    TAVK_VECTORS __attribute__((always_inline)) void Pixels(uint32_t* d, __m128i c8, __mmask16 ink) const
     {
-        const __m128i c8 = _mm_maskz_loadu_epi8(k, cov);
-        const __mmask16 ink = _mm_test_epi8_mask(c8, c8);
-        if (!ink)
-            return;
         const __m512i c = _mm512_zextsi128_si512(c8), rest = _mm512_xor_si512(c, ones);
-        const __m512i v = _mm512_ternarylogic_epi32(_mm512_maskz_loadu_epi32(k, d), rgb, less128, 0x6A);
+        const __m512i v = _mm512_ternarylogic_epi32(_mm512_maskz_loadu_epi32(ink, d), rgb, less128, 0x6A);
         const __m512i lo
             = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(c, pairsLo, rest), _mm512_unpacklo_epi8(v, text));
         const __m512i hi
             = _mm512_maddubs_epi16(_mm512_permutex2var_epi8(c, pairsHi, rest), _mm512_unpackhi_epi8(v, text));
-        const __m512i outLo = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(lo, round), by255), 7);
-        const __m512i outHi = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(hi, round), by255), 7);
+        const __m512i outLo = _mm512_mulhi_epu16(_mm512_xor_si512(lo, flip), by257);
+        const __m512i outHi = _mm512_mulhi_epu16(_mm512_xor_si512(hi, flip), by257);
         _mm512_mask_storeu_epi32(d, ink, _mm512_packus_epi16(outLo, outHi));
     }
-};
 
-// The row path with vector stores for one glyph: a two-level row is one masked store of its set
-// bits (text holds the text's colour in every pixel), coverage goes through the blend.
-TAVK_VECTORS __attribute__((always_inline)) inline void BlendRowsVector(
-    Bitmap& b, const Placed& p, const RECT& part, __m512i text, const CoverageBlend& blend)
-{
-    const GlyphBits& g = *p.g;
-    const int w = part.right - part.left, c0 = part.left - p.gx0, n = part.bottom - part.top;
-    uint8_t* row = b.Row(part.top) + static_cast<size_t>(part.left) * 4;
-    const ptrdiff_t step = b.m_bBottomUp ? -b.m_nStride : b.m_nStride;
-    if (!g.rowBits.empty()) {
-        const uint32_t* bits = g.rowBits.data() + (part.top - p.gy0);
-        const uint64_t within = (uint64_t(1) << w) - 1;
-        for (int i = 0; i < n; ++i, row += step) {
-            const uint64_t m = (uint64_t(bits[i]) >> c0) & within;
-            _mm512_mask_storeu_epi32(row, static_cast<__mmask16>(m), text);
-            if (w > 16)
-                _mm512_mask_storeu_epi32(row + 64, static_cast<__mmask16>(m >> 16), text);
-        }
-        return;
+    // Sixteen pixels of coverage c8, those without ink left alone.
+    TAVK_VECTORS __attribute__((always_inline)) void Chunk(uint32_t* d, __m128i c8) const
+    {
+        const __mmask16 ink = _mm_test_epi8_mask(c8, c8);
+        if (ink)
+            Pixels(d, c8, ink);
     }
-    const uint8_t* cov = g.coverage.data() + static_cast<size_t>(part.top - p.gy0) * g.width + c0;
-    for (int i = 0; i < n; ++i, row += step, cov += g.width)
-        for (int x = 0; x < w; x += 16)
-            blend.Pixels(reinterpret_cast<uint32_t*>(row) + x, cov + x,
-                static_cast<__mmask16>(w - x >= 16 ? 0xFFFF : (1u << (w - x)) - 1));
-}
+};
 
 // Where each glyph of a run lands: from the baseline origin (ox, oy) along the font's angle;
 // without one, the origin is a whole pixel.
@@ -177,37 +155,241 @@ struct Pens {
     }
 };
 
-// A run on the vector paths, in one call: each glyph in each visible rectangle.
-TAVK_VECTORS void DrawRunVector(Bitmap& b, const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
-    const RECT* extraClip, const std::vector<RECT>& visible, uint32_t textRgb)
+// Where a glyph with its pen at `at` lands, cut by the output's clipping rectangle; false when
+// nothing of it is left.
+inline bool Place(const GlyphBits& g, POINT at, const RECT* extraClip, Placed& p)
 {
-    const __m512i text = _mm512_set1_epi32(static_cast<int>(textRgb));
-    const CoverageBlend blend(textRgb);
+    if (g.width <= 0 || g.rows <= 0)
+        return false;
+    p = Placed { &g, at.x + g.left, at.y - g.top, {} };
+    p.box = RECT { p.gx0, p.gy0, p.gx0 + g.width, p.gy0 + g.rows };
+    return !extraClip || Intersect(&p.box, p.box, *extraClip);
+}
+
+// Where a run's glyphs land, cut to what can be seen: how many can (the first of placed, which
+// is only ever grown), and the box that holds them.
+size_t PlaceRun(const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens, const RECT& seen,
+    std::vector<Placed>& placed, RECT& box)
+{
+    const size_t n = advances.size();
+    const int* adv = advances.data();
+    if (placed.size() < n)
+        placed.resize(n);
+    Placed* out = placed.data();
+    const int sl = seen.left, st = seen.top, sr = seen.right, sb = seen.bottom;
+    int bl = sr, bt = sb, br = sl, bb = st;
     long long pen = 0;
-    for (size_t i = 0; i < advances.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const GlyphBits& g = *glyphs[i].bits;
         const POINT at = pens.At(pen);
-        pen += advances[i];
-        if (g.width <= 0 || g.rows <= 0)
+        pen += adv[i];
+        const int x0 = at.x + g.left, y0 = at.y - g.top;
+        const int l = std::max(x0, sl), t = std::max(y0, st), r = std::min(x0 + g.width, sr),
+                  b = std::min(y0 + g.rows, sb);
+        if (l >= r || t >= b)
             continue;
-        Placed p { &g, at.x + g.left, at.y - g.top, {} };
-        p.box = RECT { p.gx0, p.gy0, p.gx0 + g.width, p.gy0 + g.rows };
-        if (extraClip && !Intersect(&p.box, p.box, *extraClip))
-            continue;
-        for (const RECT& v : visible) {
-            RECT part;
-            if (Intersect(&part, p.box, v))
-                BlendRowsVector(b, p, part, text, blend);
+        bl = std::min(bl, l);
+        bt = std::min(bt, t);
+        br = std::max(br, r);
+        bb = std::max(bb, b);
+        *out++ = Placed { &g, x0, y0, RECT { l, t, r, b } };
+    }
+    box = RECT { bl, bt, br, bb };
+    return static_cast<size_t>(out - placed.data());
+}
+
+// A run of grey glyphs: their coverage gathered over the run's box, then blended a device row at
+// a time, so that each device pixel is loaded and stored once however the glyphs' boxes meet.
+// Per pixel the result is that of the glyphs drawn one after another: where two glyphs meet, full
+// coverage wins either way (text over text is text), and where both cover a pixel in part, what
+// is gathered goes to the device before the later glyph goes in.
+class Gathering {
+public:
+    TAVK_VECTORS Gathering(Bitmap& b, const RECT& box, uint32_t textRgb)
+        : m_b(b)
+        , m_box(box)
+        , m_nStride(static_cast<size_t>(box.right - box.left + 127) & ~size_t(63))
+        , m_blend(textRgb)
+    {
+        // Zero but where glyphs went in since the last flush; past each row's width, 64 bytes
+        // that stay zero.
+        thread_local std::vector<uint8_t> t_cover;
+        const size_t size = m_nStride * static_cast<size_t>(box.bottom - box.top);
+        if (t_cover.size() < size)
+            t_cover.assign(size, 0);
+        m_pCover = t_cover.data();
+    }
+
+    TAVK_VECTORS void Add(const Placed& p)
+    {
+        const GlyphBits& g = *p.g;
+        const int c0 = p.box.left - p.gx0, w = p.box.right - p.box.left;
+        const int r0 = p.box.top - p.gy0, n = p.box.bottom - p.box.top;
+        uint8_t* at = m_pCover + static_cast<size_t>(p.box.top - m_box.top) * m_nStride + (p.box.left - m_box.left);
+        if (!g.rowBits.empty()) {
+            // Full coverage only: it wins wherever it meets another glyph.
+            const uint32_t* bits = g.rowBits.data() + r0;
+            const uint32_t within = static_cast<uint32_t>((uint64_t(1) << w) - 1);
+            const __m256i full = _mm256_set1_epi8(-1);
+            for (int i = 0; i < n; ++i, at += m_nStride)
+                _mm256_mask_storeu_epi8(at, (bits[i] >> c0) & within, full);
+            Gathered(p.box);
+            return;
+        }
+        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(r0) * g.width + c0;
+        if (Apart(p.box)) {
+            if (w <= 32) {
+                const __mmask32 in = static_cast<__mmask32>((uint64_t(1) << w) - 1);
+                for (int i = 0; i < n; ++i, at += m_nStride, cov += g.width)
+                    _mm256_mask_storeu_epi8(at, in, _mm256_maskz_loadu_epi8(in, cov));
+            } else {
+                for (int i = 0; i < n; ++i, at += m_nStride, cov += g.width)
+                    for (int k = 0; k < w; k += 64) {
+                        const __mmask64 in = w - k >= 64 ? ~__mmask64(0) : (__mmask64(1) << (w - k)) - 1;
+                        _mm512_mask_storeu_epi8(at + k, in, _mm512_maskz_loadu_epi8(in, cov + k));
+                    }
+            }
+            Gathered(p.box);
+            return;
+        }
+        const __m512i one = _mm512_set1_epi8(1), part = _mm512_set1_epi8(-2);
+        for (int i = 0; i < n; ++i, at += m_nStride, cov += g.width) {
+            for (int k = 0; k < w; k += 64) {
+                const __mmask64 in = w - k >= 64 ? ~__mmask64(0) : (__mmask64(1) << (w - k)) - 1;
+                const __m512i add = _mm512_maskz_loadu_epi8(in, cov + k);
+                __m512i old = _mm512_maskz_loadu_epi8(in, at + k);
+                // In part: 1 to 254, that is c - 1 below 254.
+                if (_mm512_cmplt_epu8_mask(_mm512_sub_epi8(old, one), part)
+                    & _mm512_cmplt_epu8_mask(_mm512_sub_epi8(add, one), part)) {
+                    Flush();
+                    old = _mm512_setzero_si512();
+                }
+                _mm512_mask_storeu_epi8(at + k, in, _mm512_max_epu8(old, add));
+            }
+            Gathered(RECT { p.box.left, p.box.top + i, p.box.right, p.box.top + i + 1 });
         }
     }
+
+    // Blends what is gathered onto the device, and empties it.
+    TAVK_VECTORS void Flush()
+    {
+        const RECT r = m_gathered;
+        if (r.left >= r.right)
+            return;
+        m_gathered = RECT {};
+        const int from = r.left - m_box.left, to = r.right - m_box.left;
+        uint8_t* cover = m_pCover + static_cast<size_t>(r.top - m_box.top) * m_nStride;
+        for (int y = r.top; y < r.bottom; ++y, cover += m_nStride) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(m_b.Row(y)) + m_box.left;
+            int x = from;
+            for (; x + 16 <= to; x += 16)
+                m_blend.Chunk(row + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + x)));
+            if (x < to)
+                m_blend.Chunk(row + x, _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << (to - x)) - 1), cover + x));
+            for (x = from; x < to; x += 64)
+                _mm512_storeu_si512(cover + x, _mm512_setzero_si512());
+        }
+    }
+
+private:
+    bool Apart(const RECT& r) const
+    {
+        const RECT& g = m_gathered;
+        return g.left >= g.right || r.left >= g.right || r.right <= g.left || r.top >= g.bottom || r.bottom <= g.top;
+    }
+
+    void Gathered(const RECT& r)
+    {
+        if (m_gathered.left >= m_gathered.right) {
+            m_gathered = r;
+            return;
+        }
+        m_gathered.left = std::min(m_gathered.left, r.left);
+        m_gathered.top = std::min(m_gathered.top, r.top);
+        m_gathered.right = std::max(m_gathered.right, r.right);
+        m_gathered.bottom = std::max(m_gathered.bottom, r.bottom);
+    }
+
+    Bitmap& m_b;
+    const RECT m_box; // the run's, on the device
+    const size_t m_nStride; // bytes from one row of coverage to the next
+    const CoverageBlend m_blend;
+    uint8_t* m_pCover = nullptr; // the box's coverage, row by row
+    RECT m_gathered {}; // what holds coverage, on the device
+};
+
+// A glyph's part inside one visible rectangle with vector stores: a two-level row is one masked
+// store of its set bits (text holds the text's colour in every pixel), coverage goes through the
+// blend.
+TAVK_VECTORS __attribute__((always_inline)) inline void BlendRowsVector(
+    Bitmap& b, const Placed& p, const RECT& part, __m512i text, const CoverageBlend& blend)
+{
+    const GlyphBits& g = *p.g;
+    const int w = part.right - part.left, c0 = part.left - p.gx0, n = part.bottom - part.top;
+    uint8_t* row = b.Row(part.top) + static_cast<size_t>(part.left) * 4;
+    const ptrdiff_t step = b.m_bBottomUp ? -b.m_nStride : b.m_nStride;
+    if (!g.rowBits.empty()) {
+        const uint32_t* bits = g.rowBits.data() + (part.top - p.gy0);
+        const uint64_t within = (uint64_t(1) << w) - 1;
+        for (int i = 0; i < n; ++i, row += step) {
+            const uint64_t m = (uint64_t(bits[i]) >> c0) & within;
+            _mm512_mask_storeu_epi32(row, static_cast<__mmask16>(m), text);
+            if (w > 16)
+                _mm512_mask_storeu_epi32(row + 64, static_cast<__mmask16>(m >> 16), text);
+        }
+        return;
+    }
+    const uint8_t* cov = g.coverage.data() + static_cast<size_t>(part.top - p.gy0) * g.width + c0;
+    for (int i = 0; i < n; ++i, row += step, cov += g.width)
+        for (int x = 0; x < w; x += 16)
+            blend.Chunk(reinterpret_cast<uint32_t*>(row) + x,
+                _mm_maskz_loadu_epi8(static_cast<__mmask16>(w - x >= 16 ? 0xFFFF : (1u << (w - x)) - 1), cov + x));
 }
+
+// A run on the vector paths, in one call. Two-level glyphs go in glyph by glyph, a few masked
+// stores to a glyph; grey ones are gathered for each visible rectangle.
+TAVK_VECTORS void DrawRunVector(Bitmap& b, const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
+    const RECT* extraClip, const std::vector<RECT>& visible, uint32_t textRgb, bool twoLevel)
+{
+    if (twoLevel) {
+        const __m512i text = _mm512_set1_epi32(static_cast<int>(textRgb));
+        const CoverageBlend blend(textRgb);
+        long long pen = 0;
+        for (size_t i = 0; i < advances.size(); pen += advances[i++]) {
+            Placed p;
+            if (!Place(*glyphs[i].bits, pens.At(pen), extraClip, p))
+                continue;
+            for (const RECT& v : visible) {
+                RECT part;
+                if (Intersect(&part, p.box, v))
+                    BlendRowsVector(b, p, part, text, blend);
+            }
+        }
+        return;
+    }
+    thread_local std::vector<Placed> t_placed;
+    for (const RECT& v : visible) {
+        RECT seen = v, box;
+        if (extraClip && !Intersect(&seen, v, *extraClip))
+            continue;
+        const size_t n = PlaceRun(glyphs, advances, pens, seen, t_placed, box);
+        if (!n)
+            continue;
+        Gathering run(b, box, textRgb);
+        for (size_t i = 0; i < n; ++i)
+            run.Add(t_placed[i]);
+        run.Flush();
+    }
+}
+
+std::atomic<bool> g_bVectors { true };
 
 bool HasVectors()
 {
     static const bool s_b = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f")
         && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
         && __builtin_cpu_supports("avx512vbmi");
-    return s_b;
+    return s_b && g_bVectors.load(std::memory_order_relaxed);
 }
 
 bool RowsOf32(const Bitmap& b)
@@ -229,19 +411,13 @@ void DrawRun(DeviceContext& dc, Font& font, const RunGlyph* glyphs, const std::v
         thread_local std::vector<RECT> t_visible;
         t_visible.clear();
         dc.ForEachVisible(RECT { 0, 0, b->m_nWidth, b->m_nHeight }, [](const RECT& r) { t_visible.push_back(r); });
-        DrawRunVector(*b, glyphs, advances, pens, extraClip, t_visible, textRgb);
+        DrawRunVector(*b, glyphs, advances, pens, extraClip, t_visible, textRgb, font.m_bMono);
         return;
     }
     long long pen = 0;
-    for (size_t i = 0; i < advances.size(); ++i) {
-        const GlyphBits& g = *glyphs[i].bits;
-        const POINT at = pens.At(pen);
-        pen += advances[i];
-        if (g.width <= 0 || g.rows <= 0)
-            continue;
-        Placed p { &g, at.x + g.left, at.y - g.top, {} };
-        p.box = RECT { p.gx0, p.gy0, p.gx0 + g.width, p.gy0 + g.rows };
-        if (extraClip && !Intersect(&p.box, p.box, *extraClip))
+    for (size_t i = 0; i < advances.size(); pen += advances[i++]) {
+        Placed p;
+        if (!Place(*glyphs[i].bits, pens.At(pen), extraClip, p))
             continue;
         dc.ForEachVisible(p.box, [&](const RECT& part) {
             if (rows)
@@ -488,6 +664,9 @@ std::string StripPrefixes(const std::string& s)
 }
 
 } // namespace
+
+void SetTextVectors(bool on) { g_bVectors.store(on, std::memory_order_relaxed); }
+
 } // namespace host::gdi
 
 using namespace host;

@@ -52,3 +52,9 @@ UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
 int SetTextCharacterExtra(HDC hdc, int extra);
 int GetTextCharacterExtra(HDC hdc);
+
+namespace host::gdi {
+// Tests: false draws text by the plain row path, as on a processor without the vector
+// instructions.
+void SetTextVectors(bool on);
+} // namespace host::gdi

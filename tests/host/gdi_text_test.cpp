@@ -2,6 +2,7 @@
 #include "picture_writers.h"
 #include "user_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -340,24 +341,27 @@ size_t Shade(const MemSurface& s, int w, int h, int bpp)
 }
 
 // Every kind of glyph: strikes, outlines in two levels and in grey, emboldened, slanted, turned,
-// and two-level glyphs wider than 32 pixels; over the surface's edges, through a clip region of
-// two rectangles and through a clipping rectangle, on a transparent and an opaque background.
+// two-level glyphs wider than 32 pixels, grey ones wider than 64, and grey glyphs drawn over each
+// other; over the surface's edges, through a clip region of two rectangles and through a clipping
+// rectangle, on a transparent and an opaque background.
 void DrawTextCases(HDC hdc)
 {
     struct Case {
         const char* face;
-        int height, weight, italic, escapement, quality;
+        int height, weight, italic, escapement, quality, extra;
     } cases[] = {
-        { "宋体", -12, FW_NORMAL, 0, 0, 0 },
-        { "宋体", -12, FW_BOLD, 0, 0, 0 },
-        { "宋体", -22, FW_NORMAL, 0, 0, 0 },
-        { "宋体", -14, FW_NORMAL, 1, 0, 0 },
-        { "Arial", -11, FW_NORMAL, 0, 0, 0 },
-        { "Arial", -26, FW_BOLD, 0, 0, 0 },
-        { "Arial", -12, FW_NORMAL, 0, 0, ANTIALIASED_QUALITY },
-        { "楷体_GB2312", -18, FW_NORMAL, 0, 0, 0 },
-        { "Arial", -20, FW_NORMAL, 0, 450, 0 },
-        { "宋体", -44, FW_NORMAL, 0, 0, NONANTIALIASED_QUALITY },
+        { "宋体", -12, FW_NORMAL, 0, 0, 0, 0 },
+        { "宋体", -12, FW_BOLD, 0, 0, 0, 0 },
+        { "宋体", -22, FW_NORMAL, 0, 0, 0, 0 },
+        { "宋体", -14, FW_NORMAL, 1, 0, 0, 0 },
+        { "Arial", -11, FW_NORMAL, 0, 0, 0, 0 },
+        { "Arial", -26, FW_BOLD, 0, 0, 0, 0 },
+        { "Arial", -12, FW_NORMAL, 0, 0, ANTIALIASED_QUALITY, 0 },
+        { "楷体_GB2312", -18, FW_NORMAL, 0, 0, 0, 0 },
+        { "Arial", -20, FW_NORMAL, 0, 450, 0, 0 },
+        { "宋体", -44, FW_NORMAL, 0, 0, NONANTIALIASED_QUALITY, 0 },
+        { "宋体", -20, FW_NORMAL, 0, 0, 0, -9 },
+        { "宋体", -70, FW_NORMAL, 0, 0, 0, -20 },
     };
     const char* text = "温馨提示: Wj麻将 #88";
     const int n = static_cast<int>(std::strlen(text));
@@ -370,6 +374,7 @@ void DrawTextCases(HDC hdc)
         HFONT font = CreateFont(
             c.height, 0, c.escapement, 0, c.weight, c.italic, 0, 0, DEFAULT_CHARSET, 0, 0, c.quality, 0, c.face);
         HGDIOBJ old = SelectObject(hdc, font);
+        SetTextCharacterExtra(hdc, c.extra);
         SetBkMode(hdc, TRANSPARENT);
         TextOut(hdc, -7, y, text, n);
         SelectClipRgn(hdc, two);
@@ -389,38 +394,46 @@ void DrawTextCases(HDC hdc)
 
 } // namespace
 
-// Text drawn a row at a time puts exactly the pixels of the per-pixel path, on surfaces of every
-// row order and of another depth; the 32-bit picture is saved for a look.
+// Text drawn a row at a time puts exactly the pixels of the per-pixel path, with the vector
+// instructions and without them, on surfaces of every row order and of another depth; the 32-bit
+// picture is saved for a look.
 TEST(GdiText, RowPathsDrawThePixelsOfTheReferencePath)
 {
     struct Kind {
         int bpp;
         bool topDown;
     } kinds[] = { { 32, true }, { 32, false }, { 16, true } };
-    constexpr int kW = 460, kH = 300;
+    constexpr int kW = 460, kH = 360;
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.bpp);
         SCOPED_TRACE(k.topDown);
-        MemSurface rows(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown), reference(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown);
-        ASSERT_NE(rows.bits, nullptr);
-        const size_t size = Shade(rows, kW, kH, k.bpp);
+        MemSurface vectors(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown), plain(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown),
+            reference(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown);
+        ASSERT_NE(vectors.bits, nullptr);
+        const size_t size = Shade(vectors, kW, kH, k.bpp);
+        Shade(plain, kW, kH, k.bpp);
         Shade(reference, kW, kH, k.bpp);
-        const uint8_t* const a = static_cast<const uint8_t*>(rows.bits);
+        const uint8_t* const a = static_cast<const uint8_t*>(vectors.bits);
         const uint8_t* const b = static_cast<const uint8_t*>(reference.bits);
         const std::vector<uint8_t> before(a, a + size);
-        DrawTextCases(rows.hdc);
+        DrawTextCases(vectors.hdc);
+        host::gdi::SetTextVectors(false);
+        DrawTextCases(plain.hdc);
+        host::gdi::SetTextVectors(true);
         host::gdi::SetRowPaths(false);
         DrawTextCases(reference.hdc);
         host::gdi::SetRowPaths(true);
-        size_t changed = 0, first = size;
-        for (size_t i = 0; i < size; ++i) {
+        size_t changed = 0;
+        for (size_t i = 0; i < size; ++i)
             changed += a[i] != before[i];
-            if (a[i] != b[i] && first == size)
-                first = i;
-        }
         EXPECT_GT(changed, size / 20);
-        EXPECT_EQ(first, size) << "rows and pixels first differ at byte " << first << " (row " << first / (size / kH)
-                               << ")";
+        for (const MemSurface* rows : { &vectors, &plain }) {
+            const uint8_t* const r = static_cast<const uint8_t*>(rows->bits);
+            const size_t first = std::mismatch(r, r + size, b).first - r;
+            EXPECT_EQ(first, size) << (rows == &vectors ? "vector" : "plain")
+                                   << " rows and pixels first differ at byte " << first << " (row "
+                                   << first / (size / kH) << ")";
+        }
         if (k.bpp == 32 && k.topDown) {
             std::vector<BYTE> rgb;
             for (size_t i = 0; i < size; i += 4)
