@@ -8,6 +8,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 list=$here/packages.txt
+# The project's own files, whichever of its folders a build was configured from (the fuzzers'
+# build is configured from fuzz/).
+root=$(cd "$here/.." && pwd)
 [ $# -gt 0 ] || {
   echo "usage: check_packages.sh <build folder>..." >&2
   exit 2
@@ -45,7 +48,7 @@ for dir in "$@"; do
     fi
     echo "$found" >>"$work/used"
   done
-  grep -v -e "^$source/" -e "^$build/" "$work/used" >>"$work/files" || true
+  grep -v -e "^$source/" -e "^$build/" -e "^$root/" "$work/used" >>"$work/files" || true
 done
 sort -u "$work/files" -o "$work/files"
 
