@@ -495,7 +495,7 @@ void CMahJongJudge::CountForShape(const EvalResult* pResult, MeldCountBlock* pMe
     }
 }
 
-int CMahJongJudge::FindTileInGroups(
+int CMahJongJudge::SearchTileInGroups(
     int nCode, const MeldInfo* pGroups, int* pGroup, int* pPos, int* pType, int* pRank) const
 {
     if (nCode == 0 || !pGroups)
