@@ -517,18 +517,7 @@ int CMahJongJudge::SearchTileInGroups(
             }
         }
     }
-    if (found < 0)
-        return 0;
-    const TileInfo& t = pGroups[found].tiles[at];
-    if (pGroup)
-        *pGroup = found;
-    if (pPos)
-        *pPos = at;
-    if (pType)
-        *pType = t.type;
-    if (pRank)
-        *pRank = t.rank;
-    return 1;
+    return TileAt(pGroups, found, at, pGroup, pPos, pType, pRank);
 }
 
 int CMahJongJudge::FindPairCandidates(const TileInfo* pTiles, int n, int nWild, int (*pOut)[2]) const

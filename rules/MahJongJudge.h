@@ -153,13 +153,18 @@ public:
     {
         if (nCode == 0 || !pGroups || pGroups != m_pWinGroups || nCode != m_nWinCode)
             return SearchTileInGroups(nCode, pGroups, pGroup, pPos, pType, pRank);
-        if (m_nWinGroup < 0)
+        return TileAt(pGroups, m_nWinGroup, m_nWinPos, pGroup, pPos, pType, pRank);
+    }
+    // The tile at a place (group < 0: none) and where it is.
+    static int TileAt(const MeldInfo* pGroups, int nGroup, int nPos, int* pGroup, int* pPos, int* pType, int* pRank)
+    {
+        if (nGroup < 0)
             return 0;
-        const TileInfo& t = pGroups[m_nWinGroup].tiles[m_nWinPos];
+        const TileInfo& t = pGroups[nGroup].tiles[nPos];
         if (pGroup)
-            *pGroup = m_nWinGroup;
+            *pGroup = nGroup;
         if (pPos)
-            *pPos = m_nWinPos;
+            *pPos = nPos;
         if (pType)
             *pType = t.type;
         if (pRank)
