@@ -122,10 +122,12 @@ void AddType(TileCountBlock* b, int type, int n)
     if (b->typeTiles[type] == 0)
         b->typeCount++;
     b->typeTiles[type] += n;
+    if (b->typeTiles[type] == 0)
+        b->typeCount--;
 }
 
-// One group's share of the meld and tile counts.
-void CountOneGroup(const MeldInfo& g, MeldCountBlock* pMelds, TileCountBlock* pTiles)
+// One group's share of the meld and tile counts; with a sign of -1 the share is taken back out.
+void CountOneGroup(const MeldInfo& g, MeldCountBlock* pMelds, TileCountBlock* pTiles, int sign = 1)
 {
     int type = g.tiles[0].type;
     bool run = g.type == MELD_CHOW || g.type == MELD_KNITTED;
@@ -137,33 +139,33 @@ void CountOneGroup(const MeldInfo& g, MeldCountBlock* pMelds, TileCountBlock* pT
     int k = TileKindIndex(type, rank);
     switch (g.type) {
     case MELD_CHOW:
-        pMelds->chowCount++;
-        pMelds->chowStarts[type][rank]++;
-        AddType(pTiles, type, 3);
+        pMelds->chowCount += sign;
+        pMelds->chowStarts[type][rank] += sign;
+        AddType(pTiles, type, 3 * sign);
         for (int d = 0; d < 3; d++)
-            pTiles->kindTiles[k + d]++;
+            pTiles->kindTiles[k + d] += sign;
         break;
     case MELD_PUNG:
-        pMelds->pungCount++;
-        pMelds->pungKinds[type][rank]++;
-        AddType(pTiles, type, 3);
-        pTiles->kindTiles[k] += 3;
+        pMelds->pungCount += sign;
+        pMelds->pungKinds[type][rank] += sign;
+        AddType(pTiles, type, 3 * sign);
+        pTiles->kindTiles[k] += 3 * sign;
         break;
     case MELD_PAIR:
-        AddType(pTiles, type, 2);
-        pTiles->kindTiles[k] += 2;
+        AddType(pTiles, type, 2 * sign);
+        pTiles->kindTiles[k] += 2 * sign;
         break;
     case MELD_EXPOSED_KONG:
     case MELD_CONCEALED_KONG:
-        pMelds->pungCount++;
-        pMelds->pungKinds[type][rank]++;
-        AddType(pTiles, type, 4);
-        pTiles->kindTiles[k] += 4;
+        pMelds->pungCount += sign;
+        pMelds->pungKinds[type][rank] += sign;
+        AddType(pTiles, type, 4 * sign);
+        pTiles->kindTiles[k] += 4 * sign;
         break;
     case MELD_KNITTED:
-        AddType(pTiles, type, 3);
+        AddType(pTiles, type, 3 * sign);
         for (int d = 0; d < 3; d++)
-            pTiles->kindTiles[k + 3 * d]++;
+            pTiles->kindTiles[k + 3 * d] += sign;
         break;
     }
 }
@@ -493,7 +495,7 @@ void CMahJongJudge::CountForShape(const EvalResult* pResult, MeldCountBlock* pMe
     }
 }
 
-int CMahJongJudge::FindTileInGroups(
+int CMahJongJudge::SearchTileInGroups(
     int nCode, const MeldInfo* pGroups, int* pGroup, int* pPos, int* pType, int* pRank) const
 {
     if (nCode == 0 || !pGroups)
@@ -515,18 +517,7 @@ int CMahJongJudge::FindTileInGroups(
             }
         }
     }
-    if (found < 0)
-        return 0;
-    const TileInfo& t = pGroups[found].tiles[at];
-    if (pGroup)
-        *pGroup = found;
-    if (pPos)
-        *pPos = at;
-    if (pType)
-        *pType = t.type;
-    if (pRank)
-        *pRank = t.rank;
-    return 1;
+    return TileAt(pGroups, found, at, pGroup, pPos, pType, pRank);
 }
 
 int CMahJongJudge::FindPairCandidates(const TileInfo* pTiles, int n, int nWild, int (*pOut)[2]) const
@@ -675,8 +666,11 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
     bool bFromGroups = L.shape == 0 || L.shape == 4 || L.shape == 8;
     MeldCountBlock fixedMelds;
     TileCountBlock fixedTiles;
-    if (bFromGroups)
+    if (bFromGroups) {
         CountMeldsExcept(L.groups, pairAt, groupAt, &fixedMelds, &fixedTiles);
+        m_FanMelds = fixedMelds;
+        m_FanTiles = fixedTiles;
+    }
     int groups = std::min(m_nGroupCount, static_cast<int>(HAND_MAX_MELDS));
     // Readings change types and ranks, never codes or pairs, so the winning tile keeps its place.
     m_pWinGroups = nullptr;
@@ -704,13 +698,16 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
                 }
             }
             if (bFromGroups) {
-                m_FanMelds = fixedMelds;
-                m_FanTiles = fixedTiles;
+                // The readings' groups added to the fixed counts and taken out again after.
                 for (int at : { pairAt, groupAt }) {
                     if (at >= 0 && at < groups)
                         CountOneGroup(L.groups[at], &m_FanMelds, &m_FanTiles);
                 }
                 CountFansOnBlocks(&L);
+                for (int at : { pairAt, groupAt }) {
+                    if (at >= 0 && at < groups)
+                        CountOneGroup(L.groups[at], &m_FanMelds, &m_FanTiles, -1);
+                }
             } else {
                 CountFans(&L);
             }

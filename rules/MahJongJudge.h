@@ -148,7 +148,30 @@ public:
         const MeldInfo* pGroups, int nSkip1, int nSkip2, MeldCountBlock* pMelds, TileCountBlock* pTiles) const;
     // CountFans on m_FanMelds and m_FanTiles as the caller filled them.
     int CountFansOnBlocks(EvalResult* pResult);
-    int FindTileInGroups(int nCode, const MeldInfo* pGroups, int* pGroup, int* pPos, int* pType, int* pRank) const;
+    // Inline where the place is known: the wait fans ask it for every reading of a split.
+    int FindTileInGroups(int nCode, const MeldInfo* pGroups, int* pGroup, int* pPos, int* pType, int* pRank) const
+    {
+        if (nCode == 0 || !pGroups || pGroups != m_pWinGroups || nCode != m_nWinCode)
+            return SearchTileInGroups(nCode, pGroups, pGroup, pPos, pType, pRank);
+        return TileAt(pGroups, m_nWinGroup, m_nWinPos, pGroup, pPos, pType, pRank);
+    }
+    // The tile at a place (group < 0: none) and where it is.
+    static int TileAt(const MeldInfo* pGroups, int nGroup, int nPos, int* pGroup, int* pPos, int* pType, int* pRank)
+    {
+        if (nGroup < 0)
+            return 0;
+        const TileInfo& t = pGroups[nGroup].tiles[nPos];
+        if (pGroup)
+            *pGroup = nGroup;
+        if (pPos)
+            *pPos = nPos;
+        if (pType)
+            *pType = t.type;
+        if (pRank)
+            *pRank = t.rank;
+        return 1;
+    }
+    int SearchTileInGroups(int nCode, const MeldInfo* pGroups, int* pGroup, int* pPos, int* pType, int* pRank) const;
 
     // Candidate pairs as index pairs into the sorted tiles; returns how many (at most n + 1).
     int FindPairCandidates(const TileInfo* pTiles, int n, int nWild, int (*pOut)[2]) const;
