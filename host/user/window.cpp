@@ -37,7 +37,9 @@ std::shared_ptr<Window> WinQuiet(HWND hwnd)
 {
     if (!hwnd)
         return nullptr;
-    auto w = LookupHandleAs<Window>(hwnd, HandleKind::Window);
+    // Only windows are issued as window handles: the kind check stands for a type check on this
+    // hot path (every message and paint search looks windows up).
+    auto w = std::static_pointer_cast<Window>(LookupHandle(hwnd, HandleKind::Window));
     if (!w || !w->alive.load())
         return nullptr;
     return w;
