@@ -96,6 +96,9 @@ for _ in $(seq 1 20); do
   xdotool mousemove --window "$window" "$x" "$y" click 1
   sleep 1
 done
+# The notice that auto-play began waits for its OK, and the hand with it.
+sleep 1.5
+xdotool key --window "$window" Return
 await "hand 1 over"
 t4=$(now_us)
 c4=$(counters)

@@ -392,6 +392,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETREDRAW:
         w->bRedraw = wParam != 0;
+        NotePaintChange();
         return 0;
     case WM_SETICON: {
         HICON old = wParam == ICON_BIG ? w->hIconBig : w->hIconSmall;

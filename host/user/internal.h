@@ -156,6 +156,7 @@ struct Queue {
     std::atomic<int> kernelWaiters { 0 }; // MsgWaitForMultipleObjects waiting on kernel objects
     std::atomic<uint64_t> wakeUps { 0 }; // how often the pump's sleep ended
     std::atomic<uint64_t> timerWakeUps { 0 }; // of them, at a timer that fell due
+    std::atomic<uint64_t> paintSearched { 0 }; // the paint changes when its search last found none
     int sendDepth = 0;
     MSG current {};
     void Wake();
@@ -193,8 +194,14 @@ struct State {
     BYTE asyncPressed[256] {};
     int moveLoop = 0;
     HWND menu = nullptr; // the open menu: keys go to it
+    // Counts the changes that may leave a window needing a paint, so that a pump's paint search
+    // walks the windows only when something changed since it last found none.
+    std::atomic<uint64_t> paintChanges { 1 };
 };
 State& S();
+// After a change that may make a window need painting: a grown update region, a frame or internal
+// paint asked, a window shown, restored, redrawn again or moved in the window tree.
+void NotePaintChange();
 
 // A live window, else null (and ERROR_INVALID_WINDOW_HANDLE).
 std::shared_ptr<Window> Win(HWND hwnd);
@@ -220,7 +227,7 @@ void MarkWindowDirty(const Window& w);
 void InvalidateAll(Window& w, bool erase, bool frame, bool children);
 bool NeedsPaint(const Window& w);
 // The first window of the thread that waits for WM_PAINT, in z-order, parents before children.
-HWND FindPaintWindow(DWORD threadId);
+HWND FindPaintWindow(Queue& q);
 void PaintNonClient(HWND hwnd);
 // The strips WS_HSCROLL and WS_VSCROLL take from the client area, and their drawing in window
 // coordinates on the frame's DC.

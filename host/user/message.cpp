@@ -298,7 +298,7 @@ bool CheckQueue(Queue& q, LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove)
         }
     }
     if (InRange(WM_PAINT, min, max)) {
-        HWND p = FindPaintWindow(q.threadId);
+        HWND p = FindPaintWindow(q);
         if (p && MatchesWindow(p, hwnd)) {
             *msg = MSG {};
             msg->hwnd = p;
@@ -781,7 +781,7 @@ DWORD MsgWaitForMultipleObjects(
             if ((bPosted && (!q->posted.empty() || q->quit)) || (bInput && !q->input.empty()))
                 return WAIT_OBJECT_0 + nCount;
         }
-        if ((dwWakeMask & QS_PAINT) && FindPaintWindow(q->threadId))
+        if ((dwWakeMask & QS_PAINT) && FindPaintWindow(*q))
             return WAIT_OBJECT_0 + nCount;
         uint64_t now = NowMs();
         if (dwWakeMask & QS_TIMER) {

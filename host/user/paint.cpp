@@ -94,6 +94,7 @@ void Invalidate(Window& w, const pixman_region32_t* area, bool erase, bool child
     ClipToClient(w);
     if (erase)
         w.bErase = true;
+    NotePaintChange();
     if (!children)
         return;
     for (HWND c : w.children) {
@@ -115,8 +116,10 @@ void Invalidate(Window& w, const pixman_region32_t* area, bool erase, bool child
         pixman_region32_init_rect(&frame, cr.left, cr.top, static_cast<unsigned>(cr.right - cr.left),
             static_cast<unsigned>(cr.bottom - cr.top));
         pixman_region32_intersect(&frame, &frame, area);
-        if (pixman_region32_not_empty(&frame) && (cw->rcClient.left > 0 || cw->rcClient.top > 0))
+        if (pixman_region32_not_empty(&frame) && (cw->rcClient.left > 0 || cw->rcClient.top > 0)) {
             cw->bNcPaint = true;
+            NotePaintChange();
+        }
         pixman_region32_fini(&frame);
         pixman_region32_fini(&sub);
     }
@@ -182,8 +185,10 @@ void InvalidateAll(Window& w, bool erase, bool frame, bool children)
         static_cast<unsigned>(std::max(0L + c.bottom, 0L)));
     Invalidate(w, &all, erase, false);
     pixman_region32_fini(&all);
-    if (frame)
+    if (frame) {
         w.bNcPaint = true;
+        NotePaintChange();
+    }
     if (children)
         for (HWND h : w.children)
             if (auto cw = WinQuiet(h))
@@ -197,12 +202,22 @@ bool NeedsPaint(const Window& w)
     return pending && ReallyVisible(w) && RedrawOn(w);
 }
 
-HWND FindPaintWindow(DWORD threadId)
+void NotePaintChange() { S().paintChanges.fetch_add(1, std::memory_order_release); }
+
+HWND FindPaintWindow(Queue& q)
 {
+    // The pump asks on every queue check; nothing changed since its last search found nothing,
+    // there is still nothing.
+    const uint64_t changes = S().paintChanges.load(std::memory_order_acquire);
+    if (q.paintSearched.load(std::memory_order_relaxed) == changes)
+        return nullptr;
     // Every thread's pump searches all windows: their styles, children and update regions are
     // read under the lock their owners write them under.
     std::lock_guard<std::recursive_mutex> g(S().lock);
-    return SearchPaint(S().topLevels, threadId);
+    HWND found = SearchPaint(S().topLevels, q.threadId);
+    if (!found)
+        q.paintSearched.store(changes, std::memory_order_relaxed);
+    return found;
 }
 
 } // namespace host::user
@@ -414,6 +429,7 @@ BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags
             w->bNcPaint = true;
         if (flags & RDW_INTERNALPAINT)
             w->bInternalPaint = true;
+        NotePaintChange();
         if ((flags & RDW_ALLCHILDREN) && !hrgnUpdate && !lprcUpdate)
             InvalidateAll(*w, (flags & RDW_ERASE) != 0, (flags & RDW_FRAME) != 0, true);
     }

@@ -37,7 +37,9 @@ std::shared_ptr<Window> WinQuiet(HWND hwnd)
 {
     if (!hwnd)
         return nullptr;
-    auto w = LookupHandleAs<Window>(hwnd, HandleKind::Window);
+    // Only windows are issued as window handles: the kind check stands for a type check on this
+    // hot path (every message and paint search looks windows up).
+    auto w = std::static_pointer_cast<Window>(LookupHandle(hwnd, HandleKind::Window));
     if (!w || !w->alive.load())
         return nullptr;
     return w;
@@ -240,6 +242,7 @@ void PlaceTopLevel(HWND hwnd, HWND after)
         else
             v.insert(it + 1, hwnd);
     }
+    NotePaintChange();
 }
 
 // Owned windows stay above their owner: after the owner moved, its owned windows move in front of it.
@@ -275,6 +278,7 @@ void PlaceChild(Window& parent, HWND hwnd, HWND after)
         auto it = std::find(v.begin(), v.end(), after);
         v.insert(it == v.end() ? v.begin() : it + 1, hwnd);
     }
+    NotePaintChange();
 }
 
 void Unlink(Window& w)
@@ -330,6 +334,7 @@ void SetMinimized(Window& w, bool bMinimized)
         w.style |= WS_MINIMIZE;
     else
         w.style &= ~WS_MINIMIZE;
+    NotePaintChange();
 }
 
 } // namespace
@@ -833,6 +838,7 @@ BOOL SetWindowPos(HWND hWnd, HWND after, int X, int Y, int cx, int cy, UINT flag
             w->style |= WS_VISIBLE;
         if (wp.flags & SWP_HIDEWINDOW)
             w->style &= ~WS_VISIBLE;
+        NotePaintChange();
     }
     if ((wp.flags & SWP_SHOWWINDOW) || sized || (wp.flags & SWP_FRAMECHANGED)) {
         if (!(wp.flags & SWP_NOREDRAW))
@@ -1277,6 +1283,7 @@ LONG_PTR SetWindowLong(HWND hWnd, int nIndex, LONG_PTR v)
         // Visibility changes only through ShowWindow and SetWindowPos.
         std::lock_guard<std::recursive_mutex> g(S().lock);
         w->style = (ns & ~WS_VISIBLE) | (w->style & WS_VISIBLE);
+        NotePaintChange();
         return old;
     }
     case GWL_EXSTYLE:

@@ -6,6 +6,9 @@
 #include "host/gdi/draw.h"
 #include "host/user/message.h"
 
+#include <algorithm>
+#include <functional>
+
 using UserWindow = UserTest;
 
 TEST_F(UserWindow, CreationSendsItsMessagesInOrder)
@@ -664,4 +667,57 @@ TEST_F(UserWindow, APopupWithTheChildStyleIsATopLevelWindowOwnedByItsParentsTopL
     // Without a parent it is a plain popup, not a failed child.
     HWND alone = Make(WS_POPUP | WS_CHILD, 0, 0, 10, 10);
     EXPECT_TRUE(alone);
+}
+
+// A paint the pump could not deliver comes as soon as the window may be painted, whichever change
+// allows it: the pump's search must not keep answering that nothing is to be painted.
+TEST_F(UserWindow, AHeldBackPaintComesOnceTheWindowMayBePainted)
+{
+    struct Case {
+        const char* name;
+        std::function<HWND()> hold; // leaves a window with something to paint that cannot be painted
+        std::function<void(HWND)> allow;
+    };
+    HWND shown = nullptr;
+    auto childOfHidden = [this] {
+        HWND hidden = Make(WS_POPUP, 0, 0, 100, 100);
+        HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, hidden);
+        host::display::PumpUntilIdle();
+        InvalidateRect(child, nullptr, FALSE);
+        return child;
+    };
+    const Case cases[] = {
+        { "parent shown without a redraw", childOfHidden,
+            [](HWND child) {
+                SetWindowPos(GetParent(child), nullptr, 0, 0, 0, 0,
+                    SWP_SHOWWINDOW | SWP_NOREDRAW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            } },
+        { "moved to a shown parent",
+            [&] {
+                shown = Make(WS_POPUP | WS_VISIBLE, 200, 0, 100, 100);
+                return childOfHidden();
+            },
+            [&](HWND child) { SetParent(child, shown); } },
+        { "redraw turned on again",
+            [this] {
+                HWND h = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+                host::display::PumpUntilIdle();
+                SendMessage(h, WM_SETREDRAW, FALSE, 0);
+                InvalidateRect(h, nullptr, FALSE);
+                return h;
+            },
+            [](HWND h) { SendMessage(h, WM_SETREDRAW, TRUE, 0); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = c.hold();
+        host::display::PumpUntilIdle();
+        ClearLog();
+        host::display::PumpUntilIdle();
+        ASSERT_TRUE(Of(WM_PAINT).empty());
+        c.allow(h);
+        host::display::PumpUntilIdle();
+        auto paints = Of(WM_PAINT);
+        EXPECT_TRUE(std::any_of(paints.begin(), paints.end(), [h](const LoggedMessage& m) { return m.hwnd == h; }));
+    }
 }
