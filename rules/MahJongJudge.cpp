@@ -288,23 +288,28 @@ void ApplyOrder(const TileInfo* pFrom, const uint8_t* order, int n, TileInfo* pT
         pTo[i] = pFrom[order[kSortLanes - 1 - i]];
 }
 
-// SortOrder in place.
-void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t present)
+// SortOrder's swaps made on the tiles themselves, each as it is found, with position i in lane i
+// (the nearest tile of a kind in the highest lane): a tile moves only when swapped, so no order
+// is kept and nothing is copied twice.
+inline void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t present)
 {
-    alignas(16) uint8_t order[kSortLanes];
-    SortOrder(kinds, n, present, order);
-    TileInfo from[kSortLanes + 1];
-    memcpy(from, pTiles, sizeof(TileInfo) * n);
-#if defined(__SSE2__)
-    // Sixteen bytes a tile, the four past each tile written over by the next; the last tile on its own.
-    static_assert(sizeof(TileInfo) == 12);
-    for (int i = 0; i + 1 < n; i++)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pTiles + i),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + order[kSortLanes - 1 - i])));
-    pTiles[n - 1] = from[order[kSortLanes - n]];
-#else
-    ApplyOrder(from, order, n, pTiles);
-#endif
+    int top = n - 1;
+    while (present) {
+        const int k = __builtin_clzll(present) ^ 63;
+        present ^= uint64_t(1) << k;
+        const uint8_t kind = static_cast<uint8_t>(k + 1);
+        uint32_t left = LanesOf(kinds, kind);
+        do {
+            const int from = __builtin_clz(left) ^ 31;
+            left &= ~(uint32_t(1) << from);
+            if (from != top) {
+                kinds[from] = kinds[top];
+                kinds[top] = kind;
+                std::swap(pTiles[from], pTiles[top]);
+            }
+            top--;
+        } while (left);
+    }
 }
 
 } // namespace
@@ -326,7 +331,7 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit:
         SortBySelection(*this, pTiles, n);
         return SORTED_BY_SELECTION;
     }
-    alignas(16) uint8_t kinds[kSortLanes] = {}; // kind + 1, position i in lane 15 - i
+    alignas(16) uint8_t kinds[kSortLanes] = {}; // kind + 1, position i in lane i
     uint64_t present = 0;
     unsigned odd = 0;
     if (pCounts) {
@@ -337,6 +342,7 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit:
         unsigned anyType = 0;
         unsigned anyRank = 0;
         unsigned worst = 0;
+        uint64_t held = 0; // bit kind + 1
 #pragma GCC unroll 2
         for (int i = 0; i < n; i++) {
             const TileInfo& t = pTiles[i];
@@ -346,7 +352,8 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit:
             anyRank |= rank;
             const unsigned key = (type << 4 | rank) & (handsplit::TILE_KEYS_SPAN - 1);
             const unsigned kind = handsplit::kTileSlots.kind[key];
-            kinds[kSortLanes - 1 - i] = static_cast<uint8_t>(kind);
+            kinds[i] = static_cast<uint8_t>(kind);
+            held |= uint64_t(1) << kind;
             pCounts[static_cast<int>(kind) - 1]++;
             pKeys->AddKey(key);
             worst = std::max(worst, static_cast<unsigned>(t.code & 0xFFF) - (key << 4) - 1);
@@ -355,7 +362,7 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit:
             SortBySelection(*this, pTiles, n);
             return SORTED_BY_SELECTION;
         }
-        present = handsplit::KindsHeld(pCounts);
+        present = held >> 1;
         odd = worst >= 14;
     } else {
         for (int i = 0; i < n; i++) {
@@ -368,7 +375,7 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit:
                 SortBySelection(*this, pTiles, n);
                 return SORTED_BY_SELECTION;
             }
-            kinds[kSortLanes - 1 - i] = static_cast<uint8_t>(kind);
+            kinds[i] = static_cast<uint8_t>(kind);
             present |= uint64_t(1) << (kind - 1);
         }
     }
@@ -379,15 +386,14 @@ int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit:
     if (m_nWildCode != 0 && m_nWildCode != WILD_NONE && wildKey < handsplit::TILE_KEYS) {
         const unsigned wildKind = handsplit::kTileSlots.kind[wildKey];
         if (wildKind && (present >> (wildKind - 1) & 1)) {
-            const int top = kSortLanes - n;
-            if (kinds[kSortLanes - 1] == wildKind) {
+            if (kinds[0] == wildKind) {
                 const TileInfo first = pTiles[0];
                 memmove(pTiles, pTiles + 1, sizeof(TileInfo) * (n - 1));
                 pTiles[n - 1] = first;
-                memmove(kinds + top + 1, kinds + top, n - 1);
-                kinds[top] = static_cast<uint8_t>(wildKind);
+                memmove(kinds, kinds + 1, n - 1);
+                kinds[n - 1] = static_cast<uint8_t>(wildKind);
             }
-            for (int l = top; l < kSortLanes; l++) {
+            for (int l = 0; l < n; l++) {
                 if (kinds[l] == wildKind)
                     kinds[l] = kWildLane;
             }
