@@ -68,9 +68,17 @@ uint64_t FindPlainWaits(
     // Two groups one tile past melds (or past melds and the pair) take more than one tile.
     if (n1 + h1 > 1)
         return 0;
+    // The tiles' total leaves one group a tile past melds, which takes the tile, and none past
+    // melds and a pair; or none, and two groups past melds and a pair, one of which takes it. A
+    // suit already past melds takes no tile and must be melds as it is.
+    if (n1 + h1 == 1 ? n2 + h2 != 0 : n2 + h2 != 2)
+        return 0;
     SuitKey keyOf[3];
-    for (int g = 0; g < 3; g++)
+    for (int g = 0; g < 3; g++) {
         keyOf[g] = handsplit::SuitOf(keys, g);
+        if (rs[g] == 0 && !SuitMelds(t, keyOf[g]))
+            return 0;
+    }
     auto melds = [&](int g) { return g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0 && SuitMelds(t, keyOf[g]); };
     auto pair = [&](int g) { return g == 3 ? h1 == 0 && h2 == 1 : rs[g] == 2 && SuitPairMelds(t, keyOf[g]); };
     // Every group but g ends in melds, or all but one, which takes the pair.
@@ -130,7 +138,8 @@ uint64_t FindPlainWaits(
         }
     }
     // Honour kinds stand alone: the kind's count moves up one residue, 1 to the pair, 2 to a pung.
-    if (h1 > 1 || n1 > 0 || h1 + h2 + n2 == 0)
+    // (A kind held 3n times cannot take it.)
+    if (h1 > 1 || n1 > 0 || h1 + h2 == 0)
         return waits;
     for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
         if (k == nSkipKind || c[k] == 0)
