@@ -294,7 +294,8 @@ void ApplyOrder(const TileInfo* pFrom, const uint8_t* order, int n, TileInfo* pT
 inline void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t present)
 {
     int top = n - 1;
-    while (present) {
+    // The lowest kind's tiles are left where they are, in the only places left.
+    while (present & (present - 1)) {
         const int k = __builtin_clzll(present) ^ 63;
         present ^= uint64_t(1) << k;
         const uint8_t kind = static_cast<uint8_t>(k + 1);
