@@ -412,7 +412,7 @@ private:
     // counted by kind and into the slot keys: SORTED_PLAIN when every tile is plain (IsPlainTile)
     // and none of the wild kind, so that the counts hold every tile; otherwise the counts are
     // partial and mean nothing.
-    int SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit::SlotKeys* pKeys);
+    int SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit::SlotKeys* pKeys); // inline, KindSort.h
     // CountTiles' whole-hand part, from the hand part already counted.
     void AddWholeHandCounts(int n, TileCountBlock* pBlock) const;
     // Zeroes the record and gives it the hand's melds, as Evaluate does before its search.

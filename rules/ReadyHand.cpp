@@ -12,6 +12,7 @@
 
 #include "platform/LogFile.h"
 #include "rules/HandSplit.h"
+#include "rules/KindSort.h"
 #include "rules/MahJongTile.h"
 #include "rules/MeldDecomposer.h"
 #include "rules/PlainSplit.h"
