@@ -546,6 +546,8 @@ void Compose()
         return;
     }
     g_nCompositions.fetch_add(1, std::memory_order_relaxed);
+    if (d.backend && d.bShownView)
+        d.backend->BeginCompose();
     Target t { px, stride / 4, w, h };
     uint32_t bg = ToPixel(GetSysColor(COLOR_BACKGROUND));
     thread_local std::vector<HWND> t_tops; // kept, so that a frame allocates nothing
