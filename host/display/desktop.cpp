@@ -3,6 +3,7 @@
 #include "host/base/error.h"
 #include "host/base/hostlog.h"
 #include "host/display/headless.h"
+#include "host/gdi/pixregion.h"
 #include "host/gdi/rowcopy.h"
 #include "host/sys/exithook.h"
 #include "host/sys/process.h"
@@ -120,18 +121,7 @@ void DrawTree(const Target& t, user::Window& w, int ox, int oy, const pixman_reg
     if (w.rgn) {
         pixman_region32_t shape;
         pixman_region32_init(&shape);
-        DWORD n = GetRegionData(w.rgn, 0, nullptr);
-        if (n) {
-            std::vector<BYTE> buf(n);
-            auto* data = reinterpret_cast<RGNDATA*>(buf.data());
-            if (GetRegionData(w.rgn, n, data)) {
-                const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
-                for (DWORD i = 0; i < data->rdh.nCount; ++i)
-                    pixman_region32_union_rect(&shape, &shape, rects[i].left + ox, rects[i].top + oy,
-                        static_cast<unsigned>(rects[i].right - rects[i].left),
-                        static_cast<unsigned>(rects[i].bottom - rects[i].top));
-            }
-        }
+        gdi::AddRegionTo(w.rgn, &shape, ox, oy);
         pixman_region32_intersect(&r, &r, &shape);
         pixman_region32_fini(&shape);
     }
@@ -213,25 +203,11 @@ void DrawTopLevel(const Target& desk, user::Window& w, const pixman_region32_t* 
         pixman_region32_init_rect(&shape, 0, 0, static_cast<unsigned>(ww), static_cast<unsigned>(wh));
         pixman_region32_intersect(&shape, &shape, &local);
         if (w.rgn) {
-            HRGN copy = CreateRectRgn(0, 0, 0, 0);
-            CombineRgn(copy, w.rgn, nullptr, RGN_COPY);
-            DWORD n = GetRegionData(copy, 0, nullptr);
             pixman_region32_t rs;
             pixman_region32_init(&rs);
-            if (n) {
-                std::vector<BYTE> buf(n);
-                auto* data = reinterpret_cast<RGNDATA*>(buf.data());
-                if (GetRegionData(copy, n, data)) {
-                    const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
-                    for (DWORD i = 0; i < data->rdh.nCount; ++i)
-                        pixman_region32_union_rect(&rs, &rs, rects[i].left, rects[i].top,
-                            static_cast<unsigned>(rects[i].right - rects[i].left),
-                            static_cast<unsigned>(rects[i].bottom - rects[i].top));
-                }
-            }
+            gdi::AddRegionTo(w.rgn, &rs);
             pixman_region32_intersect(&shape, &shape, &rs);
             pixman_region32_fini(&rs);
-            DeleteObject(copy);
         }
         int n = 0;
         const pixman_box32_t* b = pixman_region32_rectangles(&shape, &n);
@@ -546,6 +522,8 @@ void Compose()
         return;
     }
     g_nCompositions.fetch_add(1, std::memory_order_relaxed);
+    if (d.backend && d.bShownView)
+        d.backend->BeginCompose();
     Target t { px, stride / 4, w, h };
     uint32_t bg = ToPixel(GetSysColor(COLOR_BACKGROUND));
     thread_local std::vector<HWND> t_tops; // kept, so that a frame allocates nothing

@@ -34,6 +34,9 @@ public:
         (void)stride;
         return nullptr;
     }
+    // Compose is about to write the pixels ShownPixels gave: returns once the window system no
+    // longer reads them.
+    virtual void BeginCompose() { }
     // Whether a person can see what it shows (a window on a real screen).
     virtual bool Seen() { return false; }
     // Turns the backend's pending input into window input; never blocks.

@@ -1,6 +1,7 @@
 #include "host/display/sdl.h"
 
 #include "host/base/codepage.h"
+#include "host/base/hostlog.h"
 #include "host/sys/process.h"
 #include "host/user/clipboard.h"
 #include "host/user/internal.h"
@@ -19,6 +20,14 @@ namespace host::display {
 
 int SdlX11ConnectionFd(SDL_Window* window); // -1 when the window is not on X11
 bool SdlX11PointerOnScreen(SDL_Window* window, int* x, int* y);
+struct ShmPresent;
+ShmPresent* OpenShmPresent(SDL_Window* window, int width, int height);
+void CloseShmPresent(ShmPresent* p);
+uint32_t* ShmPixels(ShmPresent* p, int* stride);
+void AwaitShmRead(ShmPresent* p);
+void PutShm(ShmPresent* p, const SDL_Rect* rects, int n);
+void RefuseShmPresentForTest(bool refuse);
+int64_t ShownOnServer(SDL_Window* window, int x, int y);
 
 UINT VirtualKeyOfSdl(int k)
 {
@@ -80,6 +89,7 @@ UINT VirtualKeyOfSdl(int k)
 
 namespace {
 
+std::atomic<ShmPresent*> g_pShmPresent { nullptr }; // the open backend's, for the test seams
 std::mutex g_usableLock;
 bool g_bUsableForTest = false;
 SIZE g_usableForTest { 0, 0 };
@@ -121,6 +131,10 @@ public:
             SDL_FreeCursor(c);
         if (m_pSource)
             SDL_FreeSurface(m_pSource);
+        // Before the window it puts on goes.
+        if (m_pShm)
+            g_pShmPresent = nullptr;
+        CloseShmPresent(m_pShm);
         if (m_pWindow)
             SDL_DestroyWindow(m_pWindow);
         if (m_bInit)
@@ -163,6 +177,13 @@ public:
             return false;
         }
         SDL_StartTextInput();
+        // One to one on a server of this machine, the desktop is composed into memory the
+        // server reads, and shown without waiting on it each frame.
+        if (m_nScale == 1)
+            m_pShm = OpenShmPresent(m_pWindow, width, height);
+        g_pShmPresent = m_pShm;
+        host::HostLog(m_pShm ? "the window shows the desktop through memory shared with the X server"
+                             : "the window shows the desktop through its window surface");
         // On X11 the pump sleeps until the display's connection has something to read;
         // elsewhere it polls every SleepLimit.
         const int fd = SdlX11ConnectionFd(m_pWindow);
@@ -183,6 +204,10 @@ public:
     // system.
     void Present(const uint32_t* pixels, int stride, const RECT* rects, int n) override
     {
+        if (m_pShm) {
+            PresentShm(pixels, stride, rects, n);
+            return;
+        }
         m_bPump = true; // its round trip may read input
         SDL_Surface* s = SDL_GetWindowSurface(m_pWindow);
         if (!s || n <= 0)
@@ -217,11 +242,19 @@ public:
     // One to one, the window surface has the desktop's layout.
     uint32_t* ShownPixels(int* stride) override
     {
+        if (m_pShm)
+            return ShmPixels(m_pShm, stride);
         SDL_Surface* s = m_nScale == 1 ? SDL_GetWindowSurface(m_pWindow) : nullptr;
         if (!s || s->format->format != SDL_PIXELFORMAT_RGB888 || s->w != m_nWidth || s->h != m_nHeight)
             return nullptr;
         *stride = s->pitch;
         return static_cast<uint32_t*>(s->pixels);
+    }
+
+    void BeginCompose() override
+    {
+        if (m_pShm)
+            AwaitShmRead(m_pShm);
     }
 
     // On X11 the connection is read only when it has something to read or a call of ours may
@@ -470,6 +503,31 @@ private:
         return true;
     }
 
+    // Composed elsewhere (before the desktop took these pixels), the rectangles are copied in first.
+    void PresentShm(const uint32_t* pixels, int stride, const RECT* rects, int n)
+    {
+        int shownStride = 0;
+        uint32_t* shown = ShmPixels(m_pShm, &shownStride);
+        m_vRects.clear();
+        for (int i = 0; i < n; ++i) {
+            const RECT& rc = rects[i];
+            const int x = std::max(0, static_cast<int>(rc.left)), y = std::max(0, static_cast<int>(rc.top));
+            const int w = std::min(m_nWidth, static_cast<int>(rc.right)) - x;
+            const int h = std::min(m_nHeight, static_cast<int>(rc.bottom)) - y;
+            if (w <= 0 || h <= 0)
+                continue;
+            if (shown != pixels) {
+                AwaitShmRead(m_pShm);
+                for (int row = y; row < y + h; ++row)
+                    std::memcpy(reinterpret_cast<uint8_t*>(shown) + static_cast<size_t>(row) * shownStride + x * 4,
+                        reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(row) * stride + x * 4,
+                        static_cast<size_t>(w) * 4);
+            }
+            m_vRects.push_back(SDL_Rect { x, y, w, h });
+        }
+        PutShm(m_pShm, m_vRects.data(), static_cast<int>(m_vRects.size()));
+    }
+
     void PointerOnScreen(SDL_Point* pt)
     {
         if (!SdlX11PointerOnScreen(m_pWindow, &pt->x, &pt->y))
@@ -498,6 +556,7 @@ private:
     SDL_Point m_ptWindow { 0, 0 };
     SDL_Point m_ptBias { 0, 0 }; // what the window manager's placement adds
     SDL_Window* m_pWindow = nullptr;
+    ShmPresent* m_pShm = nullptr; // the present of our own, when the server shares memory with us
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_nScale = 1;
@@ -505,6 +564,22 @@ private:
 };
 
 } // namespace
+
+bool SdlPresentsThroughSharedMemory() { return g_pShmPresent != nullptr; }
+
+void RefuseSharedMemoryPresentForTest(bool refuse) { RefuseShmPresentForTest(refuse); }
+
+COLORREF ShownOnDisplayForTest(int x, int y)
+{
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 16 && !window; ++id)
+        window = SDL_GetWindowFromID(id);
+    // Once the server has taken every put so far (the user-interface thread's).
+    if (ShmPresent* shm = g_pShmPresent)
+        AwaitShmRead(shm);
+    const int64_t p = window ? ShownOnServer(window, x, y) : -1;
+    return p < 0 ? CLR_INVALID : RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
 
 std::unique_ptr<Backend> MakeSdlBackend(bool asked) { return std::make_unique<SdlBackend>(asked); }
 

@@ -1,6 +1,7 @@
 #include "host/gdi/internal.h"
 
 #include "host/base/error.h"
+#include "host/gdi/pixregion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,35 @@ void Normalise(int& a, int& b)
 
 using namespace host;
 using namespace host::gdi;
+
+namespace host::gdi {
+
+bool AddRegionTo(HRGN hrgn, pixman_region32_t* out, int dx, int dy)
+{
+    auto r = LookupRegion(hrgn);
+    if (!r)
+        return false;
+    if (!dx && !dy) {
+        pixman_region32_union(out, out, &r->m_rgn);
+        return true;
+    }
+    pixman_region32_t moved;
+    pixman_region32_init(&moved);
+    pixman_region32_copy(&moved, &r->m_rgn);
+    pixman_region32_translate(&moved, dx, dy);
+    pixman_region32_union(out, out, &moved);
+    pixman_region32_fini(&moved);
+    return true;
+}
+
+HRGN CreateRegionOf(const pixman_region32_t* pixels)
+{
+    auto r = std::make_shared<Region>();
+    pixman_region32_copy(&r->m_rgn, const_cast<pixman_region32_t*>(pixels));
+    return IssueRegion(r);
+}
+
+} // namespace host::gdi
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {

@@ -1,4 +1,5 @@
 #include "host/base/error.h"
+#include "host/gdi/pixregion.h"
 #include "host/gdi/rowcopy.h"
 #include "host/sys/process.h"
 #include "host/user/internal.h"
@@ -38,33 +39,10 @@ void AddRect(pixman_region32_t* r, const RECT& rc)
         r, r, rc.left, rc.top, static_cast<unsigned>(rc.right - rc.left), static_cast<unsigned>(rc.bottom - rc.top));
 }
 
-// The region of an HRGN, read through its rectangles.
-void RegionOf(HRGN h, pixman_region32_t* out)
-{
-    DWORD n = GetRegionData(h, 0, nullptr);
-    if (!n)
-        return;
-    std::vector<BYTE> buf(n);
-    auto* data = reinterpret_cast<RGNDATA*>(buf.data());
-    if (!GetRegionData(h, n, data))
-        return;
-    const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
-    for (DWORD i = 0; i < data->rdh.nCount; ++i)
-        AddRect(out, rects[i]);
-}
+// The region of an HRGN, added to out.
+void RegionOf(HRGN h, pixman_region32_t* out) { gdi::AddRegionTo(h, out); }
 
-HRGN HrgnOf(const pixman_region32_t* r)
-{
-    HRGN h = CreateRectRgn(0, 0, 0, 0);
-    int n = 0;
-    const pixman_box32_t* b = pixman_region32_rectangles(const_cast<pixman_region32_t*>(r), &n);
-    for (int i = 0; i < n; ++i) {
-        HRGN t = CreateRectRgn(b[i].x1, b[i].y1, b[i].x2, b[i].y2);
-        CombineRgn(h, h, t, RGN_OR);
-        DeleteObject(t);
-    }
-    return h;
-}
+HRGN HrgnOf(const pixman_region32_t* r) { return gdi::CreateRegionOf(r); }
 
 RECT ClientBox(const Window& w)
 {

@@ -2,6 +2,7 @@
 // display in a child process of its own (the display opens once per process).
 #include "host/display/desktop.h"
 #include "host/display/headless.h"
+#include "host/display/sdl.h"
 #include "host/user/paint.h"
 #include "host/user/window.h"
 #include "testserver/xvfb.h"
@@ -41,6 +42,7 @@ pid_t Spawn(const std::vector<std::string>& args)
 
 const COLORREF kTable = RGB(0x20, 0x80, 0x40);
 const COLORREF kMark = RGB(0xC0, 0x30, 0x20);
+COLORREF g_crMark = kMark;
 const int kCaption = 30;
 
 LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM w, LPARAM l)
@@ -54,7 +56,7 @@ LRESULT CALLBACK FrameProc(HWND h, UINT m, WPARAM w, LPARAM l)
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(h, &ps);
         RECT all { 0, 0, 1024, 768 }, mark { 400, 300, 600, 500 };
-        HBRUSH table = CreateSolidBrush(kTable), red = CreateSolidBrush(kMark);
+        HBRUSH table = CreateSolidBrush(kTable), red = CreateSolidBrush(g_crMark);
         FillRect(dc, &all, table);
         FillRect(dc, &mark, red);
         DeleteObject(table);
@@ -93,17 +95,8 @@ SDL_Window* TheSdlWindow()
     return nullptr;
 }
 
-// The pixel the window surface holds at a desktop point: what the X server was handed.
-COLORREF Shown(SDL_Window* w, int x, int y)
-{
-    SDL_Surface* s = SDL_GetWindowSurface(w);
-    if (!s || x >= s->w || y >= s->h)
-        return CLR_INVALID;
-    Uint8 r = 0, g = 0, b = 0;
-    const Uint32 p = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4);
-    SDL_GetRGB(p, s->format, &r, &g, &b);
-    return RGB(r, g, b);
-}
+// The pixel the X server shows at a desktop point, read back from it.
+COLORREF Shown(SDL_Window*, int x, int y) { return host::display::ShownOnDisplayForTest(x, y); }
 
 [[noreturn]] void Fail(int code, const char* what)
 {
@@ -111,13 +104,18 @@ COLORREF Shown(SDL_Window* w, int x, int y)
     std::_Exit(code);
 }
 
-void DragThenMinimiseAndRestore()
+// bShared: through memory shared with the server, else through SDL's window surface (as on a
+// server that shares none).
+void DragThenMinimiseAndRestore(bool bShared)
 {
+    host::display::RefuseSharedMemoryPresentForTest(!bShared);
     setenv("TAVK_DISPLAY", "sdl", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("TAVK_SCREEN", "1024x768", 1);
     if (!host::display::OpenDisplay() || !host::display::DisplaySeen())
         Fail(10, "the display did not open on the X server");
+    if (host::display::SdlPresentsThroughSharedMemory() != bShared)
+        Fail(21, "the window is not shown the way asked");
     WNDCLASS wc {};
     wc.lpfnWndProc = FrameProc;
     wc.lpszClassName = "XvfbFrame";
@@ -167,11 +165,20 @@ void DragThenMinimiseAndRestore()
         Fail(18, "the frame stayed minimised");
     if (Shown(sw, 500, 400) != kMark || Shown(sw, 100, 600) != kTable)
         Fail(19, "the restored window does not show the table");
+    // A change after the restore reaches the server too.
+    RECT mark { 400, 300, 600, 500 };
+    InvalidateRect(frame, &mark, FALSE);
+    g_crMark = RGB(0x10, 0x20, 0xD0);
+    host::display::PumpUntilIdle();
+    if (Shown(sw, 500, 400) != g_crMark || Shown(sw, 100, 600) != kTable)
+        Fail(22, "a change after the restore is not shown");
     std::fprintf(stderr, "restored\n");
     std::_Exit(0);
 }
 
-TEST(DisplayXvfbDeathTest, ACaptionDragMovesTheSystemWindowAndARestoreShowsTheTableAgain)
+class DisplayXvfbDeathTest : public testing::TestWithParam<bool> { };
+
+TEST_P(DisplayXvfbDeathTest, ACaptionDragMovesTheSystemWindowAndARestoreShowsTheTableAgain)
 {
     if (!Installed("Xvfb") || !Installed("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is missing (scripts/packages.txt lists them): the real-window test is skipped";
@@ -187,11 +194,15 @@ TEST(DisplayXvfbDeathTest, ACaptionDragMovesTheSystemWindowAndARestoreShowsTheTa
     const std::string oldDisplay = old ? old : "";
     if (!child)
         setenv("DISPLAY", server.Display().c_str(), 1);
-    EXPECT_EXIT(DragThenMinimiseAndRestore(), testing::ExitedWithCode(0), "moved by 100,60; frame at 0,0\nrestored");
+    EXPECT_EXIT(
+        DragThenMinimiseAndRestore(GetParam()), testing::ExitedWithCode(0), "moved by 100,60; frame at 0,0\nrestored");
     if (old)
         setenv("DISPLAY", oldDisplay.c_str(), 1);
     else
         unsetenv("DISPLAY");
 }
+
+INSTANTIATE_TEST_SUITE_P(Present, DisplayXvfbDeathTest, testing::Values(true, false),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "SharedMemory" : "WindowSurface"; });
 
 } // namespace
