@@ -121,7 +121,8 @@ const char* const s_aszFanName[100] = {
 constexpr int s_anStartFans[16] = { 79, 76, 77, 78, 68, 66, 73, 51, 47, 61, 63, 21, 100, 59, 60, 42 };
 
 // Only these fans ever have their countable flag set (全求人 sets 单钓将's, which is one of them),
-// so no other listed id is ever evaluated.
+// so no other listed id is ever evaluated. ExpandWildGroups relies on what these evaluators read
+// when it leaves out readings that score alike.
 constexpr bool IsStartFan(int id)
 {
     for (int start : s_anStartFans) {

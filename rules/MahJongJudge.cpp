@@ -679,11 +679,35 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
     m_nWinPos = -1;
     FindTileInGroups(m_nWinCode, L.groups, &m_nWinGroup, &m_nWinPos, nullptr, nullptr);
     m_pWinGroups = L.groups;
+    // Readings of one wild pair, or pung readings of one wild group, whose kinds share all that the
+    // count and the acceptance rule read of them score alike: a later one never scores above the
+    // first, so it is not counted. What is read of such a kind (the winning tile elsewhere, only the
+    // start fans evaluated): its type (colours, one suit, dragons, honours), whether it is a
+    // terminal (the terminal chow wait, the acceptance rule), and whether its tiles reach four with
+    // the reading's. Chow readings are told apart by the wait fans and all counted.
+    const bool bClasses = bFromGroups && m_bPlainKindTable && wildPair != wildGroup && m_nWinGroup != pairAt
+        && m_nWinGroup != groupAt;
+    auto classOf = [&](int k, int added) {
+        const int type = KindIndexType(k);
+        const int rank = KindIndexRank(k);
+        const int held = fixedTiles.kindTiles[k];
+        const bool terminal = type <= TILE_TYPE_SUIT2 && (rank == 0 || rank == 8);
+        const bool reaches = held < 4 && held + added >= 4;
+        return 1u << (type * 4 + terminal * 2 + reaches);
+    };
+    uint32_t pairClasses = 0;
     for (int k = 0; k < pairKinds; k++) {
         if (wildPair) {
+            if (bClasses) {
+                const uint32_t c = classOf(k, 2);
+                if (pairClasses & c)
+                    continue;
+                pairClasses |= c;
+            }
             AssignWildKind(&L.groups[4].tiles[0], k, false);
             AssignWildKind(&L.groups[4].tiles[1], k, false);
         }
+        uint32_t pungClasses = 0;
         for (int j = 0; j < groupReadings; j++) {
             if (wildGroup) {
                 MeldInfo& g = L.groups[nMeldCount];
@@ -692,6 +716,12 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
                         SetTileKind(&g.tiles[t], j / 7, j % 7 + t);
                     g.type = MELD_CHOW;
                 } else {
+                    if (bClasses) {
+                        const uint32_t c = classOf(j - 21, 3);
+                        if (pungClasses & c)
+                            continue;
+                        pungClasses |= c;
+                    }
                     for (int t = 0; t < 3; t++)
                         AssignWildKind(&g.tiles[t], j - 21, false);
                     g.type = MELD_PUNG;
