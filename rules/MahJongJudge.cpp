@@ -679,14 +679,25 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
     m_nWinPos = -1;
     FindTileInGroups(m_nWinCode, L.groups, &m_nWinGroup, &m_nWinPos, nullptr, nullptr);
     m_pWinGroups = L.groups;
-    // Readings of one wild pair, or pung readings of one wild group, whose kinds share all that the
-    // count and the acceptance rule read of them score alike: a later one never scores above the
-    // first, so it is not counted. What is read of such a kind (the winning tile elsewhere, only the
-    // start fans evaluated): its type (colours, one suit, dragons, honours), whether it is a
-    // terminal (the terminal chow wait, the acceptance rule), and whether its tiles reach four with
-    // the reading's. Chow readings are told apart by the wait fans and all counted.
+    // Readings of one wild pair, or of one wild group, that share all that the count and the
+    // acceptance rule read of them score alike: a later one never scores above the first, so it is
+    // not counted. What is read of a reading (the winning tile elsewhere, only the start fans
+    // evaluated): its type (colours, one suit, dragons, honours), its terminals (the terminal chow
+    // wait, the acceptance rule), whether it is a pung, and how many kinds reach four tiles with
+    // it. The edge and closed waits also read the starts of the chows in the winning tile's suit
+    // when that tile is in a chow: such chow readings are all counted.
     const bool bClasses = bFromGroups && m_bPlainKindTable && wildPair != wildGroup && m_nWinGroup != pairAt
         && m_nWinGroup != groupAt;
+    const int waitSuit = m_nWinGroup >= 0 && L.groups[m_nWinGroup].type == MELD_CHOW
+        ? L.groups[m_nWinGroup].tiles[m_nWinPos].type
+        : -1;
+    auto chowClassOf = [&](int suit, int start) {
+        const bool terminal = start == 0 || start == 6;
+        int reaches = 0;
+        for (int t = 0; t < 3; t++)
+            reaches += fixedTiles.kindTiles[suit * 9 + start + t] == 3;
+        return 1u << (suit * 8 + terminal * 4 + reaches);
+    };
     auto classOf = [&](int k, int added) {
         const int type = KindIndexType(k);
         const int rank = KindIndexRank(k);
@@ -708,10 +719,17 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
             AssignWildKind(&L.groups[4].tiles[1], k, false);
         }
         uint32_t pungClasses = 0;
+        uint32_t chowClasses = 0;
         for (int j = 0; j < groupReadings; j++) {
             if (wildGroup) {
                 MeldInfo& g = L.groups[nMeldCount];
                 if (j < 21) {
+                    if (bClasses && j / 7 != waitSuit) {
+                        const uint32_t c = chowClassOf(j / 7, j % 7);
+                        if (chowClasses & c)
+                            continue;
+                        chowClasses |= c;
+                    }
                     for (int t = 0; t < 3; t++)
                         SetTileKind(&g.tiles[t], j / 7, j % 7 + t);
                     g.type = MELD_CHOW;
@@ -925,15 +943,32 @@ void CMahJongJudge::WriteWildSplit(const CountedHand& h, int nPairShape, int nPa
     }
 }
 
-int CMahJongJudge::CountSplit(int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth)
+namespace {
+
+// What the acceptance rule sees in a split of one reading, from the kinds of its pair and melds
+// alone, so that a split it drops is dropped before anything is counted.
+int SeenOfSplit(int nPair, const handsplit::WildStep* pSteps, int nDepth)
 {
-    // The groups' share of the counting blocks and of the acceptance rule, straight from the kinds
-    // of the pair and the melds; only splits of one reading come here (no pair of wild tiles, no
-    // group of them), so every wild tile has the kind of its place.
-    (void)nPairShape;
+    int seen = handsplit::SeenOfKinds(uint64_t(1) << nPair);
+    for (int d = 0; d < nDepth; d++) {
+        const handsplit::WildStep& step = pSteps[d];
+        if (step.shape == handsplit::STEP_PUNG)
+            seen |= handsplit::SeenOfKinds(uint64_t(1) << step.kind) | ACCEPT_PUNG_OR_DRAGON;
+        else
+            seen |= handsplit::SeenOfKinds(uint64_t(7) << (step.kind - step.shape));
+    }
+    return seen;
+}
+
+} // namespace
+
+void CMahJongJudge::CountSplit(int nPair, const handsplit::WildStep* pSteps, int nDepth)
+{
+    // The groups' share of the counting blocks, straight from the kinds of the pair and the melds;
+    // only splits of one reading come here (no pair of wild tiles, no group of them), so every
+    // wild tile has the kind of its place.
     AddType(&m_FanTiles, KindIndexType(nPair), 2);
     m_FanTiles.kindTiles[nPair] += 2;
-    int seen = handsplit::SeenOfKinds(uint64_t(1) << nPair);
     for (int d = 0; d < nDepth; d++) {
         const handsplit::WildStep& step = pSteps[d];
         const int k = step.kind;
@@ -944,17 +979,14 @@ int CMahJongJudge::CountSplit(int nPairShape, int nPair, const handsplit::WildSt
             m_FanMelds.pungCount++;
             m_FanMelds.pungKinds[type][rank]++;
             m_FanTiles.kindTiles[k] += 3;
-            seen |= handsplit::SeenOfKinds(uint64_t(1) << k) | ACCEPT_PUNG_OR_DRAGON;
         } else {
             const int lowest = k - step.shape;
             m_FanMelds.chowCount++;
             m_FanMelds.chowStarts[type][rank - step.shape]++;
             for (int t = 0; t < 3; t++)
                 m_FanTiles.kindTiles[lowest + t]++;
-            seen |= handsplit::SeenOfKinds(uint64_t(7) << lowest);
         }
     }
-    return seen;
 }
 
 void CMahJongJudge::PrepareCounted(const HandInfo* pHand, const EvalResult& base, CountedSetUp* pSetUp) const
@@ -1071,10 +1103,11 @@ int CMahJongJudge::FindBestCountedWith(
         // has one reading, its groups stay as they are, and the acceptance rule comes first.
         const bool readings = shape == PAIR_OF_WILDS || (depth > 0 && steps[depth - 1].shape == STEP_WILD_GROUP);
         if (!readings) {
+            if ((s.exposedSeen | SeenOfSplit(p, steps, depth)) != ACCEPT_ALL)
+                return;
             m_FanMelds = s.exposedMelds;
             m_FanTiles = s.exposedTiles;
-            if ((s.exposedSeen | CountSplit(shape, p, steps, depth)) != ACCEPT_ALL)
-                return;
+            CountSplit(p, steps, depth);
             WriteWildSplit(h, shape, p, steps, depth, &W, &winGroup, &winPos);
             m_FanTiles.noChow = m_HandCounts.noChow;
             // The winning tile is the one tile of its code among the groups.

@@ -387,9 +387,8 @@ private:
     // where the winning tile (h.winAt) went.
     void WriteWildSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth,
         EvalResult* pW, int* pWinGroup, int* pWinPos) const;
-    // A split of one reading: its groups' share of the counting blocks, added, and what the
-    // acceptance rule sees in them.
-    int CountSplit(int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth);
+    // A split of one reading: its groups' share of the counting blocks, added.
+    void CountSplit(int nPair, const handsplit::WildStep* pSteps, int nDepth);
     // The hand of a ready-hand candidate: rest with the kind k added at nAt of the sorted tiles.
     static void AddCandidate(const CountedHand& rest, int k, const TileInfo* pSorted, int nAt,
         uint64_t exposedKindCodes, CountedHand* pHand);
