@@ -354,7 +354,8 @@ int CMahJongJudge::LoadFanTree(const char* pszPath)
                     continue;
                 }
                 list.push_back(id);
-                if (IsStartFan(id))
+                // A fan whose evaluator always gives 0 adds nothing and changes no flag: not worth a call.
+                if (IsStartFan(id) && m_aFan[id].evaluator != &CMahJongJudge::EvalAlways0)
                     reachable.push_back(id);
             }
         }

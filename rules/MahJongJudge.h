@@ -306,7 +306,8 @@ public:
     int m_nHandSize;
     int m_nGroupCount;
     std::vector<int> m_aFanList[FAN_LIST_MODES][FAN_LIST_COLOURS];
-    // Each list without the ids a count can never reach, in the same order (filled with m_aFanList).
+    // Each list without the ids a count can never reach or that always count 0, in the same order
+    // (filled with m_aFanList, after the fan table is built).
     std::vector<int> m_aCountList[FAN_LIST_MODES][FAN_LIST_COLOURS];
     FanEntry m_aFan[FAN_SLOTS];
     const HandInfo* m_pHand;
