@@ -949,15 +949,18 @@ namespace {
 // alone, so that a split it drops is dropped before anything is counted.
 int SeenOfSplit(int nPair, const handsplit::WildStep* pSteps, int nDepth)
 {
-    int seen = handsplit::SeenOfKinds(uint64_t(1) << nPair);
+    uint64_t kinds = uint64_t(1) << nPair;
+    int pung = 0;
     for (int d = 0; d < nDepth; d++) {
         const handsplit::WildStep& step = pSteps[d];
-        if (step.shape == handsplit::STEP_PUNG)
-            seen |= handsplit::SeenOfKinds(uint64_t(1) << step.kind) | ACCEPT_PUNG_OR_DRAGON;
-        else
-            seen |= handsplit::SeenOfKinds(uint64_t(7) << (step.kind - step.shape));
+        if (step.shape == handsplit::STEP_PUNG) {
+            kinds |= uint64_t(1) << step.kind;
+            pung = ACCEPT_PUNG_OR_DRAGON;
+        } else {
+            kinds |= uint64_t(7) << (step.kind - step.shape);
+        }
     }
-    return seen;
+    return handsplit::SeenOfKinds(kinds) | pung;
 }
 
 } // namespace
