@@ -1073,6 +1073,89 @@ int CMahJongJudge::FindBestCounted(
     return FindBestCountedWith(h, nMeldCount, prepare, pBest, nullptr, nullptr);
 }
 
+namespace {
+
+// Splits of one hand into the same groups, in another order or with the wild tiles elsewhere,
+// score alike: the count (only the start fans are evaluated) and the acceptance rule read no
+// tile's wildness, and the order of the concealed melds only through the winning tile's place,
+// which goes with its group. Such a split is passed over after the first. Hands of two wild
+// tiles or more meet them often; the winning tile is then a natural one, once in the hand.
+class CSplitsSeen {
+public:
+    // Whether a split of this key was met before; it is noted when not.
+    bool Seen(uint64_t melds, uint32_t rest)
+    {
+        if (!m_bClear) {
+            memset(m_aSlots, 0, sizeof(m_aSlots));
+            m_bClear = true;
+        }
+        unsigned at = static_cast<unsigned>((melds * 0x9E3779B97F4A7C15ull ^ rest * 0xC2B2AE3Dull) >> 56);
+        while (m_aSlots[at].rest != 0) {
+            if (m_aSlots[at].melds == melds && m_aSlots[at].rest == rest)
+                return true;
+            at = (at + 1) % SLOTS;
+        }
+        if (m_nUsed < SLOTS * 3 / 4) {
+            m_aSlots[at] = Slot { melds, rest };
+            m_nUsed++;
+        }
+        return false;
+    }
+
+    // The key of a split: its melds sorted and its pair, each with the winning tile's place in it,
+    // that tile being natural tile nWinIndex of kind nWinKind in the order WriteWildSplit takes them.
+    static void KeyOf(int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth, int nWinKind,
+        int nWinIndex, uint64_t* pMelds, uint32_t* pRest)
+    {
+        int left = nWinIndex;
+        auto isWin = [&](int kind) { return kind == nWinKind && left-- == 0; };
+        uint32_t pair = 63 << 2;
+        if (nPairShape != handsplit::PAIR_OF_WILDS) {
+            pair = static_cast<uint32_t>(nPair) << 2;
+            if (isWin(nPair))
+                pair |= 1;
+            else if (nPairShape == handsplit::PAIR_NATURAL && isWin(nPair))
+                pair |= 2;
+        }
+        uint16_t melds[4] = {};
+        int n = 0;
+        bool wildGroup = false;
+        for (int d = 0; d < nDepth; d++) {
+            const handsplit::WildStep& step = pSteps[d];
+            if (step.shape == handsplit::STEP_WILD_GROUP) {
+                wildGroup = true;
+                continue;
+            }
+            const bool pung = step.shape == handsplit::STEP_PUNG;
+            const int lowest = pung ? step.kind : step.kind - step.shape;
+            unsigned code = static_cast<unsigned>(lowest + 1) << 3 | unsigned(pung) << 2;
+            for (int t = 0; t < 3; t++) {
+                if (!(step.wildSlots >> t & 1) && isWin(pung ? lowest : lowest + t))
+                    code |= static_cast<unsigned>(t + 1);
+            }
+            melds[n++] = static_cast<uint16_t>(code);
+        }
+        for (int i = 1; i < n; i++) {
+            for (int j = i; j > 0 && melds[j - 1] > melds[j]; j--)
+                std::swap(melds[j - 1], melds[j]);
+        }
+        *pMelds = uint64_t(melds[0]) | uint64_t(melds[1]) << 16 | uint64_t(melds[2]) << 32 | uint64_t(melds[3]) << 48;
+        *pRest = pair | static_cast<uint32_t>(nDepth + 1) << 8 | uint32_t(wildGroup) << 12;
+    }
+
+private:
+    enum { SLOTS = 256 };
+    struct Slot {
+        uint64_t melds;
+        uint32_t rest; // 0: empty
+    };
+    Slot m_aSlots[SLOTS];
+    bool m_bClear = false;
+    int m_nUsed = 0;
+};
+
+} // namespace
+
 template <class SetUp>
 int CMahJongJudge::FindBestCountedWith(
     const CountedHand& h, int nMeldCount, SetUp& setUp, EvalResult* pBest, int* pBestTotal, int* pBestNoWild)
@@ -1095,9 +1178,25 @@ int CMahJongJudge::FindBestCountedWith(
             <= wild;
     };
     int code = 2;
+    CSplitsSeen seen;
+    const bool bSkipSeen = h.nWild >= 2 && h.winAt >= 0 && h.winAt < h.n;
+    int winKind = -1;
+    int winIndex = -1;
+    if (bSkipSeen) {
+        const TileInfo& win = h.pTiles[h.winAt];
+        winKind = kTileSlots.kind[win.type << 4 | win.rank] - 1;
+        winIndex = h.winAt - h.start[winKind];
+    }
     ForEachWildSplit(h.counts, h.live, h.nWild, mayHold, [&](int shape, int p, const WildStep* steps, int depth) {
         if (nMeldCount + depth + 1 != m_nGroupCount)
             return;
+        if (bSkipSeen) {
+            uint64_t melds;
+            uint32_t rest;
+            CSplitsSeen::KeyOf(shape, p, steps, depth, winKind, winIndex, &melds, &rest);
+            if (seen.Seen(melds, rest))
+                return;
+        }
         CountedSetUp& s = *setUp();
         EvalResult& W = s.work;
         int winGroup = -1;
