@@ -885,8 +885,9 @@ void CMahJongJudge::WriteWildSplit(const CountedHand& h, int nPairShape, int nPa
         }
     };
     *pWinGroup = -1;
+    // Every slot a group holds is written below; the empty ones are cleared here.
     MeldInfo& pair = groups[pairAt];
-    memset(&pair, 0, sizeof(pair));
+    pair.tiles[2] = pair.tiles[3] = TileInfo {};
     pair.type = MELD_PAIR;
     if (nPairShape == handsplit::PAIR_OF_WILDS) {
         // The last two wild tiles, in their order.
@@ -911,7 +912,7 @@ void CMahJongJudge::WriteWildSplit(const CountedHand& h, int nPairShape, int nPa
     for (int d = 0; d < nDepth; d++) {
         const handsplit::WildStep& step = pSteps[d];
         MeldInfo& m = groups[pairAt - 1 - d];
-        memset(&m, 0, sizeof(m));
+        m.tiles[3] = TileInfo {};
         if (step.shape == handsplit::STEP_WILD_GROUP) {
             m.type = MELD_WILD_GROUP;
             for (int t = 0; t < 3; t++) {
