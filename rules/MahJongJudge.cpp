@@ -1191,13 +1191,6 @@ int CMahJongJudge::FindBestCountedWith(
     ForEachWildSplit(h.counts, h.live, h.nWild, mayHold, [&](int shape, int p, const WildStep* steps, int depth) {
         if (nMeldCount + depth + 1 != m_nGroupCount)
             return;
-        if (bSkipSeen) {
-            uint64_t melds;
-            uint32_t rest;
-            CSplitsSeen::KeyOf(shape, p, steps, depth, winKind, winIndex, &melds, &rest);
-            if (seen.Seen(melds, rest))
-                return;
-        }
         CountedSetUp& s = *setUp();
         EvalResult& W = s.work;
         int winGroup = -1;
@@ -1205,9 +1198,16 @@ int CMahJongJudge::FindBestCountedWith(
         // A pair of two wild tiles or a group of wild tiles is read many ways; any other split
         // has one reading, its groups stay as they are, and the acceptance rule comes first.
         const bool readings = shape == PAIR_OF_WILDS || (depth > 0 && steps[depth - 1].shape == STEP_WILD_GROUP);
-        if (!readings) {
-            if ((s.exposedSeen | SeenOfSplit(p, steps, depth)) != ACCEPT_ALL)
+        if (!readings && (s.exposedSeen | SeenOfSplit(p, steps, depth)) != ACCEPT_ALL)
+            return;
+        if (bSkipSeen) {
+            uint64_t melds;
+            uint32_t rest;
+            CSplitsSeen::KeyOf(shape, p, steps, depth, winKind, winIndex, &melds, &rest);
+            if (seen.Seen(melds, rest))
                 return;
+        }
+        if (!readings) {
             m_FanMelds = s.exposedMelds;
             m_FanTiles = s.exposedTiles;
             CountSplit(p, steps, depth);
