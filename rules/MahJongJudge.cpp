@@ -684,13 +684,23 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
     // not counted. What is read of a reading (the winning tile elsewhere, only the start fans
     // evaluated): its type (colours, one suit, dragons, honours), its terminals (the terminal chow
     // wait, the acceptance rule), whether it is a pung, and how many kinds reach four tiles with
-    // it. The edge and closed waits also read the starts of the chows in the winning tile's suit
-    // when that tile is in a chow: such chow readings are all counted.
+    // it. The edge and closed waits also look for chows of a start or two in the winning tile's
+    // suit when that tile is in a chow: chow readings of those starts are all counted.
     const bool bClasses = bFromGroups && m_bPlainKindTable && wildPair != wildGroup && m_nWinGroup != pairAt
         && m_nWinGroup != groupAt;
     const int waitSuit = m_nWinGroup >= 0 && L.groups[m_nWinGroup].type == MELD_CHOW
         ? L.groups[m_nWinGroup].tiles[m_nWinPos].type
         : -1;
+    unsigned waitStarts = 0; // bit per start
+    if (waitSuit >= 0) {
+        const int q = L.groups[m_nWinGroup].tiles[m_nWinPos].rank;
+        if (m_nWinPos == 2 && q == 2)
+            waitStarts |= 1u << 2;
+        if (m_nWinPos == 0 && q == 6)
+            waitStarts |= 1u << 4;
+        if (m_nWinPos == 1 && q >= 1 && q <= 7)
+            waitStarts |= q == 1 ? 1u << 1 : q == 7 ? 1u << 5 : 1u << (q - 2) | 1u << q;
+    }
     auto chowClassOf = [&](int suit, int start) {
         const bool terminal = start == 0 || start == 6;
         int reaches = 0;
@@ -724,7 +734,7 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
             if (wildGroup) {
                 MeldInfo& g = L.groups[nMeldCount];
                 if (j < 21) {
-                    if (bClasses && j / 7 != waitSuit) {
+                    if (bClasses && (j / 7 != waitSuit || !(waitStarts >> (j % 7) & 1))) {
                         const uint32_t c = chowClassOf(j / 7, j % 7);
                         if (chowClasses & c)
                             continue;
