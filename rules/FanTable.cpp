@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -414,6 +415,49 @@ int CMahJongJudge::CountFans(EvalResult* pResult)
         memset(&m_FanMelds, 0, sizeof(m_FanMelds));
     CountForShape(pResult, &m_FanMelds, &m_FanTiles);
     return CountFansOnBlocks(pResult);
+}
+
+bool CMahJongJudge::StartFansAsBuilt() const
+{
+    struct Built {
+        int id;
+        FanEvaluator evaluator;
+    };
+    static constexpr Built kBuilt[] = {
+        { 79, &CMahJongJudge::EvalAlways0 },
+        { 76, &CMahJongJudge::EvalEdgeWait },
+        { 77, &CMahJongJudge::EvalClosedWait },
+        { 78, &CMahJongJudge::EvalSingleWait },
+        { 68, &CMahJongJudge::EvalTerminalChowWait },
+        { 66, &CMahJongJudge::EvalConcealedKongs },
+        { 73, &CMahJongJudge::EvalExposedKongs },
+        { 51, &CMahJongJudge::EvalAllMelded },
+        { 47, &CMahJongJudge::EvalAlways1 },
+        { 61, &CMahJongJudge::EvalDragonPungs },
+        { 63, &CMahJongJudge::EvalFourOfAKind },
+        { 21, &CMahJongJudge::EvalFullFlush },
+        { 100, &CMahJongJudge::EvalAlways0 },
+        { 59, &CMahJongJudge::EvalExposedDragonKongs },
+        { 60, &CMahJongJudge::EvalConcealedDragonKongs },
+        { 42, &CMahJongJudge::EvalAlways0 },
+    };
+    static_assert(
+        [] {
+            if (std::size(kBuilt) != std::size(s_anStartFans))
+                return false;
+            for (size_t i = 0; i < std::size(kBuilt); i++) {
+                if (kBuilt[i].id != s_anStartFans[i])
+                    return false;
+            }
+            return true;
+        }(),
+        "every start fan, in order");
+    for (const auto& b : kBuilt) {
+        const FanEvaluator e = m_aFan[b.id].evaluator;
+        if (e && e != b.evaluator)
+            return false;
+    }
+    return true;
 }
 
 int CMahJongJudge::CountFansOnBlocks(EvalResult* pResult)

@@ -687,7 +687,7 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
     // it. The edge and closed waits also look for chows of a start or two in the winning tile's
     // suit when that tile is in a chow: chow readings of those starts are all counted.
     const bool bClasses = bFromGroups && m_bPlainKindTable && wildPair != wildGroup && m_nWinGroup != pairAt
-        && m_nWinGroup != groupAt;
+        && m_nWinGroup != groupAt && StartFansAsBuilt();
     const int waitSuit = m_nWinGroup >= 0 && L.groups[m_nWinGroup].type == MELD_CHOW
         ? L.groups[m_nWinGroup].tiles[m_nWinPos].type
         : -1;
@@ -1190,7 +1190,7 @@ int CMahJongJudge::FindBestCountedWith(
     };
     int code = 2;
     CSplitsSeen seen;
-    const bool bSkipSeen = h.nWild >= 2 && h.winAt >= 0 && h.winAt < h.n;
+    const bool bSkipSeen = h.nWild >= 2 && h.winAt >= 0 && h.winAt < h.n && StartFansAsBuilt();
     int winKind = -1;
     int winIndex = -1;
     if (bSkipSeen) {

@@ -148,6 +148,9 @@ public:
         const MeldInfo* pGroups, int nSkip1, int nSkip2, MeldCountBlock* pMelds, TileCountBlock* pTiles) const;
     // CountFans on m_FanMelds and m_FanTiles as the caller filled them.
     int CountFansOnBlocks(EvalResult* pResult);
+    // Whether each fan a count starts with has the evaluator BuildFanTable gives it (or none): what
+    // the searches with wild tiles know of those evaluators holds only then.
+    bool StartFansAsBuilt() const;
     // Inline where the place is known: the wait fans ask it for every reading of a split.
     int FindTileInGroups(int nCode, const MeldInfo* pGroups, int* pGroup, int* pPos, int* pType, int* pRank) const
     {
