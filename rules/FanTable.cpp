@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -121,7 +122,8 @@ const char* const s_aszFanName[100] = {
 constexpr int s_anStartFans[16] = { 79, 76, 77, 78, 68, 66, 73, 51, 47, 61, 63, 21, 100, 59, 60, 42 };
 
 // Only these fans ever have their countable flag set (全求人 sets 单钓将's, which is one of them),
-// so no other listed id is ever evaluated.
+// so no other listed id is ever evaluated. ExpandWildGroups relies on what these evaluators read
+// when it leaves out readings that score alike.
 constexpr bool IsStartFan(int id)
 {
     for (int start : s_anStartFans) {
@@ -353,7 +355,8 @@ int CMahJongJudge::LoadFanTree(const char* pszPath)
                     continue;
                 }
                 list.push_back(id);
-                if (IsStartFan(id))
+                // A fan whose evaluator always gives 0 adds nothing and changes no flag: not worth a call.
+                if (IsStartFan(id) && m_aFan[id].evaluator != &CMahJongJudge::EvalAlways0)
                     reachable.push_back(id);
             }
         }
@@ -412,6 +415,49 @@ int CMahJongJudge::CountFans(EvalResult* pResult)
         memset(&m_FanMelds, 0, sizeof(m_FanMelds));
     CountForShape(pResult, &m_FanMelds, &m_FanTiles);
     return CountFansOnBlocks(pResult);
+}
+
+bool CMahJongJudge::StartFansAsBuilt() const
+{
+    struct Built {
+        int id;
+        FanEvaluator evaluator;
+    };
+    static constexpr Built kBuilt[] = {
+        { 79, &CMahJongJudge::EvalAlways0 },
+        { 76, &CMahJongJudge::EvalEdgeWait },
+        { 77, &CMahJongJudge::EvalClosedWait },
+        { 78, &CMahJongJudge::EvalSingleWait },
+        { 68, &CMahJongJudge::EvalTerminalChowWait },
+        { 66, &CMahJongJudge::EvalConcealedKongs },
+        { 73, &CMahJongJudge::EvalExposedKongs },
+        { 51, &CMahJongJudge::EvalAllMelded },
+        { 47, &CMahJongJudge::EvalAlways1 },
+        { 61, &CMahJongJudge::EvalDragonPungs },
+        { 63, &CMahJongJudge::EvalFourOfAKind },
+        { 21, &CMahJongJudge::EvalFullFlush },
+        { 100, &CMahJongJudge::EvalAlways0 },
+        { 59, &CMahJongJudge::EvalExposedDragonKongs },
+        { 60, &CMahJongJudge::EvalConcealedDragonKongs },
+        { 42, &CMahJongJudge::EvalAlways0 },
+    };
+    static_assert(
+        [] {
+            if (std::size(kBuilt) != std::size(s_anStartFans))
+                return false;
+            for (size_t i = 0; i < std::size(kBuilt); i++) {
+                if (kBuilt[i].id != s_anStartFans[i])
+                    return false;
+            }
+            return true;
+        }(),
+        "every start fan, in order");
+    for (const auto& b : kBuilt) {
+        const FanEvaluator e = m_aFan[b.id].evaluator;
+        if (e && e != b.evaluator)
+            return false;
+    }
+    return true;
 }
 
 int CMahJongJudge::CountFansOnBlocks(EvalResult* pResult)

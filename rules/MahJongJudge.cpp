@@ -555,19 +555,77 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
     m_nWinPos = -1;
     FindTileInGroups(m_nWinCode, L.groups, &m_nWinGroup, &m_nWinPos, nullptr, nullptr);
     m_pWinGroups = L.groups;
+    // Readings of one wild pair, or of one wild group, that share all that the count and the
+    // acceptance rule read of them score alike: a later one never scores above the first, so it is
+    // not counted. What is read of a reading (the winning tile elsewhere, only the start fans
+    // evaluated): its type (colours, one suit, dragons, honours), its terminals (the terminal chow
+    // wait, the acceptance rule), whether it is a pung, and how many kinds reach four tiles with
+    // it. The edge and closed waits also look for chows of a start or two in the winning tile's
+    // suit when that tile is in a chow: chow readings of those starts are all counted.
+    const bool bClasses = bFromGroups && m_bPlainKindTable && wildPair != wildGroup && m_nWinGroup != pairAt
+        && m_nWinGroup != groupAt && StartFansAsBuilt();
+    const int waitSuit = m_nWinGroup >= 0 && L.groups[m_nWinGroup].type == MELD_CHOW
+        ? L.groups[m_nWinGroup].tiles[m_nWinPos].type
+        : -1;
+    unsigned waitStarts = 0; // bit per start
+    if (waitSuit >= 0) {
+        const int q = L.groups[m_nWinGroup].tiles[m_nWinPos].rank;
+        if (m_nWinPos == 2 && q == 2)
+            waitStarts |= 1u << 2;
+        if (m_nWinPos == 0 && q == 6)
+            waitStarts |= 1u << 4;
+        if (m_nWinPos == 1 && q >= 1 && q <= 7)
+            waitStarts |= q == 1 ? 1u << 1 : q == 7 ? 1u << 5 : 1u << (q - 2) | 1u << q;
+    }
+    auto chowClassOf = [&](int suit, int start) {
+        const bool terminal = start == 0 || start == 6;
+        int reaches = 0;
+        for (int t = 0; t < 3; t++)
+            reaches += fixedTiles.kindTiles[suit * 9 + start + t] == 3;
+        return 1u << (suit * 8 + terminal * 4 + reaches);
+    };
+    auto classOf = [&](int k, int added) {
+        const int type = KindIndexType(k);
+        const int rank = KindIndexRank(k);
+        const int held = fixedTiles.kindTiles[k];
+        const bool terminal = type <= TILE_TYPE_SUIT2 && (rank == 0 || rank == 8);
+        const bool reaches = held < 4 && held + added >= 4;
+        return 1u << (type * 4 + terminal * 2 + reaches);
+    };
+    uint32_t pairClasses = 0;
     for (int k = 0; k < pairKinds; k++) {
         if (wildPair) {
+            if (bClasses) {
+                const uint32_t c = classOf(k, 2);
+                if (pairClasses & c)
+                    continue;
+                pairClasses |= c;
+            }
             AssignWildKind(&L.groups[4].tiles[0], k, false);
             AssignWildKind(&L.groups[4].tiles[1], k, false);
         }
+        uint32_t pungClasses = 0;
+        uint32_t chowClasses = 0;
         for (int j = 0; j < groupReadings; j++) {
             if (wildGroup) {
                 MeldInfo& g = L.groups[nMeldCount];
                 if (j < 21) {
+                    if (bClasses && (j / 7 != waitSuit || !(waitStarts >> (j % 7) & 1))) {
+                        const uint32_t c = chowClassOf(j / 7, j % 7);
+                        if (chowClasses & c)
+                            continue;
+                        chowClasses |= c;
+                    }
                     for (int t = 0; t < 3; t++)
                         SetTileKind(&g.tiles[t], j / 7, j % 7 + t);
                     g.type = MELD_CHOW;
                 } else {
+                    if (bClasses) {
+                        const uint32_t c = classOf(j - 21, 3);
+                        if (pungClasses & c)
+                            continue;
+                        pungClasses |= c;
+                    }
                     for (int t = 0; t < 3; t++)
                         AssignWildKind(&g.tiles[t], j - 21, false);
                     g.type = MELD_PUNG;
@@ -713,8 +771,9 @@ void CMahJongJudge::WriteWildSplit(const CountedHand& h, int nPairShape, int nPa
         }
     };
     *pWinGroup = -1;
+    // Every slot a group holds is written below; the empty ones are cleared here.
     MeldInfo& pair = groups[pairAt];
-    memset(&pair, 0, sizeof(pair));
+    pair.tiles[2] = pair.tiles[3] = TileInfo {};
     pair.type = MELD_PAIR;
     if (nPairShape == handsplit::PAIR_OF_WILDS) {
         // The last two wild tiles, in their order.
@@ -739,7 +798,7 @@ void CMahJongJudge::WriteWildSplit(const CountedHand& h, int nPairShape, int nPa
     for (int d = 0; d < nDepth; d++) {
         const handsplit::WildStep& step = pSteps[d];
         MeldInfo& m = groups[pairAt - 1 - d];
-        memset(&m, 0, sizeof(m));
+        m.tiles[3] = TileInfo {};
         if (step.shape == handsplit::STEP_WILD_GROUP) {
             m.type = MELD_WILD_GROUP;
             for (int t = 0; t < 3; t++) {
@@ -771,15 +830,35 @@ void CMahJongJudge::WriteWildSplit(const CountedHand& h, int nPairShape, int nPa
     }
 }
 
-int CMahJongJudge::CountSplit(int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth)
+namespace {
+
+// What the acceptance rule sees in a split of one reading, from the kinds of its pair and melds
+// alone, so that a split it drops is dropped before anything is counted.
+int SeenOfSplit(int nPair, const handsplit::WildStep* pSteps, int nDepth)
 {
-    // The groups' share of the counting blocks and of the acceptance rule, straight from the kinds
-    // of the pair and the melds; only splits of one reading come here (no pair of wild tiles, no
-    // group of them), so every wild tile has the kind of its place.
-    (void)nPairShape;
+    uint64_t kinds = uint64_t(1) << nPair;
+    int pung = 0;
+    for (int d = 0; d < nDepth; d++) {
+        const handsplit::WildStep& step = pSteps[d];
+        if (step.shape == handsplit::STEP_PUNG) {
+            kinds |= uint64_t(1) << step.kind;
+            pung = ACCEPT_PUNG_OR_DRAGON;
+        } else {
+            kinds |= uint64_t(7) << (step.kind - step.shape);
+        }
+    }
+    return handsplit::SeenOfKinds(kinds) | pung;
+}
+
+} // namespace
+
+void CMahJongJudge::CountSplit(int nPair, const handsplit::WildStep* pSteps, int nDepth)
+{
+    // The groups' share of the counting blocks, straight from the kinds of the pair and the melds;
+    // only splits of one reading come here (no pair of wild tiles, no group of them), so every
+    // wild tile has the kind of its place.
     AddType(&m_FanTiles, KindIndexType(nPair), 2);
     m_FanTiles.kindTiles[nPair] += 2;
-    int seen = handsplit::SeenOfKinds(uint64_t(1) << nPair);
     for (int d = 0; d < nDepth; d++) {
         const handsplit::WildStep& step = pSteps[d];
         const int k = step.kind;
@@ -790,17 +869,14 @@ int CMahJongJudge::CountSplit(int nPairShape, int nPair, const handsplit::WildSt
             m_FanMelds.pungCount++;
             m_FanMelds.pungKinds[type][rank]++;
             m_FanTiles.kindTiles[k] += 3;
-            seen |= handsplit::SeenOfKinds(uint64_t(1) << k) | ACCEPT_PUNG_OR_DRAGON;
         } else {
             const int lowest = k - step.shape;
             m_FanMelds.chowCount++;
             m_FanMelds.chowStarts[type][rank - step.shape]++;
             for (int t = 0; t < 3; t++)
                 m_FanTiles.kindTiles[lowest + t]++;
-            seen |= handsplit::SeenOfKinds(uint64_t(7) << lowest);
         }
     }
-    return seen;
 }
 
 void CMahJongJudge::PrepareCounted(const HandInfo* pHand, const EvalResult& base, CountedSetUp* pSetUp) const
@@ -884,6 +960,89 @@ int CMahJongJudge::FindBestCounted(
     return FindBestCountedWith(h, nMeldCount, prepare, pBest, nullptr, nullptr);
 }
 
+namespace {
+
+// Splits of one hand into the same groups, in another order or with the wild tiles elsewhere,
+// score alike: the count (only the start fans are evaluated) and the acceptance rule read no
+// tile's wildness, and the order of the concealed melds only through the winning tile's place,
+// which goes with its group. Such a split is passed over after the first. Hands of two wild
+// tiles or more meet them often; the winning tile is then a natural one, once in the hand.
+class CSplitsSeen {
+public:
+    // Whether a split of this key was met before; it is noted when not.
+    bool Seen(uint64_t melds, uint32_t rest)
+    {
+        if (!m_bClear) {
+            memset(m_aSlots, 0, sizeof(m_aSlots));
+            m_bClear = true;
+        }
+        unsigned at = static_cast<unsigned>((melds * 0x9E3779B97F4A7C15ull ^ rest * 0xC2B2AE3Dull) >> 56);
+        while (m_aSlots[at].rest != 0) {
+            if (m_aSlots[at].melds == melds && m_aSlots[at].rest == rest)
+                return true;
+            at = (at + 1) % SLOTS;
+        }
+        if (m_nUsed < SLOTS * 3 / 4) {
+            m_aSlots[at] = Slot { melds, rest };
+            m_nUsed++;
+        }
+        return false;
+    }
+
+    // The key of a split: its melds sorted and its pair, each with the winning tile's place in it,
+    // that tile being natural tile nWinIndex of kind nWinKind in the order WriteWildSplit takes them.
+    static void KeyOf(int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth, int nWinKind,
+        int nWinIndex, uint64_t* pMelds, uint32_t* pRest)
+    {
+        int left = nWinIndex;
+        auto isWin = [&](int kind) { return kind == nWinKind && left-- == 0; };
+        uint32_t pair = 63 << 2;
+        if (nPairShape != handsplit::PAIR_OF_WILDS) {
+            pair = static_cast<uint32_t>(nPair) << 2;
+            if (isWin(nPair))
+                pair |= 1;
+            else if (nPairShape == handsplit::PAIR_NATURAL && isWin(nPair))
+                pair |= 2;
+        }
+        uint16_t melds[4] = {};
+        int n = 0;
+        bool wildGroup = false;
+        for (int d = 0; d < nDepth; d++) {
+            const handsplit::WildStep& step = pSteps[d];
+            if (step.shape == handsplit::STEP_WILD_GROUP) {
+                wildGroup = true;
+                continue;
+            }
+            const bool pung = step.shape == handsplit::STEP_PUNG;
+            const int lowest = pung ? step.kind : step.kind - step.shape;
+            unsigned code = static_cast<unsigned>(lowest + 1) << 3 | unsigned(pung) << 2;
+            for (int t = 0; t < 3; t++) {
+                if (!(step.wildSlots >> t & 1) && isWin(pung ? lowest : lowest + t))
+                    code |= static_cast<unsigned>(t + 1);
+            }
+            melds[n++] = static_cast<uint16_t>(code);
+        }
+        for (int i = 1; i < n; i++) {
+            for (int j = i; j > 0 && melds[j - 1] > melds[j]; j--)
+                std::swap(melds[j - 1], melds[j]);
+        }
+        *pMelds = uint64_t(melds[0]) | uint64_t(melds[1]) << 16 | uint64_t(melds[2]) << 32 | uint64_t(melds[3]) << 48;
+        *pRest = pair | static_cast<uint32_t>(nDepth + 1) << 8 | uint32_t(wildGroup) << 12;
+    }
+
+private:
+    enum { SLOTS = 256 };
+    struct Slot {
+        uint64_t melds;
+        uint32_t rest; // 0: empty
+    };
+    Slot m_aSlots[SLOTS];
+    bool m_bClear = false;
+    int m_nUsed = 0;
+};
+
+} // namespace
+
 template <class SetUp>
 int CMahJongJudge::FindBestCountedWith(
     const CountedHand& h, int nMeldCount, SetUp& setUp, EvalResult* pBest, int* pBestTotal, int* pBestNoWild)
@@ -906,6 +1065,15 @@ int CMahJongJudge::FindBestCountedWith(
             <= wild;
     };
     int code = 2;
+    CSplitsSeen seen;
+    const bool bSkipSeen = h.nWild >= 2 && h.winAt >= 0 && h.winAt < h.n && StartFansAsBuilt();
+    int winKind = -1;
+    int winIndex = -1;
+    if (bSkipSeen) {
+        const TileInfo& win = h.pTiles[h.winAt];
+        winKind = kTileSlots.kind[win.type << 4 | win.rank] - 1;
+        winIndex = h.winAt - h.start[winKind];
+    }
     ForEachWildSplit(h.counts, h.live, h.nWild, mayHold, [&](int shape, int p, const WildStep* steps, int depth) {
         if (nMeldCount + depth + 1 != m_nGroupCount)
             return;
@@ -916,11 +1084,19 @@ int CMahJongJudge::FindBestCountedWith(
         // A pair of two wild tiles or a group of wild tiles is read many ways; any other split
         // has one reading, its groups stay as they are, and the acceptance rule comes first.
         const bool readings = shape == PAIR_OF_WILDS || (depth > 0 && steps[depth - 1].shape == STEP_WILD_GROUP);
+        if (!readings && (s.exposedSeen | SeenOfSplit(p, steps, depth)) != ACCEPT_ALL)
+            return;
+        if (bSkipSeen) {
+            uint64_t melds;
+            uint32_t rest;
+            CSplitsSeen::KeyOf(shape, p, steps, depth, winKind, winIndex, &melds, &rest);
+            if (seen.Seen(melds, rest))
+                return;
+        }
         if (!readings) {
             m_FanMelds = s.exposedMelds;
             m_FanTiles = s.exposedTiles;
-            if ((s.exposedSeen | CountSplit(shape, p, steps, depth)) != ACCEPT_ALL)
-                return;
+            CountSplit(p, steps, depth);
             WriteWildSplit(h, shape, p, steps, depth, &W, &winGroup, &winPos);
             m_FanTiles.noChow = m_HandCounts.noChow;
             // The winning tile is the one tile of its code among the groups.

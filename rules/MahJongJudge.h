@@ -148,6 +148,9 @@ public:
         const MeldInfo* pGroups, int nSkip1, int nSkip2, MeldCountBlock* pMelds, TileCountBlock* pTiles) const;
     // CountFans on m_FanMelds and m_FanTiles as the caller filled them.
     int CountFansOnBlocks(EvalResult* pResult);
+    // Whether each fan a count starts with has the evaluator BuildFanTable gives it (or none): what
+    // the searches with wild tiles know of those evaluators holds only then.
+    bool StartFansAsBuilt() const;
     // Inline where the place is known: the wait fans ask it for every reading of a split.
     int FindTileInGroups(int nCode, const MeldInfo* pGroups, int* pGroup, int* pPos, int* pType, int* pRank) const
     {
@@ -306,7 +309,8 @@ public:
     int m_nHandSize;
     int m_nGroupCount;
     std::vector<int> m_aFanList[FAN_LIST_MODES][FAN_LIST_COLOURS];
-    // Each list without the ids a count can never reach, in the same order (filled with m_aFanList).
+    // Each list without the ids a count can never reach or that always count 0, in the same order
+    // (filled with m_aFanList, after the fan table is built).
     std::vector<int> m_aCountList[FAN_LIST_MODES][FAN_LIST_COLOURS];
     FanEntry m_aFan[FAN_SLOTS];
     const HandInfo* m_pHand;
@@ -387,9 +391,8 @@ private:
     // where the winning tile (h.winAt) went.
     void WriteWildSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth,
         EvalResult* pW, int* pWinGroup, int* pWinPos) const;
-    // A split of one reading: its groups' share of the counting blocks, added, and what the
-    // acceptance rule sees in them.
-    int CountSplit(int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth);
+    // A split of one reading: its groups' share of the counting blocks, added.
+    void CountSplit(int nPair, const handsplit::WildStep* pSteps, int nDepth);
     // The hand of a ready-hand candidate: rest with the kind k added at nAt of the sorted tiles.
     static void AddCandidate(const CountedHand& rest, int k, const TileInfo* pSorted, int nAt,
         uint64_t exposedKindCodes, CountedHand* pHand);

@@ -46,6 +46,21 @@ TEST(FanTableTest, PointsEvaluatorsAndNames)
     EXPECT_EQ(2, judge.GetKindEntry(33).rank);
 }
 
+// The searches with wild tiles lean on the start fans' own evaluators; another one, not a missing
+// one, turns that off.
+TEST(FanTableTest, StartFansAsBuiltTellsARebindingOfAStartFan)
+{
+    CMahJongJudge judge(0);
+    judge.Init();
+    EXPECT_TRUE(judge.StartFansAsBuilt());
+    judge.m_aFan[61].evaluator = nullptr;
+    EXPECT_TRUE(judge.StartFansAsBuilt());
+    judge.m_aFan[92].evaluator = &CMahJongJudge::EvalTwoFiveEightPair; // not a start fan
+    EXPECT_TRUE(judge.StartFansAsBuilt());
+    judge.m_aFan[42].evaluator = &CMahJongJudge::EvalNoWild;
+    EXPECT_FALSE(judge.StartFansAsBuilt());
+}
+
 TEST(FanTableTest, ParseFanIdToken)
 {
     struct Case {

@@ -27,12 +27,13 @@ struct DrawnHand {
 // wall, then a pair and groups with a tile out (3n + 1 tiles) or not (3n + 2), a few tiles
 // swapped, 0 to 4 of them wild. Now and then an odd hand: a fifth copy of a kind, a tile with a
 // kind code, two tiles with one code, a flower among the tiles, a wild kind outside the tables.
-DrawnHand DrawHand(std::mt19937& rng)
+// nMinWild: the fewest wild tiles drawn.
+DrawnHand DrawHand(std::mt19937& rng, int nMinWild = 0)
 {
     for (;;) {
         CDeck deck(rng);
         const int wildKind = static_cast<int>(rng() % KIND_COUNT);
-        const int wild = static_cast<int>(rng() % 5);
+        const int wild = nMinWild + static_cast<int>(rng() % (5 - nMinWild));
         int wildCode = wild || rng() % 2 ? KindTile(wildKind, 1).code : WILD_NONE;
         std::vector<TileInfo> wilds;
         for (int w = 0; w < wild; w++)
@@ -142,9 +143,41 @@ protected:
         m_before.SetWildTile(nCode, 0);
     }
 
+    // Both judges on a drawn hand: the win test on it complete (a tile drawn when it lacks one),
+    // and its ready-hand analysis. Returns the codes through pWin and pReady.
+    void Compare(const DrawnHand& d, std::mt19937& rng, int h, int* pWin, int* pReady)
+    {
+        SetWildTile(d.wildCode);
+        HandInfo whole = d.hand;
+        if (whole.tileCount % 3 == 1) {
+            CDeck deck(rng);
+            whole.tiles[0] = KindTile(deck.Random(), 6);
+            whole.tileCount++;
+        }
+        memset(&m_got, 0xA5, sizeof(m_got));
+        memset(&m_want, 0xA5, sizeof(m_want));
+        HandInfo a = whole;
+        HandInfo b = whole;
+        *pWin = m_judge.Evaluate(&a, &m_got);
+        ASSERT_EQ(judgeref::Evaluate(m_before, &b, &m_want), *pWin) << "hand " << h;
+        ASSERT_EQ(0, memcmp(&a, &b, sizeof(a))) << "hand " << h;
+        ASSERT_EQ(0, memcmp(&m_got, &m_want, sizeof(m_got))) << "hand " << h;
+
+        a = d.hand;
+        b = d.hand;
+        *pReady = m_judge.GetReadyInfo(&a, &m_fast);
+        ASSERT_EQ(judgeref::GetReadyInfo(m_before, &b, &m_plain), *pReady) << "hand " << h;
+        ASSERT_EQ(0, memcmp(&a, &b, sizeof(a))) << "hand " << h;
+        ASSERT_EQ("", judgetest::FirstDifference(m_plain, m_fast)) << "hand " << h;
+    }
+
     CTempFanFile m_file { judgetest::EveryFanIdList() };
     CMahJongJudge m_judge { 0 };
     CMahJongJudge m_before { 0 };
+    EvalResult m_got;
+    EvalResult m_want;
+    std::vector<ReadyInfo> m_fast;
+    std::vector<ReadyInfo> m_plain;
 };
 
 TEST_F(JudgeDifferentialTest, EvaluateAndReadyHandsAsBefore)
@@ -152,50 +185,43 @@ TEST_F(JudgeDifferentialTest, EvaluateAndReadyHandsAsBefore)
     std::mt19937 rng(77);
     const int kHands = HandsToCheck(5000);
     int wins = 0;
-    int evaluated = 0;
     int ready[3] = {};
     int wildReady = 0;
-    EvalResult got;
-    EvalResult want;
-    std::vector<ReadyInfo> fast;
-    std::vector<ReadyInfo> plain;
     for (int h = 0; h < kHands; h++) {
-        DrawnHand d = DrawHand(rng);
-        SetWildTile(d.wildCode);
-
-        // The win test on a complete hand: this one, or this one with a tile drawn.
-        HandInfo whole = d.hand;
-        if (whole.tileCount % 3 == 1) {
-            CDeck deck(rng);
-            whole.tiles[0] = KindTile(deck.Random(), 6);
-            whole.tileCount++;
-        }
-        memset(&got, 0xA5, sizeof(got));
-        memset(&want, 0xA5, sizeof(want));
-        HandInfo a = whole;
-        HandInfo b = whole;
-        const int code = m_judge.Evaluate(&a, &got);
-        ASSERT_EQ(judgeref::Evaluate(m_before, &b, &want), code) << "hand " << h;
-        ASSERT_EQ(0, memcmp(&a, &b, sizeof(a))) << "hand " << h;
-        ASSERT_EQ(0, memcmp(&got, &want, sizeof(got))) << "hand " << h;
-        wins += code == 0;
-        evaluated++;
-
-        a = d.hand;
-        b = d.hand;
-        const int result = m_judge.GetReadyInfo(&a, &fast);
-        ASSERT_EQ(judgeref::GetReadyInfo(m_before, &b, &plain), result) << "hand " << h;
-        ASSERT_EQ(0, memcmp(&a, &b, sizeof(a))) << "hand " << h;
-        ASSERT_EQ("", judgetest::FirstDifference(plain, fast)) << "hand " << h;
+        const DrawnHand d = DrawHand(rng);
+        int win = 2;
+        int result = 2;
+        ASSERT_NO_FATAL_FAILURE(Compare(d, rng, h, &win, &result));
+        wins += win == 0;
         ready[result]++;
         wildReady += result == 0 && d.wildCode != WILD_NONE;
     }
     // Each answer often enough for the comparison to mean something.
-    EXPECT_GT(wins, evaluated / 20);
+    EXPECT_GT(wins, kHands / 20);
     EXPECT_GT(ready[0], kHands / 5);
     EXPECT_GT(ready[1], kHands / 200);
     EXPECT_GT(ready[2], kHands / 5);
     EXPECT_GT(wildReady, kHands / 10);
+}
+
+// Three or four wild tiles: pairs and groups of wild tiles read as many kinds, and many splits of
+// one hand into the same groups.
+TEST_F(JudgeDifferentialTest, HandsOfManyWildTilesAsBefore)
+{
+    std::mt19937 rng(7704);
+    const int kHands = HandsToCheck(5000);
+    int wins = 0;
+    int ready = 0;
+    for (int h = 0; h < kHands; h++) {
+        const DrawnHand d = DrawHand(rng, 3);
+        int win = 2;
+        int result = 2;
+        ASSERT_NO_FATAL_FAILURE(Compare(d, rng, h, &win, &result));
+        wins += win == 0;
+        ready += result == 0;
+    }
+    EXPECT_GT(wins, kHands / 10);
+    EXPECT_GT(ready, kHands / 5);
 }
 
 } // namespace
