@@ -525,7 +525,6 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     TileInfo* tiles = pHand->tiles;
     const bool bWaiting = handsplit::Mod3(n) == 1;
     const int first = bWaiting ? 1 : 0;
-    const int last = bWaiting ? 0 : n - 1;
     // The judge's own sort, when no derived class replaces it, counts the tiles on the way.
     const bool bOwn = typeid(*this) == typeid(CMahJongJudge);
     alignas(16) int countsOrNone[KIND_COUNT + 2]; // a tile of no kind is counted before the kinds
@@ -567,10 +566,6 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     }
     if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
         return 2;
-    // Once per call, so that later calls with the same list allocate nothing.
-    if (pOut->capacity() < MAX_READY_RECORDS)
-        pOut->reserve(MAX_READY_RECORDS);
-    const SuitTables& t = handsplit::Tables();
     int skipKind = -1;
     if (bSearch && m_nWildCode != 0 && m_nWildCode != WILD_NONE)
         skipKind = TileKindIndexOfCode(m_nWildCode);
@@ -578,10 +573,34 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     // no kind completes it, it is not ready and nothing more is set up.
     uint64_t firstWaits = kAllKinds;
     if (bSearch && bWaiting && wild == 0) {
-        firstWaits = FindWaits(t, nullptr, keys, counts, n - first, 0, skipKind, -1);
+        firstWaits = FindWaits(handsplit::Tables(), nullptr, keys, counts, n - first, 0, skipKind, -1);
         if (!firstWaits)
             return 2;
     }
+    const ReadyStart start { counts, &keys, firstWaits, wild, skipKind, bSearch, bOwn, bWaiting };
+    return AnalyseReadyHand(pHand, pOut, start);
+}
+
+// The rest of GetReadyInfo, past the quick answer: a function of its own, so that the quick answer
+// keeps its few values in registers.
+int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOut, const ReadyStart& start)
+{
+    int* const counts = start.pCounts;
+    handsplit::SlotKeys& keys = *start.pKeys;
+    const uint64_t firstWaits = start.firstWaits;
+    const int wild = start.nWild;
+    const int skipKind = start.nSkipKind;
+    const bool bSearch = start.bSearch;
+    const bool bOwn = start.bOwn;
+    TileInfo* tiles = pHand->tiles;
+    const int n = pHand->tileCount;
+    const bool bWaiting = start.bWaiting;
+    const int first = bWaiting ? 1 : 0;
+    const int last = bWaiting ? 0 : n - 1;
+    // Once per call, so that later calls with the same list allocate nothing.
+    if (pOut->capacity() < MAX_READY_RECORDS)
+        pOut->reserve(MAX_READY_RECORDS);
+    const SuitTables& t = handsplit::Tables();
     // Without wild tiles, and with the judge's own counting, candidates are evaluated on counts.
     const bool bPlain = bSearch && wild == 0 && bOwn && m_nGroupCount == 5 && m_nHandSize == 14;
     CSuitNeeds needs;
