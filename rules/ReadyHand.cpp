@@ -18,6 +18,7 @@
 #include "rules/PlainSplit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
@@ -54,14 +55,17 @@ uint64_t FindPlainWaits(
     const SuitTables& t, const handsplit::SlotKeys& keys, const int* pSuitTiles, const int* c, int nSkipKind)
 {
     using handsplit::Mod3;
-    int rs[3];
-    int n1 = 0;
-    int n2 = 0;
-    for (int g = 0; g < 3; g++) {
-        rs[g] = Mod3(pSuitTiles[g]);
-        n1 += rs[g] == 1;
-        n2 += rs[g] == 2;
-    }
+    // The suits of residue 1 and of residue 2 counted at once, a nibble a residue.
+    static constexpr auto kNibbles = [] {
+        std::array<uint16_t, 32> a {};
+        for (int v = 0; v < 32; v++)
+            a[v] = static_cast<uint16_t>(1 << 4 * (v % 3));
+        return a;
+    }();
+    auto residueNibble = [](int v) { return static_cast<unsigned>(v) < 32 ? kNibbles[v] : 1 << 4 * (v % 3); };
+    const int residues = residueNibble(pSuitTiles[0]) + residueNibble(pSuitTiles[1]) + residueNibble(pSuitTiles[2]);
+    const int n1 = residues >> 4 & 0xF;
+    const int n2 = residues >> 8;
     const handsplit::HonourSplit& winds = t.winds[keys.v[handsplit::SLOT_WINDS]];
     const handsplit::HonourSplit& dragons = t.dragons[keys.v[handsplit::SLOT_DRAGONS]];
     const int h1 = winds.ones + dragons.ones;
@@ -74,6 +78,7 @@ uint64_t FindPlainWaits(
     // suit already past melds takes no tile and must be melds as it is.
     if (n1 + h1 == 1 ? n2 + h2 != 0 : n2 + h2 != 2)
         return 0;
+    const int rs[3] = { Mod3(pSuitTiles[0]), Mod3(pSuitTiles[1]), Mod3(pSuitTiles[2]) };
     SuitKey keyOf[3];
     for (int g = 0; g < 3; g++) {
         keyOf[g] = handsplit::SuitOf(keys, g);
