@@ -569,19 +569,20 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             keys.AddKind(k);
         }
     }
-    if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
-        return 2;
     int skipKind = -1;
     if (bSearch && m_nWildCode != 0 && m_nWildCode != WILD_NONE)
         skipKind = TileKindIndexOfCode(m_nWildCode);
     // A hand without its current tile has one discard, the placeholder; without wild tiles, when
-    // no kind completes it, it is not ready and nothing more is set up.
+    // no kind completes it, it is not ready and nothing more is set up. The answer is the same
+    // as for a hand of wrong counts or without an open meld, so those are told after it.
     uint64_t firstWaits = kAllKinds;
     if (bSearch && bWaiting && wild == 0) {
         firstWaits = FindWaits(handsplit::Tables(), nullptr, keys, counts, n - first, 0, skipKind, -1);
         if (!firstWaits)
             return 2;
     }
+    if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
+        return 2;
     const ReadyStart start { counts, &keys, firstWaits, wild, skipKind, bSearch, bOwn, bWaiting };
     return AnalyseReadyHand(pHand, pOut, start);
 }
