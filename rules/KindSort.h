@@ -20,6 +20,17 @@ namespace kindsort {
 void SortBySelection(const CMahJongJudge& judge, TileInfo* pTiles, int n);
 
 constexpr int kSortLanes = 16;
+
+// The code of a key's first copy, which a plain tile's code may pass by at most 13.
+struct FirstCopies {
+    uint16_t code[handsplit::TILE_KEYS_SPAN];
+};
+inline constexpr FirstCopies kFirstCopies = [] {
+    FirstCopies f {};
+    for (int key = 0; key < handsplit::TILE_KEYS_SPAN; key++)
+        f.code[key] = static_cast<uint16_t>(key << 4 | 1);
+    return f;
+}();
 // The lane value of a tile of the wild kind, above every kind's (kind + 1).
 constexpr int kWildLane = KIND_COUNT + 1;
 
@@ -110,7 +121,7 @@ inline int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, int* pCounts, han
             held |= uint64_t(1) << kind;
             pCounts[static_cast<int>(kind) - 1]++;
             pKeys->AddKey(key);
-            worst = std::max(worst, static_cast<unsigned>(t.code & 0xFFF) - (key << 4) - 1);
+            worst = std::max(worst, static_cast<unsigned>(t.code & 0xFFF) - kindsort::kFirstCopies.code[key]);
         }
         if (anyType > 7 || anyRank > 15 || pKeys->v[handsplit::SLOT_NO_KIND]) {
             kindsort::SortBySelection(*this, pTiles, n);
