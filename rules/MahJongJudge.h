@@ -396,6 +396,18 @@ private:
     // The hand of a ready-hand candidate: rest with the kind k added at nAt of the sorted tiles.
     static void AddCandidate(const CountedHand& rest, int k, const TileInfo* pSorted, int nAt,
         uint64_t exposedKindCodes, CountedHand* pHand);
+    // What GetReadyInfo found before its quick answer, for the rest of its analysis.
+    struct ReadyStart {
+        int* pCounts; // natural tiles per kind
+        handsplit::SlotKeys* pKeys;
+        uint64_t firstWaits; // of the placeholder's discard, or every kind
+        int nWild;
+        int nSkipKind;
+        bool bSearch;
+        bool bOwn;
+        bool bWaiting;
+    };
+    [[gnu::noinline]] int AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOut, const ReadyStart& start);
     // The wins of one discard of a hand without wild tiles (counts without the discard), on counts.
     void AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts, uint64_t present,
         uint64_t waits, const MeldCountBlock& exposedMelds, const TileCountBlock& exposedTiles,

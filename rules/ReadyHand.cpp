@@ -18,6 +18,7 @@
 #include "rules/PlainSplit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
@@ -54,14 +55,17 @@ uint64_t FindPlainWaits(
     const SuitTables& t, const handsplit::SlotKeys& keys, const int* pSuitTiles, const int* c, int nSkipKind)
 {
     using handsplit::Mod3;
-    int rs[3];
-    int n1 = 0;
-    int n2 = 0;
-    for (int g = 0; g < 3; g++) {
-        rs[g] = Mod3(pSuitTiles[g]);
-        n1 += rs[g] == 1;
-        n2 += rs[g] == 2;
-    }
+    // The suits of residue 1 and of residue 2 counted at once, a nibble a residue.
+    static constexpr auto kNibbles = [] {
+        std::array<uint16_t, 32> a {};
+        for (int v = 0; v < 32; v++)
+            a[v] = static_cast<uint16_t>(1 << 4 * (v % 3));
+        return a;
+    }();
+    auto residueNibble = [](int v) { return static_cast<unsigned>(v) < 32 ? kNibbles[v] : 1 << 4 * (v % 3); };
+    const int residues = residueNibble(pSuitTiles[0]) + residueNibble(pSuitTiles[1]) + residueNibble(pSuitTiles[2]);
+    const int n1 = residues >> 4 & 0xF;
+    const int n2 = residues >> 8;
     const handsplit::HonourSplit& winds = t.winds[keys.v[handsplit::SLOT_WINDS]];
     const handsplit::HonourSplit& dragons = t.dragons[keys.v[handsplit::SLOT_DRAGONS]];
     const int h1 = winds.ones + dragons.ones;
@@ -74,6 +78,7 @@ uint64_t FindPlainWaits(
     // suit already past melds takes no tile and must be melds as it is.
     if (n1 + h1 == 1 ? n2 + h2 != 0 : n2 + h2 != 2)
         return 0;
+    const int rs[3] = { Mod3(pSuitTiles[0]), Mod3(pSuitTiles[1]), Mod3(pSuitTiles[2]) };
     SuitKey keyOf[3];
     for (int g = 0; g < 3; g++) {
         keyOf[g] = handsplit::SuitOf(keys, g);
@@ -525,7 +530,6 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     TileInfo* tiles = pHand->tiles;
     const bool bWaiting = handsplit::Mod3(n) == 1;
     const int first = bWaiting ? 1 : 0;
-    const int last = bWaiting ? 0 : n - 1;
     // The judge's own sort, when no derived class replaces it, counts the tiles on the way.
     const bool bOwn = typeid(*this) == typeid(CMahJongJudge);
     alignas(16) int countsOrNone[KIND_COUNT + 2]; // a tile of no kind is counted before the kinds
@@ -565,23 +569,44 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             keys.AddKind(k);
         }
     }
-    if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
-        return 2;
-    // Once per call, so that later calls with the same list allocate nothing.
-    if (pOut->capacity() < MAX_READY_RECORDS)
-        pOut->reserve(MAX_READY_RECORDS);
-    const SuitTables& t = handsplit::Tables();
     int skipKind = -1;
     if (bSearch && m_nWildCode != 0 && m_nWildCode != WILD_NONE)
         skipKind = TileKindIndexOfCode(m_nWildCode);
     // A hand without its current tile has one discard, the placeholder; without wild tiles, when
-    // no kind completes it, it is not ready and nothing more is set up.
+    // no kind completes it, it is not ready and nothing more is set up. The answer is the same
+    // as for a hand of wrong counts or without an open meld, so those are told after it.
     uint64_t firstWaits = kAllKinds;
     if (bSearch && bWaiting && wild == 0) {
-        firstWaits = FindWaits(t, nullptr, keys, counts, n - first, 0, skipKind, -1);
+        firstWaits = FindWaits(handsplit::Tables(), nullptr, keys, counts, n - first, 0, skipKind, -1);
         if (!firstWaits)
             return 2;
     }
+    if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
+        return 2;
+    const ReadyStart start { counts, &keys, firstWaits, wild, skipKind, bSearch, bOwn, bWaiting };
+    return AnalyseReadyHand(pHand, pOut, start);
+}
+
+// The rest of GetReadyInfo, past the quick answer: a function of its own, so that the quick answer
+// keeps its few values in registers.
+int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOut, const ReadyStart& start)
+{
+    int* const counts = start.pCounts;
+    handsplit::SlotKeys& keys = *start.pKeys;
+    const uint64_t firstWaits = start.firstWaits;
+    const int wild = start.nWild;
+    const int skipKind = start.nSkipKind;
+    const bool bSearch = start.bSearch;
+    const bool bOwn = start.bOwn;
+    TileInfo* tiles = pHand->tiles;
+    const int n = pHand->tileCount;
+    const bool bWaiting = start.bWaiting;
+    const int first = bWaiting ? 1 : 0;
+    const int last = bWaiting ? 0 : n - 1;
+    // Once per call, so that later calls with the same list allocate nothing.
+    if (pOut->capacity() < MAX_READY_RECORDS)
+        pOut->reserve(MAX_READY_RECORDS);
+    const SuitTables& t = handsplit::Tables();
     // Without wild tiles, and with the judge's own counting, candidates are evaluated on counts.
     const bool bPlain = bSearch && wild == 0 && bOwn && m_nGroupCount == 5 && m_nHandSize == 14;
     CSuitNeeds needs;
