@@ -659,11 +659,19 @@ void CMahjongClientObj::DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL b
     if (IsDealStopped())
         return;
     CMahJongTile* apTiles[8] = {};
+    RECT arcWall[8] = {}; // where the overlay last showed each tile in the wall, if it did
     int n = 0;
     const BOOL bOwn = pPlayer->m_nSeat == GetOwnSeat();
     for (int i = 0; i < nTiles + (bBankerExtra ? 1 : 0) && n < 8; ++i) {
         const BOOL bExtra = bBankerExtra && i == nTiles;
-        CMahJongTile* pTile = TakeShownWallTile(1, bExtra ? m_InitParam.nBankerSkip : 0);
+        CMahJongTile* pTile;
+        {
+            // Before its flight starts, which forgets that place.
+            CAnimLock lock(TableAnimations());
+            pTile = TakeShownWallTile(1, bExtra ? m_InitParam.nBankerSkip : 0);
+            if (pTile)
+                arcWall[n] = Client(pTile)->m_rcRest;
+        }
         if (!pTile)
             continue;
         if (bOwn) {
@@ -675,9 +683,25 @@ void CMahjongClientObj::DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL b
     }
     pPlayer->AddDealtTiles(apTiles, n);
     PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
+    // The overlay changes where the tiles left the wall and where they come to rest in the hand
+    // (a flight that caught up at once lies there already), each place on its own: their
+    // bounding box would span the table.
     if (ITableFrame* pFrame = GetTableFrame())
-        if (CGameView* pView = pFrame->GetGameView())
-            pView->Invalidate(LAYER_OVERLAY);
+        if (CGameView* pView = pFrame->GetGameView()) {
+            RECT arcHand[8] = {};
+            {
+                CAnimLock lock(TableAnimations());
+                for (int i = 0; i < n; ++i)
+                    arcHand[i] = Client(apTiles[i])->EndRect();
+            }
+            for (int i = 0; i < n; ++i) {
+                if (!IsRectEmpty(&arcWall[i]))
+                    pView->Invalidate(LAYER_OVERLAY, &arcWall[i]);
+                pView->Invalidate(LAYER_OVERLAY, IsRectEmpty(&arcHand[i]) ? nullptr : &arcHand[i]);
+            }
+            if (n == 0)
+                pView->Invalidate(LAYER_OVERLAY);
+        }
     Sleep(DEAL_PAUSE_MS);
 }
 

@@ -165,7 +165,8 @@ public:
 protected:
     static DWORD WINAPI DealThreadProc(LPVOID pParam);
     void RunDeal();
-    void DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL bBankerExtra);
+    // One step of the deal worker (a test watches each one).
+    virtual void DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL bBankerExtra);
     void ClearWallDisplayOf(CMahjongClientPlayer* pPlayer);
     void TakeWildIndicator(int bFromFront, int nSkip, int nIndicator, int nWild, BOOL bAnimate);
     void PlaceWildIndicator();

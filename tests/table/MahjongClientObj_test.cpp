@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -478,6 +480,92 @@ TEST_F(MahjongClientObjConcurrency, DealAgainstRenderingAndLayout)
     DeleteDC(dc);
     EXPECT_EQ(Player(0)->GetHandCount(), 14);
     RunOut(31);
+    TakePosted();
+}
+
+// A game whose deal worker runs a check after each of its steps.
+class SteppedDeal : public CMahjongClientObj {
+public:
+    std::function<void()> m_onStep;
+
+protected:
+    void DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL bBankerExtra) override
+    {
+        CMahjongClientObj::DealTo(pPlayer, nTiles, bBankerExtra);
+        if (m_onStep)
+            m_onStep();
+    }
+};
+
+class DealAreaTest : public MahjongClientObjTest {
+protected:
+    CMahjongClientObj* NewGame() override { return new SteppedDeal; }
+};
+
+// A 32-bit picture of the window's size, its pixels readable.
+struct Picture {
+    explicit Picture(SIZE size)
+        : n(static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy))
+    {
+        BITMAPINFO bi {};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = size.cx;
+        bi.bmiHeader.biHeight = -size.cy;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        hbm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        dc = CreateCompatibleDC(nullptr);
+        old = SelectObject(dc, hbm);
+    }
+    ~Picture()
+    {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(hbm);
+    }
+    const uint32_t* Pixels() const { return static_cast<const uint32_t*>(bits); }
+    size_t n;
+    void* bits = nullptr;
+    HBITMAP hbm;
+    HDC dc;
+    HGDIOBJ old;
+};
+
+// Each deal step names where the overlay changed (the tiles' places in the wall and in the hand,
+// and their flights' own): the table redrawn there alone over the one before shows the very
+// pixels of the table redrawn whole, step after step.
+TEST_F(DealAreaTest, EachStepRedrawnWhereItNamesShowsTheWholeRedraw)
+{
+    const SIZE size = WindowSize();
+    Shuffle();
+    Picture whole(size), part(size);
+    DrawWholeTable(part.dc, size);
+    CGameView& view = m_pFrame->m_view;
+    HRGN area = CreateRectRgn(0, 0, 0, 0);
+    view.TakeDirtyArea(area);
+    int steps = 0, named = 0;
+    static_cast<SteppedDeal*>(m_pGame)->m_onStep = [&] {
+        RunOut(31); // the step's flights land
+        ++steps;
+        SetRectRgn(area, 0, 0, 0, 0);
+        const BOOL bNamed = view.TakeDirtyArea(area);
+        RECT box {};
+        named += bNamed && GetRgnBox(area, &box) > NULLREGION;
+        SelectClipRgn(part.dc, bNamed ? area : nullptr);
+        DrawWholeTable(part.dc, size);
+        SelectClipRgn(part.dc, nullptr);
+        DrawWholeTable(whole.dc, size);
+        size_t differ = 0;
+        for (size_t i = 0; i < whole.n; ++i)
+            differ += part.Pixels()[i] != whole.Pixels()[i];
+        EXPECT_EQ(differ, 0u) << "step " << steps;
+    };
+    Deal(0, 5, OwnCodes());
+    static_cast<SteppedDeal*>(m_pGame)->m_onStep = nullptr;
+    DeleteObject(area);
+    EXPECT_EQ(Player(0)->GetHandCount(), 14);
+    EXPECT_EQ(steps, 16);
+    EXPECT_EQ(named, steps);
     TakePosted();
 }
 
