@@ -491,6 +491,39 @@ BOOL CMahjongClientObj::StartShuffle(const MsgHeader* pRecord)
     return TRUE;
 }
 
+BOOL CMahjongClientObj::GetWallBox(CMahjongClientPlayer* p, BOOL bShown, RECT* pBox)
+{
+    const int nStart = GetWallStart(p);
+    for (int nSlot = std::max(0, nStart); nSlot < nStart + 2 * p->m_nWallStacks && nSlot < OBJ_MAX_TILES; ++nSlot) {
+        CMahjongClientTile* pTile = Client(m_apWallDisplay[nSlot]);
+        if (!pTile)
+            continue;
+        const RECT rc = bShown ? pTile->m_rcRest : pTile->EndRect();
+        if (!bShown && IsRectEmpty(&rc))
+            return FALSE;
+        UnionRect(pBox, pBox, &rc);
+    }
+    return TRUE;
+}
+
+template <class Fn> void CMahjongClientObj::StepWalls(Fn fn)
+{
+    CAnimLock lock(TableAnimations());
+    RECT arc[4] = {};
+    const int nCount = std::min(GetPlayerCount(), 4);
+    for (int i = 0; i < nCount; ++i)
+        GetWallBox(GetClientPlayer(i), TRUE, &arc[i]);
+    fn();
+    BOOL bKnown = TRUE;
+    for (int i = 0; i < nCount; ++i)
+        bKnown = GetWallBox(GetClientPlayer(i), FALSE, &arc[i]) && bKnown;
+    for (int i = 0; i < nCount && bKnown; ++i)
+        if (!IsRectEmpty(&arc[i]))
+            AddTableFrameLayers(LAYER_OVERLAY, &arc[i]);
+    if (!bKnown || nCount < GetPlayerCount())
+        AddTableFrameLayers(LAYER_OVERLAY);
+}
+
 void CMahjongClientObj::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
 {
     if (!pEntry)
@@ -498,15 +531,17 @@ void CMahjongClientObj::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
     const int f = static_cast<int>(pEntry->nFrame);
     if (dwEvent == ANIMEVT_STEP) {
         if (pEntry->nKind == ANIMKIND_SHUFFLE) {
-            for (int i = 0; i < GetPlayerCount(); ++i)
-                GetClientPlayer(i)->StepShuffleStacks(f, static_cast<int>(pEntry->nFrames));
+            StepWalls([&] {
+                for (int i = 0; i < GetPlayerCount(); ++i)
+                    GetClientPlayer(i)->StepShuffleStacks(f, static_cast<int>(pEntry->nFrames));
+            });
             if (f % 2)
                 PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_SHUFFLE);
-            AddTableFrameLayers(LAYER_OVERLAY);
         } else if (pEntry->nKind == ANIMKIND_WALL_BUILD) {
-            for (int i = 0; i < GetPlayerCount(); ++i)
-                GetClientPlayer(i)->SlideWall(f);
-            AddTableFrameLayers(LAYER_OVERLAY);
+            StepWalls([&] {
+                for (int i = 0; i < GetPlayerCount(); ++i)
+                    GetClientPlayer(i)->SlideWall(f);
+            });
         }
         return;
     }
@@ -519,9 +554,10 @@ void CMahjongClientObj::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
         PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_WALL_BUILT);
         break;
     case ANIMKIND_WALL_BUILD: {
-        for (int i = 0; i < GetPlayerCount(); ++i)
-            GetClientPlayer(i)->PlaceAllStacks();
-        AddTableFrameLayers(LAYER_OVERLAY);
+        StepWalls([&] {
+            for (int i = 0; i < GetPlayerCount(); ++i)
+                GetClientPlayer(i)->PlaceAllStacks();
+        });
         ITableFrame* pFrame = GetTableFrame();
         if (pFrame && pFrame->IsDeferBounce() && !pFrame->IsOnlooker())
             pFrame->ReplayDeferred();
