@@ -491,6 +491,39 @@ BOOL CMahjongClientObj::StartShuffle(const MsgHeader* pRecord)
     return TRUE;
 }
 
+BOOL CMahjongClientObj::GetWallBox(CMahjongClientPlayer* p, BOOL bShown, RECT* pBox)
+{
+    const int nStart = GetWallStart(p);
+    for (int nSlot = std::max(0, nStart); nSlot < nStart + 2 * p->m_nWallStacks && nSlot < OBJ_MAX_TILES; ++nSlot) {
+        CMahjongClientTile* pTile = Client(m_apWallDisplay[nSlot]);
+        if (!pTile)
+            continue;
+        const RECT rc = bShown ? pTile->m_rcRest : pTile->EndRect();
+        if (!bShown && IsRectEmpty(&rc))
+            return FALSE;
+        UnionRect(pBox, pBox, &rc);
+    }
+    return TRUE;
+}
+
+template <class Fn> void CMahjongClientObj::StepWalls(Fn fn)
+{
+    CAnimLock lock(TableAnimations());
+    RECT arc[4] = {};
+    const int nCount = std::min(GetPlayerCount(), 4);
+    for (int i = 0; i < nCount; ++i)
+        GetWallBox(GetClientPlayer(i), TRUE, &arc[i]);
+    fn();
+    BOOL bKnown = TRUE;
+    for (int i = 0; i < nCount; ++i)
+        bKnown = GetWallBox(GetClientPlayer(i), FALSE, &arc[i]) && bKnown;
+    for (int i = 0; i < nCount && bKnown; ++i)
+        if (!IsRectEmpty(&arc[i]))
+            AddTableFrameLayers(LAYER_OVERLAY, &arc[i]);
+    if (!bKnown || nCount < GetPlayerCount())
+        AddTableFrameLayers(LAYER_OVERLAY);
+}
+
 void CMahjongClientObj::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
 {
     if (!pEntry)
@@ -498,15 +531,17 @@ void CMahjongClientObj::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
     const int f = static_cast<int>(pEntry->nFrame);
     if (dwEvent == ANIMEVT_STEP) {
         if (pEntry->nKind == ANIMKIND_SHUFFLE) {
-            for (int i = 0; i < GetPlayerCount(); ++i)
-                GetClientPlayer(i)->StepShuffleStacks(f, static_cast<int>(pEntry->nFrames));
+            StepWalls([&] {
+                for (int i = 0; i < GetPlayerCount(); ++i)
+                    GetClientPlayer(i)->StepShuffleStacks(f, static_cast<int>(pEntry->nFrames));
+            });
             if (f % 2)
                 PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_SHUFFLE);
-            AddTableFrameLayers(LAYER_OVERLAY);
         } else if (pEntry->nKind == ANIMKIND_WALL_BUILD) {
-            for (int i = 0; i < GetPlayerCount(); ++i)
-                GetClientPlayer(i)->SlideWall(f);
-            AddTableFrameLayers(LAYER_OVERLAY);
+            StepWalls([&] {
+                for (int i = 0; i < GetPlayerCount(); ++i)
+                    GetClientPlayer(i)->SlideWall(f);
+            });
         }
         return;
     }
@@ -519,9 +554,10 @@ void CMahjongClientObj::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
         PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_WALL_BUILT);
         break;
     case ANIMKIND_WALL_BUILD: {
-        for (int i = 0; i < GetPlayerCount(); ++i)
-            GetClientPlayer(i)->PlaceAllStacks();
-        AddTableFrameLayers(LAYER_OVERLAY);
+        StepWalls([&] {
+            for (int i = 0; i < GetPlayerCount(); ++i)
+                GetClientPlayer(i)->PlaceAllStacks();
+        });
         ITableFrame* pFrame = GetTableFrame();
         if (pFrame && pFrame->IsDeferBounce() && !pFrame->IsOnlooker())
             pFrame->ReplayDeferred();
@@ -659,11 +695,19 @@ void CMahjongClientObj::DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL b
     if (IsDealStopped())
         return;
     CMahJongTile* apTiles[8] = {};
+    RECT arcWall[8] = {}; // where the overlay last showed each tile in the wall, if it did
     int n = 0;
     const BOOL bOwn = pPlayer->m_nSeat == GetOwnSeat();
     for (int i = 0; i < nTiles + (bBankerExtra ? 1 : 0) && n < 8; ++i) {
         const BOOL bExtra = bBankerExtra && i == nTiles;
-        CMahJongTile* pTile = TakeShownWallTile(1, bExtra ? m_InitParam.nBankerSkip : 0);
+        CMahJongTile* pTile;
+        {
+            // Before its flight starts, which forgets that place.
+            CAnimLock lock(TableAnimations());
+            pTile = TakeShownWallTile(1, bExtra ? m_InitParam.nBankerSkip : 0);
+            if (pTile)
+                arcWall[n] = Client(pTile)->m_rcRest;
+        }
         if (!pTile)
             continue;
         if (bOwn) {
@@ -675,9 +719,25 @@ void CMahjongClientObj::DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL b
     }
     pPlayer->AddDealtTiles(apTiles, n);
     PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
+    // The overlay changes where the tiles left the wall and where they come to rest in the hand
+    // (a flight that caught up at once lies there already), each place on its own: their
+    // bounding box would span the table.
     if (ITableFrame* pFrame = GetTableFrame())
-        if (CGameView* pView = pFrame->GetGameView())
-            pView->Invalidate(LAYER_OVERLAY);
+        if (CGameView* pView = pFrame->GetGameView()) {
+            RECT arcHand[8] = {};
+            {
+                CAnimLock lock(TableAnimations());
+                for (int i = 0; i < n; ++i)
+                    arcHand[i] = Client(apTiles[i])->EndRect();
+            }
+            for (int i = 0; i < n; ++i) {
+                if (!IsRectEmpty(&arcWall[i]))
+                    pView->Invalidate(LAYER_OVERLAY, &arcWall[i]);
+                pView->Invalidate(LAYER_OVERLAY, IsRectEmpty(&arcHand[i]) ? nullptr : &arcHand[i]);
+            }
+            if (n == 0)
+                pView->Invalidate(LAYER_OVERLAY);
+        }
     Sleep(DEAL_PAUSE_MS);
 }
 

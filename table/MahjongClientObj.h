@@ -165,8 +165,14 @@ public:
 protected:
     static DWORD WINAPI DealThreadProc(LPVOID pParam);
     void RunDeal();
-    void DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL bBankerExtra);
+    // One step of the deal worker (a test watches each one).
+    virtual void DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL bBankerExtra);
     void ClearWallDisplayOf(CMahjongClientPlayer* pPlayer);
+    // The box of a seat's wall tiles' places: where the overlay last showed them (bShown), else
+    // where they come to rest; FALSE when one has no place to come to (under the table's lock).
+    BOOL GetWallBox(CMahjongClientPlayer* pPlayer, BOOL bShown, RECT* pBox);
+    // A step of the walls, fn, asks for the overlay where each seat's wall was and now lies.
+    template <class Fn> void StepWalls(Fn fn);
     void TakeWildIndicator(int bFromFront, int nSkip, int nIndicator, int nWild, BOOL bAnimate);
     void PlaceWildIndicator();
     void DrawLastDiscard(HDC hdc);

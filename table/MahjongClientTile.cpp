@@ -522,14 +522,16 @@ void CMahjongClientTile::PaintAtRest(HDC hdc)
     Paint(hdc);
 }
 
-RECT CMahjongClientTile::RestRect() const
+RECT CMahjongClientTile::BodyRect(int x, int y, int nRow)
 {
     CThemeManager* pTheme = TableTheme();
-    if (!pTheme || m_nRow < 0 || m_nRow >= TILE_ROWS)
+    if (!pTheme || nRow < 0 || nRow >= TILE_ROWS)
         return RECT {};
-    const TileMetrics& m = pTheme->GetTileMetrics(m_nRow);
-    return RECT { m_nX, m_nY, m_nX + m.nBodyWidth, m_nY + m.nBodyHeight };
+    const TileMetrics& m = pTheme->GetTileMetrics(nRow);
+    return RECT { x, y, x + m.nBodyWidth, y + m.nBodyHeight };
 }
+
+RECT CMahjongClientTile::EndRect() const { return m_nMoveId ? BodyRect(m_nToX, m_nToY, m_nToRow) : RestRect(); }
 
 void CMahjongClientTile::PaintNoLock(HDC hdc, CThemeManager* pTheme)
 {

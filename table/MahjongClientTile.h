@@ -55,6 +55,9 @@ public:
     BOOL IsMoving() const { return m_nMoveId != 0; }
     // The id of the running motion, 0 when none runs (read under the table's lock).
     int GetMoveId() const;
+    // The body's place where the tile comes to rest: its motion's end, else where it lies; empty
+    // without a theme (under the table's lock).
+    RECT EndRect() const;
 
     // Each starts a motion from where the tile is and returns its length in ms, or 0.
     int Lift(BOOL bRaise);
@@ -87,7 +90,8 @@ public:
 
 protected:
     // The body's place at the tile's position in its row; empty without a theme.
-    RECT RestRect() const;
+    RECT RestRect() const { return BodyRect(m_nX, m_nY, m_nRow); }
+    static RECT BodyRect(int x, int y, int nRow);
     void ClearClientFields();
     void Step(const AnimEntry* pEntry);
     void EndMove(const AnimEntry* pEntry);

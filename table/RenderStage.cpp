@@ -45,10 +45,15 @@ DWORD MergeLayers(DWORD dwA, DWORD dwB)
     return static_cast<LONG>(dwA) > static_cast<LONG>(dwB) ? dwA : dwB;
 }
 
+CRenderStage::CRenderStage() { InitializeCriticalSection(&m_csDirtyArea); }
+
 CRenderStage::~CRenderStage()
 {
     // A thread left running would go on calling into an object that is gone.
     StopRenderThread();
+    if (m_hrgnDirtyArea)
+        DeleteObject(m_hrgnDirtyArea);
+    DeleteCriticalSection(&m_csDirtyArea);
 }
 
 BOOL CRenderStage::Init(StageInit* pInit)
@@ -160,9 +165,49 @@ int CRenderStage::GetViewHeight(BOOL bWhole) const
 
 void CRenderStage::Invalidate(DWORD dwLayers)
 {
+    // Before the mark: the frame that takes the mark sees it.
+    if (dwLayers & (LAYER_BACKGROUND | LAYER_OVERLAY))
+        InterlockedExchange(&m_bDirtyAreaAll, 1);
     MergeInto(&m_dwDirty, dwLayers);
     if (HANDLE hWake = m_hWakeEvent.load())
         SetEvent(hWake);
+}
+
+void CRenderStage::Invalidate(DWORD dwLayers, const RECT* prcArea)
+{
+    if (!prcArea || IsRectEmpty(prcArea) || (dwLayers & (LAYER_BACKGROUND | LAYER_OVERLAY)) != LAYER_OVERLAY) {
+        Invalidate(dwLayers);
+        return;
+    }
+    BOOL bOk;
+    {
+        CAutoCriticalSection lock(&m_csDirtyArea);
+        if (!m_hrgnDirtyArea)
+            m_hrgnDirtyArea = CreateRectRgn(0, 0, 0, 0);
+        HRGN hrgn = m_hrgnDirtyArea ? CreateRectRgnIndirect(prcArea) : nullptr;
+        bOk = hrgn && CombineRgn(m_hrgnDirtyArea, m_hrgnDirtyArea, hrgn, RGN_OR) != ERROR;
+        if (hrgn)
+            DeleteObject(hrgn);
+    }
+    if (!bOk)
+        InterlockedExchange(&m_bDirtyAreaAll, 1);
+    MergeInto(&m_dwDirty, dwLayers);
+    if (HANDLE hWake = m_hWakeEvent.load())
+        SetEvent(hWake);
+}
+
+// A frame that takes more than the marks it saw draws what they changed all the same (the change
+// came before its mark), and a later frame that finds their marks alone has nothing left to draw.
+BOOL CRenderStage::TakeDirtyArea(HRGN hrgnInto)
+{
+    BOOL bAll = InterlockedExchange(&m_bDirtyAreaAll, 0) != 0;
+    CAutoCriticalSection lock(&m_csDirtyArea);
+    if (m_hrgnDirtyArea) {
+        if (!hrgnInto || CombineRgn(hrgnInto, hrgnInto, m_hrgnDirtyArea, RGN_OR) == ERROR)
+            bAll = TRUE;
+        SetRectRgn(m_hrgnDirtyArea, 0, 0, 0, 0);
+    }
+    return !bAll;
 }
 
 void CRenderStage::InvalidateWhole(DWORD dwLayers)
@@ -177,7 +222,7 @@ void CRenderStage::AddFrameLayers(DWORD dwLayers, const RECT* prcArea)
     // Off the render thread (a listener told of Start or Stop on the user-interface thread) the
     // frame layers are not ours to touch, and the next frame would reset them anyway.
     if (t_pRenderingStage != this) {
-        Invalidate(dwLayers);
+        Invalidate(dwLayers, prcArea);
         return;
     }
     m_dwFrameLayers = MergeLayers(m_dwFrameLayers, dwLayers);
@@ -379,9 +424,12 @@ void CRenderStage::RenderLoop()
                 const bool whole = InterlockedExchange(&m_bWholeWindow, 0) != 0;
                 const DWORD layers = MergeLayers(m_dwFrameLayers, dirty);
                 next = GetTickCount() + interval;
-                // An overlay that only the listeners asked for, each naming where, is redrawn there.
-                const BOOL bArea = layers == LAYER_OVERLAY && !(dirty & (LAYER_BACKGROUND | LAYER_OVERLAY))
-                    && !m_bFrameAreaAll && m_hrgnFrameArea;
+                // The places the marks named join the listeners' for a frame that redraws the
+                // overlay; a frame of the sprites alone leaves them to the frame of their marks.
+                const BOOL bMarksInArea
+                    = !(layers & (LAYER_BACKGROUND | LAYER_OVERLAY)) || TakeDirtyArea(m_hrgnFrameArea);
+                // An overlay asked for by listeners and marks that each named where is redrawn there.
+                const BOOL bArea = layers == LAYER_OVERLAY && bMarksInArea && !m_bFrameAreaAll && m_hrgnFrameArea;
                 m_hrgnOverlayArea = bArea ? m_hrgnFrameArea : nullptr;
                 {
                     // The repaint below wakes the window's thread, which shows the frame then.

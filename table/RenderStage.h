@@ -8,6 +8,7 @@
 #include "host/base/types.h"
 #include "host/gdi/object.h"
 #include "host/sys/interlocked.h"
+#include "host/sys/sync.h"
 #include "table/AnimationMgr.h"
 
 #include <atomic>
@@ -39,7 +40,7 @@ class CRenderStage {
 public:
     static constexpr int kDefaultInterval = 31;
 
-    CRenderStage() = default;
+    CRenderStage();
     virtual ~CRenderStage();
     CRenderStage(const CRenderStage&) = delete;
     CRenderStage& operator=(const CRenderStage&) = delete;
@@ -63,6 +64,13 @@ public:
     int GetViewHeight(BOOL bWhole) const;
     // Any thread.
     void Invalidate(DWORD dwLayers);
+    // As Invalidate, for an overlay that changed in prcArea alone (window coordinates): the frame
+    // that takes the mark redraws the overlay only where the marks and its listeners name, unless
+    // another mark named no place. Any thread.
+    void Invalidate(DWORD dwLayers, const RECT* prcArea);
+    // Takes the places the dirty marks named since the last call into hrgnInto (ORed in), and
+    // FALSE when one of them asked for the overlay everywhere.
+    BOOL TakeDirtyArea(HRGN hrgnInto);
     // As Invalidate, and the frame that shows them repaints the whole window, beyond the view's
     // rectangle too (a change drawn over all of the canvas).
     void InvalidateWhole(DWORD dwLayers);
@@ -114,6 +122,11 @@ protected:
     BOOL m_bFrameAreaAll = FALSE;
     HRGN m_hrgnOverlayArea = nullptr;
     volatile LONG m_dwDirty = 0;
+    // The places the dirty marks named for the overlay (m_csDirtyArea, a lock held for nothing
+    // else), and whether one named none; each is set before the mark it goes with.
+    CRITICAL_SECTION m_csDirtyArea;
+    HRGN m_hrgnDirtyArea = nullptr;
+    volatile LONG m_bDirtyAreaAll = 0;
     volatile LONG m_bWholeWindow = 0;
     // For whoever watches the render loop run: every return from its wait, and the timed ones
     // (the frame steps, which tick the table and compose when something moved).

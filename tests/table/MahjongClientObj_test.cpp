@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -478,6 +480,124 @@ TEST_F(MahjongClientObjConcurrency, DealAgainstRenderingAndLayout)
     DeleteDC(dc);
     EXPECT_EQ(Player(0)->GetHandCount(), 14);
     RunOut(31);
+    TakePosted();
+}
+
+// A game whose deal worker runs a check after each of its steps.
+class SteppedDeal : public CMahjongClientObj {
+public:
+    std::function<void()> m_onStep;
+
+protected:
+    void DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL bBankerExtra) override
+    {
+        CMahjongClientObj::DealTo(pPlayer, nTiles, bBankerExtra);
+        if (m_onStep)
+            m_onStep();
+    }
+};
+
+// A 32-bit picture of the window's size, its pixels readable.
+struct Picture {
+    explicit Picture(SIZE size)
+        : n(static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy))
+    {
+        BITMAPINFO bi {};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = size.cx;
+        bi.bmiHeader.biHeight = -size.cy;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        hbm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        dc = CreateCompatibleDC(nullptr);
+        old = SelectObject(dc, hbm);
+    }
+    ~Picture()
+    {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(hbm);
+    }
+    const uint32_t* Pixels() const { return static_cast<const uint32_t*>(bits); }
+    size_t n;
+    void* bits = nullptr;
+    HBITMAP hbm;
+    HDC dc;
+    HGDIOBJ old;
+};
+
+// The table drawn whole after every step, and drawn again only where the step's marks named
+// (everywhere when one named no place) over the picture before.
+class DealAreaTest : public MahjongClientObjTest {
+protected:
+    CMahjongClientObj* NewGame() override { return new SteppedDeal; }
+    void Begin()
+    {
+        DrawWholeTable(m_part.dc, WindowSize());
+        m_pFrame->m_view.TakeDirtyArea(m_area);
+    }
+    void Step()
+    {
+        ++m_nSteps;
+        SetRectRgn(m_area, 0, 0, 0, 0);
+        const BOOL bNamed = m_pFrame->m_view.TakeDirtyArea(m_area);
+        RECT box {};
+        m_nNamed += bNamed && GetRgnBox(m_area, &box) > NULLREGION;
+        m_nWhole += !bNamed;
+        SelectClipRgn(m_part.dc, bNamed ? m_area : nullptr);
+        DrawWholeTable(m_part.dc, WindowSize());
+        SelectClipRgn(m_part.dc, nullptr);
+        DrawWholeTable(m_whole.dc, WindowSize());
+        size_t differ = 0;
+        for (size_t i = 0; i < m_whole.n; ++i)
+            differ += m_part.Pixels()[i] != m_whole.Pixels()[i];
+        EXPECT_EQ(differ, 0u) << "step " << m_nSteps;
+    }
+    void TearDown() override
+    {
+        DeleteObject(m_area);
+        MahjongClientObjTest::TearDown();
+    }
+
+    Picture m_whole { WindowSize() }, m_part { WindowSize() };
+    HRGN m_area = CreateRectRgn(0, 0, 0, 0);
+    int m_nSteps = 0;
+    int m_nNamed = 0; // steps that named where
+    int m_nWhole = 0; // steps with a mark that named no place
+};
+
+// Each deal step names where the overlay changed (the tiles' places in the wall and in the hand,
+// and their flights' own): the table redrawn there alone shows the very pixels of the table
+// redrawn whole, step after step.
+TEST_F(DealAreaTest, EachStepRedrawnWhereItNamesShowsTheWholeRedraw)
+{
+    Shuffle();
+    Begin();
+    static_cast<SteppedDeal*>(m_pGame)->m_onStep = [this] {
+        RunOut(31); // the step's flights land
+        Step();
+    };
+    Deal(0, 5, OwnCodes());
+    static_cast<SteppedDeal*>(m_pGame)->m_onStep = nullptr;
+    EXPECT_EQ(Player(0)->GetHandCount(), 14);
+    EXPECT_EQ(m_nSteps, 16);
+    EXPECT_EQ(m_nNamed, m_nSteps);
+    TakePosted();
+}
+
+// So do the frames of the shuffle and of the walls sliding in, each naming its walls' places.
+TEST_F(DealAreaTest, ShuffleAndWallFramesRedrawnWhereTheyNameShowTheWholeRedraw)
+{
+    Begin();
+    const Bytes f = Frame(GAMEMSG_SHUFFLE, { { 8, 17 }, { 12, 17 }, { 16, 17 }, { 20, 17 } });
+    ASSERT_TRUE(m_pGame->StartShuffle(Msg(f)));
+    for (int i = 0; i < 1000 && Table().GetCount() > 0; ++i) {
+        Tick(31);
+        Step();
+    }
+    EXPECT_EQ(Table().GetCount(), 0);
+    EXPECT_GT(m_nNamed, 10);
+    EXPECT_EQ(m_nWhole, 0);
     TakePosted();
 }
 

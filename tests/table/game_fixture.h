@@ -126,11 +126,12 @@ protected:
         host::EnableTestClock(true, 1000000);
         MakeGame();
     }
+    virtual CMahjongClientObj* NewGame() { return new CMahjongClientObj; }
     // A new game object in place of the one there.
     void MakeGame()
     {
         delete m_pGame;
-        m_pGame = new CMahjongClientObj;
+        m_pGame = NewGame();
         MahJongInitParam param = TestGameParam(PlayerCount(), &m_sender);
         param.nTileSets = TileSets();
         ASSERT_TRUE(m_pGame->InitInstance(&param));
