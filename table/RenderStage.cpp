@@ -22,7 +22,6 @@ namespace {
 thread_local const CRenderStage* t_pRenderingStage = nullptr;
 
 constexpr DWORD kStopNoticeMs = 200;
-constexpr DWORD kRepaintWaitMs = 5000; // as long as a forced repaint waits for the window
 
 void MergeInto(volatile LONG* pTarget, DWORD dwLayers)
 {
@@ -38,6 +37,80 @@ void MergeInto(volatile LONG* pTarget, DWORD dwLayers)
 
 } // namespace
 
+// The areas frames changed since the window's thread last repainted, and whether a call to
+// repaint them is queued there: frames that come before it runs join it instead of queueing
+// another, and the render thread never waits for it.
+struct CRenderStage::PendingRepaint {
+    PendingRepaint()
+        : hrgnArea(CreateRectRgn(0, 0, 0, 0))
+        , hrgnTaken(CreateRectRgn(0, 0, 0, 0))
+    {
+        InitializeCriticalSection(&cs);
+    }
+    ~PendingRepaint()
+    {
+        if (hrgnArea)
+            DeleteObject(hrgnArea);
+        if (hrgnTaken)
+            DeleteObject(hrgnTaken);
+        DeleteCriticalSection(&cs);
+    }
+    PendingRepaint(const PendingRepaint&) = delete;
+    PendingRepaint& operator=(const PendingRepaint&) = delete;
+
+    // Render thread: adds the area (null: the whole window); TRUE when a call must be queued.
+    BOOL Add(HWND hWndTo, HRGN hrgn)
+    {
+        CAutoCriticalSection lock(&cs);
+        if (hWnd != hWndTo) {
+            hWnd = hWndTo;
+            bAll = TRUE; // what was left for another window is not this one's
+        }
+        if (!hrgn || !hrgnArea || CombineRgn(hrgnArea, hrgnArea, hrgn, RGN_OR) == ERROR)
+            bAll = TRUE;
+        const BOOL bQueue = !bQueued;
+        bQueued = TRUE;
+        return bQueue;
+    }
+
+    // The window's thread: invalidates what was left, without erasing, and paints it at once.
+    void Run()
+    {
+        HWND hWndNow;
+        BOOL bWhole;
+        {
+            CAutoCriticalSection lock(&cs);
+            hWndNow = hWnd;
+            bWhole = bAll || !hrgnTaken;
+            bAll = FALSE;
+            bQueued = FALSE;
+            std::swap(hrgnArea, hrgnTaken);
+        }
+        if (bWhole)
+            InvalidateRect(hWndNow, nullptr, FALSE);
+        else
+            InvalidateRgn(hWndNow, hrgnTaken, FALSE);
+        // Only this thread takes the area, so it is empty again before the next swap.
+        if (hrgnTaken)
+            SetRectRgn(hrgnTaken, 0, 0, 0, 0);
+        UpdateWindow(hWndNow);
+    }
+
+    // When the call could not be queued.
+    void Unqueue()
+    {
+        CAutoCriticalSection lock(&cs);
+        bQueued = FALSE;
+    }
+
+    CRITICAL_SECTION cs;
+    HWND hWnd = nullptr;
+    HRGN hrgnArea; // the render thread adds here
+    HRGN hrgnTaken; // the window's thread invalidates from here
+    BOOL bAll = FALSE;
+    BOOL bQueued = FALSE;
+};
+
 DWORD MergeLayers(DWORD dwA, DWORD dwB)
 {
     if ((dwA | dwB) & LAYER_BACKGROUND)
@@ -45,7 +118,11 @@ DWORD MergeLayers(DWORD dwA, DWORD dwB)
     return static_cast<LONG>(dwA) > static_cast<LONG>(dwB) ? dwA : dwB;
 }
 
-CRenderStage::CRenderStage() { InitializeCriticalSection(&m_csDirtyArea); }
+CRenderStage::CRenderStage()
+    : m_pRepaint(std::make_shared<PendingRepaint>())
+{
+    InitializeCriticalSection(&m_csDirtyArea);
+}
 
 CRenderStage::~CRenderStage()
 {
@@ -280,9 +357,8 @@ BOOL CRenderStage::StopRenderThread()
     if (!m_hThread)
         return TRUE;
     SetEvent(m_hStopEvent);
-    // The thread may be waiting for this thread to paint (its forced repaint), so what other
-    // threads send is served meanwhile. It is never terminated: it would be left running against
-    // a stage that its owner is about to free.
+    // What other threads send is served meanwhile (a frame's repaint among it). It is never
+    // terminated: it would be left running against a stage that its owner is about to free.
     const DWORD start = GetTickCount();
     bool bNoticed = false;
     while (true) {
@@ -332,16 +408,17 @@ void CRenderStage::Compose(DWORD dwLayers, const RECT* clip)
     }
 }
 
-// Outside the table's lock: the repaint waits for the user-interface thread, which may itself be
-// waiting for the lock. A new background shows beyond the view's rectangle too (after a resize
-// the window's paint may have come first), as does a frame asked to (bAll). Of the view's
-// rectangle only what the frame changed is painted again, and a frame that changed nothing is
-// not painted at all. One trip to the window's thread invalidates the area without erasing and
-// paints the window at once.
+// Outside the table's lock: the repaint runs on the user-interface thread, which may be waiting
+// for the lock. A new background shows beyond the view's rectangle too (after a resize the
+// window's paint may have come first), as does a frame asked to (bAll). Of the view's rectangle
+// only what the frame changed is painted again, and a frame that changed nothing is not painted
+// at all. The window's thread invalidates the area without erasing and paints the window at
+// once; the render thread goes on meanwhile.
 void CRenderStage::Repaint(bool bAll, const RECT& rcView, HRGN hrgnScratch)
 {
-    std::shared_ptr<void> area; // the region to invalidate, when not a rectangle
-    if (!bAll && m_hrgnFrameChange && hrgnScratch) {
+    if (!hrgnScratch)
+        bAll = true;
+    if (!bAll && m_hrgnFrameChange) {
         SetRectRgn(hrgnScratch, rcView.left, rcView.top, rcView.right, rcView.bottom);
         if (CombineRgn(hrgnScratch, hrgnScratch, m_hrgnFrameChange, RGN_AND) <= NULLREGION) {
             // What changed beyond the view still reaches the screen.
@@ -350,23 +427,14 @@ void CRenderStage::Repaint(bool bAll, const RECT& rcView, HRGN hrgnScratch)
                 PostMessage(m_hWnd, WM_NULL, 0, 0);
             return;
         }
-        HRGN hrgn = CreateRectRgn(0, 0, 0, 0);
-        if (hrgn && CombineRgn(hrgn, hrgnScratch, nullptr, RGN_COPY) != ERROR)
-            area.reset(hrgn, [](void* h) { DeleteObject(static_cast<HRGN>(h)); });
-        else if (hrgn)
-            DeleteObject(hrgn);
+    } else if (!bAll) {
+        SetRectRgn(hrgnScratch, rcView.left, rcView.top, rcView.right, rcView.bottom);
     }
-    const HWND hWnd = m_hWnd;
-    host::CallOnWindowThread(
-        hWnd,
-        [hWnd, bAll, rcView, area] {
-            if (area)
-                InvalidateRgn(hWnd, static_cast<HRGN>(area.get()), FALSE);
-            else
-                InvalidateRect(hWnd, bAll ? nullptr : &rcView, FALSE);
-            UpdateWindow(hWnd);
-        },
-        kRepaintWaitMs);
+    std::shared_ptr<PendingRepaint> pending = m_pRepaint;
+    if (!pending->Add(m_hWnd, bAll ? nullptr : hrgnScratch))
+        return;
+    if (!host::RunOnWindowThread(m_hWnd, [pending] { pending->Run(); }))
+        pending->Unqueue();
 }
 
 DWORD WINAPI CRenderStage::RenderThreadProc(LPVOID pParam)

@@ -12,6 +12,7 @@
 #include "table/AnimationMgr.h"
 
 #include <atomic>
+#include <memory>
 
 // Layer bits; only the top four bits of a layer set mean anything.
 enum LayerMask : DWORD {
@@ -94,6 +95,7 @@ protected:
     static DWORD WINAPI RenderThreadProc(LPVOID pParam);
     void RenderLoop();
     void Repaint(bool bAll, const RECT& rcView, HRGN hrgnScratch);
+    struct PendingRepaint;
 
     HWND m_hWnd = nullptr;
     DWORD m_dwLayers = 0;
@@ -115,6 +117,9 @@ protected:
     // Where the frame just composed differs from the one before, in window coordinates, as the
     // derived stage tells it (null: all of the view); the render thread repaints only that.
     HRGN m_hrgnFrameChange = nullptr;
+    // What the render thread has left for the window's thread to repaint; shared with the call
+    // queued there, which may run after the stage is gone.
+    std::shared_ptr<PendingRepaint> m_pRepaint;
     // Render thread: where the overlay the frame's listeners asked for changes, unless one of
     // them (or a dirty mark) asked for all of it; and, while a frame is composed, the place the
     // derived stage redraws the overlay in (null: all of it).

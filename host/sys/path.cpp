@@ -168,6 +168,18 @@ bool ToLinuxPath(const char* winPath, std::string& linuxPath)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
+    // A path that is there as written is itself: one look-up instead of one a component.
+    bool plain = true;
+    std::string whole = cur;
+    for (const std::string& part : parsed.parts) {
+        plain = plain && part != "." && part != "..";
+        whole = Join(whole, part);
+    }
+    struct stat st;
+    if (plain && lstat(whole.c_str(), &st) == 0) {
+        linuxPath = std::move(whole);
+        return true;
+    }
     bool missing = false; // once a component is missing, nothing under it exists
     for (const std::string& part : parsed.parts) {
         if (part == ".")
@@ -177,7 +189,6 @@ bool ToLinuxPath(const char* winPath, std::string& linuxPath)
             continue;
         }
         std::string candidate = Join(cur, part);
-        struct stat st;
         if (missing || lstat(candidate.c_str(), &st) == 0) {
             cur = std::move(candidate);
             continue;

@@ -208,10 +208,12 @@ void PollSources(Queue& q)
     }
 }
 
+// One read takes the whole count (the descriptor is no semaphore) and leaves it at zero.
 void DrainWake(Queue& q)
 {
     uint64_t v;
-    while (read(q.wakeFd, &v, sizeof v) > 0) { }
+    ssize_t r = read(q.wakeFd, &v, sizeof v);
+    (void)r;
 }
 
 bool MatchesWindow(HWND msgWnd, HWND filter)
