@@ -158,6 +158,9 @@ struct Queue {
     std::atomic<uint64_t> timerWakeUps { 0 }; // of them, at a timer that fell due
     std::atomic<uint64_t> paintSearched { 0 }; // the paint changes when its search last found none
     int sendDepth = 0;
+    // GetMessage's sleep just found no wait source ready: the check right after it need not
+    // ask again (the queue's own thread alone).
+    bool bSourcesIdle = false;
     MSG current {};
     void Wake();
 };

@@ -237,8 +237,13 @@ int (*g_displaySleepLimit)() = nullptr;
 // One check for a waiting message, in the order sent, posted, input, paint, timer.
 bool CheckQueue(Queue& q, LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove)
 {
+    // What became ready since the sleep found the sources idle is found by the next check or
+    // sleep.
+    const bool bSourcesIdle = q.bSourcesIdle;
+    q.bSourcesIdle = false;
     ServeSent(q);
-    PollSources(q);
+    if (!bSourcesIdle)
+        PollSources(q);
     if (g_displayPoll)
         g_displayPoll(false);
     ServeSent(q);
@@ -315,7 +320,8 @@ bool CheckQueue(Queue& q, LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove)
 }
 
 // Sleeps until the queue may have something, a source is ready or the time-out passes (ms, -1 none).
-void SleepForInput(Queue& q, int64_t timeoutMs)
+// True when it slept and found no wait source ready.
+bool SleepForInput(Queue& q, int64_t timeoutMs)
 {
     if (g_displayPoll)
         g_displayPoll(true);
@@ -324,10 +330,11 @@ void SleepForInput(Queue& q, int64_t timeoutMs)
     {
         std::lock_guard<std::mutex> g(q.m);
         if (!q.sent.empty() || !q.posted.empty() || !q.input.empty())
-            return;
+            return false;
         for (auto& s : q.sources)
             fds.push_back({ s.fd, s.events, 0 });
     }
+    const size_t nSources = fds.size() - 1;
     uint64_t due = NextTimerDue(q);
     int64_t wait = timeoutMs;
     if (due != UINT64_MAX && !TestClockEnabled()) {
@@ -346,15 +353,19 @@ void SleepForInput(Queue& q, int64_t timeoutMs)
     if (tw >= 0)
         fds.push_back({ tw, POLLIN, 0 });
     if (host::CurrentThreadAbandoned())
-        return;
+        return false;
     const bool bForTimer = due != UINT64_MAX && wait >= 0 && NowMs() + static_cast<uint64_t>(wait) >= due;
     const int r = poll(fds.data(), fds.size(), wait < 0 ? -1 : static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
+    const bool bIdle = r >= 0
+        && std::none_of(fds.begin() + 1, fds.begin() + 1 + static_cast<ptrdiff_t>(nSources),
+            [](const pollfd& p) { return p.revents != 0; });
     if (wait != 0) {
         q.wakeUps.fetch_add(1, std::memory_order_relaxed);
         if (r == 0 && bForTimer)
             q.timerWakeUps.fetch_add(1, std::memory_order_relaxed);
     }
     DrainWake(q);
+    return bIdle;
 }
 
 } // namespace host::user
@@ -625,7 +636,7 @@ UINT RegisterWindowMessage(LPCSTR lpString)
 
 namespace host::user {
 bool CheckQueue(Queue& q, LPMSG msg, HWND hwnd, UINT min, UINT max, UINT remove);
-void SleepForInput(Queue& q, int64_t timeoutMs);
+bool SleepForInput(Queue& q, int64_t timeoutMs);
 } // namespace host::user
 
 BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
@@ -643,7 +654,9 @@ BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
             lpMsg->message = WM_QUIT;
             return FALSE;
         }
-        SleepForInput(*q, -1);
+        // Nothing of this thread's runs before the check that follows: it need not poll the
+        // sources the sleep found idle again.
+        q->bSourcesIdle = SleepForInput(*q, -1);
     }
 }
 
