@@ -248,22 +248,30 @@ void DrawTopLevel(const Target& desk, user::Window& w, const pixman_region32_t* 
     pixman_region32_fini(&local);
 }
 
-// The screen area that a top-level window's frame surface is sure to cover when drawn: only for
-// windows drawn opaque and without a window region (false for the others).
-bool OpaqueArea(const user::Window& w, pixman_box32_t* box)
+// The screen area that a top-level window's frame surface is sure to cover when drawn, into
+// cover (initialised here): only for windows drawn opaque (false for the others). A window
+// region cuts it to its shape, as drawing the window does.
+bool OpaqueArea(const user::Window& w, pixman_region32_t* cover)
 {
-    if (!(w.style & WS_VISIBLE) || w.bMinimized || w.rgn)
+    if (!(w.style & WS_VISIBLE) || w.bMinimized)
         return false;
     if ((w.exStyle & WS_EX_LAYERED) && (w.lwaFlags & (LWA_ALPHA | LWA_COLORKEY)))
         return false;
     int fw = 0, fh = 0;
     if (!gdi::SurfacePixels(w.frame, &fw, &fh, nullptr))
         return false;
-    box->x1 = w.rc.left;
-    box->y1 = w.rc.top;
-    box->x2 = w.rc.left + std::min(w.Width(), fw);
-    box->y2 = w.rc.top + std::min(w.Height(), fh);
-    return box->x1 < box->x2 && box->y1 < box->y2;
+    const int cx = std::min(w.Width(), fw), cy = std::min(w.Height(), fh);
+    if (cx <= 0 || cy <= 0)
+        return false;
+    pixman_region32_init_rect(cover, w.rc.left, w.rc.top, static_cast<unsigned>(cx), static_cast<unsigned>(cy));
+    if (w.rgn) {
+        pixman_region32_t shape;
+        pixman_region32_init(&shape);
+        gdi::AddRegionTo(w.rgn, &shape, w.rc.left, w.rc.top);
+        pixman_region32_intersect(cover, cover, &shape);
+        pixman_region32_fini(&shape);
+    }
+    return true;
 }
 
 // What the screen shows below a top-level window (the desktop and the windows after it in the
@@ -535,11 +543,9 @@ void Compose()
         pixman_region32_init(&bare);
         pixman_region32_copy(&bare, &dirty);
         for (HWND top : t_tops) {
-            pixman_box32_t box;
+            pixman_region32_t cover;
             auto win = user::WinQuiet(top);
-            if (win && OpaqueArea(*win, &box)) {
-                pixman_region32_t cover;
-                pixman_region32_init_rects(&cover, &box, 1);
+            if (win && OpaqueArea(*win, &cover)) {
                 pixman_region32_subtract(&bare, &bare, &cover);
                 pixman_region32_fini(&cover);
             }

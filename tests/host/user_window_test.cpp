@@ -244,6 +244,36 @@ TEST_F(UserWindow, ScreenComposesRegionsAndLayeredAlpha)
     DeleteObject(green);
 }
 
+// A window region is all that the window covers: the desktop is drawn again in its cut-out
+// corners when what lay there goes.
+TEST_F(UserWindow, ACutOutCornerShowsTheDesktopOnceTheWindowBehindGoes)
+{
+    static HBRUSH s_red, s_blue;
+    s_red = CreateSolidBrush(RGB(255, 0, 0));
+    s_blue = CreateSolidBrush(RGB(0, 0, 255));
+    static HWND s_back;
+    s_back = Make(WS_POPUP | WS_VISIBLE, 300, 300, 100, 100);
+    Handler() = [](HWND h, UINT m, WPARAM w, LPARAM) -> LRESULT {
+        if (m == WM_ERASEBKGND) {
+            RECT r { 0, 0, 1000, 1000 };
+            FillRect(reinterpret_cast<HDC>(w), &r, h == s_back ? s_red : s_blue);
+            return 1;
+        }
+        return -12345;
+    };
+    HWND front = Make(WS_POPUP | WS_VISIBLE, 300, 300, 100, 100);
+    SetWindowRgn(front, CreateEllipticRgn(0, 0, 100, 100), TRUE);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(302, 302), RGB(255, 0, 0));
+    EXPECT_EQ(host::display::ScreenPixel(350, 350), RGB(0, 0, 255));
+    ShowWindow(s_back, SW_HIDE);
+    host::display::PumpUntilIdle();
+    EXPECT_EQ(host::display::ScreenPixel(302, 302), GetSysColor(COLOR_BACKGROUND));
+    EXPECT_EQ(host::display::ScreenPixel(350, 350), RGB(0, 0, 255));
+    DeleteObject(s_red);
+    DeleteObject(s_blue);
+}
+
 // Turning the layered style off drops the opacity; on again, the window shows opaque until it is set.
 TEST_F(UserWindow, ALayeredWindowMadeLayeredAgainStartsOpaque)
 {
