@@ -197,15 +197,14 @@ TEST_F(UserWindow, HitTransparentPassesThrough)
     EXPECT_EQ(WindowFromPoint(POINT { 50, 50 }), back);
 }
 
-TEST_F(UserWindow, ScreenComposesRegionsAndLayeredAlpha)
+// From now on the window erases to red and every other to blue.
+void EraseRedAndBlue(HWND back)
 {
-    static HBRUSH s_red, s_blue;
-    s_red = CreateSolidBrush(RGB(255, 0, 0));
-    s_blue = CreateSolidBrush(RGB(0, 0, 255));
+    static const HBRUSH s_red = CreateSolidBrush(RGB(255, 0, 0));
+    static const HBRUSH s_blue = CreateSolidBrush(RGB(0, 0, 255));
     static HWND s_back;
-    HWND back = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
     s_back = back;
-    Handler() = [](HWND h, UINT m, WPARAM w, LPARAM) -> LRESULT {
+    UserWindow::Handler() = [](HWND h, UINT m, WPARAM w, LPARAM) -> LRESULT {
         if (m == WM_ERASEBKGND) {
             RECT r { 0, 0, 1000, 1000 };
             FillRect(reinterpret_cast<HDC>(w), &r, h == s_back ? s_red : s_blue);
@@ -213,6 +212,12 @@ TEST_F(UserWindow, ScreenComposesRegionsAndLayeredAlpha)
         }
         return -12345;
     };
+}
+
+TEST_F(UserWindow, ScreenComposesRegionsAndLayeredAlpha)
+{
+    HWND back = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    EraseRedAndBlue(back);
     HWND glass = Make(WS_POPUP | WS_VISIBLE, 50, 0, 100, 100, nullptr, WS_EX_LAYERED);
     ASSERT_TRUE(SetLayeredWindowAttributes(glass, 0, 128, LWA_ALPHA));
     HWND keyed = Make(WS_POPUP | WS_VISIBLE, 0, 200, 50, 50, nullptr, WS_EX_LAYERED);
@@ -248,30 +253,17 @@ TEST_F(UserWindow, ScreenComposesRegionsAndLayeredAlpha)
 // corners when what lay there goes.
 TEST_F(UserWindow, ACutOutCornerShowsTheDesktopOnceTheWindowBehindGoes)
 {
-    static HBRUSH s_red, s_blue;
-    s_red = CreateSolidBrush(RGB(255, 0, 0));
-    s_blue = CreateSolidBrush(RGB(0, 0, 255));
-    static HWND s_back;
-    s_back = Make(WS_POPUP | WS_VISIBLE, 300, 300, 100, 100);
-    Handler() = [](HWND h, UINT m, WPARAM w, LPARAM) -> LRESULT {
-        if (m == WM_ERASEBKGND) {
-            RECT r { 0, 0, 1000, 1000 };
-            FillRect(reinterpret_cast<HDC>(w), &r, h == s_back ? s_red : s_blue);
-            return 1;
-        }
-        return -12345;
-    };
+    HWND back = Make(WS_POPUP | WS_VISIBLE, 300, 300, 100, 100);
+    EraseRedAndBlue(back);
     HWND front = Make(WS_POPUP | WS_VISIBLE, 300, 300, 100, 100);
     SetWindowRgn(front, CreateEllipticRgn(0, 0, 100, 100), TRUE);
     host::display::PumpUntilIdle();
     EXPECT_EQ(host::display::ScreenPixel(302, 302), RGB(255, 0, 0));
     EXPECT_EQ(host::display::ScreenPixel(350, 350), RGB(0, 0, 255));
-    ShowWindow(s_back, SW_HIDE);
+    ShowWindow(back, SW_HIDE);
     host::display::PumpUntilIdle();
     EXPECT_EQ(host::display::ScreenPixel(302, 302), GetSysColor(COLOR_BACKGROUND));
     EXPECT_EQ(host::display::ScreenPixel(350, 350), RGB(0, 0, 255));
-    DeleteObject(s_red);
-    DeleteObject(s_blue);
 }
 
 // Turning the layered style off drops the opacity; on again, the window shows opaque until it is set.
