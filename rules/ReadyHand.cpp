@@ -51,8 +51,7 @@ uint64_t Bit(int k) { return uint64_t(1) << k; }
 // FindWaits without wild tiles, the tiles per suit given. The residues of the groups' totals
 // modulo three settle most hands at once: the group that takes the tile must end with melds or
 // with melds and the pair, and so must every other group; only then are the suits looked up.
-uint64_t FindPlainWaits(
-    const SuitTables& t, const handsplit::SlotKeys& keys, const int* pSuitTiles, const int* c, int nSkipKind)
+uint64_t FindPlainWaits(const SuitTables& t, const handsplit::SlotKeys& keys, const int* pSuitTiles, int nSkipKind)
 {
     using handsplit::Mod3;
     // The suits of residue 1 and of residue 2 counted at once, a nibble a residue.
@@ -148,9 +147,12 @@ uint64_t FindPlainWaits(
     if (h1 > 1 || n1 > 0 || h1 + h2 == 0)
         return waits;
     for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        if (k == nSkipKind || c[k] == 0)
+        // The kind's count, a digit of its slot's key (which holds every tile here).
+        const unsigned key = handsplit::kTileSlots.keyOfKind[k];
+        const int count = keys.v[handsplit::kTileSlots.slot[key]] / handsplit::kTileSlots.weight[key] % 5;
+        if (k == nSkipKind || count == 0)
             continue;
-        const int m = Mod3(c[k]);
+        const int m = Mod3(count);
         const int ones = h1 - (m == 1) + (m == 0);
         const int twos = h2 - (m == 2) + (m == 1);
         if (ones != 0 || twos > 1)
@@ -306,7 +308,8 @@ private:
 // The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
 // pair and melds; a kind that does is never left out, and without wild tiles the answer is exact
 // for counts the tables reach. discardGroup: the group the discard came from (-1: none), whose
-// answer is the discard's own. nTiles: the natural tiles counted.
+// answer is the discard's own. nTiles: the natural tiles counted. Without wild tiles the keys
+// alone are read, not the counts.
 uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int nTiles,
     int nWild, int nSkipKind, int nDiscardGroup)
 {
@@ -321,7 +324,7 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
     if (tiles != nTiles)
         return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds;
     if (nWild == 0)
-        return FindPlainWaits(t, keys, suitTiles, c, nSkipKind);
+        return FindPlainWaits(t, keys, suitTiles, nSkipKind);
 
     // With wild tiles: the fewest wild tiles each suit needs, the pair in one of them; wild tiles
     // left over make groups of three among themselves.
@@ -401,14 +404,26 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
 // a pung or kong, a dragon, or a kind held three times (a concealed pung) at least.
 uint64_t DropUnaccepted(uint64_t waits, uint64_t present, uint64_t pairs, uint64_t pungs, int seenMelds)
 {
-    const int seen = seenMelds | handsplit::SeenOfKinds(present);
-    for (uint64_t left = waits; left; left &= left - 1) {
-        const int k = __builtin_ctzll(left);
-        const int s = seen | handsplit::SeenOfKinds(Bit(k)) | (pungs || (pairs >> k & 1) ? ACCEPT_PUNG_OR_DRAGON : 0);
-        if (s != ACCEPT_ALL)
-            waits &= ~Bit(k);
-    }
-    return waits;
+    // What the hand lacks the kind must bring: its suit, a terminal or honour, and a dragon or a
+    // pung of a kind held twice.
+    constexpr uint64_t kSuit = (uint64_t(1) << SUIT_KINDS) - 1;
+    constexpr uint64_t kTerminals = uint64_t(0x101) | uint64_t(0x101) << 9 | uint64_t(0x101) << 18;
+    constexpr uint64_t kHonours = kAllKinds & ~((uint64_t(1) << HONOUR_FIRST) - 1);
+    constexpr uint64_t kDragons = uint64_t(7) << 31;
+    static constexpr auto kBrings = [] {
+        std::array<uint64_t, ACCEPT_TERMINAL_OR_HONOUR * 2> a {};
+        for (int m = 0; m < ACCEPT_TERMINAL_OR_HONOUR * 2; m++) {
+            uint64_t kinds = kAllKinds;
+            for (int g = 0; g < 3; g++)
+                kinds &= m & ACCEPT_SUIT0 << g ? kSuit << (SUIT_KINDS * g) : kAllKinds;
+            a[m] = kinds & (m & ACCEPT_TERMINAL_OR_HONOUR ? kTerminals | kHonours : kAllKinds);
+        }
+        return a;
+    }();
+    const int missing
+        = ACCEPT_ALL & ~(seenMelds | handsplit::SeenOfKinds(present) | (pungs ? ACCEPT_PUNG_OR_DRAGON : 0));
+    waits &= kBrings[missing & (ACCEPT_TERMINAL_OR_HONOUR * 2 - 1)];
+    return missing & ACCEPT_PUNG_OR_DRAGON ? waits & (kDragons | pairs) : waits;
 }
 
 // The sorted tiles with the kind added first among the tiles of its kind, which is where sorting
@@ -448,6 +463,15 @@ void ZeroCounts(int (&c)[KIND_COUNT + 2])
 #else
     memset(c, 0, sizeof(c));
 #endif
+}
+
+// The kinds of plain tiles (IsPlainTile) counted.
+void CountPlainKinds(const TileInfo* pTiles, int n, int* pCounts)
+{
+    for (int i = 0; i < n; i++) {
+        const unsigned key = static_cast<unsigned>(pTiles[i].type << 4 | pTiles[i].rank);
+        pCounts[handsplit::kTileSlots.kind[key & (handsplit::TILE_KEYS_SPAN - 1)] - 1]++;
+    }
 }
 
 // Bit per kind index of the kinds held at least once, twice and three times.
@@ -532,13 +556,15 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     const int first = bWaiting ? 1 : 0;
     // The judge's own sort, when no derived class replaces it, counts the tiles on the way.
     const bool bOwn = typeid(*this) == typeid(CMahJongJudge);
-    alignas(16) int countsOrNone[KIND_COUNT + 2]; // a tile of no kind is counted before the kinds
-    ZeroCounts(countsOrNone);
+    // The counts per kind are set up past the quick answer, which needs only the slot keys.
+    alignas(16) int countsOrNone[KIND_COUNT + 2];
     int* const counts = countsOrNone + 1;
     handsplit::SlotKeys keys = {};
     int sorted = SORTED_BY_SELECTION;
+    // The hand's array has room for the count's reads past the tiles.
+    static_assert(HAND_MAX_TILES >= 1 + kindsort::kSortLanes && kindsort::kSortLanes % 4 == 0);
     if (n > 1 && bOwn)
-        sorted = SortByKinds(tiles + first, n, counts, &keys);
+        sorted = SortByKinds(tiles + first, n, &keys);
     else
         SortTiles(tiles + first, n);
     if (first) {
@@ -554,7 +580,7 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     if (sorted == SORTED_BY_KINDS)
         bSearch = false; // a tile that is not plain
     else if (sorted == SORTED_BY_SELECTION) {
-        memset(counts, 0, sizeof(int) * KIND_COUNT);
+        ZeroCounts(countsOrNone);
         keys = handsplit::SlotKeys {};
     }
     for (int j = first; bSearch && sorted == SORTED_BY_SELECTION && j < n; j++) {
@@ -583,7 +609,22 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     }
     if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
         return 2;
-    const ReadyStart start { counts, &keys, firstWaits, wild, skipKind, bSearch, bOwn, bWaiting };
+    if (sorted != SORTED_BY_SELECTION) {
+        ZeroCounts(countsOrNone);
+        if (bSearch)
+            CountPlainKinds(tiles + first, n - first, counts);
+    }
+    // Without wild tiles the acceptance rule is asked of the waits at once: most waits of a hand
+    // that is not ready end there.
+    int seenMelds = -1;
+    if (bSearch && bWaiting && wild == 0) {
+        seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
+        const KindMasks m = MasksOf(counts);
+        firstWaits = DropUnaccepted(firstWaits, m.present, m.pairs, m.pungs, seenMelds);
+        if (!firstWaits)
+            return 2;
+    }
+    const ReadyStart start { counts, &keys, firstWaits, wild, skipKind, seenMelds, bSearch, bOwn, bWaiting };
     return AnalyseReadyHand(pHand, pOut, start);
 }
 
@@ -621,7 +662,7 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
     CountedHand restHand;
     MeldCountBlock exposedMelds;
     TileCountBlock exposedTiles;
-    int seenMelds = -1;
+    int seenMelds = start.nSeenMelds;
     uint64_t exposedKindCodes = 0; // kinds whose kind code an exposed meld holds
     // Of the whole concealed hand, found at the first discard analysed: whether its sorted tiles
     // are laid out as the search on counts needs (then so is every rest of a natural discard), and
