@@ -48,10 +48,15 @@ int GroupOf(int k) { return k < HONOUR_FIRST ? k / SUIT_KINDS : 3; }
 
 uint64_t Bit(int k) { return uint64_t(1) << k; }
 
-// FindWaits without wild tiles, the tiles per suit given. The residues of the groups' totals
-// modulo three settle most hands at once: the group that takes the tile must end with melds or
-// with melds and the pair, and so must every other group; only then are the suits looked up.
-uint64_t FindPlainWaits(const SuitTables& t, const handsplit::SlotKeys& keys, const int* pSuitTiles, int nSkipKind)
+// FindWaits without wild tiles, the tiles per suit given (each at most 31). The residues of the
+// groups' totals modulo three settle most hands at once: the group that takes the tile must end
+// with melds or with melds and the pair, and so must every other group; only then are the suits
+// looked up. The first tests inline, the rest (PlainWaitsFrom) called.
+uint64_t PlainWaitsFrom(
+    const SuitTables& t, const handsplit::SlotKeys& keys, const int* rs, int n1, int n2, int h1, int h2, int nSkipKind);
+
+inline uint64_t FindPlainWaits(
+    const SuitTables& t, const handsplit::SlotKeys& keys, const int* pSuitTiles, int nSkipKind)
 {
     using handsplit::Mod3;
     // The suits of residue 1 and of residue 2 counted at once, a nibble a residue.
@@ -61,8 +66,7 @@ uint64_t FindPlainWaits(const SuitTables& t, const handsplit::SlotKeys& keys, co
             a[v] = static_cast<uint16_t>(1 << 4 * (v % 3));
         return a;
     }();
-    auto residueNibble = [](int v) { return static_cast<unsigned>(v) < 32 ? kNibbles[v] : 1 << 4 * (v % 3); };
-    const int residues = residueNibble(pSuitTiles[0]) + residueNibble(pSuitTiles[1]) + residueNibble(pSuitTiles[2]);
+    const int residues = kNibbles[pSuitTiles[0] & 31] + kNibbles[pSuitTiles[1] & 31] + kNibbles[pSuitTiles[2] & 31];
     const int n1 = residues >> 4 & 0xF;
     const int n2 = residues >> 8;
     const handsplit::HonourSplit& winds = t.winds[keys.v[handsplit::SLOT_WINDS]];
@@ -77,13 +81,21 @@ uint64_t FindPlainWaits(const SuitTables& t, const handsplit::SlotKeys& keys, co
     // suit already past melds takes no tile and must be melds as it is.
     if (n1 + h1 == 1 ? n2 + h2 != 0 : n2 + h2 != 2)
         return 0;
-    const int rs[3] = { Mod3(pSuitTiles[0]), Mod3(pSuitTiles[1]), Mod3(pSuitTiles[2]) };
-    SuitKey keyOf[3];
+    const int rs[3] = { Mod3(pSuitTiles[0] & 31), Mod3(pSuitTiles[1] & 31), Mod3(pSuitTiles[2] & 31) };
     for (int g = 0; g < 3; g++) {
-        keyOf[g] = handsplit::SuitOf(keys, g);
-        if (rs[g] == 0 && !SuitMelds(t, keyOf[g]))
+        if (rs[g] == 0 && !SuitMelds(t, handsplit::SuitOf(keys, g)))
             return 0;
     }
+    return PlainWaitsFrom(t, keys, rs, n1, n2, h1, h2, nSkipKind);
+}
+
+[[gnu::noinline]] uint64_t PlainWaitsFrom(
+    const SuitTables& t, const handsplit::SlotKeys& keys, const int* rs, int n1, int n2, int h1, int h2, int nSkipKind)
+{
+    using handsplit::Mod3;
+    SuitKey keyOf[3];
+    for (int g = 0; g < 3; g++)
+        keyOf[g] = handsplit::SuitOf(keys, g);
     auto melds = [&](int g) { return g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0 && SuitMelds(t, keyOf[g]); };
     auto pair = [&](int g) { return g == 3 ? h1 == 0 && h2 == 1 : rs[g] == 2 && SuitPairMelds(t, keyOf[g]); };
     // Every group but g ends in melds, or all but one, which takes the pair.
@@ -310,21 +322,38 @@ private:
 // for counts the tables reach. discardGroup: the group the discard came from (-1: none), whose
 // answer is the discard's own. nTiles: the natural tiles counted. Without wild tiles the keys
 // alone are read, not the counts.
+// The keys' tiles by suit into pSuitTiles, false when they are not nTiles: a fifth tile of a kind
+// carries into the next digit and leaves fewer tiles in the digits.
+inline bool SuitTilesOf(const SuitTables& t, const handsplit::SlotKeys& keys, int nTiles, int* pSuitTiles)
+{
+    int tiles = t.winds[keys.v[handsplit::SLOT_WINDS]].tiles + t.dragons[keys.v[handsplit::SLOT_DRAGONS]].tiles;
+    for (int g = 0; g < 3; g++) {
+        pSuitTiles[g] = handsplit::SuitTiles(t, handsplit::SuitOf(keys, g));
+        tiles += pSuitTiles[g];
+    }
+    return tiles == nTiles;
+}
+
+uint64_t AllKindsBut(int nSkipKind) { return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds; }
+
+// FindWaits without wild tiles: past the tables every kind is worth a search.
+inline uint64_t FindWaitsPlain(const SuitTables& t, const handsplit::SlotKeys& keys, int nTiles, int nSkipKind)
+{
+    int suitTiles[3];
+    if (!SuitTilesOf(t, keys, nTiles, suitTiles))
+        return AllKindsBut(nSkipKind);
+    return FindPlainWaits(t, keys, suitTiles, nSkipKind);
+}
+
 uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int nTiles,
     int nWild, int nSkipKind, int nDiscardGroup)
 {
-    // A fifth tile of a kind carries into the next digit and leaves fewer tiles in the digits;
-    // it is past the tables, and every kind is worth a search.
-    int suitTiles[3];
-    int tiles = t.winds[keys.v[handsplit::SLOT_WINDS]].tiles + t.dragons[keys.v[handsplit::SLOT_DRAGONS]].tiles;
-    for (int g = 0; g < 3; g++) {
-        suitTiles[g] = handsplit::SuitTiles(t, handsplit::SuitOf(keys, g));
-        tiles += suitTiles[g];
-    }
-    if (tiles != nTiles)
-        return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds;
     if (nWild == 0)
-        return FindPlainWaits(t, keys, suitTiles, nSkipKind);
+        return FindWaitsPlain(t, keys, nTiles, nSkipKind);
+    // A fifth tile of a kind is past the tables, and every kind is worth a search.
+    int suitTiles[3];
+    if (!SuitTilesOf(t, keys, nTiles, suitTiles))
+        return AllKindsBut(nSkipKind);
 
     // With wild tiles: the fewest wild tiles each suit needs, the pair in one of them; wild tiles
     // left over make groups of three among themselves.
@@ -603,7 +632,7 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     // as for a hand of wrong counts or without an open meld, so those are told after it.
     uint64_t firstWaits = kAllKinds;
     if (bSearch && bWaiting && wild == 0) {
-        firstWaits = FindWaits(handsplit::Tables(), nullptr, keys, counts, n - first, 0, skipKind, -1);
+        firstWaits = FindWaitsPlain(handsplit::Tables(), keys, n - first, skipKind);
         if (!firstWaits)
             return 2;
     }
