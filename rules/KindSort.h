@@ -97,11 +97,12 @@ inline uint32_t LanesOf(const uint8_t* lanes, int v)
 }
 
 // The swaps of SortOrder (MahJongJudge.cpp) made on the tiles themselves, each as it is found,
-// with position i in lane i (the nearest tile of a kind in the highest lane): a tile moves only
-// when swapped, so no order is kept and nothing is copied twice.
+// with position i in lane 15 - i (the nearest tile of a kind in the lowest lane): a tile moves
+// only when swapped, so no order is kept and nothing is copied twice.
 inline void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t present)
 {
-    int top = n - 1;
+    int top = kSortLanes - n; // the lane of the highest position not yet sorted
+    TileInfo* pTop = pTiles + n - 1; // its tile; lane l's lies l - top places below
     // The lowest kind's tiles are left where they are, in the only places left.
     while (present & (present - 1)) {
         const int k = __builtin_clzll(present) ^ 63;
@@ -109,14 +110,15 @@ inline void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t pres
         const uint8_t kind = static_cast<uint8_t>(k + 1);
         uint32_t left = LanesOf(kinds, kind);
         do {
-            const int from = __builtin_clz(left) ^ 31;
-            left &= ~(uint32_t(1) << from);
-            if (from != top) {
+            const unsigned from = __builtin_ctz(left);
+            left &= left - 1;
+            if (from != static_cast<unsigned>(top)) {
                 kinds[from] = kinds[top];
                 kinds[top] = kind;
-                std::swap(pTiles[from], pTiles[top]);
+                std::swap(pTop[top - static_cast<int>(from)], *pTop);
             }
-            top--;
+            top++;
+            pTop--;
         } while (left);
     }
 }
@@ -133,7 +135,7 @@ inline int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, handsplit::SlotKe
         kindsort::SortBySelection(*this, pTiles, n);
         return SORTED_BY_SELECTION;
     }
-    alignas(16) uint8_t kinds[kindsort::kSortLanes] = {}; // kind + 1, position i in lane i
+    alignas(16) uint8_t kinds[kindsort::kSortLanes] = {}; // kind + 1, position i in lane 15 - i
     uint64_t present = 0;
     unsigned odd = 0;
     if (pKeys) {
@@ -179,7 +181,7 @@ inline int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, handsplit::SlotKe
                 const auto& e = *reinterpret_cast<const kindsort::KeyEntry*>(entries + size_t(at[j]));
                 slots = _mm_add_epi16(slots, _mm_load_si128(reinterpret_cast<const __m128i*>(e.add)));
                 held |= e.bit;
-                kinds[i + j] = static_cast<uint8_t>(e.kind);
+                kinds[kindsort::kSortLanes - 1 - i - j] = static_cast<uint8_t>(e.kind);
             }
         }
         const __m128i outOfRange = _mm_and_si128(range, _mm_set1_epi32(~7));
@@ -201,7 +203,7 @@ inline int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, handsplit::SlotKe
             anyKey |= wide;
             anyRank |= rank;
             const unsigned key = static_cast<unsigned>(wide) & (handsplit::TILE_KEYS_SPAN - 1);
-            kinds[i] = handsplit::kTileSlots.kind[key];
+            kinds[kindsort::kSortLanes - 1 - i] = handsplit::kTileSlots.kind[key];
             held |= kindsort::kKeyBits.bit[key];
             pKeys->AddKey(key);
             worst = std::max(worst, static_cast<unsigned>(t.code & 0xFFF) - kindsort::kFirstCopies.code[key]);
@@ -224,7 +226,7 @@ inline int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, handsplit::SlotKe
                 kindsort::SortBySelection(*this, pTiles, n);
                 return SORTED_BY_SELECTION;
             }
-            kinds[i] = static_cast<uint8_t>(kind);
+            kinds[kindsort::kSortLanes - 1 - i] = static_cast<uint8_t>(kind);
             present |= uint64_t(1) << (kind - 1);
         }
     }
@@ -235,14 +237,14 @@ inline int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, handsplit::SlotKe
     if (m_nWildCode != 0 && m_nWildCode != WILD_NONE && wildKey < handsplit::TILE_KEYS) {
         const unsigned wildKind = handsplit::kTileSlots.kind[wildKey];
         if (wildKind && (present >> (wildKind - 1) & 1)) {
-            if (kinds[0] == wildKind) {
+            if (kinds[kindsort::kSortLanes - 1] == wildKind) {
                 const TileInfo first = pTiles[0];
                 memmove(pTiles, pTiles + 1, sizeof(TileInfo) * (n - 1));
                 pTiles[n - 1] = first;
-                memmove(kinds, kinds + 1, n - 1);
-                kinds[n - 1] = static_cast<uint8_t>(wildKind);
+                memmove(kinds + kindsort::kSortLanes - n + 1, kinds + kindsort::kSortLanes - n, n - 1);
+                kinds[kindsort::kSortLanes - n] = static_cast<uint8_t>(wildKind);
             }
-            for (int l = 0; l < n; l++) {
+            for (int l = kindsort::kSortLanes - n; l < kindsort::kSortLanes; l++) {
                 if (kinds[l] == wildKind)
                     kinds[l] = kindsort::kWildLane;
             }
