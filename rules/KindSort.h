@@ -125,7 +125,7 @@ inline void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t pres
 
 } // namespace kindsort
 
-inline int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, handsplit::SlotKeys* pKeys)
+inline int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, handsplit::SlotKeys* pKeys, uint64_t* pHeld)
 {
     // The same swaps as the selection sort, found without its scans (SortOrder). For the kinds
     // of the 34-entry tables the kind index orders as the key does; other tiles and wild-kind
@@ -215,6 +215,7 @@ inline int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, handsplit::SlotKe
         odd = worst >= 14;
 #endif
         present = held >> 1;
+        *pHeld = present;
     } else {
         for (int i = 0; i < n; i++) {
             const TileInfo& t = pTiles[i];
@@ -233,8 +234,9 @@ inline int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, handsplit::SlotKe
     // Tiles of the wild kind by their type and rank: the selection sort first moves the first
     // tile, when it is one, to the end, then takes them as above every kind, the nearest first,
     // which is a kind of their own past the others. The keys hold them as naturals.
-    const int wildKey = (m_nWildCode & TILE_KIND_MASK) >> 4;
-    if (m_nWildCode != 0 && m_nWildCode != WILD_NONE && wildKey < handsplit::TILE_KEYS) {
+    const int wildCode = m_nWildCode;
+    const int wildKey = (wildCode & TILE_KIND_MASK) >> 4;
+    if (wildKey < handsplit::TILE_KEYS && wildCode != 0 && wildCode != WILD_NONE) {
         const unsigned wildKind = handsplit::kTileSlots.kind[wildKey];
         if (wildKind && (present >> (wildKind - 1) & 1)) {
             if (kinds[kindsort::kSortLanes - 1] == wildKind) {

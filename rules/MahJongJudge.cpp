@@ -273,7 +273,7 @@ void CMahJongJudge::SortTiles(TileInfo* pTiles, int n)
 {
     if (!pTiles || n <= 1)
         return;
-    SortByKinds(pTiles, n, nullptr);
+    SortByKinds(pTiles, n, nullptr, nullptr);
 }
 
 void CMahJongJudge::CountTiles(const TileInfo* pTiles, int n, TileCountBlock* b)

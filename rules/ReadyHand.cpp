@@ -545,12 +545,12 @@ long long CMahJongJudge::WeighWin(const EvalResult* pResult, const HandInfo* pHa
         - static_cast<long long>(m_aFan[FAN_NO_WILD].points) * pResult->fanCount[FAN_NO_WILD] - pHand->flowerCount;
 }
 
-int CMahJongJudge::CanSearchReadyHand() const
+int CMahJongJudge::CanSearchReadyHand(int nWildCode) const
 {
     if (!m_bPlainKindTable)
         return 0;
-    int wildKind = m_nWildCode & TILE_KIND_MASK;
-    if (m_nWildCode != 0 && m_nWildCode != WILD_NONE && !IsCountedKind(wildKind >> 8, (wildKind >> 4) & 0xF))
+    int wildKind = nWildCode & TILE_KIND_MASK;
+    if (nWildCode != 0 && nWildCode != WILD_NONE && !IsCountedKind(wildKind >> 8, (wildKind >> 4) & 0xF))
         return 0;
     return 1;
 }
@@ -592,8 +592,9 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     int sorted = SORTED_BY_SELECTION;
     // The hand's array has room for the count's reads past the tiles.
     static_assert(HAND_MAX_TILES >= 1 + kindsort::kSortLanes && kindsort::kSortLanes % 4 == 0);
+    uint64_t held = 0; // the kinds sorted plain
     if (n > 1 && bOwn)
-        sorted = SortByKinds(tiles + first, n, &keys);
+        sorted = SortByKinds(tiles + first, n, &keys, &held);
     else
         SortTiles(tiles + first, n);
     if (first) {
@@ -603,8 +604,11 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     n = pHand->tileCount;
 
     // Hands of an odd make (codes that do not name their tiles, tiles that are no kind) go the
-    // plain way; so do hands that cannot win at all, where every evaluation fails at once.
-    bool bSearch = CanSearchReadyHand();
+    // plain way; so do hands that cannot win at all, where every evaluation fails at once. The
+    // wild code is read once: the tiles written above may be any int.
+    const int wildCode = m_nWildCode;
+    const bool bWildCode = wildCode != 0 && wildCode != WILD_NONE;
+    bool bSearch = CanSearchReadyHand(wildCode);
     int wild = 0;
     if (sorted == SORTED_BY_KINDS)
         bSearch = false; // a tile that is not plain
@@ -624,9 +628,7 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             keys.AddKind(k);
         }
     }
-    int skipKind = -1;
-    if (bSearch && m_nWildCode != 0 && m_nWildCode != WILD_NONE)
-        skipKind = TileKindIndexOfCode(m_nWildCode);
+    const int skipKind = bSearch && bWildCode ? TileKindIndexOfCode(wildCode) : -1;
     // A hand without its current tile has one discard, the placeholder; without wild tiles, when
     // no kind completes it, it is not ready and nothing more is set up. The answer is the same
     // as for a hand of wrong counts or without an open meld, so those are told after it.
@@ -638,21 +640,31 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     }
     if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
         return 2;
-    if (sorted != SORTED_BY_SELECTION) {
+    bool bCounted = sorted == SORTED_BY_SELECTION;
+    auto countKinds = [&]() {
+        if (bCounted)
+            return;
+        bCounted = true;
         ZeroCounts(countsOrNone);
         if (bSearch)
             CountPlainKinds(tiles + first, n - first, counts);
-    }
+    };
     // Without wild tiles the acceptance rule is asked of the waits at once: most waits of a hand
-    // that is not ready end there.
+    // that is not ready end there. The kinds held twice or more matter only to a hand without a
+    // pung or dragon.
     int seenMelds = -1;
     if (bSearch && bWaiting && wild == 0) {
         seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
-        const KindMasks m = MasksOf(counts);
+        KindMasks m { held, 0, 0 };
+        if (bCounted || !((seenMelds | handsplit::SeenOfKinds(held)) & ACCEPT_PUNG_OR_DRAGON)) {
+            countKinds();
+            m = MasksOf(counts);
+        }
         firstWaits = DropUnaccepted(firstWaits, m.present, m.pairs, m.pungs, seenMelds);
         if (!firstWaits)
             return 2;
     }
+    countKinds();
     const ReadyStart start { counts, &keys, firstWaits, wild, skipKind, seenMelds, bSearch, bOwn, bWaiting };
     return AnalyseReadyHand(pHand, pOut, start);
 }
