@@ -6,6 +6,7 @@
 #include "rules/MahJongRecords.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -101,7 +102,8 @@ inline uint32_t LanesOf(const uint8_t* lanes, int v)
 // only when swapped, so no order is kept and nothing is copied twice.
 inline void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t present)
 {
-    int top = kSortLanes - n; // the lane of the highest position not yet sorted
+    // Lanes as wide as pointers, so that they index without widening.
+    ptrdiff_t top = kSortLanes - n; // the lane of the highest position not yet sorted
     TileInfo* pTop = pTiles + n - 1; // its tile; lane l's lies l - top places below
     // The lowest kind's tiles are left where they are, in the only places left.
     while (present & (present - 1)) {
@@ -110,12 +112,12 @@ inline void SortKindsFrom(TileInfo* pTiles, int n, uint8_t* kinds, uint64_t pres
         const uint8_t kind = static_cast<uint8_t>(k + 1);
         uint32_t left = LanesOf(kinds, kind);
         do {
-            const unsigned from = __builtin_ctz(left);
+            const ptrdiff_t from = static_cast<unsigned>(__builtin_ctz(left));
             left &= left - 1;
-            if (from != static_cast<unsigned>(top)) {
+            if (from != top) {
                 kinds[from] = kinds[top];
                 kinds[top] = kind;
-                std::swap(pTop[top - static_cast<int>(from)], *pTop);
+                std::swap(pTop[top - from], *pTop);
             }
             top++;
             pTop--;
