@@ -193,11 +193,13 @@ inline int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, handsplit::SlotKe
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pKeys->v), _mm_unpacklo_epi16(slots, _mm_setzero_si128()));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pKeys->v + 4), _mm_unpackhi_epi16(slots, _mm_setzero_si128()));
+        pKeys->v[handsplit::SLOT_NO_KIND] = 0;
         odd = _mm_movemask_epi8(notPlain) != 0;
 #else
         uint64_t anyKey = 0;
         unsigned anyRank = 0;
         unsigned worst = 0;
+        *pKeys = handsplit::SlotKeys {};
         for (int i = 0; i < n; i++) {
             const TileInfo& t = pTiles[i];
             const unsigned rank = static_cast<unsigned>(t.rank);

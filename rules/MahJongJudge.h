@@ -424,7 +424,7 @@ private:
     // the groups of any split of them would add it.
     void AddConcealed(const int* pCounts, uint64_t present, TileCountBlock* pTiles) const;
     enum { SORTED_BY_SELECTION, SORTED_BY_KINDS, SORTED_PLAIN };
-    // SortTiles' work. With slot keys (zeroed by the caller) the tiles are also counted into them:
+    // SortTiles' work. With slot keys the tiles are also counted into them:
     // SORTED_PLAIN when every tile is plain (IsPlainTile) and none of the wild kind, so that the
     // keys hold every tile; otherwise the keys are partial and mean nothing. Counting reads the
     // tiles four at a time: with keys, pTiles must have room up to a multiple of four tiles. With

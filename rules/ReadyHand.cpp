@@ -137,23 +137,33 @@ inline uint64_t FindPlainWaits(
             continue;
         if (withPair ? !othersMelds(g) : !pairElsewhere(g))
             continue;
-        // Only a rank within two of a held one can join the suit's melds or pair.
-        const unsigned full = handsplit::SuitFull(t, keyOf[g]);
-        for (unsigned left = handsplit::SuitNear(t, keyOf[g]); left; left &= left - 1) {
+        // Only a rank within two of a held one can join the suit's melds or pair; a fifth tile of
+        // a rank is past the tables, worth a search. A tile changes one half: the other's splits
+        // are read once.
+        const SuitKey key = keyOf[g];
+        const handsplit::HalfSplit& lo = t.low[key.low];
+        const handsplit::HalfSplit& hi = t.high[key.high];
+        unsigned ranks = handsplit::SuitFull(t, key);
+        const unsigned near = handsplit::SuitNear(t, key) & ~ranks;
+        // The half with the tile splits (pair: with the pair) as the other half allows.
+        const unsigned hiForMelds = withPair ? hi.pair : hi.melds;
+        const unsigned hiForPair = withPair ? hi.melds : 0;
+        for (unsigned left = near & ((1u << handsplit::LOW_RANKS) - 1); left; left &= left - 1) {
             const int r = __builtin_ctz(left);
-            const int k = g * SUIT_KINDS + r;
-            if (k == nSkipKind)
-                continue;
-            // A fifth tile of a rank is past the tables: worth a search.
-            bool found = full >> r & 1;
-            if (!found) {
-                const SuitKey added = handsplit::WithRank(keyOf[g], r, 1);
-                found = withPair ? SuitPairMelds(t, added) : SuitMelds(t, added);
-            }
-            if (found)
-                waits |= Bit(k);
+            const handsplit::HalfSplit& a = t.low[key.low + handsplit::RankWeight(r)];
+            ranks |= unsigned(((a.melds & hiForMelds) | (a.pair & hiForPair)) != 0) << r;
         }
+        const unsigned loForMelds = withPair ? lo.pair : lo.melds;
+        const unsigned loForPair = withPair ? lo.melds : 0;
+        for (unsigned left = near >> handsplit::LOW_RANKS; left; left &= left - 1) {
+            const int r = __builtin_ctz(left) + handsplit::LOW_RANKS;
+            const handsplit::HalfSplit& a = t.high[key.high + handsplit::RankWeight(r)];
+            ranks |= unsigned(((a.melds & loForMelds) | (a.pair & loForPair)) != 0) << r;
+        }
+        waits |= uint64_t(ranks) << (g * SUIT_KINDS);
     }
+    if (static_cast<unsigned>(nSkipKind) < HONOUR_FIRST)
+        waits &= ~Bit(nSkipKind);
     // Honour kinds stand alone: the kind's count moves up one residue, 1 to the pair, 2 to a pung.
     // (A kind held 3n times cannot take it.)
     if (h1 > 1 || n1 > 0 || h1 + h2 == 0)
@@ -588,7 +598,7 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     // The counts per kind are set up past the quick answer, which needs only the slot keys.
     alignas(16) int countsOrNone[KIND_COUNT + 2];
     int* const counts = countsOrNone + 1;
-    handsplit::SlotKeys keys = {};
+    handsplit::SlotKeys keys; // set by the sort, or below
     int sorted = SORTED_BY_SELECTION;
     // The hand's array has room for the count's reads past the tiles.
     static_assert(HAND_MAX_TILES >= 1 + kindsort::kSortLanes && kindsort::kSortLanes % 4 == 0);
