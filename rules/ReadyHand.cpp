@@ -168,10 +168,13 @@ inline uint64_t FindPlainWaits(
     // (A kind held 3n times cannot take it.)
     if (h1 > 1 || n1 > 0 || h1 + h2 == 0)
         return waits;
+    // The kinds' counts, the digits of the winds' and the dragons' keys (which hold every tile here).
+    unsigned digits = static_cast<unsigned>(keys.v[handsplit::SLOT_WINDS]);
     for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        // The kind's count, a digit of its slot's key (which holds every tile here).
-        const unsigned key = handsplit::kTileSlots.keyOfKind[k];
-        const int count = keys.v[handsplit::kTileSlots.slot[key]] / handsplit::kTileSlots.weight[key] % 5;
+        if (k == HONOUR_FIRST + 4)
+            digits = static_cast<unsigned>(keys.v[handsplit::SLOT_DRAGONS]);
+        const int count = static_cast<int>(digits % 5);
+        digits /= 5;
         if (k == nSkipKind || count == 0)
             continue;
         const int m = Mod3(count);
