@@ -179,6 +179,8 @@ inline int CMahJongJudge::SortByKinds(TileInfo* pTiles, int n, handsplit::SlotKe
             alignas(16) uint32_t at[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(at),
                 _mm_slli_epi32(_mm_or_si128(_mm_and_si128(live, key16), _mm_andnot_si128(live, past)), 1));
+            // Read back from memory, a load a lane, not taken apart in registers.
+            asm("" : "+m"(at));
             for (int j = 0; j < 4; j++) {
                 const auto& e = *reinterpret_cast<const kindsort::KeyEntry*>(entries + size_t(at[j]));
                 slots = _mm_add_epi16(slots, _mm_load_si128(reinterpret_cast<const __m128i*>(e.add)));

@@ -96,7 +96,8 @@ inline uint64_t FindPlainWaits(
     SuitKey keyOf[3];
     for (int g = 0; g < 3; g++)
         keyOf[g] = handsplit::SuitOf(keys, g);
-    auto melds = [&](int g) { return g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0 && SuitMelds(t, keyOf[g]); };
+    // A suit of residue 0 is melds: FindPlainWaits has asked.
+    auto melds = [&](int g) { return g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0; };
     auto pair = [&](int g) { return g == 3 ? h1 == 0 && h2 == 1 : rs[g] == 2 && SuitPairMelds(t, keyOf[g]); };
     // Every group but g ends in melds, or all but one, which takes the pair.
     auto othersMelds = [&](int g) {
