@@ -331,11 +331,6 @@ private:
     SuitWaits m_aWaits[3][2];
 };
 
-// The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
-// pair and melds; a kind that does is never left out, and without wild tiles the answer is exact
-// for counts the tables reach. discardGroup: the group the discard came from (-1: none), whose
-// answer is the discard's own. nTiles: the natural tiles counted. Without wild tiles the keys
-// alone are read, not the counts.
 // The keys' tiles by suit into pSuitTiles, false when they are not nTiles: a fifth tile of a kind
 // carries into the next digit and leaves fewer tiles in the digits.
 inline bool SuitTilesOf(const SuitTables& t, const handsplit::SlotKeys& keys, int nTiles, int* pSuitTiles)
@@ -359,6 +354,11 @@ inline uint64_t FindWaitsPlain(const SuitTables& t, const handsplit::SlotKeys& k
     return FindPlainWaits(t, keys, suitTiles, nSkipKind);
 }
 
+// The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
+// pair and melds; a kind that does is never left out, and without wild tiles the answer is exact
+// for counts the tables reach. discardGroup: the group the discard came from (-1: none), whose
+// answer is the discard's own. nTiles: the natural tiles counted. Without wild tiles the keys
+// alone are read, not the counts.
 uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int nTiles,
     int nWild, int nSkipKind, int nDiscardGroup)
 {
