@@ -403,6 +403,7 @@ private:
         uint64_t firstWaits; // of the placeholder's discard, or every kind
         int nWild;
         int nSkipKind;
+        int nSeenMelds; // what the acceptance rule sees in the melds, -1 until asked
         bool bSearch;
         bool bOwn;
         bool bWaiting;
@@ -423,18 +424,19 @@ private:
     // the groups of any split of them would add it.
     void AddConcealed(const int* pCounts, uint64_t present, TileCountBlock* pTiles) const;
     enum { SORTED_BY_SELECTION, SORTED_BY_KINDS, SORTED_PLAIN };
-    // SortTiles' work. With counts (zeroed by the caller, pCounts[-1] included) the tiles are also
-    // counted by kind and into the slot keys: SORTED_PLAIN when every tile is plain (IsPlainTile)
-    // and none of the wild kind, so that the counts hold every tile; otherwise the counts are
-    // partial and mean nothing.
-    int SortByKinds(TileInfo* pTiles, int n, int* pCounts, handsplit::SlotKeys* pKeys); // inline, KindSort.h
+    // SortTiles' work. With slot keys the tiles are also counted into them:
+    // SORTED_PLAIN when every tile is plain (IsPlainTile) and none of the wild kind, so that the
+    // keys hold every tile; otherwise the keys are partial and mean nothing. Counting reads the
+    // tiles four at a time: with keys, pTiles must have room up to a multiple of four tiles. With
+    // keys pHeld gets the kinds held (bit per kind index), when SORTED_PLAIN.
+    int SortByKinds(TileInfo* pTiles, int n, handsplit::SlotKeys* pKeys, uint64_t* pHeld); // inline, KindSort.h
     // CountTiles' whole-hand part, from the hand part already counted.
     void AddWholeHandCounts(int n, TileCountBlock* pBlock) const;
     // Zeroes the record and gives it the hand's melds, as Evaluate does before its search.
     static void PrepareResult(const HandInfo* pHand, EvalResult* pResult);
     // Whether the kind table and the wild code are of the plain make that the ready-hand search
     // relies on; the hand's tiles must be plain too (IsPlainTile).
-    int CanSearchReadyHand() const;
+    int CanSearchReadyHand(int nWildCode) const;
     // A tile whose code names its kind and a copy, not a kind table code: where a copy of a kind
     // sits then changes nothing but the codes in the groups.
     static bool IsPlainTile(const TileInfo& t)

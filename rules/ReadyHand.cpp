@@ -48,11 +48,15 @@ int GroupOf(int k) { return k < HONOUR_FIRST ? k / SUIT_KINDS : 3; }
 
 uint64_t Bit(int k) { return uint64_t(1) << k; }
 
-// FindWaits without wild tiles, the tiles per suit given. The residues of the groups' totals
-// modulo three settle most hands at once: the group that takes the tile must end with melds or
-// with melds and the pair, and so must every other group; only then are the suits looked up.
-uint64_t FindPlainWaits(
-    const SuitTables& t, const handsplit::SlotKeys& keys, const int* pSuitTiles, const int* c, int nSkipKind)
+// FindWaits without wild tiles, the tiles per suit given (each at most 31). The residues of the
+// groups' totals modulo three settle most hands at once: the group that takes the tile must end
+// with melds or with melds and the pair, and so must every other group; only then are the suits
+// looked up. The first tests inline, the rest (PlainWaitsFrom) called.
+uint64_t PlainWaitsFrom(
+    const SuitTables& t, const handsplit::SlotKeys& keys, const int* rs, int n1, int n2, int h1, int h2, int nSkipKind);
+
+inline uint64_t FindPlainWaits(
+    const SuitTables& t, const handsplit::SlotKeys& keys, const int* pSuitTiles, int nSkipKind)
 {
     using handsplit::Mod3;
     // The suits of residue 1 and of residue 2 counted at once, a nibble a residue.
@@ -62,8 +66,7 @@ uint64_t FindPlainWaits(
             a[v] = static_cast<uint16_t>(1 << 4 * (v % 3));
         return a;
     }();
-    auto residueNibble = [](int v) { return static_cast<unsigned>(v) < 32 ? kNibbles[v] : 1 << 4 * (v % 3); };
-    const int residues = residueNibble(pSuitTiles[0]) + residueNibble(pSuitTiles[1]) + residueNibble(pSuitTiles[2]);
+    const int residues = kNibbles[pSuitTiles[0] & 31] + kNibbles[pSuitTiles[1] & 31] + kNibbles[pSuitTiles[2] & 31];
     const int n1 = residues >> 4 & 0xF;
     const int n2 = residues >> 8;
     const handsplit::HonourSplit& winds = t.winds[keys.v[handsplit::SLOT_WINDS]];
@@ -78,14 +81,23 @@ uint64_t FindPlainWaits(
     // suit already past melds takes no tile and must be melds as it is.
     if (n1 + h1 == 1 ? n2 + h2 != 0 : n2 + h2 != 2)
         return 0;
-    const int rs[3] = { Mod3(pSuitTiles[0]), Mod3(pSuitTiles[1]), Mod3(pSuitTiles[2]) };
-    SuitKey keyOf[3];
+    const int rs[3] = { Mod3(pSuitTiles[0] & 31), Mod3(pSuitTiles[1] & 31), Mod3(pSuitTiles[2] & 31) };
     for (int g = 0; g < 3; g++) {
-        keyOf[g] = handsplit::SuitOf(keys, g);
-        if (rs[g] == 0 && !SuitMelds(t, keyOf[g]))
+        if (rs[g] == 0 && !SuitMelds(t, handsplit::SuitOf(keys, g)))
             return 0;
     }
-    auto melds = [&](int g) { return g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0 && SuitMelds(t, keyOf[g]); };
+    return PlainWaitsFrom(t, keys, rs, n1, n2, h1, h2, nSkipKind);
+}
+
+[[gnu::noinline]] uint64_t PlainWaitsFrom(
+    const SuitTables& t, const handsplit::SlotKeys& keys, const int* rs, int n1, int n2, int h1, int h2, int nSkipKind)
+{
+    using handsplit::Mod3;
+    SuitKey keyOf[3];
+    for (int g = 0; g < 3; g++)
+        keyOf[g] = handsplit::SuitOf(keys, g);
+    // A suit of residue 0 is melds: FindPlainWaits has asked.
+    auto melds = [&](int g) { return g == 3 ? h1 == 0 && h2 == 0 : rs[g] == 0; };
     auto pair = [&](int g) { return g == 3 ? h1 == 0 && h2 == 1 : rs[g] == 2 && SuitPairMelds(t, keyOf[g]); };
     // Every group but g ends in melds, or all but one, which takes the pair.
     auto othersMelds = [&](int g) {
@@ -126,31 +138,47 @@ uint64_t FindPlainWaits(
             continue;
         if (withPair ? !othersMelds(g) : !pairElsewhere(g))
             continue;
-        // Only a rank within two of a held one can join the suit's melds or pair.
-        const unsigned full = handsplit::SuitFull(t, keyOf[g]);
-        for (unsigned left = handsplit::SuitNear(t, keyOf[g]); left; left &= left - 1) {
+        // Only a rank within two of a held one can join the suit's melds or pair; a fifth tile of
+        // a rank is past the tables, worth a search. A tile changes one half: the other's splits
+        // are read once.
+        const SuitKey key = keyOf[g];
+        const handsplit::HalfSplit& lo = t.low[key.low];
+        const handsplit::HalfSplit& hi = t.high[key.high];
+        unsigned ranks = handsplit::SuitFull(t, key);
+        const unsigned near = handsplit::SuitNear(t, key) & ~ranks;
+        // The half with the tile splits (pair: with the pair) as the other half allows.
+        const unsigned hiForMelds = withPair ? hi.pair : hi.melds;
+        const unsigned hiForPair = withPair ? hi.melds : 0;
+        for (unsigned left = near & ((1u << handsplit::LOW_RANKS) - 1); left; left &= left - 1) {
             const int r = __builtin_ctz(left);
-            const int k = g * SUIT_KINDS + r;
-            if (k == nSkipKind)
-                continue;
-            // A fifth tile of a rank is past the tables: worth a search.
-            bool found = full >> r & 1;
-            if (!found) {
-                const SuitKey added = handsplit::WithRank(keyOf[g], r, 1);
-                found = withPair ? SuitPairMelds(t, added) : SuitMelds(t, added);
-            }
-            if (found)
-                waits |= Bit(k);
+            const handsplit::HalfSplit& a = t.low[key.low + handsplit::RankWeight(r)];
+            ranks |= unsigned(((a.melds & hiForMelds) | (a.pair & hiForPair)) != 0) << r;
         }
+        const unsigned loForMelds = withPair ? lo.pair : lo.melds;
+        const unsigned loForPair = withPair ? lo.melds : 0;
+        for (unsigned left = near >> handsplit::LOW_RANKS; left; left &= left - 1) {
+            const int r = __builtin_ctz(left) + handsplit::LOW_RANKS;
+            const handsplit::HalfSplit& a = t.high[key.high + handsplit::RankWeight(r)];
+            ranks |= unsigned(((a.melds & loForMelds) | (a.pair & loForPair)) != 0) << r;
+        }
+        waits |= uint64_t(ranks) << (g * SUIT_KINDS);
     }
+    if (static_cast<unsigned>(nSkipKind) < HONOUR_FIRST)
+        waits &= ~Bit(nSkipKind);
     // Honour kinds stand alone: the kind's count moves up one residue, 1 to the pair, 2 to a pung.
     // (A kind held 3n times cannot take it.)
     if (h1 > 1 || n1 > 0 || h1 + h2 == 0)
         return waits;
+    // The kinds' counts, the digits of the winds' and the dragons' keys (which hold every tile here).
+    unsigned digits = static_cast<unsigned>(keys.v[handsplit::SLOT_WINDS]);
     for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        if (k == nSkipKind || c[k] == 0)
+        if (k == HONOUR_FIRST + 4)
+            digits = static_cast<unsigned>(keys.v[handsplit::SLOT_DRAGONS]);
+        const int count = static_cast<int>(digits % 5);
+        digits /= 5;
+        if (k == nSkipKind || count == 0)
             continue;
-        const int m = Mod3(c[k]);
+        const int m = Mod3(count);
         const int ones = h1 - (m == 1) + (m == 0);
         const int twos = h2 - (m == 2) + (m == 1);
         if (ones != 0 || twos > 1)
@@ -303,25 +331,43 @@ private:
     SuitWaits m_aWaits[3][2];
 };
 
+// The keys' tiles by suit into pSuitTiles, false when they are not nTiles: a fifth tile of a kind
+// carries into the next digit and leaves fewer tiles in the digits.
+inline bool SuitTilesOf(const SuitTables& t, const handsplit::SlotKeys& keys, int nTiles, int* pSuitTiles)
+{
+    int tiles = t.winds[keys.v[handsplit::SLOT_WINDS]].tiles + t.dragons[keys.v[handsplit::SLOT_DRAGONS]].tiles;
+    for (int g = 0; g < 3; g++) {
+        pSuitTiles[g] = handsplit::SuitTiles(t, handsplit::SuitOf(keys, g));
+        tiles += pSuitTiles[g];
+    }
+    return tiles == nTiles;
+}
+
+uint64_t AllKindsBut(int nSkipKind) { return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds; }
+
+// FindWaits without wild tiles: past the tables every kind is worth a search.
+inline uint64_t FindWaitsPlain(const SuitTables& t, const handsplit::SlotKeys& keys, int nTiles, int nSkipKind)
+{
+    int suitTiles[3];
+    if (!SuitTilesOf(t, keys, nTiles, suitTiles))
+        return AllKindsBut(nSkipKind);
+    return FindPlainWaits(t, keys, suitTiles, nSkipKind);
+}
+
 // The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
 // pair and melds; a kind that does is never left out, and without wild tiles the answer is exact
 // for counts the tables reach. discardGroup: the group the discard came from (-1: none), whose
-// answer is the discard's own. nTiles: the natural tiles counted.
+// answer is the discard's own. nTiles: the natural tiles counted. Without wild tiles the keys
+// alone are read, not the counts.
 uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int nTiles,
     int nWild, int nSkipKind, int nDiscardGroup)
 {
-    // A fifth tile of a kind carries into the next digit and leaves fewer tiles in the digits;
-    // it is past the tables, and every kind is worth a search.
-    int suitTiles[3];
-    int tiles = t.winds[keys.v[handsplit::SLOT_WINDS]].tiles + t.dragons[keys.v[handsplit::SLOT_DRAGONS]].tiles;
-    for (int g = 0; g < 3; g++) {
-        suitTiles[g] = handsplit::SuitTiles(t, handsplit::SuitOf(keys, g));
-        tiles += suitTiles[g];
-    }
-    if (tiles != nTiles)
-        return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds;
     if (nWild == 0)
-        return FindPlainWaits(t, keys, suitTiles, c, nSkipKind);
+        return FindWaitsPlain(t, keys, nTiles, nSkipKind);
+    // A fifth tile of a kind is past the tables, and every kind is worth a search.
+    int suitTiles[3];
+    if (!SuitTilesOf(t, keys, nTiles, suitTiles))
+        return AllKindsBut(nSkipKind);
 
     // With wild tiles: the fewest wild tiles each suit needs, the pair in one of them; wild tiles
     // left over make groups of three among themselves.
@@ -401,14 +447,26 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
 // a pung or kong, a dragon, or a kind held three times (a concealed pung) at least.
 uint64_t DropUnaccepted(uint64_t waits, uint64_t present, uint64_t pairs, uint64_t pungs, int seenMelds)
 {
-    const int seen = seenMelds | handsplit::SeenOfKinds(present);
-    for (uint64_t left = waits; left; left &= left - 1) {
-        const int k = __builtin_ctzll(left);
-        const int s = seen | handsplit::SeenOfKinds(Bit(k)) | (pungs || (pairs >> k & 1) ? ACCEPT_PUNG_OR_DRAGON : 0);
-        if (s != ACCEPT_ALL)
-            waits &= ~Bit(k);
-    }
-    return waits;
+    // What the hand lacks the kind must bring: its suit, a terminal or honour, and a dragon or a
+    // pung of a kind held twice.
+    constexpr uint64_t kSuit = (uint64_t(1) << SUIT_KINDS) - 1;
+    constexpr uint64_t kTerminals = uint64_t(0x101) | uint64_t(0x101) << 9 | uint64_t(0x101) << 18;
+    constexpr uint64_t kHonours = kAllKinds & ~((uint64_t(1) << HONOUR_FIRST) - 1);
+    constexpr uint64_t kDragons = uint64_t(7) << 31;
+    static constexpr auto kBrings = [] {
+        std::array<uint64_t, ACCEPT_TERMINAL_OR_HONOUR * 2> a {};
+        for (int m = 0; m < ACCEPT_TERMINAL_OR_HONOUR * 2; m++) {
+            uint64_t kinds = kAllKinds;
+            for (int g = 0; g < 3; g++)
+                kinds &= m & ACCEPT_SUIT0 << g ? kSuit << (SUIT_KINDS * g) : kAllKinds;
+            a[m] = kinds & (m & ACCEPT_TERMINAL_OR_HONOUR ? kTerminals | kHonours : kAllKinds);
+        }
+        return a;
+    }();
+    const int missing
+        = ACCEPT_ALL & ~(seenMelds | handsplit::SeenOfKinds(present) | (pungs ? ACCEPT_PUNG_OR_DRAGON : 0));
+    waits &= kBrings[missing & (ACCEPT_TERMINAL_OR_HONOUR * 2 - 1)];
+    return missing & ACCEPT_PUNG_OR_DRAGON ? waits & (kDragons | pairs) : waits;
 }
 
 // The sorted tiles with the kind added first among the tiles of its kind, which is where sorting
@@ -448,6 +506,15 @@ void ZeroCounts(int (&c)[KIND_COUNT + 2])
 #else
     memset(c, 0, sizeof(c));
 #endif
+}
+
+// The kinds of plain tiles (IsPlainTile) counted.
+void CountPlainKinds(const TileInfo* pTiles, int n, int* pCounts)
+{
+    for (int i = 0; i < n; i++) {
+        const unsigned key = static_cast<unsigned>(pTiles[i].type << 4 | pTiles[i].rank);
+        pCounts[handsplit::kTileSlots.kind[key & (handsplit::TILE_KEYS_SPAN - 1)] - 1]++;
+    }
 }
 
 // Bit per kind index of the kinds held at least once, twice and three times.
@@ -492,12 +559,12 @@ long long CMahJongJudge::WeighWin(const EvalResult* pResult, const HandInfo* pHa
         - static_cast<long long>(m_aFan[FAN_NO_WILD].points) * pResult->fanCount[FAN_NO_WILD] - pHand->flowerCount;
 }
 
-int CMahJongJudge::CanSearchReadyHand() const
+int CMahJongJudge::CanSearchReadyHand(int nWildCode) const
 {
     if (!m_bPlainKindTable)
         return 0;
-    int wildKind = m_nWildCode & TILE_KIND_MASK;
-    if (m_nWildCode != 0 && m_nWildCode != WILD_NONE && !IsCountedKind(wildKind >> 8, (wildKind >> 4) & 0xF))
+    int wildKind = nWildCode & TILE_KIND_MASK;
+    if (nWildCode != 0 && nWildCode != WILD_NONE && !IsCountedKind(wildKind >> 8, (wildKind >> 4) & 0xF))
         return 0;
     return 1;
 }
@@ -532,13 +599,16 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     const int first = bWaiting ? 1 : 0;
     // The judge's own sort, when no derived class replaces it, counts the tiles on the way.
     const bool bOwn = typeid(*this) == typeid(CMahJongJudge);
-    alignas(16) int countsOrNone[KIND_COUNT + 2]; // a tile of no kind is counted before the kinds
-    ZeroCounts(countsOrNone);
+    // The counts per kind are set up past the quick answer, which needs only the slot keys.
+    alignas(16) int countsOrNone[KIND_COUNT + 2];
     int* const counts = countsOrNone + 1;
-    handsplit::SlotKeys keys = {};
+    handsplit::SlotKeys keys; // set by the sort, or below
     int sorted = SORTED_BY_SELECTION;
+    // The hand's array has room for the count's reads past the tiles.
+    static_assert(HAND_MAX_TILES >= 1 + kindsort::kSortLanes && kindsort::kSortLanes % 4 == 0);
+    uint64_t held = 0; // the kinds sorted plain
     if (n > 1 && bOwn)
-        sorted = SortByKinds(tiles + first, n, counts, &keys);
+        sorted = SortByKinds(tiles + first, n, &keys, &held);
     else
         SortTiles(tiles + first, n);
     if (first) {
@@ -548,13 +618,16 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
     n = pHand->tileCount;
 
     // Hands of an odd make (codes that do not name their tiles, tiles that are no kind) go the
-    // plain way; so do hands that cannot win at all, where every evaluation fails at once.
-    bool bSearch = CanSearchReadyHand();
+    // plain way; so do hands that cannot win at all, where every evaluation fails at once. The
+    // wild code is read once: the tiles written above may be any int.
+    const int wildCode = m_nWildCode;
+    const bool bWildCode = wildCode != 0 && wildCode != WILD_NONE;
+    bool bSearch = CanSearchReadyHand(wildCode);
     int wild = 0;
     if (sorted == SORTED_BY_KINDS)
         bSearch = false; // a tile that is not plain
     else if (sorted == SORTED_BY_SELECTION) {
-        memset(counts, 0, sizeof(int) * KIND_COUNT);
+        ZeroCounts(countsOrNone);
         keys = handsplit::SlotKeys {};
     }
     for (int j = first; bSearch && sorted == SORTED_BY_SELECTION && j < n; j++) {
@@ -569,21 +642,44 @@ int CMahJongJudge::GetReadyInfo(HandInfo* pHand, std::vector<ReadyInfo>* pOut)
             keys.AddKind(k);
         }
     }
-    int skipKind = -1;
-    if (bSearch && m_nWildCode != 0 && m_nWildCode != WILD_NONE)
-        skipKind = TileKindIndexOfCode(m_nWildCode);
+    const int skipKind = bSearch && bWildCode ? TileKindIndexOfCode(wildCode) : -1;
     // A hand without its current tile has one discard, the placeholder; without wild tiles, when
     // no kind completes it, it is not ready and nothing more is set up. The answer is the same
     // as for a hand of wrong counts or without an open meld, so those are told after it.
     uint64_t firstWaits = kAllKinds;
     if (bSearch && bWaiting && wild == 0) {
-        firstWaits = FindWaits(handsplit::Tables(), nullptr, keys, counts, n - first, 0, skipKind, -1);
+        firstWaits = FindWaitsPlain(handsplit::Tables(), keys, n - first, skipKind);
         if (!firstWaits)
             return 2;
     }
     if (bSearch && (CheckHandCounts(pHand) != 0 || !HasOpenMeld(pHand)))
         return 2;
-    const ReadyStart start { counts, &keys, firstWaits, wild, skipKind, bSearch, bOwn, bWaiting };
+    bool bCounted = sorted == SORTED_BY_SELECTION;
+    auto countKinds = [&]() {
+        if (bCounted)
+            return;
+        bCounted = true;
+        ZeroCounts(countsOrNone);
+        if (bSearch)
+            CountPlainKinds(tiles + first, n - first, counts);
+    };
+    // Without wild tiles the acceptance rule is asked of the waits at once: most waits of a hand
+    // that is not ready end there. The kinds held twice or more matter only to a hand without a
+    // pung or dragon.
+    int seenMelds = -1;
+    if (bSearch && bWaiting && wild == 0) {
+        seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
+        KindMasks m { held, 0, 0 };
+        if (bCounted || !((seenMelds | handsplit::SeenOfKinds(held)) & ACCEPT_PUNG_OR_DRAGON)) {
+            countKinds();
+            m = MasksOf(counts);
+        }
+        firstWaits = DropUnaccepted(firstWaits, m.present, m.pairs, m.pungs, seenMelds);
+        if (!firstWaits)
+            return 2;
+    }
+    countKinds();
+    const ReadyStart start { counts, &keys, firstWaits, wild, skipKind, seenMelds, bSearch, bOwn, bWaiting };
     return AnalyseReadyHand(pHand, pOut, start);
 }
 
@@ -621,7 +717,7 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
     CountedHand restHand;
     MeldCountBlock exposedMelds;
     TileCountBlock exposedTiles;
-    int seenMelds = -1;
+    int seenMelds = start.nSeenMelds;
     uint64_t exposedKindCodes = 0; // kinds whose kind code an exposed meld holds
     // Of the whole concealed hand, found at the first discard analysed: whether its sorted tiles
     // are laid out as the search on counts needs (then so is every rest of a natural discard), and
