@@ -5,7 +5,9 @@
 #include "host/sys/profile.h"
 #include "platform/LogFile.h"
 #include "rules/MahJongTile.h"
+#include "rules/PlainSplit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -512,4 +514,355 @@ int CMahJongJudge::CountFansOnBlocks(EvalResult* pResult)
         pResult->fanTotal = m_aFan[FAN_NO_FAN].points;
     }
     return 0;
+}
+
+// The fused count reads what CountFansOnBlocks' evaluators read, the start fans' only; fan 92's
+// count, which the ready-hand search keeps, is then always 0.
+static_assert(!IsStartFan(FAN_NO_WILD));
+
+void CMahJongJudge::PrepareFusedCount(CountedSetUp* pSetUp) const
+{
+    FusedCountStart& f = pSetUp->fused;
+    const EvalResult& w = pSetUp->work;
+    f.state = -1;
+    if (!m_pHand || w.shape < 0 || w.shape > 4 || m_nGroupCount != 5 || w.groupCount != m_nGroupCount || w.meldCount < 0
+        || w.meldCount > 4 || !StartFansAsBuilt())
+        return;
+    const TileCountBlock& tiles = pSetUp->exposedTiles;
+    f.pungs = pSetUp->exposedMelds.pungCount;
+    f.typeCount = tiles.typeCount;
+    f.kinds = 0;
+    for (int t = 0; t < 5; t++)
+        f.typeTiles[t] = tiles.typeTiles[t];
+    for (int k = 0; k < KIND_COUNT; k++)
+        f.kinds |= uint64_t(tiles.kindTiles[k] != 0) << k;
+    // As the evaluators read the exposed groups.
+    f.dragonPungs = 0;
+    f.kongFans[0] = f.kongFans[1] = f.kongFans[2] = f.kongFans[3] = 0;
+    f.bHonour = false;
+    f.terminals = 0;
+    for (int i = 0; i < w.meldCount; i++) {
+        const MeldInfo& m = w.groups[i];
+        const bool dragon = m.tiles[0].type == TILE_TYPE_DRAGON;
+        f.dragonPungs += m.type == MELD_PUNG && dragon;
+        f.kongFans[0] += m.type == MELD_CONCEALED_KONG && !dragon;
+        f.kongFans[1] += m.type == MELD_EXPOSED_KONG && !dragon;
+        for (int j = 0; j < (m.type == MELD_PAIR ? 2 : 3); j++) {
+            const TileInfo& t = m.tiles[j];
+            f.bHonour |= t.type == TILE_TYPE_WIND || t.type == TILE_TYPE_DRAGON;
+            f.terminals += t.rank == 0 || t.rank == 8;
+        }
+    }
+    const int melds = std::clamp(m_pHand->meldCount, 0, static_cast<int>(HAND_MAX_MELDS));
+    for (int i = 0; i < melds; i++) {
+        const MeldInfo& m = m_pHand->melds[i];
+        f.kongFans[2] += m.type == MELD_EXPOSED_KONG && m.tiles[0].type == TILE_TYPE_DRAGON;
+        f.kongFans[3] += m.type == MELD_CONCEALED_KONG && m.tiles[0].type == TILE_TYPE_DRAGON;
+    }
+    f.kongsHeld = m_pHand->concealedKongCount + m_pHand->exposedKongCount;
+    // The win situation's fans, as CountFansOnBlocks adds them: no start fan's evaluator touches
+    // their flags.
+    const int flags = m_pHand->winFlags;
+    int total = 0;
+    bool selfDrawn = true;
+    if ((flags & WIN_WALL_EXHAUSTED) && (flags & WIN_SELF_DRAWN))
+        total += m_aFan[44].points;
+    if (flags & WIN_OWN_KONG) {
+        total += m_aFan[45].points;
+        selfDrawn = false;
+    }
+    if (flags & WIN_ROB_KONG)
+        total += m_aFan[46].points;
+    if ((flags & WIN_SELF_DRAWN) && selfDrawn)
+        total += m_aFan[79].points;
+    if (flags & WIN_AFTER_KONG_DRAW)
+        total += m_aFan[100].points;
+    f.flagTotal = total;
+    f.bNoWaits = (flags & WIN_FIRST_TURN_BANKER) != 0;
+    f.listsMade = 0;
+    f.state = 1;
+}
+
+bool CMahJongJudge::PrepareFusedCandidate(const CountedHand& h, const CountedSetUp& s, FusedCandidate* pCand) const
+{
+    const FusedCountStart& f = s.fused;
+    FusedCandidate& c = *pCand;
+    c.winCode = WinTileCode();
+    if (f.state != 1 || h.winAt < 0 || h.winAt >= h.n || c.winCode == 0 || h.nWild > 8)
+        return false;
+    const TileInfo& win = h.pTiles[h.winAt];
+    c.winKind = handsplit::kTileSlots.kind[win.type << 4 | win.rank] - 1;
+    c.winIndex = h.winAt - h.start[c.winKind];
+    c.winType = win.type;
+    c.winRank = win.rank;
+    // A wild tile read in a group takes a kind of that group's type, which a natural tile of the
+    // group has: the types are those of the natural tiles and the exposed melds.
+    constexpr uint64_t kSuit = (uint64_t(1) << 9) - 1;
+    const uint64_t typeKinds[5] = { kSuit, kSuit << 9, kSuit << 18, uint64_t(0xF) << 27, uint64_t(7) << 31 };
+    int typeCount = f.typeCount;
+    bool present[5];
+    for (int t = 0; t < 5; t++) {
+        const bool added = (h.live & typeKinds[t]) != 0;
+        typeCount += added && f.typeTiles[t] == 0;
+        present[t] = f.typeTiles[t] > 0 || added;
+    }
+    c.typeCount = typeCount;
+    const int honours = present[TILE_TYPE_WIND] + present[TILE_TYPE_DRAGON];
+    switch (typeCount) {
+    case 1:
+        c.colour = present[TILE_TYPE_WIND] ? 1 : 0;
+        break;
+    case 2:
+        c.colour = honours == 2 ? 1 : (honours == 0 ? 4 : 2);
+        break;
+    case 3:
+        c.colour = honours == 2 ? 2 : (honours == 0 ? 4 : 3);
+        break;
+    case 4:
+        c.colour = 3;
+        break;
+    default:
+        c.colour = 5;
+        break;
+    }
+    c.fours = 0;
+    for (uint64_t left = h.live | f.kinds; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        c.fours += h.counts[k] + s.exposedTiles.kindTiles[k] >= 4;
+    }
+    return true;
+}
+
+void CMahJongJudge::MakeFusedList(const CountedSetUp& s, int nMode, int nColour, FusedList* pList) const
+{
+    FusedList& l = *pList;
+    const FusedCountStart& f = s.fused;
+    l.fixed = l.flush = l.dragonPungs = l.fours = l.waits = 0;
+    l.bMade = true;
+    bool all1 = false; // fan 47 counted before
+    for (int id : m_aCountList[nMode][nColour]) {
+        if (!m_aFan[id].evaluator)
+            continue;
+        const int points = m_aFan[id].points;
+        switch (id) {
+        case 76:
+        case 77:
+        case 78:
+        case 68:
+        case 51:
+            if (id == 51) {
+                // It sets fan 78's flag when it counts.
+                if (s.work.meldCount != 4 || !all1)
+                    break;
+                l.fixed += points;
+            }
+            if (l.waits == static_cast<int>(std::size(l.waitIds))) {
+                l.bMade = false;
+                return;
+            }
+            l.waitIds[l.waits] = static_cast<uint8_t>(id);
+            l.waitPoints[l.waits++] = id == 51 ? 0 : points;
+            break;
+        case 47:
+            all1 = true;
+            l.fixed += points;
+            break;
+        case 66:
+        case 73:
+        case 59:
+        case 60:
+            l.fixed += f.kongFans[id == 66 ? 0 : id == 73 ? 1 : id == 59 ? 2 : 3] * points;
+            break;
+        case 61:
+            l.dragonPungs += points;
+            break;
+        case 63:
+            l.fours += points;
+            break;
+        case 21:
+            l.flush += points;
+            break;
+        case 79:
+        case 100:
+        case 42:
+            break;
+        default:
+            l.bMade = false;
+            return;
+        }
+    }
+}
+
+int CMahJongJudge::CountFusedSplit(const CountedHand& h, CountedSetUp* pSetUp, const FusedCandidate& c, int nPairShape,
+    int nPair, const handsplit::WildStep* pSteps, int nDepth) const
+{
+    using namespace handsplit;
+    const CountedSetUp& s = *pSetUp;
+    FusedCountStart& f = pSetUp->fused;
+    // Where the winning tile goes, as WriteWildSplit takes the natural tiles (step -1: the pair),
+    // and the kinds the wild tiles are read as.
+    int left = c.winIndex;
+    auto isWin = [&](int kind) { return kind == c.winKind && left-- == 0; };
+    int winStep = -2;
+    int winSlot = -1;
+    int wildKinds[8];
+    int wilds = 0;
+    if (isWin(nPair)) {
+        winStep = -1;
+        winSlot = 0;
+    } else if (nPairShape == PAIR_NATURAL && isWin(nPair)) {
+        winStep = -1;
+        winSlot = 1;
+    }
+    if (nPairShape == PAIR_WITH_WILD)
+        wildKinds[wilds++] = nPair;
+    int pungs = f.pungs;
+    int dragonPungs = f.dragonPungs;
+    for (int d = 0; d < nDepth; d++) {
+        const WildStep& step = pSteps[d];
+        const bool pung = step.shape == STEP_PUNG;
+        const int lowest = pung ? step.kind : step.kind - step.shape;
+        if (pung) {
+            pungs++;
+            dragonPungs += KindIndexType(step.kind) == TILE_TYPE_DRAGON;
+        }
+        for (int t = 0; t < 3; t++) {
+            const int kind = pung ? lowest : lowest + t;
+            if (step.wildSlots >> t & 1) {
+                if (wilds == 8)
+                    return INT_MIN;
+                wildKinds[wilds++] = kind;
+            } else if (isWin(kind)) {
+                winStep = d;
+                winSlot = t;
+            }
+        }
+    }
+    if (winStep == -2)
+        return INT_MIN;
+    const int mode = pungs;
+    int total = 0;
+    if (mode >= 0 && mode < FAN_LIST_MODES) {
+        const WildStep* winChow = winStep >= 0 && pSteps[winStep].shape != STEP_PUNG ? &pSteps[winStep] : nullptr;
+        // Whether a concealed chow of the winning tile's suit starts at one of two ranks.
+        auto chowStartsAt = [&](int a, int b) {
+            for (int d = 0; d < nDepth; d++) {
+                const WildStep& step = pSteps[d];
+                if (step.shape == STEP_PUNG || KindIndexType(step.kind) != c.winType)
+                    continue;
+                const int start = KindIndexRank(step.kind) - step.shape;
+                if (start == a || start == b)
+                    return true;
+            }
+            return false;
+        };
+        auto edgeWait = [&]() {
+            if (f.bNoWaits || !winChow)
+                return 0;
+            const int other = c.winRank == 2 && winSlot == 2 ? 2 : c.winRank == 6 && winSlot == 0 ? 4 : -1;
+            return other >= 0 && !chowStartsAt(other, other) ? 1 : 0;
+        };
+        auto closedWait = [&]() {
+            if (f.bNoWaits || !winChow || winSlot != 1)
+                return 0;
+            const int q = c.winRank;
+            if (q >= 2 && q <= 6)
+                return chowStartsAt(q - 2, q) ? 0 : 1;
+            if (q == 1 || q == 7)
+                return chowStartsAt(q == 1 ? 1 : 5, -1) ? 0 : 1;
+            return 0;
+        };
+        auto singleWait = [&]() {
+            if (f.bNoWaits)
+                return 0;
+            const TileInfo& first = h.pTiles[h.start[nPair]];
+            const TileInfo& second
+                = nPairShape == PAIR_NATURAL ? h.pTiles[h.start[nPair] + 1] : h.pTiles[h.n + h.nWild - 1];
+            return c.winCode == first.code || c.winCode == second.code ? 1 : 0;
+        };
+        auto terminalChowWait = [&]() {
+            if (f.bNoWaits || !winChow || (c.winRank != 0 && c.winRank != 8) || f.bHonour)
+                return 0;
+            auto isTerminal = [](int k) { return k < HONOUR_FIRST && (k % SUIT_KINDS == 0 || k % SUIT_KINDS == 8); };
+            if (nPair >= HONOUR_FIRST)
+                return 0;
+            int terminals = f.terminals + 2 * isTerminal(nPair);
+            for (int d = 0; d < nDepth; d++) {
+                const WildStep& step = pSteps[d];
+                if (step.kind >= HONOUR_FIRST)
+                    return 0;
+                if (step.shape == STEP_PUNG)
+                    terminals += 3 * isTerminal(step.kind);
+                else
+                    terminals += isTerminal(step.kind - step.shape) + isTerminal(step.kind - step.shape + 2);
+            }
+            return terminals == 1 ? 1 : 0;
+        };
+        auto fourOfAKind = [&]() {
+            int fours = c.fours;
+            for (int i = 0; i < wilds; i++) {
+                const int k = wildKinds[i];
+                bool counted = false;
+                int added = 0;
+                for (int j = 0; j < wilds; j++) {
+                    counted |= j < i && wildKinds[j] == k;
+                    added += wildKinds[j] == k;
+                }
+                if (counted)
+                    continue;
+                const int held = h.counts[k] + s.exposedTiles.kindTiles[k];
+                fours += held < 4 && held + added >= 4;
+            }
+            return std::max(fours - f.kongsHeld, 0);
+        };
+        const int at = mode * FAN_LIST_COLOURS + c.colour;
+        FusedList& l = f.lists[at];
+        if (!(f.listsMade >> at & 1)) {
+            MakeFusedList(s, mode, c.colour, &l);
+            f.listsMade |= uint64_t(1) << at;
+        }
+        if (!l.bMade)
+            return INT_MIN;
+        total = l.fixed + (c.typeCount == 1 ? l.flush : 0) + dragonPungs * l.dragonPungs;
+        if (l.fours)
+            total += fourOfAKind() * l.fours;
+        bool edge = true; // the flags of fans 76 to 78 that evaluators change
+        bool closed = true;
+        bool single = true;
+        for (int w = 0; w < l.waits; w++) {
+            int b = 0;
+            switch (l.waitIds[w]) {
+            case 76:
+                if (!edge)
+                    continue;
+                b = edgeWait();
+                if (b)
+                    closed = single = false;
+                break;
+            case 77:
+                if (!closed)
+                    continue;
+                b = closedWait();
+                if (b)
+                    edge = single = false;
+                break;
+            case 78:
+                if (!single)
+                    continue;
+                b = singleWait();
+                break;
+            case 68:
+                b = terminalChowWait();
+                if (b)
+                    edge = single = false;
+                break;
+            default: // fan 51, counted
+                single = true;
+                break;
+            }
+            total += b * l.waitPoints[w];
+        }
+    }
+    total += f.flagTotal;
+    return total == 0 ? m_aFan[FAN_NO_FAN].points : total;
 }

@@ -7,6 +7,7 @@
 #include "rules/PlainSplit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
@@ -885,6 +886,7 @@ void CMahJongJudge::PrepareCounted(const HandInfo* pHand, const EvalResult& base
     pSetUp->work = base;
     pSetUp->work.fanTotal = 0;
     pSetUp->work.groupCount = m_nGroupCount;
+    pSetUp->fused.state = 0;
 }
 
 void CMahJongJudge::MakeCountedHand(const TileInfo* pTiles, int n, int nWild, int nMeldCount, CountedHand* pHand) const
@@ -1074,6 +1076,8 @@ int CMahJongJudge::FindBestCountedWith(
         winKind = kTileSlots.kind[win.type << 4 | win.rank] - 1;
         winIndex = h.winAt - h.start[winKind];
     }
+    int fused = 0; // the fused count: 0 not set up yet, 1 set up for h, -1 not for h
+    FusedCandidate candidate;
     ForEachWildSplit(h.counts, h.live, h.nWild, mayHold, [&](int shape, int p, const WildStep* steps, int depth) {
         if (nMeldCount + depth + 1 != m_nGroupCount)
             return;
@@ -1092,6 +1096,23 @@ int CMahJongJudge::FindBestCountedWith(
             CSplitsSeen::KeyOf(shape, p, steps, depth, winKind, winIndex, &melds, &rest);
             if (seen.Seen(melds, rest))
                 return;
+        }
+        if (!readings && pBestTotal) {
+            // The ready-hand search keeps only the total: counted from the split's kinds.
+            if (fused == 0) {
+                if (s.fused.state == 0)
+                    PrepareFusedCount(&s);
+                fused = PrepareFusedCandidate(h, s, &candidate) ? 1 : -1;
+            }
+            const int total = fused > 0 ? CountFusedSplit(h, &s, candidate, shape, p, steps, depth) : INT_MIN;
+            if (total != INT_MIN) {
+                if (total > *pBestTotal) {
+                    *pBestTotal = total;
+                    *pBestNoWild = 0;
+                }
+                code = 0;
+                return;
+            }
         }
         if (!readings) {
             m_FanMelds = s.exposedMelds;

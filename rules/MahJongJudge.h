@@ -20,6 +20,9 @@ struct PlainHand;
 struct SplitStep;
 struct CountedHand;
 struct CountedSetUp;
+struct FusedCountStart;
+struct FusedCandidate;
+struct FusedList;
 
 // Counts of a hand or of a decomposition, read by the fan counting and the evaluators.
 struct TileCountBlock {
@@ -391,6 +394,15 @@ private:
     // where the winning tile (h.winAt) went.
     void WriteWildSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth,
         EvalResult* pW, int* pWinGroup, int* pWinPos) const;
+    // The ready-hand search's count of a split of one reading, the start fans' evaluators as built:
+    // the total CountFansOnBlocks gives, from the split's kinds without writing its groups or
+    // counts (INT_MIN: counted the plain way). The start, and a candidate's share, made first.
+    void PrepareFusedCount(CountedSetUp* pSetUp) const;
+    bool PrepareFusedCandidate(const CountedHand& h, const CountedSetUp& s, FusedCandidate* pCand) const;
+    int CountFusedSplit(const CountedHand& h, CountedSetUp* pSetUp, const FusedCandidate& c, int nPairShape, int nPair,
+        const handsplit::WildStep* pSteps, int nDepth) const;
+    // A fan list of the fused count, for the hand of s.
+    void MakeFusedList(const CountedSetUp& s, int nMode, int nColour, FusedList* pList) const;
     // A split of one reading: its groups' share of the counting blocks, added.
     void CountSplit(int nPair, const handsplit::WildStep* pSteps, int nDepth);
     // The hand of a ready-hand candidate: rest with the kind k added at nAt of the sorted tiles.
