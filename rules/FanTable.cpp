@@ -15,6 +15,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const char* const s_aszFanName[100] = {
@@ -173,6 +177,68 @@ int StandardPoints(int id)
     if (id <= 67)
         return 2;
     return 1;
+}
+
+// Bit per kind of the counts that are not 0.
+uint64_t KindsHeld(const int* pCounts)
+{
+    uint64_t held = 0;
+    int k = 0;
+#if defined(__SSE2__)
+    // Counts as bytes, 16 kinds a compare.
+    for (; k + 16 <= KIND_COUNT; k += 16) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(pCounts + k);
+        const __m128i lo = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+        const __m128i hi = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
+        const int zero = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(lo, hi), _mm_setzero_si128()));
+        held |= uint64_t(~zero & 0xFFFF) << k;
+    }
+#endif
+    for (; k < KIND_COUNT; k++)
+        held |= uint64_t(pCounts[k] != 0) << k;
+    return held;
+}
+
+// A wait fan's bit in a fused list's table.
+int WaitBit(int id) { return id == 76 ? 0 : id == 77 ? 1 : id == 78 ? 2 : 3; }
+
+// The wait fans of a fused list, each evaluated (wait(id)) while its flag is up; fans 76 to 78
+// have their flags changed by the others, as their evaluators change them.
+template <class Wait> int WaitPoints(const FusedList& l, Wait&& wait)
+{
+    bool edge = true;
+    bool closed = true;
+    bool single = true;
+    int total = 0;
+    for (int w = 0; w < l.waits; w++) {
+        const int id = l.waitIds[w];
+        if ((id == 76 && !edge) || (id == 77 && !closed) || (id == 78 && !single))
+            continue;
+        if (id == 51) {
+            single = true; // fan 51, counted
+            continue;
+        }
+        const int b = wait(id);
+        if (b && id != 78) {
+            // 76 clears the flags of 77 and 78; 77 and 68 those of 76 and 78.
+            if (id == 76)
+                closed = false;
+            else
+                edge = false;
+            single = false;
+        }
+        total += b * l.waitPoints[w];
+    }
+    return total;
+}
+
+// What the wait fans of a fused list score, given which of them are there.
+int WaitTotal(FusedList& l, unsigned bits)
+{
+    int& total = l.waitTotal[bits];
+    if (total == INT_MIN)
+        total = WaitPoints(l, [&](int id) { return static_cast<int>(bits >> WaitBit(id) & 1); });
+    return total;
 }
 
 } // namespace
@@ -531,11 +597,9 @@ void CMahJongJudge::PrepareFusedCount(CountedSetUp* pSetUp) const
     const TileCountBlock& tiles = pSetUp->exposedTiles;
     f.pungs = pSetUp->exposedMelds.pungCount;
     f.typeCount = tiles.typeCount;
-    f.kinds = 0;
     for (int t = 0; t < 5; t++)
         f.typeTiles[t] = tiles.typeTiles[t];
-    for (int k = 0; k < KIND_COUNT; k++)
-        f.kinds |= uint64_t(tiles.kindTiles[k] != 0) << k;
+    f.kinds = KindsHeld(tiles.kindTiles);
     // As the evaluators read the exposed groups.
     f.dragonPungs = 0;
     f.kongFans[0] = f.kongFans[1] = f.kongFans[2] = f.kongFans[3] = 0;
@@ -691,6 +755,12 @@ void CMahJongJudge::MakeFusedList(const CountedSetUp& s, int nMode, int nColour,
             return;
         }
     }
+    // The evaluators' answers do not depend on the flags, which only decide what counts.
+    l.listed = 0;
+    for (int w = 0; w < l.waits; w++)
+        l.listed |= l.waitIds[w] == 51 ? 0 : 1u << WaitBit(l.waitIds[w]);
+    for (int& total : l.waitTotal)
+        total = INT_MIN; // worked out when first met
 }
 
 int CMahJongJudge::CountFusedSplit(const CountedHand& h, CountedSetUp* pSetUp, const FusedCandidate& c, int nPairShape,
@@ -826,42 +896,46 @@ int CMahJongJudge::CountFusedSplit(const CountedHand& h, CountedSetUp* pSetUp, c
         total = l.fixed + (c.typeCount == 1 ? l.flush : 0) + dragonPungs * l.dragonPungs;
         if (l.fours)
             total += fourOfAKind() * l.fours;
-        bool edge = true; // the flags of fans 76 to 78 that evaluators change
-        bool closed = true;
-        bool single = true;
-        for (int w = 0; w < l.waits; w++) {
-            int b = 0;
-            switch (l.waitIds[w]) {
-            case 76:
-                if (!edge)
-                    continue;
-                b = edgeWait();
-                if (b)
-                    closed = single = false;
-                break;
-            case 77:
-                if (!closed)
-                    continue;
-                b = closedWait();
-                if (b)
-                    edge = single = false;
-                break;
-            case 78:
-                if (!single)
-                    continue;
-                b = singleWait();
-                break;
-            case 68:
-                b = terminalChowWait();
-                if (b)
-                    edge = single = false;
-                break;
-            default: // fan 51, counted
-                single = true;
-                break;
-            }
-            total += b * l.waitPoints[w];
+        unsigned bits = 0;
+        if (winChow && !f.bNoWaits)
+            bits = (l.listed & 1 ? edgeWait() : 0) | (l.listed & 2 ? closedWait() << 1 : 0)
+                | (l.listed & 8 ? terminalChowWait() << 3 : 0);
+        if (l.listed & 4)
+            bits |= singleWait() << 2;
+        total += WaitTotal(l, bits);
+    }
+    total += f.flagTotal;
+    return total == 0 ? m_aFan[FAN_NO_FAN].points : total;
+}
+
+int CMahJongJudge::CountFusedReading(EvalResult* pReading, CountedSetUp* pSetUp)
+{
+    FusedCountStart& f = pSetUp->fused;
+    int mode = -1;
+    int colour = -1;
+    SelectFanList(pReading, &mode, &colour);
+    int total = 0;
+    if (mode >= 0 && mode < FAN_LIST_MODES && colour >= 0 && colour < FAN_LIST_COLOURS) {
+        const int at = mode * FAN_LIST_COLOURS + colour;
+        FusedList& l = f.lists[at];
+        if (!(f.listsMade >> at & 1)) {
+            MakeFusedList(*pSetUp, mode, colour, &l);
+            f.listsMade |= uint64_t(1) << at;
         }
+        if (!l.bMade) {
+            CountFansOnBlocks(pReading);
+            return pReading->fanTotal;
+        }
+        total = l.fixed + (m_FanTiles.typeCount == 1 ? l.flush : 0);
+        if (l.dragonPungs)
+            total += EvalDragonPungs(pReading) * l.dragonPungs;
+        if (l.fours)
+            total += EvalFourOfAKind(pReading) * l.fours;
+        // Only a count reads the flags the evaluators change.
+        const unsigned bits = (l.listed & 1 ? EvalEdgeWait(pReading) : 0)
+            | (l.listed & 2 ? EvalClosedWait(pReading) << 1 : 0) | (l.listed & 4 ? EvalSingleWait(pReading) << 2 : 0)
+            | (l.listed & 8 ? EvalTerminalChowWait(pReading) << 3 : 0);
+        total += WaitTotal(l, bits);
     }
     total += f.flagTotal;
     return total == 0 ? m_aFan[FAN_NO_FAN].points : total;

@@ -521,7 +521,7 @@ bool HasWildReadings(const CMahJongJudge& judge, int nMeldCount, const EvalResul
 
 } // namespace
 
-int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
+int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW, CountedSetUp* pFused)
 {
     if (nMeldCount < 0 || nMeldCount > 4)
         return 0;
@@ -638,7 +638,10 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
                     if (at >= 0 && at < groups)
                         CountOneGroup(L.groups[at], &m_FanMelds, &m_FanTiles);
                 }
-                CountFansOnBlocks(&L);
+                if (pFused)
+                    L.fanTotal = CountFusedReading(&L, pFused);
+                else
+                    CountFansOnBlocks(&L);
                 for (int at : { pairAt, groupAt }) {
                     if (at >= 0 && at < groups)
                         CountOneGroup(L.groups[at], &m_FanMelds, &m_FanTiles, -1);
@@ -646,8 +649,15 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
             } else {
                 CountFans(&L);
             }
-            if (L.fanTotal > pW->fanTotal)
-                *pW = L;
+            if (L.fanTotal > pW->fanTotal) {
+                if (pFused && bFromGroups) {
+                    // The fused count changes no more of the record than this.
+                    pW->fanTotal = L.fanTotal;
+                    memcpy(pW->groups, L.groups, sizeof(L.groups));
+                } else {
+                    *pW = L;
+                }
+            }
         }
     }
     m_pWinGroups = nullptr;
@@ -1129,7 +1139,9 @@ int CMahJongJudge::FindBestCountedWith(
             m_pWinGroups = nullptr;
         } else {
             WriteWildSplit(h, shape, p, steps, depth, &W, &winGroup, &winPos);
-            ExpandWildGroups(nMeldCount, &W);
+            if (pBestTotal && s.fused.state == 0)
+                PrepareFusedCount(&s);
+            ExpandWildGroups(nMeldCount, &W, pBestTotal && s.fused.state == 1 ? &s : nullptr);
             if (!PassesAcceptanceRule(&W))
                 return;
         }

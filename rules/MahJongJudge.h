@@ -182,7 +182,9 @@ public:
     // Candidate pairs as index pairs into the sorted tiles; returns how many (at most n + 1).
     int FindPairCandidates(const TileInfo* pTiles, int n, int nWild, int (*pOut)[2]) const;
     int FindBestDecomposition(const TileInfo* pTiles, int n, int nWild, int nMeldCount, EvalResult* pResult);
-    int ExpandWildGroups(int nMeldCount, EvalResult* pResult);
+    // pFused (a fused count's start, made): only the best total and its groups are wanted, and the
+    // readings are counted through the fused count's lists.
+    int ExpandWildGroups(int nMeldCount, EvalResult* pResult, CountedSetUp* pFused = nullptr);
     int PassesAcceptanceRule(const EvalResult* pResult) const;
     // What the acceptance rule finds among groups: ACCEPT_SUIT0 << suit, ACCEPT_TERMINAL_OR_HONOUR
     // and ACCEPT_PUNG_OR_DRAGON; a win needs all of them (ACCEPT_ALL).
@@ -401,6 +403,8 @@ private:
     bool PrepareFusedCandidate(const CountedHand& h, const CountedSetUp& s, FusedCandidate* pCand) const;
     int CountFusedSplit(const CountedHand& h, CountedSetUp* pSetUp, const FusedCandidate& c, int nPairShape, int nPair,
         const handsplit::WildStep* pSteps, int nDepth) const;
+    // CountFansOnBlocks' total for a reading whose blocks are counted, through the fused count's lists.
+    int CountFusedReading(EvalResult* pReading, CountedSetUp* pSetUp);
     // A fan list of the fused count, for the hand of s.
     void MakeFusedList(const CountedSetUp& s, int nMode, int nColour, FusedList* pList) const;
     // A split of one reading: its groups' share of the counting blocks, added.

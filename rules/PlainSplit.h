@@ -68,6 +68,10 @@ struct FusedList {
     int waits;
     uint8_t waitIds[16];
     int waitPoints[16];
+    // What the wait fans score, by which of 76, 77, 78 and 68 (bits 0 to 3) are there; listed: the
+    // bits of those in the list.
+    int waitTotal[16];
+    unsigned listed;
 };
 // What the ready-hand search's count of a split of one reading takes from the hand and its exposed
 // melds, worked out at the first split counted (state 0: not yet, 1: done, -1: such splits are
