@@ -179,6 +179,24 @@ int StandardPoints(int id)
     return 1;
 }
 
+// The colour of a fan list: by the number of tile types, and whether winds and dragons are among them.
+int ListColour(int nTypes, bool bWinds, bool bDragons)
+{
+    const int honours = bWinds + bDragons;
+    switch (nTypes) {
+    case 1:
+        return bWinds ? 1 : 0;
+    case 2:
+        return honours == 2 ? 1 : (honours == 0 ? 4 : 2);
+    case 3:
+        return honours == 2 ? 2 : (honours == 0 ? 4 : 3);
+    case 4:
+        return 3;
+    default:
+        return 5;
+    }
+}
+
 // Bit per kind of the counts that are not 0.
 uint64_t KindsHeld(const int* pCounts)
 {
@@ -450,29 +468,8 @@ void CMahJongJudge::SelectFanList(const EvalResult* pResult, int* pMode, int* pC
     } else {
         *pMode = m_FanMelds.pungCount;
     }
-    int t = m_FanTiles.typeCount;
-    bool winds = m_FanTiles.typeTiles[TILE_TYPE_WIND] > 0;
-    bool dragons = m_FanTiles.typeTiles[TILE_TYPE_DRAGON] > 0;
-    int honours = winds + dragons;
-    int colour = 5;
-    switch (t) {
-    case 1:
-        colour = winds ? 1 : 0;
-        break;
-    case 2:
-        colour = honours == 2 ? 1 : (honours == 0 ? 4 : 2);
-        break;
-    case 3:
-        colour = honours == 2 ? 2 : (honours == 0 ? 4 : 3);
-        break;
-    case 4:
-        colour = 3;
-        break;
-    default:
-        colour = 5;
-        break;
-    }
-    *pColour = colour;
+    *pColour = ListColour(
+        m_FanTiles.typeCount, m_FanTiles.typeTiles[TILE_TYPE_WIND] > 0, m_FanTiles.typeTiles[TILE_TYPE_DRAGON] > 0);
 }
 
 int CMahJongJudge::CountFans(EvalResult* pResult)
@@ -671,24 +668,7 @@ bool CMahJongJudge::PrepareFusedCandidate(const CountedHand& h, const CountedSet
         present[t] = f.typeTiles[t] > 0 || added;
     }
     c.typeCount = typeCount;
-    const int honours = present[TILE_TYPE_WIND] + present[TILE_TYPE_DRAGON];
-    switch (typeCount) {
-    case 1:
-        c.colour = present[TILE_TYPE_WIND] ? 1 : 0;
-        break;
-    case 2:
-        c.colour = honours == 2 ? 1 : (honours == 0 ? 4 : 2);
-        break;
-    case 3:
-        c.colour = honours == 2 ? 2 : (honours == 0 ? 4 : 3);
-        break;
-    case 4:
-        c.colour = 3;
-        break;
-    default:
-        c.colour = 5;
-        break;
-    }
+    c.colour = ListColour(typeCount, present[TILE_TYPE_WIND], present[TILE_TYPE_DRAGON]);
     c.fours = 0;
     for (uint64_t left = h.live | f.kinds; left; left &= left - 1) {
         const int k = __builtin_ctzll(left);
