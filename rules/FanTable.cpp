@@ -197,24 +197,27 @@ int ListColour(int nTypes, bool bWinds, bool bDragons)
     }
 }
 
-// Bit per kind of the counts that are not 0.
-uint64_t KindsHeld(const int* pCounts)
+// Bit per kind whose two counts add up to more than nAbove.
+uint64_t KindsAbove(const int* pA, const int* pB, int nAbove)
 {
-    uint64_t held = 0;
+    uint64_t above = 0;
     int k = 0;
 #if defined(__SSE2__)
-    // Counts as bytes, 16 kinds a compare.
+    // The sums as bytes, 16 kinds a compare.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(nAbove));
     for (; k + 16 <= KIND_COUNT; k += 16) {
-        const __m128i* p = reinterpret_cast<const __m128i*>(pCounts + k);
-        const __m128i lo = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
-        const __m128i hi = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
-        const int zero = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(lo, hi), _mm_setzero_si128()));
-        held |= uint64_t(~zero & 0xFFFF) << k;
+        __m128i sums[4];
+        for (int q = 0; q < 4; q++) {
+            sums[q] = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pA + k + 4 * q)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pB + k + 4 * q)));
+        }
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+        above |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, limit))) << k;
     }
 #endif
     for (; k < KIND_COUNT; k++)
-        held |= uint64_t(pCounts[k] != 0) << k;
-    return held;
+        above |= uint64_t(pA[k] + pB[k] > nAbove) << k;
+    return above;
 }
 
 // A wait fan's bit in a fused list's table.
@@ -250,13 +253,15 @@ template <class Wait> int WaitPoints(const FusedList& l, Wait&& wait)
     return total;
 }
 
-// What the wait fans of a fused list score, given which of them are there.
-int WaitTotal(FusedList& l, unsigned bits)
+// What the wait fans of a fused list score, given which of them are there: worked out when first met.
+__attribute__((noinline)) int FillWaitTotal(FusedList& l, unsigned bits)
 {
-    int& total = l.waitTotal[bits];
-    if (total == INT_MIN)
-        total = WaitPoints(l, [&](int id) { return static_cast<int>(bits >> WaitBit(id) & 1); });
-    return total;
+    return l.waitTotal[bits] = WaitPoints(l, [&](int id) { return static_cast<int>(bits >> WaitBit(id) & 1); });
+}
+inline int WaitTotal(FusedList& l, unsigned bits)
+{
+    const int total = l.waitTotal[bits];
+    return total != INT_MIN ? total : FillWaitTotal(l, bits);
 }
 
 } // namespace
@@ -596,7 +601,6 @@ void CMahJongJudge::PrepareFusedCount(CountedSetUp* pSetUp) const
     f.typeCount = tiles.typeCount;
     for (int t = 0; t < 5; t++)
         f.typeTiles[t] = tiles.typeTiles[t];
-    f.kinds = KindsHeld(tiles.kindTiles);
     // As the evaluators read the exposed groups.
     f.dragonPungs = 0;
     f.kongFans[0] = f.kongFans[1] = f.kongFans[2] = f.kongFans[3] = 0;
@@ -669,11 +673,7 @@ bool CMahJongJudge::PrepareFusedCandidate(const CountedHand& h, const CountedSet
     }
     c.typeCount = typeCount;
     c.colour = ListColour(typeCount, present[TILE_TYPE_WIND], present[TILE_TYPE_DRAGON]);
-    c.fours = 0;
-    for (uint64_t left = h.live | f.kinds; left; left &= left - 1) {
-        const int k = __builtin_ctzll(left);
-        c.fours += h.counts[k] + s.exposedTiles.kindTiles[k] >= 4;
-    }
+    c.fours = __builtin_popcountll(KindsAbove(h.counts, s.exposedTiles.kindTiles, 3));
     return true;
 }
 

@@ -945,7 +945,7 @@ void CMahJongJudge::NoteCountedNeeds(CountedHand* pHand)
     if (!h.bInTables)
         return;
     for (int g = 0; g < 3; g++) {
-        h.suitNeed[g] = SuitNeed(t, SuitOf(h.keys, g)).melds;
+        h.suitNeed[g] = SuitMeldNeed(t, SuitOf(h.keys, g));
         h.allNeed += h.suitNeed[g];
     }
     for (uint64_t left = h.live >> HONOUR_FIRST; left; left &= left - 1) {
@@ -1073,8 +1073,7 @@ int CMahJongJudge::FindBestCountedWith(
             return h.allNeed - (3 - h.counts[p] % 3) % 3 + (3 - c % 3) % 3 <= wild;
         }
         const int g = p / SUIT_KINDS;
-        return h.allNeed - h.suitNeed[g] + SuitNeed(t, WithRank(SuitOf(h.keys, g), p % SUIT_KINDS, -taken)).melds
-            <= wild;
+        return h.allNeed - h.suitNeed[g] + SuitMeldNeed(t, WithRank(SuitOf(h.keys, g), p % SUIT_KINDS, -taken)) <= wild;
     };
     int code = 2;
     CSplitsSeen seen;

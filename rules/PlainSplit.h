@@ -83,7 +83,6 @@ struct FusedCountStart {
     int pungs; // the exposed melds' pungs and kongs, and their types' counts
     int typeCount;
     int typeTiles[5];
-    uint64_t kinds; // bit per kind the exposed melds hold
     int dragonPungs;
     int kongFans[4]; // fans 66, 73, 59 and 60, which the exposed melds alone decide
     bool bHonour; // an honour among the exposed melds' tiles, and their terminals

@@ -748,9 +748,10 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
             }
         }
 
-        for (int k = 0; k < KIND_COUNT; k++) {
+        for (uint64_t left = waits & kAllKinds; left; left &= left - 1) {
+            const int k = __builtin_ctzll(left);
             const TileInfo& kind = m_aKindTable[k];
-            if (!(waits >> k & 1) || IsWildKind(kind.type, kind.rank))
+            if (IsWildKind(kind.type, kind.rank))
                 continue;
             tiles[0] = kind;
             int code;
@@ -825,7 +826,7 @@ void CMahJongJudge::AddCandidate(
         h.bInTables = false;
     } else if (k < HONOUR_FIRST) {
         const int g = k / SUIT_KINDS;
-        const int need = handsplit::SuitNeed(handsplit::Tables(), handsplit::SuitOf(h.keys, g)).melds;
+        const int need = handsplit::SuitMeldNeed(handsplit::Tables(), handsplit::SuitOf(h.keys, g));
         h.allNeed += need - h.suitNeed[g];
         h.suitNeed[g] = need;
     } else {
