@@ -5,13 +5,19 @@
 #include "host/sys/profile.h"
 #include "platform/LogFile.h"
 #include "rules/MahJongTile.h"
+#include "rules/PlainSplit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -171,6 +177,91 @@ int StandardPoints(int id)
     if (id <= 67)
         return 2;
     return 1;
+}
+
+// The colour of a fan list: by the number of tile types, and whether winds and dragons are among them.
+int ListColour(int nTypes, bool bWinds, bool bDragons)
+{
+    const int honours = bWinds + bDragons;
+    switch (nTypes) {
+    case 1:
+        return bWinds ? 1 : 0;
+    case 2:
+        return honours == 2 ? 1 : (honours == 0 ? 4 : 2);
+    case 3:
+        return honours == 2 ? 2 : (honours == 0 ? 4 : 3);
+    case 4:
+        return 3;
+    default:
+        return 5;
+    }
+}
+
+// Bit per kind whose two counts add up to more than nAbove.
+uint64_t KindsAbove(const int* pA, const int* pB, int nAbove)
+{
+    uint64_t above = 0;
+    int k = 0;
+#if defined(__SSE2__)
+    // The sums as bytes, 16 kinds a compare.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(nAbove));
+    for (; k + 16 <= KIND_COUNT; k += 16) {
+        __m128i sums[4];
+        for (int q = 0; q < 4; q++) {
+            sums[q] = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pA + k + 4 * q)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pB + k + 4 * q)));
+        }
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+        above |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, limit))) << k;
+    }
+#endif
+    for (; k < KIND_COUNT; k++)
+        above |= uint64_t(pA[k] + pB[k] > nAbove) << k;
+    return above;
+}
+
+// A wait fan's bit in a fused list's table.
+int WaitBit(int id) { return id == 76 ? 0 : id == 77 ? 1 : id == 78 ? 2 : 3; }
+
+// The wait fans of a fused list, each evaluated (wait(id)) while its flag is up; fans 76 to 78
+// have their flags changed by the others, as their evaluators change them.
+template <class Wait> int WaitPoints(const FusedList& l, Wait&& wait)
+{
+    bool edge = true;
+    bool closed = true;
+    bool single = true;
+    int total = 0;
+    for (int w = 0; w < l.waits; w++) {
+        const int id = l.waitIds[w];
+        if ((id == 76 && !edge) || (id == 77 && !closed) || (id == 78 && !single))
+            continue;
+        if (id == 51) {
+            single = true; // fan 51, counted
+            continue;
+        }
+        const int b = wait(id);
+        if (b && id != 78) {
+            // 76 clears the flags of 77 and 78; 77 and 68 those of 76 and 78.
+            if (id == 76)
+                closed = false;
+            else
+                edge = false;
+            single = false;
+        }
+        total += b * l.waitPoints[w];
+    }
+    return total;
+}
+
+// What the wait fans of a fused list score, given which of them are there: worked out when first met.
+__attribute__((noinline)) int FillWaitTotal(FusedList& l, unsigned bits)
+{
+    return l.waitTotal[bits] = WaitPoints(l, [&](int id) { return static_cast<int>(bits >> WaitBit(id) & 1); });
+}
+inline int WaitTotal(FusedList& l, unsigned bits)
+{
+    const int total = l.waitTotal[bits];
+    return total != INT_MIN ? total : FillWaitTotal(l, bits);
 }
 
 } // namespace
@@ -382,29 +473,8 @@ void CMahJongJudge::SelectFanList(const EvalResult* pResult, int* pMode, int* pC
     } else {
         *pMode = m_FanMelds.pungCount;
     }
-    int t = m_FanTiles.typeCount;
-    bool winds = m_FanTiles.typeTiles[TILE_TYPE_WIND] > 0;
-    bool dragons = m_FanTiles.typeTiles[TILE_TYPE_DRAGON] > 0;
-    int honours = winds + dragons;
-    int colour = 5;
-    switch (t) {
-    case 1:
-        colour = winds ? 1 : 0;
-        break;
-    case 2:
-        colour = honours == 2 ? 1 : (honours == 0 ? 4 : 2);
-        break;
-    case 3:
-        colour = honours == 2 ? 2 : (honours == 0 ? 4 : 3);
-        break;
-    case 4:
-        colour = 3;
-        break;
-    default:
-        colour = 5;
-        break;
-    }
-    *pColour = colour;
+    *pColour = ListColour(
+        m_FanTiles.typeCount, m_FanTiles.typeTiles[TILE_TYPE_WIND] > 0, m_FanTiles.typeTiles[TILE_TYPE_DRAGON] > 0);
 }
 
 int CMahJongJudge::CountFans(EvalResult* pResult)
@@ -512,4 +582,341 @@ int CMahJongJudge::CountFansOnBlocks(EvalResult* pResult)
         pResult->fanTotal = m_aFan[FAN_NO_FAN].points;
     }
     return 0;
+}
+
+// The fused count reads what CountFansOnBlocks' evaluators read, the start fans' only; fan 92's
+// count, which the ready-hand search keeps, is then always 0.
+static_assert(!IsStartFan(FAN_NO_WILD));
+
+void CMahJongJudge::PrepareFusedCount(CountedSetUp* pSetUp) const
+{
+    FusedCountStart& f = pSetUp->fused;
+    const EvalResult& w = pSetUp->work;
+    f.state = -1;
+    if (!m_pHand || w.shape < 0 || w.shape > 4 || m_nGroupCount != 5 || w.groupCount != m_nGroupCount || w.meldCount < 0
+        || w.meldCount > 4 || !StartFansAsBuilt())
+        return;
+    const TileCountBlock& tiles = pSetUp->exposedTiles;
+    f.pungs = pSetUp->exposedMelds.pungCount;
+    f.typeCount = tiles.typeCount;
+    for (int t = 0; t < 5; t++)
+        f.typeTiles[t] = tiles.typeTiles[t];
+    // As the evaluators read the exposed groups.
+    f.dragonPungs = 0;
+    f.kongFans[0] = f.kongFans[1] = f.kongFans[2] = f.kongFans[3] = 0;
+    f.bHonour = false;
+    f.terminals = 0;
+    for (int i = 0; i < w.meldCount; i++) {
+        const MeldInfo& m = w.groups[i];
+        const bool dragon = m.tiles[0].type == TILE_TYPE_DRAGON;
+        f.dragonPungs += m.type == MELD_PUNG && dragon;
+        f.kongFans[0] += m.type == MELD_CONCEALED_KONG && !dragon;
+        f.kongFans[1] += m.type == MELD_EXPOSED_KONG && !dragon;
+        for (int j = 0; j < (m.type == MELD_PAIR ? 2 : 3); j++) {
+            const TileInfo& t = m.tiles[j];
+            f.bHonour |= t.type == TILE_TYPE_WIND || t.type == TILE_TYPE_DRAGON;
+            f.terminals += t.rank == 0 || t.rank == 8;
+        }
+    }
+    const int melds = std::clamp(m_pHand->meldCount, 0, static_cast<int>(HAND_MAX_MELDS));
+    for (int i = 0; i < melds; i++) {
+        const MeldInfo& m = m_pHand->melds[i];
+        f.kongFans[2] += m.type == MELD_EXPOSED_KONG && m.tiles[0].type == TILE_TYPE_DRAGON;
+        f.kongFans[3] += m.type == MELD_CONCEALED_KONG && m.tiles[0].type == TILE_TYPE_DRAGON;
+    }
+    f.kongsHeld = m_pHand->concealedKongCount + m_pHand->exposedKongCount;
+    // The win situation's fans, as CountFansOnBlocks adds them: no start fan's evaluator touches
+    // their flags.
+    const int flags = m_pHand->winFlags;
+    int total = 0;
+    bool selfDrawn = true;
+    if ((flags & WIN_WALL_EXHAUSTED) && (flags & WIN_SELF_DRAWN))
+        total += m_aFan[44].points;
+    if (flags & WIN_OWN_KONG) {
+        total += m_aFan[45].points;
+        selfDrawn = false;
+    }
+    if (flags & WIN_ROB_KONG)
+        total += m_aFan[46].points;
+    if ((flags & WIN_SELF_DRAWN) && selfDrawn)
+        total += m_aFan[79].points;
+    if (flags & WIN_AFTER_KONG_DRAW)
+        total += m_aFan[100].points;
+    f.flagTotal = total;
+    f.bNoWaits = (flags & WIN_FIRST_TURN_BANKER) != 0;
+    f.listsMade = 0;
+    f.state = 1;
+}
+
+bool CMahJongJudge::PrepareFusedCandidate(const CountedHand& h, const CountedSetUp& s, FusedCandidate* pCand) const
+{
+    const FusedCountStart& f = s.fused;
+    FusedCandidate& c = *pCand;
+    c.winCode = WinTileCode();
+    if (f.state != 1 || h.winAt < 0 || h.winAt >= h.n || c.winCode == 0 || h.nWild > 8)
+        return false;
+    const TileInfo& win = h.pTiles[h.winAt];
+    c.winKind = handsplit::kTileSlots.kind[win.type << 4 | win.rank] - 1;
+    c.winIndex = h.winAt - h.start[c.winKind];
+    c.winType = win.type;
+    c.winRank = win.rank;
+    // A wild tile read in a group takes a kind of that group's type, which a natural tile of the
+    // group has: the types are those of the natural tiles and the exposed melds.
+    constexpr uint64_t kSuit = (uint64_t(1) << 9) - 1;
+    const uint64_t typeKinds[5] = { kSuit, kSuit << 9, kSuit << 18, uint64_t(0xF) << 27, uint64_t(7) << 31 };
+    int typeCount = f.typeCount;
+    bool present[5];
+    for (int t = 0; t < 5; t++) {
+        const bool added = (h.live & typeKinds[t]) != 0;
+        typeCount += added && f.typeTiles[t] == 0;
+        present[t] = f.typeTiles[t] > 0 || added;
+    }
+    c.typeCount = typeCount;
+    c.colour = ListColour(typeCount, present[TILE_TYPE_WIND], present[TILE_TYPE_DRAGON]);
+    c.fours = __builtin_popcountll(KindsAbove(h.counts, s.exposedTiles.kindTiles, 3));
+    return true;
+}
+
+void CMahJongJudge::MakeFusedList(const CountedSetUp& s, int nMode, int nColour, FusedList* pList) const
+{
+    FusedList& l = *pList;
+    const FusedCountStart& f = s.fused;
+    l.fixed = l.flush = l.dragonPungs = l.fours = l.waits = 0;
+    l.bMade = true;
+    bool all1 = false; // fan 47 counted before
+    for (int id : m_aCountList[nMode][nColour]) {
+        if (!m_aFan[id].evaluator)
+            continue;
+        const int points = m_aFan[id].points;
+        switch (id) {
+        case 76:
+        case 77:
+        case 78:
+        case 68:
+        case 51:
+            if (id == 51) {
+                // It sets fan 78's flag when it counts.
+                if (s.work.meldCount != 4 || !all1)
+                    break;
+                l.fixed += points;
+            }
+            if (l.waits == static_cast<int>(std::size(l.waitIds))) {
+                l.bMade = false;
+                return;
+            }
+            l.waitIds[l.waits] = static_cast<uint8_t>(id);
+            l.waitPoints[l.waits++] = id == 51 ? 0 : points;
+            break;
+        case 47:
+            all1 = true;
+            l.fixed += points;
+            break;
+        case 66:
+        case 73:
+        case 59:
+        case 60:
+            l.fixed += f.kongFans[id == 66 ? 0 : id == 73 ? 1 : id == 59 ? 2 : 3] * points;
+            break;
+        case 61:
+            l.dragonPungs += points;
+            break;
+        case 63:
+            l.fours += points;
+            break;
+        case 21:
+            l.flush += points;
+            break;
+        case 79:
+        case 100:
+        case 42:
+            break;
+        default:
+            l.bMade = false;
+            return;
+        }
+    }
+    // The evaluators' answers do not depend on the flags, which only decide what counts.
+    l.listed = 0;
+    for (int w = 0; w < l.waits; w++)
+        l.listed |= l.waitIds[w] == 51 ? 0 : 1u << WaitBit(l.waitIds[w]);
+    for (int& total : l.waitTotal)
+        total = INT_MIN; // worked out when first met
+}
+
+int CMahJongJudge::CountFusedSplit(const CountedHand& h, CountedSetUp* pSetUp, const FusedCandidate& c, int nPairShape,
+    int nPair, const handsplit::WildStep* pSteps, int nDepth) const
+{
+    using namespace handsplit;
+    const CountedSetUp& s = *pSetUp;
+    FusedCountStart& f = pSetUp->fused;
+    // Where the winning tile goes, as WriteWildSplit takes the natural tiles (step -1: the pair),
+    // and the kinds the wild tiles are read as.
+    int left = c.winIndex;
+    auto isWin = [&](int kind) { return kind == c.winKind && left-- == 0; };
+    int winStep = -2;
+    int winSlot = -1;
+    int wildKinds[8];
+    int wilds = 0;
+    if (isWin(nPair)) {
+        winStep = -1;
+        winSlot = 0;
+    } else if (nPairShape == PAIR_NATURAL && isWin(nPair)) {
+        winStep = -1;
+        winSlot = 1;
+    }
+    if (nPairShape == PAIR_WITH_WILD)
+        wildKinds[wilds++] = nPair;
+    int pungs = f.pungs;
+    int dragonPungs = f.dragonPungs;
+    for (int d = 0; d < nDepth; d++) {
+        const WildStep& step = pSteps[d];
+        const bool pung = step.shape == STEP_PUNG;
+        const int lowest = pung ? step.kind : step.kind - step.shape;
+        if (pung) {
+            pungs++;
+            dragonPungs += KindIndexType(step.kind) == TILE_TYPE_DRAGON;
+        }
+        for (int t = 0; t < 3; t++) {
+            const int kind = pung ? lowest : lowest + t;
+            if (step.wildSlots >> t & 1) {
+                if (wilds == 8)
+                    return INT_MIN;
+                wildKinds[wilds++] = kind;
+            } else if (isWin(kind)) {
+                winStep = d;
+                winSlot = t;
+            }
+        }
+    }
+    if (winStep == -2)
+        return INT_MIN;
+    const int mode = pungs;
+    int total = 0;
+    if (mode >= 0 && mode < FAN_LIST_MODES) {
+        const WildStep* winChow = winStep >= 0 && pSteps[winStep].shape != STEP_PUNG ? &pSteps[winStep] : nullptr;
+        // Whether a concealed chow of the winning tile's suit starts at one of two ranks.
+        auto chowStartsAt = [&](int a, int b) {
+            for (int d = 0; d < nDepth; d++) {
+                const WildStep& step = pSteps[d];
+                if (step.shape == STEP_PUNG || KindIndexType(step.kind) != c.winType)
+                    continue;
+                const int start = KindIndexRank(step.kind) - step.shape;
+                if (start == a || start == b)
+                    return true;
+            }
+            return false;
+        };
+        auto edgeWait = [&]() {
+            if (f.bNoWaits || !winChow)
+                return 0;
+            const int other = c.winRank == 2 && winSlot == 2 ? 2 : c.winRank == 6 && winSlot == 0 ? 4 : -1;
+            return other >= 0 && !chowStartsAt(other, other) ? 1 : 0;
+        };
+        auto closedWait = [&]() {
+            if (f.bNoWaits || !winChow || winSlot != 1)
+                return 0;
+            const int q = c.winRank;
+            if (q >= 2 && q <= 6)
+                return chowStartsAt(q - 2, q) ? 0 : 1;
+            if (q == 1 || q == 7)
+                return chowStartsAt(q == 1 ? 1 : 5, -1) ? 0 : 1;
+            return 0;
+        };
+        auto singleWait = [&]() {
+            if (f.bNoWaits)
+                return 0;
+            const TileInfo& first = h.pTiles[h.start[nPair]];
+            const TileInfo& second
+                = nPairShape == PAIR_NATURAL ? h.pTiles[h.start[nPair] + 1] : h.pTiles[h.n + h.nWild - 1];
+            return c.winCode == first.code || c.winCode == second.code ? 1 : 0;
+        };
+        auto terminalChowWait = [&]() {
+            if (f.bNoWaits || !winChow || (c.winRank != 0 && c.winRank != 8) || f.bHonour)
+                return 0;
+            auto isTerminal = [](int k) { return k < HONOUR_FIRST && (k % SUIT_KINDS == 0 || k % SUIT_KINDS == 8); };
+            if (nPair >= HONOUR_FIRST)
+                return 0;
+            int terminals = f.terminals + 2 * isTerminal(nPair);
+            for (int d = 0; d < nDepth; d++) {
+                const WildStep& step = pSteps[d];
+                if (step.kind >= HONOUR_FIRST)
+                    return 0;
+                if (step.shape == STEP_PUNG)
+                    terminals += 3 * isTerminal(step.kind);
+                else
+                    terminals += isTerminal(step.kind - step.shape) + isTerminal(step.kind - step.shape + 2);
+            }
+            return terminals == 1 ? 1 : 0;
+        };
+        auto fourOfAKind = [&]() {
+            int fours = c.fours;
+            for (int i = 0; i < wilds; i++) {
+                const int k = wildKinds[i];
+                bool counted = false;
+                int added = 0;
+                for (int j = 0; j < wilds; j++) {
+                    counted |= j < i && wildKinds[j] == k;
+                    added += wildKinds[j] == k;
+                }
+                if (counted)
+                    continue;
+                const int held = h.counts[k] + s.exposedTiles.kindTiles[k];
+                fours += held < 4 && held + added >= 4;
+            }
+            return std::max(fours - f.kongsHeld, 0);
+        };
+        const int at = mode * FAN_LIST_COLOURS + c.colour;
+        FusedList& l = f.lists[at];
+        if (!(f.listsMade >> at & 1)) {
+            MakeFusedList(s, mode, c.colour, &l);
+            f.listsMade |= uint64_t(1) << at;
+        }
+        if (!l.bMade)
+            return INT_MIN;
+        total = l.fixed + (c.typeCount == 1 ? l.flush : 0) + dragonPungs * l.dragonPungs;
+        if (l.fours)
+            total += fourOfAKind() * l.fours;
+        unsigned bits = 0;
+        if (winChow && !f.bNoWaits)
+            bits = (l.listed & 1 ? edgeWait() : 0) | (l.listed & 2 ? closedWait() << 1 : 0)
+                | (l.listed & 8 ? terminalChowWait() << 3 : 0);
+        if (l.listed & 4)
+            bits |= singleWait() << 2;
+        total += WaitTotal(l, bits);
+    }
+    total += f.flagTotal;
+    return total == 0 ? m_aFan[FAN_NO_FAN].points : total;
+}
+
+int CMahJongJudge::CountFusedReading(EvalResult* pReading, CountedSetUp* pSetUp)
+{
+    FusedCountStart& f = pSetUp->fused;
+    int mode = -1;
+    int colour = -1;
+    SelectFanList(pReading, &mode, &colour);
+    int total = 0;
+    if (mode >= 0 && mode < FAN_LIST_MODES && colour >= 0 && colour < FAN_LIST_COLOURS) {
+        const int at = mode * FAN_LIST_COLOURS + colour;
+        FusedList& l = f.lists[at];
+        if (!(f.listsMade >> at & 1)) {
+            MakeFusedList(*pSetUp, mode, colour, &l);
+            f.listsMade |= uint64_t(1) << at;
+        }
+        if (!l.bMade) {
+            CountFansOnBlocks(pReading);
+            return pReading->fanTotal;
+        }
+        total = l.fixed + (m_FanTiles.typeCount == 1 ? l.flush : 0);
+        if (l.dragonPungs)
+            total += EvalDragonPungs(pReading) * l.dragonPungs;
+        if (l.fours)
+            total += EvalFourOfAKind(pReading) * l.fours;
+        // Only a count reads the flags the evaluators change.
+        const unsigned bits = (l.listed & 1 ? EvalEdgeWait(pReading) : 0)
+            | (l.listed & 2 ? EvalClosedWait(pReading) << 1 : 0) | (l.listed & 4 ? EvalSingleWait(pReading) << 2 : 0)
+            | (l.listed & 8 ? EvalTerminalChowWait(pReading) << 3 : 0);
+        total += WaitTotal(l, bits);
+    }
+    total += f.flagTotal;
+    return total == 0 ? m_aFan[FAN_NO_FAN].points : total;
 }

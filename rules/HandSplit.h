@@ -337,4 +337,22 @@ inline Need SuitNeed(const SuitTables& t, SuitKey k)
 #endif
 }
 
+// SuitNeed's melds alone, for the searches that ask only that.
+inline int SuitMeldNeed(const SuitTables& t, SuitKey k)
+{
+    const HalfNeed& lo = t.lowNeed[k.low];
+    const HalfNeed& hi = t.highNeed[k.high];
+#if defined(__SSE2__)
+    __m128i m = _mm_adds_epu8(_mm_load_si128(reinterpret_cast<const __m128i*>(lo.need[0])),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(hi.need[0])));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
+    m = _mm_min_epu8(m, _mm_srli_epi64(m, 32));
+    m = _mm_min_epu8(m, _mm_srli_epi64(m, 16));
+    m = _mm_min_epu8(m, _mm_srli_epi64(m, 8));
+    return _mm_cvtsi128_si32(m) & 0xFF;
+#else
+    return SuitNeed(t, k).melds;
+#endif
+}
+
 } // namespace handsplit

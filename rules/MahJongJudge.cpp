@@ -7,6 +7,7 @@
 #include "rules/PlainSplit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <typeinfo>
@@ -520,7 +521,7 @@ bool HasWildReadings(const CMahJongJudge& judge, int nMeldCount, const EvalResul
 
 } // namespace
 
-int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
+int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW, CountedSetUp* pFused)
 {
     if (nMeldCount < 0 || nMeldCount > 4)
         return 0;
@@ -637,7 +638,10 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
                     if (at >= 0 && at < groups)
                         CountOneGroup(L.groups[at], &m_FanMelds, &m_FanTiles);
                 }
-                CountFansOnBlocks(&L);
+                if (pFused)
+                    L.fanTotal = CountFusedReading(&L, pFused);
+                else
+                    CountFansOnBlocks(&L);
                 for (int at : { pairAt, groupAt }) {
                     if (at >= 0 && at < groups)
                         CountOneGroup(L.groups[at], &m_FanMelds, &m_FanTiles, -1);
@@ -645,8 +649,15 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW)
             } else {
                 CountFans(&L);
             }
-            if (L.fanTotal > pW->fanTotal)
-                *pW = L;
+            if (L.fanTotal > pW->fanTotal) {
+                if (pFused && bFromGroups) {
+                    // The fused count changes no more of the record than this.
+                    pW->fanTotal = L.fanTotal;
+                    memcpy(pW->groups, L.groups, sizeof(L.groups));
+                } else {
+                    *pW = L;
+                }
+            }
         }
     }
     m_pWinGroups = nullptr;
@@ -885,6 +896,7 @@ void CMahJongJudge::PrepareCounted(const HandInfo* pHand, const EvalResult& base
     pSetUp->work = base;
     pSetUp->work.fanTotal = 0;
     pSetUp->work.groupCount = m_nGroupCount;
+    pSetUp->fused.state = 0;
 }
 
 void CMahJongJudge::MakeCountedHand(const TileInfo* pTiles, int n, int nWild, int nMeldCount, CountedHand* pHand) const
@@ -933,7 +945,7 @@ void CMahJongJudge::NoteCountedNeeds(CountedHand* pHand)
     if (!h.bInTables)
         return;
     for (int g = 0; g < 3; g++) {
-        h.suitNeed[g] = SuitNeed(t, SuitOf(h.keys, g)).melds;
+        h.suitNeed[g] = SuitMeldNeed(t, SuitOf(h.keys, g));
         h.allNeed += h.suitNeed[g];
     }
     for (uint64_t left = h.live >> HONOUR_FIRST; left; left &= left - 1) {
@@ -1061,8 +1073,7 @@ int CMahJongJudge::FindBestCountedWith(
             return h.allNeed - (3 - h.counts[p] % 3) % 3 + (3 - c % 3) % 3 <= wild;
         }
         const int g = p / SUIT_KINDS;
-        return h.allNeed - h.suitNeed[g] + SuitNeed(t, WithRank(SuitOf(h.keys, g), p % SUIT_KINDS, -taken)).melds
-            <= wild;
+        return h.allNeed - h.suitNeed[g] + SuitMeldNeed(t, WithRank(SuitOf(h.keys, g), p % SUIT_KINDS, -taken)) <= wild;
     };
     int code = 2;
     CSplitsSeen seen;
@@ -1074,6 +1085,8 @@ int CMahJongJudge::FindBestCountedWith(
         winKind = kTileSlots.kind[win.type << 4 | win.rank] - 1;
         winIndex = h.winAt - h.start[winKind];
     }
+    int fused = 0; // the fused count: 0 not set up yet, 1 set up for h, -1 not for h
+    FusedCandidate candidate;
     ForEachWildSplit(h.counts, h.live, h.nWild, mayHold, [&](int shape, int p, const WildStep* steps, int depth) {
         if (nMeldCount + depth + 1 != m_nGroupCount)
             return;
@@ -1093,6 +1106,23 @@ int CMahJongJudge::FindBestCountedWith(
             if (seen.Seen(melds, rest))
                 return;
         }
+        if (!readings && pBestTotal) {
+            // The ready-hand search keeps only the total: counted from the split's kinds.
+            if (fused == 0) {
+                if (s.fused.state == 0)
+                    PrepareFusedCount(&s);
+                fused = PrepareFusedCandidate(h, s, &candidate) ? 1 : -1;
+            }
+            const int total = fused > 0 ? CountFusedSplit(h, &s, candidate, shape, p, steps, depth) : INT_MIN;
+            if (total != INT_MIN) {
+                if (total > *pBestTotal) {
+                    *pBestTotal = total;
+                    *pBestNoWild = 0;
+                }
+                code = 0;
+                return;
+            }
+        }
         if (!readings) {
             m_FanMelds = s.exposedMelds;
             m_FanTiles = s.exposedTiles;
@@ -1108,7 +1138,9 @@ int CMahJongJudge::FindBestCountedWith(
             m_pWinGroups = nullptr;
         } else {
             WriteWildSplit(h, shape, p, steps, depth, &W, &winGroup, &winPos);
-            ExpandWildGroups(nMeldCount, &W);
+            if (pBestTotal && s.fused.state == 0)
+                PrepareFusedCount(&s);
+            ExpandWildGroups(nMeldCount, &W, pBestTotal && s.fused.state == 1 ? &s : nullptr);
             if (!PassesAcceptanceRule(&W))
                 return;
         }

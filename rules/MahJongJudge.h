@@ -20,6 +20,9 @@ struct PlainHand;
 struct SplitStep;
 struct CountedHand;
 struct CountedSetUp;
+struct FusedCountStart;
+struct FusedCandidate;
+struct FusedList;
 
 // Counts of a hand or of a decomposition, read by the fan counting and the evaluators.
 struct TileCountBlock {
@@ -179,7 +182,9 @@ public:
     // Candidate pairs as index pairs into the sorted tiles; returns how many (at most n + 1).
     int FindPairCandidates(const TileInfo* pTiles, int n, int nWild, int (*pOut)[2]) const;
     int FindBestDecomposition(const TileInfo* pTiles, int n, int nWild, int nMeldCount, EvalResult* pResult);
-    int ExpandWildGroups(int nMeldCount, EvalResult* pResult);
+    // pFused (a fused count's start, made): only the best total and its groups are wanted, and the
+    // readings are counted through the fused count's lists.
+    int ExpandWildGroups(int nMeldCount, EvalResult* pResult, CountedSetUp* pFused = nullptr);
     int PassesAcceptanceRule(const EvalResult* pResult) const;
     // What the acceptance rule finds among groups: ACCEPT_SUIT0 << suit, ACCEPT_TERMINAL_OR_HONOUR
     // and ACCEPT_PUNG_OR_DRAGON; a win needs all of them (ACCEPT_ALL).
@@ -391,6 +396,17 @@ private:
     // where the winning tile (h.winAt) went.
     void WriteWildSplit(const CountedHand& h, int nPairShape, int nPair, const handsplit::WildStep* pSteps, int nDepth,
         EvalResult* pW, int* pWinGroup, int* pWinPos) const;
+    // The ready-hand search's count of a split of one reading, the start fans' evaluators as built:
+    // the total CountFansOnBlocks gives, from the split's kinds without writing its groups or
+    // counts (INT_MIN: counted the plain way). The start, and a candidate's share, made first.
+    void PrepareFusedCount(CountedSetUp* pSetUp) const;
+    bool PrepareFusedCandidate(const CountedHand& h, const CountedSetUp& s, FusedCandidate* pCand) const;
+    int CountFusedSplit(const CountedHand& h, CountedSetUp* pSetUp, const FusedCandidate& c, int nPairShape, int nPair,
+        const handsplit::WildStep* pSteps, int nDepth) const;
+    // CountFansOnBlocks' total for a reading whose blocks are counted, through the fused count's lists.
+    int CountFusedReading(EvalResult* pReading, CountedSetUp* pSetUp);
+    // A fan list of the fused count, for the hand of s.
+    void MakeFusedList(const CountedSetUp& s, int nMode, int nColour, FusedList* pList) const;
     // A split of one reading: its groups' share of the counting blocks, added.
     void CountSplit(int nPair, const handsplit::WildStep* pSteps, int nDepth);
     // The hand of a ready-hand candidate: rest with the kind k added at nAt of the sorted tiles.

@@ -56,13 +56,63 @@ struct CountedHand {
     int winAt; // where the winning tile is, when its code is found once and in no meld; else < 0
 };
 
+// One fan list as the fused count reads it: the points of the fans the hand alone decides, those
+// of fans 21, 61 and 63 per time counted, and the wait fans (and fan 51's setting of fan 78's
+// flag) in the list's order, which their flags depend on.
+struct FusedList {
+    bool bMade; // false: a fan the fused count does not know, or too many wait fans
+    int fixed;
+    int flush;
+    int dragonPungs;
+    int fours;
+    int waits;
+    uint8_t waitIds[16];
+    int waitPoints[16];
+    // What the wait fans score, by which of 76, 77, 78 and 68 (bits 0 to 3) are there; listed: the
+    // bits of those in the list.
+    int waitTotal[16];
+    unsigned listed;
+};
+// What the ready-hand search's count of a split of one reading takes from the hand and its exposed
+// melds, worked out at the first split counted (state 0: not yet, 1: done, -1: such splits are
+// counted the plain way, through the evaluators); the lists as they are met.
+struct FusedCountStart {
+    int state;
+    uint64_t listsMade; // bit per list (mode * FAN_LIST_COLOURS + colour) made in lists
+    FusedList lists[FAN_LIST_MODES * FAN_LIST_COLOURS];
+    int pungs; // the exposed melds' pungs and kongs, and their types' counts
+    int typeCount;
+    int typeTiles[5];
+    int dragonPungs;
+    int kongFans[4]; // fans 66, 73, 59 and 60, which the exposed melds alone decide
+    bool bHonour; // an honour among the exposed melds' tiles, and their terminals
+    int terminals;
+    int kongsHeld;
+    int flagTotal; // the win situation's points
+    bool bNoWaits; // the wait fans score nothing
+};
+// And what it takes from one candidate's hand, at its first split counted: the fan list's colour
+// (a wild tile takes the type of a natural tile of its group, so the types are the candidate's),
+// the kinds of four tiles without the wild tiles, and the winning tile, natural tile winIndex of
+// its kind.
+struct FusedCandidate {
+    int colour;
+    int typeCount;
+    int fours;
+    int winKind;
+    int winIndex;
+    int winType;
+    int winRank;
+    int winCode;
+};
 // What that search keeps for the candidates of one hand: the exposed melds' share of the counts
-// and of the acceptance rule, and the working record made from the base.
+// and of the acceptance rule, the working record made from the base, and the fused count's start.
 struct CountedSetUp {
     MeldCountBlock exposedMelds;
     TileCountBlock exposedTiles;
     int exposedSeen;
     EvalResult work;
+    FusedCountStart fused;
 };
 
 namespace handsplit {

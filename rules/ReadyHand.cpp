@@ -407,9 +407,6 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
     // tables and always worth a search.
     if (whole - 1 > nWild && full == 0)
         return 0;
-    const SuitWaits* suits[3];
-    for (int g = 0; g < 3; g++)
-        suits[g] = &pNeeds->Of(t, g, handsplit::SuitOf(keys, g), g != nDiscardGroup);
     // Per group, the least a pair elsewhere adds.
     int pairElsewhere[GROUPS];
     for (int g = 0; g < GROUPS; g++) {
@@ -424,9 +421,13 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
     // covers a pair of two wild tiles read as that group's kind.
     uint64_t waits = 0;
     for (int g = 0; g < 3; g++) {
+        // A suit the other groups leave no wild tile, with the pair here or elsewhere, takes no
+        // tile: its ranks are not worked out.
         const int budget = nWild - (allMelds - need[g].melds);
-        const unsigned ranks
-            = RanksWithin(*suits[g], true, budget) | RanksWithin(*suits[g], false, budget - pairElsewhere[g]);
+        if (budget < 0 && budget - pairElsewhere[g] < 0)
+            continue;
+        const SuitWaits& suit = pNeeds->Of(t, g, handsplit::SuitOf(keys, g), g != nDiscardGroup);
+        const unsigned ranks = RanksWithin(suit, true, budget) | RanksWithin(suit, false, budget - pairElsewhere[g]);
         waits |= uint64_t(ranks) << (SUIT_KINDS * g);
     }
     for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
@@ -843,9 +844,10 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
             }
         }
 
-        for (int k = 0; k < KIND_COUNT; k++) {
+        for (uint64_t left = waits & kAllKinds; left; left &= left - 1) {
+            const int k = __builtin_ctzll(left);
             const TileInfo& kind = m_aKindTable[k];
-            if (!(waits >> k & 1) || IsWildKind(kind.type, kind.rank))
+            if (IsWildKind(kind.type, kind.rank))
                 continue;
             tiles[0] = kind;
             int code;
@@ -920,7 +922,7 @@ void CMahJongJudge::AddCandidate(
         h.bInTables = false;
     } else if (k < HONOUR_FIRST) {
         const int g = k / SUIT_KINDS;
-        const int need = handsplit::SuitNeed(handsplit::Tables(), handsplit::SuitOf(h.keys, g)).melds;
+        const int need = handsplit::SuitMeldNeed(handsplit::Tables(), handsplit::SuitOf(h.keys, g));
         h.allNeed += need - h.suitNeed[g];
         h.suitNeed[g] = need;
     } else {

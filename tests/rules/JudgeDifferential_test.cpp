@@ -224,4 +224,30 @@ TEST_F(JudgeDifferentialTest, HandsOfManyWildTilesAsBefore)
     EXPECT_GT(ready, kHands / 5);
 }
 
+// Fan lists in other orders: the wait fans' flags and fan 51's depend on which of them comes first.
+TEST_F(JudgeDifferentialTest, WildReadyHandsUnderOtherFanOrdersAsBefore)
+{
+    std::string reversed;
+    for (int id = FAN_ID_MAX; id >= 0; id--)
+        reversed += std::to_string(id) + " ";
+    const std::string orders[] = { reversed, "78 76 68 77 51 47 63 61 21 66 73 59 60 79 100 42",
+        "77 68 78 76 47 51 61 63 59 60 66 73 21 79 100 42" };
+    std::mt19937 rng(7705);
+    const int kHands = HandsToCheck(5000) / 2;
+    for (const std::string& order : orders) {
+        CTempFanFile file { judgetest::EveryList(order) };
+        for (CMahJongJudge* judge : { &m_judge, &m_before })
+            ASSERT_NE(0, judge->LoadFanTree(file.Path()));
+        int ready = 0;
+        for (int h = 0; h < kHands; h++) {
+            const DrawnHand d = DrawHand(rng, 1);
+            int win = 2;
+            int result = 2;
+            ASSERT_NO_FATAL_FAILURE(Compare(d, rng, h, &win, &result)) << order;
+            ready += result == 0;
+        }
+        EXPECT_GT(ready, kHands / 5) << order;
+    }
+}
+
 } // namespace
