@@ -1087,7 +1087,7 @@ int CMahJongJudge::FindBestCountedWith(
     }
     int fused = 0; // the fused count: 0 not set up yet, 1 set up for h, -1 not for h
     FusedCandidate candidate;
-    ForEachWildSplit(h.counts, h.live, h.nWild, mayHold, [&](int shape, int p, const WildStep* steps, int depth) {
+    auto onSplit = [&](int shape, int p, const WildStep* steps, int depth) {
         if (nMeldCount + depth + 1 != m_nGroupCount)
             return;
         CountedSetUp& s = *setUp();
@@ -1153,7 +1153,14 @@ int CMahJongJudge::FindBestCountedWith(
             *pBest = W;
         }
         code = 0;
-    });
+    };
+    // A split of one reading takes its suits from the natural tiles: where those and the exposed
+    // melds miss a suit, the acceptance rule drops every such split, and only the splits with wild
+    // pairs or groups are searched. The ready-hand search has its set-up made already.
+    constexpr int kSuits = ACCEPT_SUIT0 | ACCEPT_SUIT0 << 1 | ACCEPT_SUIT0 << 2;
+    const bool bWildReadingsOnly
+        = pBestTotal && h.nWild > 0 && ((setUp()->exposedSeen | SeenOfKinds(h.live)) & kSuits) != kSuits;
+    ForEachWildSplit(h.counts, h.live, h.nWild, bWildReadingsOnly, mayHold, onSplit);
     return code;
 }
 

@@ -201,10 +201,15 @@ struct WildStep {
 // The decomposer's search on counts: from the lowest natural kind left, a chow with the lead at
 // each place (wild tiles filling the places no natural tile takes), then a pung; three wild tiles
 // left alone make a group. Leaves past MAX_LEAVES are counted but not reported, as the decomposer
-// drops them.
+// drops them. With bGroupOnly only the leaves that end in a group of wild tiles are wanted: a branch
+// left with fewer than three wild tiles is not searched. Dropping leaves moves no other past the
+// cap: at most four steps of at most four choices each make at most MAX_LEAVES leaves.
 template <class Sink>
-void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink)
+void WildMeldSplits(
+    int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink, bool bGroupOnly = false)
 {
+    if (bGroupOnly && wild < 3)
+        return;
     if (!live) {
         if (wild == 0) {
             if ((*pLeaves)++ < MAX_LEAVES)
@@ -238,7 +243,7 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
                     take(k + 2, &rest);
                 steps[depth]
                     = WildStep { static_cast<int8_t>(k), 0, static_cast<uint8_t>((one ? 0 : 2) | (two ? 0 : 4)) };
-                WildMeldSplits(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
+                WildMeldSplits(c, rest, wild - need, steps, depth + 1, pLeaves, sink, bGroupOnly);
                 c[k]++;
                 c[k + 1] += one;
                 c[k + 2] += two;
@@ -253,7 +258,7 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
                 if (two)
                     take(k + 1, &rest);
                 steps[depth] = WildStep { static_cast<int8_t>(k), 1, static_cast<uint8_t>(1 | (two ? 0 : 4)) };
-                WildMeldSplits(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
+                WildMeldSplits(c, rest, wild - need, steps, depth + 1, pLeaves, sink, bGroupOnly);
                 c[k]++;
                 c[k + 1] += two;
             }
@@ -262,7 +267,7 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
             uint64_t rest = live;
             take(k, &rest);
             steps[depth] = WildStep { static_cast<int8_t>(k), 2, 3 };
-            WildMeldSplits(c, rest, wild - 2, steps, depth + 1, pLeaves, sink);
+            WildMeldSplits(c, rest, wild - 2, steps, depth + 1, pLeaves, sink, bGroupOnly);
             c[k]++;
         }
     }
@@ -270,8 +275,8 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
     if (3 - naturals <= wild) {
         c[k] -= naturals;
         steps[depth] = WildStep { static_cast<int8_t>(k), STEP_PUNG, static_cast<uint8_t>(7 & ~((1 << naturals) - 1)) };
-        WildMeldSplits(
-            c, c[k] ? live : live & ~(uint64_t(1) << k), wild - (3 - naturals), steps, depth + 1, pLeaves, sink);
+        WildMeldSplits(c, c[k] ? live : live & ~(uint64_t(1) << k), wild - (3 - naturals), steps, depth + 1, pLeaves,
+            sink, bGroupOnly);
         c[k] += naturals;
     }
 }
@@ -284,9 +289,11 @@ enum { PAIR_NATURAL, PAIR_WITH_WILD, PAIR_OF_WILDS };
 // the order of the pair candidates and the decomposer's search: sink(pairShape, pairKind, steps,
 // depth). mayHold(pairKind, naturals, wild) says whether the rest of a pair (naturals of pairKind
 // taken, wild tiles left) can split at all (false only when it cannot), so that hopeless pairs
-// are not searched.
+// are not searched. With bWildReadingsOnly only the splits with a pair or a group of wild tiles
+// are wanted.
 template <class MayHold, class Sink>
-void ForEachWildSplit(const int* counts, uint64_t live, int nWild, MayHold&& mayHold, Sink&& sink)
+void ForEachWildSplit(
+    const int* counts, uint64_t live, int nWild, bool bWildReadingsOnly, MayHold&& mayHold, Sink&& sink)
 {
     int c[KIND_COUNT + 2];
     memcpy(c, counts, sizeof(int) * KIND_COUNT);
@@ -297,7 +304,7 @@ void ForEachWildSplit(const int* counts, uint64_t live, int nWild, MayHold&& may
             return;
         int leaves = 0;
         auto withPair = [&](const WildStep* s, int depth) { sink(shape, p, s, depth); };
-        WildMeldSplits(c, rest, wild, steps, 0, &leaves, withPair);
+        WildMeldSplits(c, rest, wild, steps, 0, &leaves, withPair, bWildReadingsOnly && shape != PAIR_OF_WILDS);
     };
     for (uint64_t left = live; left; left &= left - 1) {
         const int p = __builtin_ctzll(left);
