@@ -564,7 +564,7 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW, CountedSetUp
     // it. The edge and closed waits also look for chows of a start or two in the winning tile's
     // suit when that tile is in a chow: chow readings of those starts are all counted.
     const bool bClasses = bFromGroups && m_bPlainKindTable && wildPair != wildGroup && m_nWinGroup != pairAt
-        && m_nWinGroup != groupAt && StartFansAsBuilt();
+        && m_nWinGroup != groupAt && (pFused || StartFansAsBuilt()); // a fused count is set up only then
     const int waitSuit = m_nWinGroup >= 0 && L.groups[m_nWinGroup].type == MELD_CHOW
         ? L.groups[m_nWinGroup].tiles[m_nWinPos].type
         : -1;
@@ -1077,7 +1077,9 @@ int CMahJongJudge::FindBestCountedWith(
     };
     int code = 2;
     CSplitsSeen seen;
-    const bool bSkipSeen = h.nWild >= 2 && h.winAt >= 0 && h.winAt < h.n && StartFansAsBuilt();
+    // A fused count is set up only where the start fans are as built.
+    const bool bSkipSeen = h.nWild >= 2 && h.winAt >= 0 && h.winAt < h.n
+        && ((pBestTotal && setUp()->fused.state == 1) || StartFansAsBuilt());
     int winKind = -1;
     int winIndex = -1;
     if (bSkipSeen) {
