@@ -204,9 +204,8 @@ struct WildStep {
 // drops them. With bGroupOnly only the leaves that end in a group of wild tiles are wanted: a branch
 // left with fewer than three wild tiles is not searched. Dropping leaves moves no other past the
 // cap: at most four steps of at most four choices each make at most MAX_LEAVES leaves.
-template <class Sink>
-void WildMeldSplits(
-    int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink, bool bGroupOnly = false)
+template <bool bGroupOnly, class Sink>
+void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink)
 {
     if (bGroupOnly && wild < 3)
         return;
@@ -243,7 +242,7 @@ void WildMeldSplits(
                     take(k + 2, &rest);
                 steps[depth]
                     = WildStep { static_cast<int8_t>(k), 0, static_cast<uint8_t>((one ? 0 : 2) | (two ? 0 : 4)) };
-                WildMeldSplits(c, rest, wild - need, steps, depth + 1, pLeaves, sink, bGroupOnly);
+                WildMeldSplits<bGroupOnly>(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
                 c[k]++;
                 c[k + 1] += one;
                 c[k + 2] += two;
@@ -258,7 +257,7 @@ void WildMeldSplits(
                 if (two)
                     take(k + 1, &rest);
                 steps[depth] = WildStep { static_cast<int8_t>(k), 1, static_cast<uint8_t>(1 | (two ? 0 : 4)) };
-                WildMeldSplits(c, rest, wild - need, steps, depth + 1, pLeaves, sink, bGroupOnly);
+                WildMeldSplits<bGroupOnly>(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
                 c[k]++;
                 c[k + 1] += two;
             }
@@ -267,7 +266,7 @@ void WildMeldSplits(
             uint64_t rest = live;
             take(k, &rest);
             steps[depth] = WildStep { static_cast<int8_t>(k), 2, 3 };
-            WildMeldSplits(c, rest, wild - 2, steps, depth + 1, pLeaves, sink, bGroupOnly);
+            WildMeldSplits<bGroupOnly>(c, rest, wild - 2, steps, depth + 1, pLeaves, sink);
             c[k]++;
         }
     }
@@ -275,8 +274,8 @@ void WildMeldSplits(
     if (3 - naturals <= wild) {
         c[k] -= naturals;
         steps[depth] = WildStep { static_cast<int8_t>(k), STEP_PUNG, static_cast<uint8_t>(7 & ~((1 << naturals) - 1)) };
-        WildMeldSplits(c, c[k] ? live : live & ~(uint64_t(1) << k), wild - (3 - naturals), steps, depth + 1, pLeaves,
-            sink, bGroupOnly);
+        WildMeldSplits<bGroupOnly>(
+            c, c[k] ? live : live & ~(uint64_t(1) << k), wild - (3 - naturals), steps, depth + 1, pLeaves, sink);
         c[k] += naturals;
     }
 }
@@ -304,7 +303,10 @@ void ForEachWildSplit(
             return;
         int leaves = 0;
         auto withPair = [&](const WildStep* s, int depth) { sink(shape, p, s, depth); };
-        WildMeldSplits(c, rest, wild, steps, 0, &leaves, withPair, bWildReadingsOnly && shape != PAIR_OF_WILDS);
+        if (bWildReadingsOnly && shape != PAIR_OF_WILDS)
+            WildMeldSplits<true>(c, rest, wild, steps, 0, &leaves, withPair);
+        else
+            WildMeldSplits<false>(c, rest, wild, steps, 0, &leaves, withPair);
     };
     for (uint64_t left = live; left; left &= left - 1) {
         const int p = __builtin_ctzll(left);
