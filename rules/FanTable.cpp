@@ -849,19 +849,13 @@ int CMahJongJudge::CountFusedSplit(const CountedHand& h, CountedSetUp* pSetUp, c
             return terminals == 1 ? 1 : 0;
         };
         auto fourOfAKind = [&]() {
+            // A kind of fewer than four tiles that the wild tiles bring to four or more passes
+            // from three to four as they are added one at a time.
             int fours = c.fours;
+            uint8_t added[KIND_COUNT] = {};
             for (int i = 0; i < wilds; i++) {
                 const int k = wildKinds[i];
-                bool counted = false;
-                int added = 0;
-                for (int j = 0; j < wilds; j++) {
-                    counted |= j < i && wildKinds[j] == k;
-                    added += wildKinds[j] == k;
-                }
-                if (counted)
-                    continue;
-                const int held = h.counts[k] + s.exposedTiles.kindTiles[k];
-                fours += held < 4 && held + added >= 4;
+                fours += h.counts[k] + s.exposedTiles.kindTiles[k] + added[k]++ == 3;
             }
             return std::max(fours - f.kongsHeld, 0);
         };
@@ -919,4 +913,173 @@ int CMahJongJudge::CountFusedReading(EvalResult* pReading, CountedSetUp* pSetUp)
     }
     total += f.flagTotal;
     return total == 0 ? m_aFan[FAN_NO_FAN].points : total;
+}
+
+bool CMahJongJudge::PrepareFusedReadings(const EvalResult& w, int nWildAt, const MeldCountBlock& melds,
+    const TileCountBlock& tiles, FusedReadings* pReadings) const
+{
+    FusedReadings& r = *pReadings;
+    const int groups = std::min(m_nGroupCount, static_cast<int>(HAND_MAX_MELDS));
+    if (w.shape < 0 || w.shape > 4 || !m_bPlainKindTable || m_nWinGroup < 0 || m_nWinGroup == nWildAt
+        || m_nWinGroup >= HAND_MAX_MELDS || nWildAt < 0 || nWildAt >= HAND_MAX_MELDS)
+        return false;
+    // As CountOneGroup and the evaluators read the groups; a reading changes no tile's code.
+    const MeldInfo& wild = w.groups[nWildAt];
+    bool bHasTiles = true;
+    for (int i = 0; i < (nWildAt == 4 ? 2 : 3); i++)
+        bHasTiles &= wild.tiles[i].code != 0;
+    r.kindTiles = tiles.kindTiles;
+    r.pungs = melds.pungCount;
+    r.typeCount = tiles.typeCount;
+    for (int t = 0; t < 5; t++)
+        r.abType[t] = tiles.typeTiles[t] > 0;
+    r.fours = __builtin_popcountll(handsplit::KindsBetween(tiles.kindTiles, 3, 127));
+    r.bCounted = nWildAt < groups && bHasTiles;
+    const int dragonGroups = std::clamp(w.groupCount, 0, static_cast<int>(HAND_MAX_MELDS));
+    r.dragonPungs = 0;
+    for (int i = 0; i < dragonGroups; i++)
+        r.dragonPungs += i != nWildAt && w.groups[i].type == MELD_PUNG && w.groups[i].tiles[0].type == TILE_TYPE_DRAGON;
+    r.bDragons = nWildAt < dragonGroups;
+    // The wait fans, as their evaluators find the winning tile's group and the others.
+    r.waits = 0;
+    r.edgeKill = r.closedKill = 0;
+    r.bTerminals = false;
+    r.terminals = 0;
+    const int first = std::clamp(w.meldCount, 0, static_cast<int>(HAND_MAX_MELDS));
+    r.bChows = nWildAt >= first && nWildAt < 4;
+    const MeldInfo& win = w.groups[m_nWinGroup];
+    const int pos = m_nWinPos;
+    const int type = win.tiles[pos].type;
+    const int q = win.tiles[pos].rank;
+    r.waitSuit = type;
+    const int code = WinTileCode();
+    if (HandWinFlags() & WIN_FIRST_TURN_BANKER)
+        return true;
+    if (code != 0 && (code == w.groups[4].tiles[0].code || code == w.groups[4].tiles[1].code))
+        r.waits |= 4;
+    if (win.type != MELD_CHOW)
+        return true;
+    // Whether a chow other than the wild group's, of the winning tile's suit, starts at a or b.
+    auto chowStartsAt = [&](int a, int b) {
+        for (int i = first; i < 4; i++) {
+            const MeldInfo& c = w.groups[i];
+            if (i == nWildAt || c.type != MELD_CHOW || c.tiles[0].type != type)
+                continue;
+            const int s = std::min(c.tiles[0].rank, std::min(c.tiles[1].rank, c.tiles[2].rank));
+            if (s == a || s == b)
+                return true;
+        }
+        return false;
+    };
+    const int other = q == 2 && pos == 2 ? 2 : q == 6 && pos == 0 ? 4 : -1;
+    if (other >= 0 && !chowStartsAt(other, -1)) {
+        r.waits |= 1;
+        r.edgeKill = 1u << other;
+    }
+    if (pos == 1 && q >= 1 && q <= 7) {
+        const int a = q == 1 ? 1 : q == 7 ? 5 : q - 2;
+        const int b = q >= 2 && q <= 6 ? q : -1;
+        if (!chowStartsAt(a, b)) {
+            r.waits |= 2;
+            r.closedKill = 1u << a | (b >= 0 ? 1u << b : 0);
+        }
+    }
+    if (q == 0 || q == 8) {
+        r.bTerminals = true;
+        for (int i = 0; i < groups && r.bTerminals; i++) {
+            if (i == nWildAt)
+                continue;
+            const MeldInfo& g = w.groups[i];
+            for (int j = 0; j < (g.type == MELD_PAIR ? 2 : 3); j++) {
+                const TileInfo& t = g.tiles[j];
+                if (t.type == TILE_TYPE_WIND || t.type == TILE_TYPE_DRAGON) {
+                    r.bTerminals = false;
+                    break;
+                }
+                r.terminals += t.rank == 0 || t.rank == 8;
+            }
+        }
+        if (nWildAt >= groups && r.bTerminals && r.terminals == 1)
+            r.waits |= 8;
+        r.bTerminals &= nWildAt < groups;
+    }
+    return true;
+}
+
+int CMahJongJudge::CountFusedWildReading(const FusedReadings& r, CountedSetUp* pSetUp, int nShape, int nKind) const
+{
+    FusedCountStart& f = pSetUp->fused;
+    const int type = KindIndexType(nKind);
+    const int rank = KindIndexRank(nKind);
+    const bool pung = nShape == MELD_PUNG;
+    const bool chow = nShape == MELD_CHOW;
+    int pungs = r.pungs;
+    int typeCount = r.typeCount;
+    bool winds = r.abType[TILE_TYPE_WIND];
+    bool dragons = r.abType[TILE_TYPE_DRAGON];
+    int fours = r.fours;
+    if (r.bCounted) {
+        if (!r.abType[type]) {
+            typeCount++;
+            winds |= type == TILE_TYPE_WIND;
+            dragons |= type == TILE_TYPE_DRAGON;
+        }
+        pungs += pung;
+        if (chow) {
+            for (int t = 0; t < 3; t++)
+                fours += r.kindTiles[nKind + t] == 3;
+        } else {
+            const int held = r.kindTiles[nKind];
+            fours += held < 4 && held + (pung ? 3 : 2) >= 4;
+        }
+    }
+    const int mode = pungs;
+    const int colour = ListColour(typeCount, winds, dragons);
+    int total = 0;
+    if (mode >= 0 && mode < FAN_LIST_MODES) {
+        const int at = mode * FAN_LIST_COLOURS + colour;
+        FusedList& l = f.lists[at];
+        if (!(f.listsMade >> at & 1)) {
+            MakeFusedList(*pSetUp, mode, colour, &l);
+            f.listsMade |= uint64_t(1) << at;
+        }
+        if (!l.bMade)
+            return INT_MIN;
+        total = l.fixed + (typeCount == 1 ? l.flush : 0);
+        if (l.dragonPungs)
+            total += (r.dragonPungs + (pung && type == TILE_TYPE_DRAGON && r.bDragons)) * l.dragonPungs;
+        if (l.fours)
+            total += std::max(fours - f.kongsHeld, 0) * l.fours;
+        unsigned bits = r.waits;
+        if (chow && r.bChows && type == r.waitSuit) {
+            if (r.edgeKill >> rank & 1)
+                bits &= ~1u;
+            if (r.closedKill >> rank & 1)
+                bits &= ~2u;
+        }
+        if (r.bTerminals && type < TILE_TYPE_WIND) {
+            const int terminals = chow ? (rank == 0) + (rank == 6) : (rank == 0 || rank == 8) * (pung ? 3 : 2);
+            bits |= r.terminals + terminals == 1 ? 8 : 0;
+        }
+        total += WaitTotal(l, bits & l.listed);
+    }
+    total += f.flagTotal;
+    return total == 0 ? m_aFan[FAN_NO_FAN].points : total;
+}
+
+int CMahJongJudge::CountFusedWildReadings(
+    const FusedReadings& r, CountedSetUp* pSetUp, const uint8_t (*pReadings)[2], int nReadings, int* pBestAt) const
+{
+    int best = 0;
+    *pBestAt = -1;
+    for (int i = 0; i < nReadings; i++) {
+        const int total = CountFusedWildReading(r, pSetUp, pReadings[i][0], pReadings[i][1]);
+        if (total == INT_MIN)
+            return INT_MIN;
+        if (total > best) {
+            best = total;
+            *pBestAt = i;
+        }
+    }
+    return best;
 }

@@ -7,6 +7,7 @@
 #include "rules/PlainSplit.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -506,6 +507,18 @@ int CMahJongJudge::PassesAcceptanceRule(const EvalResult* pResult) const
 
 namespace {
 
+// A pair's or a pung's reading class by kind, before whether it brings the kind to four tiles
+// (bit 0): its type (bits 2 and up) and whether it is a terminal (bit 1).
+constexpr auto kReadingClass = [] {
+    std::array<uint8_t, KIND_COUNT> c {};
+    for (int k = 0; k < KIND_COUNT; k++) {
+        const int type = k < 27 ? k / 9 : k < 31 ? TILE_TYPE_WIND : TILE_TYPE_DRAGON;
+        const bool terminal = k < 27 && (k % 9 == 0 || k % 9 == 8);
+        c[k] = static_cast<uint8_t>(type * 4 + terminal * 2);
+    }
+    return c;
+}();
+
 // A pair of two wild tiles or a group of wild tiles only, which the judge reads many ways.
 bool HasWildReadings(const CMahJongJudge& judge, int nMeldCount, const EvalResult& w, bool* pWildPair = nullptr,
     bool* pWildGroup = nullptr)
@@ -532,19 +545,17 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW, CountedSetUp
         CountFans(pW);
         return 0;
     }
-    EvalResult L = *pW;
-    pW->fanTotal = 0;
     int pairKinds = wildPair ? KIND_COUNT : 1;
     int groupReadings = wildGroup ? 55 : 1;
     // Readings change only the wild groups: the other groups are counted once, and each reading
     // adds its own to those counts (counting does not depend on the order of the groups).
     int pairAt = wildPair ? 4 : -1;
     int groupAt = wildGroup ? nMeldCount : -1;
-    bool bFromGroups = L.shape == 0 || L.shape == 4 || L.shape == 8;
+    bool bFromGroups = pW->shape == 0 || pW->shape == 4 || pW->shape == 8;
     MeldCountBlock fixedMelds;
     TileCountBlock fixedTiles;
     if (bFromGroups) {
-        CountMeldsExcept(L.groups, pairAt, groupAt, &fixedMelds, &fixedTiles);
+        CountMeldsExcept(pW->groups, pairAt, groupAt, &fixedMelds, &fixedTiles);
         m_FanMelds = fixedMelds;
         m_FanTiles = fixedTiles;
     }
@@ -554,8 +565,7 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW, CountedSetUp
     m_nWinCode = WinTileCode();
     m_nWinGroup = -1;
     m_nWinPos = -1;
-    FindTileInGroups(m_nWinCode, L.groups, &m_nWinGroup, &m_nWinPos, nullptr, nullptr);
-    m_pWinGroups = L.groups;
+    FindTileInGroups(m_nWinCode, pW->groups, &m_nWinGroup, &m_nWinPos, nullptr, nullptr);
     // Readings of one wild pair, or of one wild group, that share all that the count and the
     // acceptance rule read of them score alike: a later one never scores above the first, so it is
     // not counted. What is read of a reading (the winning tile elsewhere, only the start fans
@@ -565,12 +575,12 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW, CountedSetUp
     // suit when that tile is in a chow: chow readings of those starts are all counted.
     const bool bClasses = bFromGroups && m_bPlainKindTable && wildPair != wildGroup && m_nWinGroup != pairAt
         && m_nWinGroup != groupAt && (pFused || StartFansAsBuilt()); // a fused count is set up only then
-    const int waitSuit = m_nWinGroup >= 0 && L.groups[m_nWinGroup].type == MELD_CHOW
-        ? L.groups[m_nWinGroup].tiles[m_nWinPos].type
+    const int waitSuit = m_nWinGroup >= 0 && pW->groups[m_nWinGroup].type == MELD_CHOW
+        ? pW->groups[m_nWinGroup].tiles[m_nWinPos].type
         : -1;
     unsigned waitStarts = 0; // bit per start
     if (waitSuit >= 0) {
-        const int q = L.groups[m_nWinGroup].tiles[m_nWinPos].rank;
+        const int q = pW->groups[m_nWinGroup].tiles[m_nWinPos].rank;
         if (m_nWinPos == 2 && q == 2)
             waitStarts |= 1u << 2;
         if (m_nWinPos == 0 && q == 6)
@@ -579,20 +589,86 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW, CountedSetUp
             waitStarts |= q == 1 ? 1u << 1 : q == 7 ? 1u << 5 : 1u << (q - 2) | 1u << q;
     }
     auto chowClassOf = [&](int suit, int start) {
-        const bool terminal = start == 0 || start == 6;
-        int reaches = 0;
-        for (int t = 0; t < 3; t++)
-            reaches += fixedTiles.kindTiles[suit * 9 + start + t] == 3;
-        return 1u << (suit * 8 + terminal * 4 + reaches);
+        const int* held = fixedTiles.kindTiles + suit * 9 + start;
+        const int reaches = (held[0] == 3) + (held[1] == 3) + (held[2] == 3);
+        return 1u << (suit * 8 + (start == 0 || start == 6) * 4 + reaches);
     };
     auto classOf = [&](int k, int added) {
-        const int type = KindIndexType(k);
-        const int rank = KindIndexRank(k);
         const int held = fixedTiles.kindTiles[k];
-        const bool terminal = type <= TILE_TYPE_SUIT2 && (rank == 0 || rank == 8);
-        const bool reaches = held < 4 && held + added >= 4;
-        return 1u << (type * 4 + terminal * 2 + reaches);
+        return 1u << (kReadingClass[k] + (held < 4 && held + added >= 4));
     };
+    // Whether the chow reading j is passed over, its class met already.
+    uint32_t chowClasses = 0;
+    auto chowMet = [&](int j) {
+        if (j / 7 == waitSuit && waitStarts >> (j % 7) & 1)
+            return false;
+        const uint32_t c = chowClassOf(j / 7, j % 7);
+        const bool met = (chowClasses & c) != 0;
+        chowClasses |= c;
+        return met;
+    };
+    // With the classes, the fused count takes the other groups' share once a split, and only the
+    // first best reading is written into the record. The first reading of each class, in the
+    // order below, is the lowest kind of its class's kinds.
+    FusedReadings fused;
+    if (pFused && bClasses && PrepareFusedReadings(*pW, wildPair ? pairAt : groupAt, fixedMelds, fixedTiles, &fused)) {
+        uint8_t readings[55][2]; // shape and kind (a chow's lowest), in the order of the loop below
+        int n = 0;
+        auto firstOfClasses = [&](int shape, uint64_t reaching) {
+            constexpr uint64_t kSuit = (uint64_t(1) << 9) - 1;
+            constexpr uint64_t kTerminals = uint64_t(0x101) | uint64_t(0x101) << 9 | uint64_t(0x101) << 18;
+            constexpr uint64_t kTypes[5] = { kSuit, kSuit << 9, kSuit << 18, uint64_t(0xF) << 27, uint64_t(7) << 31 };
+            uint64_t first = 0;
+            for (uint64_t type : kTypes) {
+                for (uint64_t c : { type & kTerminals, type & ~kTerminals }) {
+                    for (uint64_t r : { c & reaching, c & ~reaching })
+                        first |= r & (0 - r);
+                }
+            }
+            for (; first; first &= first - 1) {
+                readings[n][0] = static_cast<uint8_t>(shape);
+                readings[n++][1] = static_cast<uint8_t>(__builtin_ctzll(first));
+            }
+        };
+        if (wildPair) {
+            firstOfClasses(MELD_PAIR, handsplit::KindsBetween(fixedTiles.kindTiles, 1, 3));
+        } else {
+            for (int j = 0; j < 21; j++) {
+                if (!chowMet(j)) {
+                    readings[n][0] = MELD_CHOW;
+                    readings[n++][1] = static_cast<uint8_t>(j / 7 * 9 + j % 7);
+                }
+            }
+            firstOfClasses(MELD_PUNG, handsplit::KindsBetween(fixedTiles.kindTiles, 0, 3));
+        }
+        int bestAt = -1;
+        const int best = CountFusedWildReadings(fused, pFused, readings, n, &bestAt);
+        if (best != INT_MIN) {
+            pW->fanTotal = best;
+            if (bestAt >= 0) {
+                const int shape = readings[bestAt][0];
+                const int kind = readings[bestAt][1];
+                if (shape == MELD_PAIR) {
+                    AssignWildKind(&pW->groups[4].tiles[0], kind, false);
+                    AssignWildKind(&pW->groups[4].tiles[1], kind, false);
+                } else {
+                    MeldInfo& g = pW->groups[groupAt];
+                    for (int t = 0; t < 3; t++) {
+                        if (shape == MELD_CHOW)
+                            SetTileKind(&g.tiles[t], KindIndexType(kind), KindIndexRank(kind) + t);
+                        else
+                            AssignWildKind(&g.tiles[t], kind, false);
+                    }
+                    g.type = shape;
+                }
+            }
+            return 0;
+        }
+        chowClasses = 0;
+    }
+    EvalResult L = *pW;
+    pW->fanTotal = 0;
+    m_pWinGroups = L.groups;
     uint32_t pairClasses = 0;
     for (int k = 0; k < pairKinds; k++) {
         if (wildPair) {
@@ -606,17 +682,13 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW, CountedSetUp
             AssignWildKind(&L.groups[4].tiles[1], k, false);
         }
         uint32_t pungClasses = 0;
-        uint32_t chowClasses = 0;
+        chowClasses = 0;
         for (int j = 0; j < groupReadings; j++) {
             if (wildGroup) {
                 MeldInfo& g = L.groups[nMeldCount];
                 if (j < 21) {
-                    if (bClasses && (j / 7 != waitSuit || !(waitStarts >> (j % 7) & 1))) {
-                        const uint32_t c = chowClassOf(j / 7, j % 7);
-                        if (chowClasses & c)
-                            continue;
-                        chowClasses |= c;
-                    }
+                    if (bClasses && chowMet(j))
+                        continue;
                     for (int t = 0; t < 3; t++)
                         SetTileKind(&g.tiles[t], j / 7, j % 7 + t);
                     g.type = MELD_CHOW;
@@ -1028,9 +1100,12 @@ public:
             const bool pung = step.shape == handsplit::STEP_PUNG;
             const int lowest = pung ? step.kind : step.kind - step.shape;
             unsigned code = static_cast<unsigned>(lowest + 1) << 3 | unsigned(pung) << 2;
-            for (int t = 0; t < 3; t++) {
-                if (!(step.wildSlots >> t & 1) && isWin(pung ? lowest : lowest + t))
-                    code |= static_cast<unsigned>(t + 1);
+            // Only a meld of the winning tile's kind, while that tile is not placed yet, can hold it.
+            if (left >= 0 && nWinKind >= lowest && nWinKind <= lowest + (pung ? 0 : 2)) {
+                for (int t = 0; t < 3; t++) {
+                    if (!(step.wildSlots >> t & 1) && isWin(pung ? lowest : lowest + t))
+                        code |= static_cast<unsigned>(t + 1);
+                }
             }
             melds[n++] = static_cast<uint16_t>(code);
         }

@@ -23,6 +23,7 @@ struct CountedSetUp;
 struct FusedCountStart;
 struct FusedCandidate;
 struct FusedList;
+struct FusedReadings;
 
 // Counts of a hand or of a decomposition, read by the fan counting and the evaluators.
 struct TileCountBlock {
@@ -405,6 +406,16 @@ private:
         const handsplit::WildStep* pSteps, int nDepth) const;
     // CountFansOnBlocks' total for a reading whose blocks are counted, through the fused count's lists.
     int CountFusedReading(EvalResult* pReading, CountedSetUp* pSetUp);
+    // The same for the readings of the wild group at nWildAt of a split whose other groups are
+    // counted in the blocks given: made once (false: counted the plain way), then a reading of
+    // nShape (MELD_PAIR, MELD_PUNG or MELD_CHOW) from kind nKind (a chow's lowest) at a time
+    // (INT_MIN: counted the plain way); of readings in turn, the first best total (0 and no place
+    // when none is above 0).
+    bool PrepareFusedReadings(const EvalResult& w, int nWildAt, const MeldCountBlock& melds,
+        const TileCountBlock& tiles, FusedReadings* pReadings) const;
+    int CountFusedWildReading(const FusedReadings& r, CountedSetUp* pSetUp, int nShape, int nKind) const;
+    int CountFusedWildReadings(
+        const FusedReadings& r, CountedSetUp* pSetUp, const uint8_t (*pReadings)[2], int nReadings, int* pBestAt) const;
     // A fan list of the fused count, for the hand of s.
     void MakeFusedList(const CountedSetUp& s, int nMode, int nColour, FusedList* pList) const;
     // A split of one reading: its groups' share of the counting blocks, added.

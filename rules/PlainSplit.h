@@ -105,6 +105,27 @@ struct FusedCandidate {
     int winRank;
     int winCode;
 };
+// What the fused count of the readings of a wild pair or a wild group takes from the split's other
+// groups, worked out once a split (the winning tile is in one of those): their share of the counts,
+// and of each wait fan; a chow read in the winning tile's suit at a start of edgeKill (closedKill)
+// takes fan 76 (77) away.
+struct FusedReadings {
+    const int* kindTiles; // the other groups' tiles per kind
+    int pungs;
+    int typeCount;
+    bool abType[5]; // types among the other groups' tiles
+    int dragonPungs;
+    int fours; // kinds of four tiles among the other groups, kongs not taken off
+    bool bCounted; // the reading's group is counted in the blocks
+    bool bDragons; // and among the groups fan 61 looks at
+    bool bTerminals; // and those fan 68 looks at; fan 68 still possible, with so many terminals
+    int terminals;
+    bool bChows; // among the chows fans 76 and 77 look at
+    int waitSuit;
+    unsigned edgeKill;
+    unsigned closedKill;
+    unsigned waits; // bits of fans 76, 77, 78 and 68 as the other groups leave them
+};
 // What that search keeps for the candidates of one hand: the exposed melds' share of the counts
 // and of the acceptance rule, the working record made from the base, and the fused count's start.
 struct CountedSetUp {
