@@ -200,53 +200,31 @@ struct SlotKeys {
     }
 };
 
-// Bit per kind index of the kinds counted at least once.
-inline uint64_t KindsHeld(const int* c)
-{
-#if defined(__SSE2__)
-    // Counts as bytes, 16 kinds a compare.
-    uint64_t held = 0;
-    for (int at = 0; at < 32; at += 16) {
-        const __m128i* p = reinterpret_cast<const __m128i*>(c + at);
-        const __m128i lo = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
-        const __m128i hi = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
-        const __m128i v = _mm_packs_epi16(lo, hi);
-        held |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_setzero_si128()))) << at;
-    }
-    return held | uint64_t(c[32] > 0) << 32 | uint64_t(c[33] > 0) << 33;
-#else
-    uint64_t held = 0;
-    for (int k = 0; k < KIND_COUNT; k++)
-        held |= uint64_t(c[k] > 0) << k;
-    return held;
-#endif
-}
-
 // Bit per kind index of the kinds counted more than nAbove times and at most nMost (counts below 128).
 inline uint64_t KindsBetween(const int* c, int nAbove, int nMost)
 {
+    uint64_t kinds = 0;
+    int k = 0;
 #if defined(__SSE2__)
+    // Counts as bytes, 16 kinds a compare.
     const __m128i above = _mm_set1_epi8(static_cast<char>(nAbove));
     const __m128i most = _mm_set1_epi8(static_cast<char>(nMost));
-    uint64_t kinds = 0;
-    for (int at = 0; at < 32; at += 16) {
-        const __m128i* p = reinterpret_cast<const __m128i*>(c + at);
+    for (; k < 32; k += 16) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(c + k);
         const __m128i lo = _mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
         const __m128i hi = _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
         const __m128i v = _mm_packs_epi16(lo, hi);
         const __m128i in = _mm_andnot_si128(_mm_cmpgt_epi8(v, most), _mm_cmpgt_epi8(v, above));
-        kinds |= uint64_t(static_cast<unsigned>(_mm_movemask_epi8(in))) << at;
+        kinds |= uint64_t(static_cast<unsigned>(_mm_movemask_epi8(in))) << k;
     }
-    for (int k = 32; k < KIND_COUNT; k++)
-        kinds |= uint64_t(c[k] > nAbove && c[k] <= nMost) << k;
-    return kinds;
-#else
-    uint64_t kinds = 0;
-    for (int k = 0; k < KIND_COUNT; k++)
-        kinds |= uint64_t(c[k] > nAbove && c[k] <= nMost) << k;
-    return kinds;
 #endif
+    for (; k < KIND_COUNT; k++)
+        kinds |= uint64_t(c[k] > nAbove && c[k] <= nMost) << k;
+    return kinds;
 }
+
+// Bit per kind index of the kinds counted at least once.
+inline uint64_t KindsHeld(const int* c) { return KindsBetween(c, 0, 127); }
 
 // 5^rank within the rank's half.
 inline int RankWeight(int rank)

@@ -608,18 +608,28 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW, CountedSetUp
         return met;
     };
     // With the classes, the fused count takes the other groups' share once a split, and only the
-    // first best reading is written into the record. The first reading of each class, in the
-    // order below, is the lowest kind of its class's kinds.
+    // first best reading is written into the record. That count reads no more of a reading's suit
+    // than whether the other groups have tiles of it, and, for a chow, whether it is the winning
+    // tile's suit: so the suits with such tiles share classes, and so do the suits without. The
+    // first reading of each class, in the order of the loop below, is the one counted: every other
+    // scores as it does, so the first best reading stays the same.
     FusedReadings fused;
     if (pFused && bClasses && PrepareFusedReadings(*pW, wildPair ? pairAt : groupAt, fixedMelds, fixedTiles, &fused)) {
         uint8_t readings[55][2]; // shape and kind (a chow's lowest), in the order of the loop below
         int n = 0;
+        bool present[3];
+        constexpr uint64_t kSuit = (uint64_t(1) << 9) - 1;
+        uint64_t presentSuits = 0;
+        for (int suit = 0; suit < 3; suit++) {
+            present[suit] = fixedTiles.typeTiles[suit] > 0;
+            presentSuits |= present[suit] ? kSuit << suit * 9 : 0;
+        }
         auto firstOfClasses = [&](int shape, uint64_t reaching) {
-            constexpr uint64_t kSuit = (uint64_t(1) << 9) - 1;
             constexpr uint64_t kTerminals = uint64_t(0x101) | uint64_t(0x101) << 9 | uint64_t(0x101) << 18;
-            constexpr uint64_t kTypes[5] = { kSuit, kSuit << 9, kSuit << 18, uint64_t(0xF) << 27, uint64_t(7) << 31 };
+            const uint64_t types[4] = { presentSuits, (kSuit | kSuit << 9 | kSuit << 18) & ~presentSuits,
+                uint64_t(0xF) << 27, uint64_t(7) << 31 };
             uint64_t first = 0;
-            for (uint64_t type : kTypes) {
+            for (uint64_t type : types) {
                 for (uint64_t c : { type & kTerminals, type & ~kTerminals }) {
                     for (uint64_t r : { c & reaching, c & ~reaching })
                         first |= r & (0 - r);
@@ -633,11 +643,20 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW, CountedSetUp
         if (wildPair) {
             firstOfClasses(MELD_PAIR, handsplit::KindsBetween(fixedTiles.kindTiles, 1, 3));
         } else {
+            uint32_t classes = 0;
             for (int j = 0; j < 21; j++) {
-                if (!chowMet(j)) {
-                    readings[n][0] = MELD_CHOW;
-                    readings[n++][1] = static_cast<uint8_t>(j / 7 * 9 + j % 7);
+                const int suit = j / 7;
+                const int start = j % 7;
+                if (suit != waitSuit || !(waitStarts >> start & 1)) {
+                    const int* held = fixedTiles.kindTiles + suit * 9 + start;
+                    const int reaches = (held[0] == 3) + (held[1] == 3) + (held[2] == 3);
+                    const uint32_t c = 1u << (present[suit] * 8 + (start == 0 || start == 6) * 4 + reaches);
+                    if (classes & c)
+                        continue;
+                    classes |= c;
                 }
+                readings[n][0] = MELD_CHOW;
+                readings[n++][1] = static_cast<uint8_t>(suit * 9 + start);
             }
             firstOfClasses(MELD_PUNG, handsplit::KindsBetween(fixedTiles.kindTiles, 0, 3));
         }
@@ -664,7 +683,6 @@ int CMahJongJudge::ExpandWildGroups(int nMeldCount, EvalResult* pW, CountedSetUp
             }
             return 0;
         }
-        chowClasses = 0;
     }
     EvalResult L = *pW;
     pW->fanTotal = 0;
