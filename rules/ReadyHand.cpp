@@ -434,26 +434,31 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
     // Honours: each kind alone (the keys hold their counts, the tiles being all in the digits).
     const HonourWaits& honours = pNeeds->HonoursOf(keys, c);
     need[3] = Need { honours.melds, honours.melds + honours.pairExtra };
+    // What the pair adds in each group: the least of all, and of all but the group giving it.
     int allMelds = 0;
-    int whole = NEED_NONE;
-    for (const Need& n : need)
-        allMelds += n.melds;
-    for (const Need& n : need)
-        whole = std::min(whole, allMelds - n.melds + n.pair);
+    int least = NEED_NONE;
+    int next = NEED_NONE;
+    int leastAt = -1;
+    for (int g = 0; g < GROUPS; g++) {
+        allMelds += need[g].melds;
+        const int extra = need[g].pair - need[g].melds;
+        if (extra < least) {
+            next = least;
+            least = extra;
+            leastAt = g;
+        } else if (extra < next) {
+            next = extra;
+        }
+    }
     // A tile added saves at most the one wild tile that could stand for it, so a hand that lacks
     // two more than it holds has no wait; but for a fifth tile of a kind, which is past the
     // tables and always worth a search.
-    if (whole - 1 > nWild && full == 0)
+    if (allMelds + least - 1 > nWild && full == 0)
         return 0;
     // Per group, the least a pair elsewhere adds.
     int pairElsewhere[GROUPS];
-    for (int g = 0; g < GROUPS; g++) {
-        pairElsewhere[g] = NEED_NONE;
-        for (int h = 0; h < GROUPS; h++) {
-            if (h != g)
-                pairElsewhere[g] = std::min(pairElsewhere[g], need[h].pair - need[h].melds);
-        }
-    }
+    for (int g = 0; g < GROUPS; g++)
+        pairElsewhere[g] = g == leastAt ? next : least;
     // A kind wins when the other groups' melds, its group's with the tile and the pair (in its
     // group or the cheapest elsewhere) take at most the wild tiles held. Each group's pair need
     // covers a pair of two wild tiles read as that group's kind.
