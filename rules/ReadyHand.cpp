@@ -296,8 +296,47 @@ void FillSuitWaits(const SuitTables& t, SuitKey key, SuitWaits* pWaits)
     }
 }
 
+// What the honours lack in wild tiles, as held and with a tile added to each kind: the pair's
+// extra over melds from the best kind (for the kind that gains the tile, the best of the others).
+struct HonourWaits {
+    int keys[2]; // the winds' and the dragons' slot keys, which hold the kinds' counts
+    int melds;
+    int pairExtra;
+    int addedMelds[HONOUR_KINDS];
+    int addedPairExtra[HONOUR_KINDS];
+};
+
+void FillHonourWaits(const int* c, HonourWaits* pWaits)
+{
+    int extra[HONOUR_KINDS];
+    int honourMelds = 0;
+    int best1 = NEED_NONE;
+    int best2 = NEED_NONE;
+    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
+        const int e = HonourPair(c[k]) - HonourMelds(c[k]);
+        extra[k - HONOUR_FIRST] = e;
+        honourMelds += HonourMelds(c[k]);
+        if (e < best1) {
+            best2 = best1;
+            best1 = e;
+        } else if (e < best2) {
+            best2 = e;
+        }
+    }
+    pWaits->melds = honourMelds;
+    pWaits->pairExtra = best1;
+    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
+        const int h = k - HONOUR_FIRST;
+        const int melds = honourMelds - HonourMelds(c[k]) + HonourMelds(c[k] + 1);
+        const int others = extra[h] == best1 ? best2 : best1;
+        pWaits->addedMelds[h] = melds;
+        pWaits->addedPairExtra[h] = std::min(others, HonourPair(c[k] + 1) - HonourMelds(c[k] + 1));
+    }
+}
+
 // The suits' answers of one hand: a discard changes one suit, so each suit keeps its answer for
-// the whole hand and for the last discard of its own.
+// the whole hand and for the last discard of its own. The honours' answer is kept while their
+// counts stay.
 class CSuitNeeds {
 public:
     CSuitNeeds()
@@ -305,6 +344,19 @@ public:
         for (auto& suit : m_aWaits)
             for (SuitWaits& w : suit)
                 w.bNeed = w.bFilled = false;
+        m_Honours.keys[0] = -1;
+    }
+    // The honours' answer for counts c, whose kinds' counts the keys hold.
+    const HonourWaits& HonoursOf(const handsplit::SlotKeys& keys, const int* c)
+    {
+        const int winds = keys.v[handsplit::SLOT_WINDS];
+        const int dragons = keys.v[handsplit::SLOT_DRAGONS];
+        if (winds != m_Honours.keys[0] || dragons != m_Honours.keys[1]) {
+            m_Honours.keys[0] = winds;
+            m_Honours.keys[1] = dragons;
+            FillHonourWaits(c, &m_Honours);
+        }
+        return m_Honours;
     }
     // The suit's need alone, which may tell that no tile completes the hand.
     Need NeedOf(const SuitTables& t, int g, SuitKey key, bool bWhole)
@@ -329,6 +381,7 @@ public:
 
 private:
     SuitWaits m_aWaits[3][2];
+    HonourWaits m_Honours;
 };
 
 // The keys' tiles by suit into pSuitTiles, false when they are not nTiles: a fifth tile of a kind
@@ -378,44 +431,34 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
         need[g] = pNeeds->NeedOf(t, g, key, g != nDiscardGroup);
         full |= handsplit::SuitFull(t, key);
     }
-    // Honours: each kind alone; the pair's extra from the best kind, and from the next best for
-    // the kind that gains the tile.
-    int extra[HONOUR_KINDS];
-    int honourMelds = 0;
-    int best1 = NEED_NONE;
-    int best2 = NEED_NONE;
-    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        const int e = HonourPair(c[k]) - HonourMelds(c[k]);
-        extra[k - HONOUR_FIRST] = e;
-        honourMelds += HonourMelds(c[k]);
-        if (e < best1) {
-            best2 = best1;
-            best1 = e;
-        } else if (e < best2) {
-            best2 = e;
+    // Honours: each kind alone (the keys hold their counts, the tiles being all in the digits).
+    const HonourWaits& honours = pNeeds->HonoursOf(keys, c);
+    need[3] = Need { honours.melds, honours.melds + honours.pairExtra };
+    // What the pair adds in each group: the least of all, and of all but the group giving it.
+    int allMelds = 0;
+    int least = NEED_NONE;
+    int next = NEED_NONE;
+    int leastAt = -1;
+    for (int g = 0; g < GROUPS; g++) {
+        allMelds += need[g].melds;
+        const int extra = need[g].pair - need[g].melds;
+        if (extra < least) {
+            next = least;
+            least = extra;
+            leastAt = g;
+        } else if (extra < next) {
+            next = extra;
         }
     }
-    need[3] = Need { honourMelds, honourMelds + best1 };
-    int allMelds = 0;
-    int whole = NEED_NONE;
-    for (const Need& n : need)
-        allMelds += n.melds;
-    for (const Need& n : need)
-        whole = std::min(whole, allMelds - n.melds + n.pair);
     // A tile added saves at most the one wild tile that could stand for it, so a hand that lacks
     // two more than it holds has no wait; but for a fifth tile of a kind, which is past the
     // tables and always worth a search.
-    if (whole - 1 > nWild && full == 0)
+    if (allMelds + least - 1 > nWild && full == 0)
         return 0;
     // Per group, the least a pair elsewhere adds.
     int pairElsewhere[GROUPS];
-    for (int g = 0; g < GROUPS; g++) {
-        pairElsewhere[g] = NEED_NONE;
-        for (int h = 0; h < GROUPS; h++) {
-            if (h != g)
-                pairElsewhere[g] = std::min(pairElsewhere[g], need[h].pair - need[h].melds);
-        }
-    }
+    for (int g = 0; g < GROUPS; g++)
+        pairElsewhere[g] = g == leastAt ? next : least;
     // A kind wins when the other groups' melds, its group's with the tile and the pair (in its
     // group or the cheapest elsewhere) take at most the wild tiles held. Each group's pair need
     // covers a pair of two wild tiles read as that group's kind.
@@ -426,19 +469,20 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
         const int budget = nWild - (allMelds - need[g].melds);
         if (budget < 0 && budget - pairElsewhere[g] < 0)
             continue;
-        const SuitWaits& suit = pNeeds->Of(t, g, handsplit::SuitOf(keys, g), g != nDiscardGroup);
+        // Nor does one that lacks two more than that: a tile saves at most the wild tile that could
+        // stand for it (but for a fifth tile of a kind, which is past the tables).
+        const SuitKey key = handsplit::SuitOf(keys, g);
+        if (need[g].pair - 1 > budget && need[g].melds - 1 > budget - pairElsewhere[g] && !handsplit::SuitFull(t, key))
+            continue;
+        const SuitWaits& suit = pNeeds->Of(t, g, key, g != nDiscardGroup);
         const unsigned ranks = RanksWithin(suit, true, budget) | RanksWithin(suit, false, budget - pairElsewhere[g]);
         waits |= uint64_t(ranks) << (SUIT_KINDS * g);
     }
-    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        const int h = k - HONOUR_FIRST;
-        const int melds = honourMelds - HonourMelds(c[k]) + HonourMelds(c[k] + 1);
-        const int others = extra[h] == best1 ? best2 : best1;
-        const Need changed { melds, melds + std::min(others, HonourPair(c[k] + 1) - HonourMelds(c[k] + 1)) };
-        const int best
-            = allMelds - need[3].melds + changed.melds + std::min(changed.pair - changed.melds, pairElsewhere[3]);
+    const int othersMelds = allMelds - need[3].melds;
+    for (int h = 0; h < HONOUR_KINDS; h++) {
+        const int best = othersMelds + honours.addedMelds[h] + std::min(honours.addedPairExtra[h], pairElsewhere[3]);
         if (best <= nWild)
-            waits |= Bit(k);
+            waits |= Bit(HONOUR_FIRST + h);
     }
     return static_cast<unsigned>(nSkipKind) < KIND_COUNT ? waits & ~Bit(nSkipKind) : waits;
 }
@@ -472,16 +516,28 @@ uint64_t DropUnaccepted(uint64_t waits, uint64_t present, uint64_t pairs, uint64
 
 // The sorted tiles with the kind added first among the tiles of its kind, which is where sorting
 // the whole hand puts the tile at position 0; the wild tiles stay last. Returns where it went.
-int InsertKind(const TileInfo* pRest, int nRest, int nNaturals, const TileInfo& kind, TileInfo* pOut)
+// nAt: the place, when known.
+int InsertKind(const TileInfo* pRest, int nRest, int nNaturals, const TileInfo& kind, TileInfo* pOut, int nAt = -1)
 {
-    int at = 0;
-    int key = kind.type * 16 + kind.rank;
-    while (at < nNaturals && pRest[at].type * 16 + pRest[at].rank < key)
-        at++;
+    int at = nAt;
+    if (at < 0) {
+        at = 0;
+        int key = kind.type * 16 + kind.rank;
+        while (at < nNaturals && pRest[at].type * 16 + pRest[at].rank < key)
+            at++;
+    }
     memcpy(pOut, pRest, sizeof(TileInfo) * at);
     pOut[at] = kind;
     memcpy(pOut + at + 1, pRest + at, sizeof(TileInfo) * (nRest - at));
     return at;
+}
+
+// Where kind k's tiles start in the natural tiles of a counted hand, or would: before the first
+// kind above it. The kinds' order is the sort's.
+int PlaceOfKind(const CountedHand& h, int k)
+{
+    const uint64_t from = h.live >> k;
+    return from ? h.start[k + __builtin_ctzll(from)] : h.n;
 }
 
 // What counting the tiles with the kind added gives, from the count without it.
@@ -832,10 +888,21 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 && (laidOut == 1 || CanCountSplits(rest, naturals, wild));
             prepare();
             m_pHand = pHand;
-            if (!bCounted || restNoChow < 0) {
+            if (!bCounted) {
                 memset(&restCounts, 0, sizeof(restCounts));
                 CountTiles(rest, restCount, &restCounts);
                 restNoChow = restCounts.noChow;
+            } else if (restNoChow < 0) {
+                // The one count the search reads, which the exposed melds alone decide, as counting
+                // the rest would give it.
+                TileCountBlock melds {};
+                melds.noChow = 1;
+                if (restCount < m_nHandSize) {
+                    const int meldCount = std::clamp(pHand->meldCount, 0, static_cast<int>(HAND_MAX_MELDS));
+                    for (int g = 0; g < meldCount; g++)
+                        AddMeldToWhole(pHand->melds[g], &melds);
+                }
+                restNoChow = melds.noChow;
             }
             if (bCounted) {
                 MakeCountedHand(rest, naturals, wild, 0, &restHand);
@@ -844,6 +911,11 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
             }
         }
 
+        // The sorted tiles with a candidate's tile, for the search on counts: rest's, the tile at
+        // sortedAt. Candidates come in ascending kinds, whose places only grow, so each moves the
+        // tile up over the rest's tiles between.
+        TileInfo sortedTiles[HAND_MAX_TILES];
+        int sortedAt = -1;
         for (uint64_t left = waits & kAllKinds; left; left &= left - 1) {
             const int k = __builtin_ctzll(left);
             const TileInfo& kind = m_aKindTable[k];
@@ -853,8 +925,18 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
             int code;
             if (bSearch) {
                 // What Evaluate would do, from the set-up of this discard.
-                TileInfo sortedTiles[HAND_MAX_TILES];
-                const int at = InsertKind(rest, restCount, naturals, kind, sortedTiles);
+                int at;
+                if (!bCounted) {
+                    at = InsertKind(rest, restCount, naturals, kind, sortedTiles);
+                } else if (sortedAt < 0) {
+                    at = InsertKind(rest, restCount, naturals, kind, sortedTiles, PlaceOfKind(restHand, k));
+                } else {
+                    at = PlaceOfKind(restHand, k);
+                    for (int j = sortedAt; j < at; j++)
+                        sortedTiles[j] = rest[j];
+                    sortedTiles[at] = kind;
+                }
+                sortedAt = at;
                 m_pHand = pHand;
                 best.fanTotal = 0;
                 best.fanCount[FAN_NO_WILD] = 0;
