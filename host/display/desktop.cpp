@@ -315,6 +315,18 @@ void Backdrop(HWND hwnd)
 
 bool Drawn(const user::Window& w) { return (w.style & WS_VISIBLE) && !w.bMinimized; }
 
+// Hands the backend the composed pixels inside the region.
+void PresentRegion(Desktop& d, const uint32_t* px, int stride, const pixman_region32_t* r)
+{
+    int n = 0;
+    const pixman_box32_t* b = pixman_region32_rectangles(const_cast<pixman_region32_t*>(r), &n);
+    thread_local std::vector<RECT> t_rects; // kept, so that a frame allocates nothing
+    t_rects.clear();
+    for (int i = 0; i < n; ++i)
+        t_rects.push_back(RECT { b[i].x1, b[i].y1, b[i].x2, b[i].y2 });
+    d.backend->Present(px, stride, t_rects.data(), n);
+}
+
 // A render thread's frame: what changed of the bitmap a top-level window shows (client
 // coordinates) is composed and presented on the calling thread where the bitmap lies on top of
 // the screen, under no child and no window above; whatever else of the screen waits is left to
@@ -393,13 +405,7 @@ bool PresentShown(HWND hwnd, const pixman_region32_t* changed)
             if (d.bShownView)
                 d.backend->BeginCompose();
             CopyBoxes(Target { px, stride / 4, sw, sh }, &on, w->shown, cx + s.left, cy + s.top);
-            int n = 0;
-            const pixman_box32_t* b = pixman_region32_rectangles(&on, &n);
-            thread_local std::vector<RECT> t_rects;
-            t_rects.clear();
-            for (int i = 0; i < n; ++i)
-                t_rects.push_back(RECT { b[i].x1, b[i].y1, b[i].x2, b[i].y2 });
-            d.backend->Present(px, stride, t_rects.data(), n);
+            PresentRegion(d, px, stride, &on);
         }
         std::lock_guard<std::mutex> gd(d.lock);
         pixman_region32_subtract(&d.dirty, &d.dirty, &on);
@@ -663,15 +669,8 @@ void Compose()
             if (auto win = user::WinQuiet(*it))
                 DrawTopLevel(t, *win, &dirty);
     }
-    if (d.backend) {
-        int n = 0;
-        const pixman_box32_t* b = pixman_region32_rectangles(&dirty, &n);
-        thread_local std::vector<RECT> t_rects;
-        t_rects.clear();
-        for (int i = 0; i < n; ++i)
-            t_rects.push_back(RECT { b[i].x1, b[i].y1, b[i].x2, b[i].y2 });
-        d.backend->Present(px, stride, t_rects.data(), n);
-    }
+    if (d.backend)
+        PresentRegion(d, px, stride, &dirty);
     HWND main = MainWindow();
     if (auto mw = user::WinQuiet(main)) {
         if (mw->text != d.title) {
