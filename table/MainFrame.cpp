@@ -200,10 +200,10 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 
 void CMainFrame::SetGameObject(CMahjongClientObj* pGame, CMahJongObj* pBase, IGameViewModel* pModel)
 {
-    if (pGame != m_pGame) {
-        CAnimLock lock(m_view.GetAnimationTable());
+    // The render thread reads them while it draws, under the table's lock.
+    CAnimLock lock(m_view.GetAnimationTable());
+    if (pGame != m_pGame)
         m_pHotTile = nullptr;
-    }
     m_pGame = pGame;
     m_pGameBase = pBase;
     m_pGameModel = pModel;

@@ -412,8 +412,9 @@ void CRenderStage::Compose(DWORD dwLayers, const RECT* clip)
 // for the lock. A new background shows beyond the view's rectangle too (after a resize the
 // window's paint may have come first), as does a frame asked to (bAll). Of the view's rectangle
 // only what the frame changed is painted again, and a frame that changed nothing is not painted
-// at all. The window's thread invalidates the area without erasing and paints the window at
-// once; the render thread goes on meanwhile.
+// at all. Where the window shows the stage's bitmap, the change is presented from this thread;
+// else the window's thread invalidates the area without erasing and paints the window at once,
+// and the render thread goes on meanwhile.
 void CRenderStage::Repaint(bool bAll, const RECT& rcView, HRGN hrgnScratch)
 {
     if (!hrgnScratch)
@@ -430,6 +431,10 @@ void CRenderStage::Repaint(bool bAll, const RECT& rcView, HRGN hrgnScratch)
     } else if (!bAll) {
         SetRectRgn(hrgnScratch, rcView.left, rcView.top, rcView.right, rcView.bottom);
     }
+    // A window that shows the frame's bitmap itself has nothing to paint for it: the frame goes
+    // to the screen from here.
+    if (!bAll && host::PresentClientBitmap(m_hWnd, hrgnScratch))
+        return;
     std::shared_ptr<PendingRepaint> pending = m_pRepaint;
     if (!pending->Add(m_hWnd, bAll ? nullptr : hrgnScratch))
         return;
@@ -500,7 +505,7 @@ void CRenderStage::RenderLoop()
                 const BOOL bArea = layers == LAYER_OVERLAY && bMarksInArea && !m_bFrameAreaAll && m_hrgnFrameArea;
                 m_hrgnOverlayArea = bArea ? m_hrgnFrameArea : nullptr;
                 {
-                    // The repaint below wakes the window's thread, which shows the frame then.
+                    // The repaint below shows the frame, or wakes the window's thread to.
                     host::CQuietScreenMarks quiet;
                     Compose(layers, nullptr);
                 }

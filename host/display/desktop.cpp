@@ -29,11 +29,14 @@ class HeadlessBackend : public Backend {
 public:
     bool Open(int, int) override { return true; }
     void Present(const uint32_t*, int, const RECT*, int) override { }
+    bool PresentsAnywhere() override { return true; }
 };
 
 struct Desktop {
     std::mutex lock; // the dirty region
     pixman_region32_t dirty;
+    // The surface and what the backend presents from it are the window lock's (user::S().lock):
+    // besides the user-interface thread, a render thread presents the frames it hands over.
     std::shared_ptr<gdi::Bitmap> surface;
     bool bShownView = false; // the surface lies over the backend's own pixels
     std::unique_ptr<Backend> backend;
@@ -310,6 +313,110 @@ void Backdrop(HWND hwnd)
     put(w->client, w->rcClient.left, w->rcClient.top);
 }
 
+bool Drawn(const user::Window& w) { return (w.style & WS_VISIBLE) && !w.bMinimized; }
+
+// Hands the backend the composed pixels inside the region.
+void PresentRegion(Desktop& d, const uint32_t* px, int stride, const pixman_region32_t* r)
+{
+    int n = 0;
+    const pixman_box32_t* b = pixman_region32_rectangles(const_cast<pixman_region32_t*>(r), &n);
+    thread_local std::vector<RECT> t_rects; // kept, so that a frame allocates nothing
+    t_rects.clear();
+    for (int i = 0; i < n; ++i)
+        t_rects.push_back(RECT { b[i].x1, b[i].y1, b[i].x2, b[i].y2 });
+    d.backend->Present(px, stride, t_rects.data(), n);
+}
+
+// A render thread's frame: what changed of the bitmap a top-level window shows (client
+// coordinates) is composed and presented on the calling thread where the bitmap lies on top of
+// the screen, under no child and no window above; whatever else of the screen waits is left to
+// the user-interface thread, woken for it. Nothing of another window's pixels is read here: the
+// threads that draw them draw without the window lock. False, with nothing done, where the
+// backend presents only on its own thread or the window shows no bitmap.
+bool PresentShown(HWND hwnd, const pixman_region32_t* changed)
+{
+    Desktop& d = D();
+    if (!d.backend || !d.backend->PresentsAnywhere())
+        return false;
+    bool bRest = false;
+    {
+        std::lock_guard<std::recursive_mutex> g(user::S().lock);
+        auto w = user::WinQuiet(hwnd);
+        if (!w || w->IsChild() || !w->shown || !Drawn(*w)
+            || ((w->exStyle & WS_EX_LAYERED) && (w->lwaFlags & (LWA_ALPHA | LWA_COLORKEY))))
+            return false;
+        const auto& tops = user::S().topLevels;
+        const auto self = std::find(tops.begin(), tops.end(), hwnd);
+        int sw = 0, sh = 0, stride = 0;
+        uint32_t* px = gdi::SurfacePixels(d.surface, &sw, &sh, &stride);
+        if (self == tops.end() || !px)
+            return false;
+        const int cx = w->rc.left + w->rcClient.left, cy = w->rc.top + w->rcClient.top;
+        const RECT& s = w->rcShown;
+        pixman_region32_t on;
+        pixman_region32_init(&on);
+        pixman_region32_copy(&on, const_cast<pixman_region32_t*>(changed));
+        pixman_region32_translate(&on, cx, cy);
+        pixman_region32_intersect_rect(&on, &on, cx + s.left, cy + s.top,
+            static_cast<unsigned>(std::max(0L, 0L + s.right - s.left)),
+            static_cast<unsigned>(std::max(0L, 0L + s.bottom - s.top)));
+        pixman_region32_intersect_rect(&on, &on, cx, cy,
+            static_cast<unsigned>(std::max(0L, 0L + w->rcClient.right - w->rcClient.left)),
+            static_cast<unsigned>(std::max(0L, 0L + w->rcClient.bottom - w->rcClient.top)));
+        pixman_region32_intersect_rect(&on, &on, w->rc.left, w->rc.top, static_cast<unsigned>(std::max(0, w->Width())),
+            static_cast<unsigned>(std::max(0, w->Height())));
+        pixman_region32_intersect_rect(&on, &on, 0, 0, static_cast<unsigned>(sw), static_cast<unsigned>(sh));
+        if (w->rgn && pixman_region32_not_empty(&on)) {
+            pixman_region32_t shape;
+            pixman_region32_init(&shape);
+            gdi::AddRegionTo(w->rgn, &shape, w->rc.left, w->rc.top);
+            pixman_region32_intersect(&on, &on, &shape);
+            pixman_region32_fini(&shape);
+        }
+        // Children and the windows above, by their boxes: what their shapes leave of them is
+        // composed by the user-interface thread with the rest.
+        for (HWND c : w->children) {
+            auto child = user::WinQuiet(c);
+            if (child && (child->style & WS_VISIBLE) && child->rc.right > child->rc.left
+                && child->rc.bottom > child->rc.top) {
+                pixman_box32_t box { cx + child->rc.left, cy + child->rc.top, cx + child->rc.right,
+                    cy + child->rc.bottom };
+                if (pixman_region32_contains_rectangle(&on, &box) != PIXMAN_REGION_OUT) {
+                    pixman_region32_t cut;
+                    pixman_region32_init_rect(&cut, box.x1, box.y1, static_cast<unsigned>(box.x2 - box.x1),
+                        static_cast<unsigned>(box.y2 - box.y1));
+                    pixman_region32_subtract(&on, &on, &cut);
+                    pixman_region32_fini(&cut);
+                }
+            }
+        }
+        for (auto it = tops.begin(); it != self && pixman_region32_not_empty(&on); ++it) {
+            auto above = user::WinQuiet(*it);
+            if (above && Drawn(*above) && above->Width() > 0 && above->Height() > 0) {
+                pixman_region32_t cut;
+                pixman_region32_init_rect(&cut, above->rc.left, above->rc.top, static_cast<unsigned>(above->Width()),
+                    static_cast<unsigned>(above->Height()));
+                pixman_region32_subtract(&on, &on, &cut);
+                pixman_region32_fini(&cut);
+            }
+        }
+        if (pixman_region32_not_empty(&on)) {
+            g_nCompositions.fetch_add(1, std::memory_order_relaxed);
+            if (d.bShownView)
+                d.backend->BeginCompose();
+            CopyBoxes(Target { px, stride / 4, sw, sh }, &on, w->shown, cx + s.left, cy + s.top);
+            PresentRegion(d, px, stride, &on);
+        }
+        std::lock_guard<std::mutex> gd(d.lock);
+        pixman_region32_subtract(&d.dirty, &d.dirty, &on);
+        bRest = pixman_region32_not_empty(&d.dirty);
+        pixman_region32_fini(&on);
+    }
+    if (bRest && GetCurrentThreadId() != d.uiThread)
+        user::UiQueue()->Wake();
+    return true;
+}
+
 void Poll(bool idle)
 {
     Desktop& d = D();
@@ -460,6 +567,7 @@ bool OpenDisplay()
         user::g_displaySleepLimit = SleepLimit;
         user::g_displayWindowRequest = WindowRequest;
         user::g_displayBackdrop = Backdrop;
+        user::g_displayPresentShown = PresentShown;
         user::SetCursorChangedHook(CursorChanged);
         gdi::SetSourceViewProvider(WindowAsShown);
         host::SetQuitSignalHandler(OnQuitSignal);
@@ -514,6 +622,7 @@ void Compose()
 {
     EnsureDisplay();
     Desktop& d = D();
+    std::lock_guard<std::recursive_mutex> g(user::S().lock);
     FollowShownPixels(d);
     pixman_region32_t dirty;
     pixman_region32_init(&dirty);
@@ -536,7 +645,6 @@ void Compose()
     uint32_t bg = ToPixel(GetSysColor(COLOR_BACKGROUND));
     thread_local std::vector<HWND> t_tops; // kept, so that a frame allocates nothing
     {
-        std::lock_guard<std::recursive_mutex> g(user::S().lock);
         t_tops = user::S().topLevels;
         // The background only where no opaque window is about to be drawn.
         pixman_region32_t bare;
@@ -561,15 +669,8 @@ void Compose()
             if (auto win = user::WinQuiet(*it))
                 DrawTopLevel(t, *win, &dirty);
     }
-    if (d.backend) {
-        int n = 0;
-        const pixman_box32_t* b = pixman_region32_rectangles(&dirty, &n);
-        thread_local std::vector<RECT> t_rects;
-        t_rects.clear();
-        for (int i = 0; i < n; ++i)
-            t_rects.push_back(RECT { b[i].x1, b[i].y1, b[i].x2, b[i].y2 });
-        d.backend->Present(px, stride, t_rects.data(), n);
-    }
+    if (d.backend)
+        PresentRegion(d, px, stride, &dirty);
     HWND main = MainWindow();
     if (auto mw = user::WinQuiet(main)) {
         if (mw->text != d.title) {
@@ -584,6 +685,7 @@ void Compose()
 COLORREF ScreenPixel(int x, int y)
 {
     Compose();
+    std::lock_guard<std::recursive_mutex> g(user::S().lock);
     int w = 0, h = 0, stride = 0;
     uint32_t* px = gdi::SurfacePixels(D().surface, &w, &h, &stride);
     if (!px || x < 0 || y < 0 || x >= w || y >= h)
@@ -681,19 +783,22 @@ bool SaveScreenPng(const char* path)
         return false;
     Compose();
     int w = 0, h = 0, stride = 0;
-    uint32_t* px = gdi::SurfacePixels(D().surface, &w, &h, &stride);
-    if (!px)
-        return false;
     // Rows with filter 0, kept in stored (uncompressed) deflate blocks.
     std::vector<uint8_t> raw;
-    raw.reserve(static_cast<size_t>(w * 3 + 1) * h);
-    for (int y = 0; y < h; ++y) {
-        raw.push_back(0);
-        const uint32_t* row = px + static_cast<size_t>(y) * (stride / 4);
-        for (int x = 0; x < w; ++x) {
-            raw.push_back(static_cast<uint8_t>(row[x] >> 16));
-            raw.push_back(static_cast<uint8_t>(row[x] >> 8));
-            raw.push_back(static_cast<uint8_t>(row[x]));
+    {
+        std::lock_guard<std::recursive_mutex> g(user::S().lock);
+        uint32_t* px = gdi::SurfacePixels(D().surface, &w, &h, &stride);
+        if (!px)
+            return false;
+        raw.reserve(static_cast<size_t>(w * 3 + 1) * h);
+        for (int y = 0; y < h; ++y) {
+            raw.push_back(0);
+            const uint32_t* row = px + static_cast<size_t>(y) * (stride / 4);
+            for (int x = 0; x < w; ++x) {
+                raw.push_back(static_cast<uint8_t>(row[x] >> 16));
+                raw.push_back(static_cast<uint8_t>(row[x] >> 8));
+                raw.push_back(static_cast<uint8_t>(row[x]));
+            }
         }
     }
     std::vector<uint8_t> z { 0x78, 0x01 };

@@ -37,6 +37,9 @@ public:
     // Compose is about to write the pixels ShownPixels gave: returns once the window system no
     // longer reads them.
     virtual void BeginCompose() { }
+    // Whether Present and BeginCompose may be called from any thread (one at a time, under the
+    // window lock), not only from the user-interface thread.
+    virtual bool PresentsAnywhere() { return false; }
     // Whether a person can see what it shows (a window on a real screen).
     virtual bool Seen() { return false; }
     // Turns the backend's pending input into window input; never blocks.

@@ -257,6 +257,10 @@ public:
             AwaitShmRead(m_pShm);
     }
 
+    // The present of our own is on a connection of its own; SDL's window surface is SDL's, whose
+    // calls belong to the user-interface thread.
+    bool PresentsAnywhere() override { return m_pShm != nullptr; }
+
     // On X11 the connection is read only when it has something to read or a call of ours may
     // have read input from it; SDL's own queue is always emptied.
     void Poll() override
@@ -574,9 +578,12 @@ COLORREF ShownOnDisplayForTest(int x, int y)
     SDL_Window* window = nullptr;
     for (Uint32 id = 1; id < 16 && !window; ++id)
         window = SDL_GetWindowFromID(id);
-    // Once the server has taken every put so far (the user-interface thread's).
-    if (ShmPresent* shm = g_pShmPresent)
+    // Once the server has taken every put so far (the user-interface thread's and a render
+    // thread's, which put under the window lock).
+    if (ShmPresent* shm = g_pShmPresent) {
+        std::lock_guard<std::recursive_mutex> g(user::S().lock);
         AwaitShmRead(shm);
+    }
     const int64_t p = window ? ShownOnServer(window, x, y) : -1;
     return p < 0 ? CLR_INVALID : RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }

@@ -285,6 +285,8 @@ extern bool (*g_displayWindowRequest)(HWND hwnd, int request);
 // A top-level window whose class has no background brush was shown or moved: the display puts
 // what the screen shows below it into its surfaces, as it starts out on Windows.
 extern void (*g_displayBackdrop)(HWND hwnd);
+// PresentClientBitmap's work (the change in client coordinates); false when the display cannot.
+extern bool (*g_displayPresentShown)(HWND hwnd, const pixman_region32_t* changed);
 
 // Move and size loops, entered from the default handling of WM_SYSCOMMAND.
 void RunMoveSizeLoop(HWND hwnd, int hit);

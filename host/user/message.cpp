@@ -231,6 +231,7 @@ bool MatchesWindow(HWND msgWnd, HWND filter)
 void (*g_displayPoll)(bool idle) = nullptr;
 bool (*g_displayWindowRequest)(HWND hwnd, int request) = nullptr;
 void (*g_displayBackdrop)(HWND hwnd) = nullptr;
+bool (*g_displayPresentShown)(HWND hwnd, const pixman_region32_t* changed) = nullptr;
 // The longest the pump may sleep without asking the display (ms); -1 for as long as it likes.
 int (*g_displaySleepLimit)() = nullptr;
 

@@ -636,6 +636,18 @@ BOOL host::ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKee
     return TRUE;
 }
 
+BOOL host::PresentClientBitmap(HWND hwnd, HRGN hrgnChanged)
+{
+    if (!g_displayPresentShown || !hrgnChanged)
+        return FALSE;
+    pixman_region32_t changed;
+    pixman_region32_init(&changed);
+    RegionOf(hrgnChanged, &changed);
+    const bool bShown = g_displayPresentShown(hwnd, &changed);
+    pixman_region32_fini(&changed);
+    return bShown ? TRUE : FALSE;
+}
+
 namespace {
 thread_local int t_nQuietMarks = 0;
 } // namespace

@@ -69,8 +69,17 @@ namespace host {
 // differs from the one shown until then: only there does the screen change.
 BOOL ShowClientBitmap(HWND hwnd, HBITMAP hbm, const RECT* rc, HRGN hrgnKeep = nullptr, HRGN hrgnChanged = nullptr);
 
+// From any thread, right after handing over a bitmap: puts what changed of it (hrgnChanged,
+// client coordinates) on the screen at once, where the bitmap lies on top, so that the window's
+// thread need not paint for it; that thread is woken only for what else of the screen waits
+// (the change under windows over it among it). FALSE, with nothing done, when the window shows
+// no bitmap or the display shows the screen only from the window's thread: then the window must
+// be painted for the change to show.
+BOOL PresentClientBitmap(HWND hwnd, HRGN hrgnChanged);
+
 // While one lives on a thread, what that thread changes of the screen (a bitmap it hands over)
-// does not wake the screen's thread: the caller has a window painted right after, and that does.
+// does not wake the screen's thread: the caller has a window painted right after, or presents
+// the change itself (PresentClientBitmap), and that does.
 class CQuietScreenMarks {
 public:
     CQuietScreenMarks();

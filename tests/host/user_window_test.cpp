@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 
 using UserWindow = UserTest;
 
@@ -543,6 +544,16 @@ TEST_F(UserTest, OnlyWhatAWindowsDrawingReachedIsComposedAgain)
     EXPECT_EQ(host::gdi::PixelsCopied() - from, 0u);
 }
 
+namespace {
+void FillBox(HDC dc, int x, int y, int cx, int cy, COLORREF c)
+{
+    RECT rc { x, y, x + cx, y + cy };
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &rc, b);
+    DeleteObject(b);
+}
+} // namespace
+
 // A handed-over bitmap stands in the window's place on the screen, in a window DC's copy and in
 // its pixels, under the window's children; ending it leaves the last picture in the window
 // except where a paint under way keeps its own.
@@ -551,24 +562,18 @@ TEST_F(UserTest, AShownBitmapStandsInPlaceOfTheWindowsPixelsUntilHandedBack)
     HWND top = Make(WS_POPUP | WS_VISIBLE, 10, 10, 120, 80);
     HWND child = Make(WS_CHILD | WS_VISIBLE, 20, 30, 10, 10, top);
     host::display::PumpUntilIdle();
-    auto fill = [](HDC dc, int x, int y, int cx, int cy, COLORREF c) {
-        RECT rc { x, y, x + cx, y + cy };
-        HBRUSH b = CreateSolidBrush(c);
-        FillRect(dc, &rc, b);
-        DeleteObject(b);
-    };
     HDC dc = GetDC(top);
-    fill(dc, 0, 0, 120, 80, RGB(0, 0, 200));
+    FillBox(dc, 0, 0, 120, 80, RGB(0, 0, 200));
     ReleaseDC(top, dc);
     dc = GetDC(child);
-    fill(dc, 0, 0, 10, 10, RGB(200, 0, 0));
+    FillBox(dc, 0, 0, 10, 10, RGB(200, 0, 0));
     ReleaseDC(child, dc);
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
     HBITMAP frame = CreateCompatibleBitmap(screen, 50, 50); // shorter than the rectangle
     ReleaseDC(nullptr, screen);
     HGDIOBJ old = SelectObject(mem, frame);
-    fill(mem, 0, 0, 50, 50, RGB(0, 150, 0));
+    FillBox(mem, 0, 0, 50, 50, RGB(0, 150, 0));
     const RECT rc { 10, 20, 110, 120 };
     ASSERT_TRUE(host::ShowClientBitmap(top, frame, &rc));
     host::display::PumpUntilIdle();
@@ -597,7 +602,7 @@ TEST_F(UserTest, AShownBitmapStandsInPlaceOfTheWindowsPixelsUntilHandedBack)
     }
     // Handed over again with where it changed: the screen shows it as it is there, and only there
     // does it compose again.
-    fill(mem, 0, 0, 50, 50, RGB(150, 150, 0));
+    FillBox(mem, 0, 0, 50, 50, RGB(150, 150, 0));
     HRGN changed = CreateRectRgn(0, 0, 30, 30);
     ASSERT_TRUE(host::ShowClientBitmap(top, frame, &rc, nullptr, changed));
     DeleteObject(changed);
@@ -611,7 +616,7 @@ TEST_F(UserTest, AShownBitmapStandsInPlaceOfTheWindowsPixelsUntilHandedBack)
     HRGN keep = CreateRectRgn(10, 20, 20, 30);
     ASSERT_TRUE(host::ShowClientBitmap(top, nullptr, nullptr, keep));
     DeleteObject(keep);
-    fill(mem, 0, 0, 50, 50, RGB(9, 9, 9));
+    FillBox(mem, 0, 0, 50, 50, RGB(9, 9, 9));
     host::display::PumpUntilIdle();
     EXPECT_EQ(host::display::ScreenPixel(10 + 15, 10 + 25), RGB(0, 0, 200));
     EXPECT_EQ(host::display::ScreenPixel(10 + 40, 10 + 60), RGB(150, 150, 0));
@@ -634,6 +639,72 @@ TEST_F(UserTest, AShownBitmapStandsInPlaceOfTheWindowsPixelsUntilHandedBack)
     SelectObject(copy, oldShot);
     DeleteObject(shot);
     DeleteDC(copy);
+    SelectObject(mem, old);
+    DeleteObject(frame);
+    DeleteDC(mem);
+}
+
+class UserConcurrency : public UserTest { };
+
+// A render thread puts its handed-over frame on the screen itself, but only where the bitmap lies
+// on top: under a child and under a window above, the screen's thread composes it, and those
+// keep their own pixels.
+TEST_F(UserConcurrency, AShownBitmapPresentedFromAnotherThreadLeavesWhatLiesOverItToTheScreensThread)
+{
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 10, 10, 120, 80);
+    Make(WS_CHILD | WS_VISIBLE, 20, 30, 10, 10, top); // client (20, 30) - (30, 40)
+    HWND box = Make(WS_POPUP | WS_VISIBLE, 70, 50, 30, 30); // client (60, 40) - (90, 70)
+    host::display::PumpUntilIdle();
+    const struct {
+        HWND hwnd;
+        COLORREF c;
+    } own[] = { { top, RGB(0, 0, 200) }, { GetWindow(top, GW_CHILD), RGB(200, 0, 0) }, { box, RGB(200, 200, 0) } };
+    for (const auto& o : own) {
+        HDC dc = GetDC(o.hwnd);
+        FillBox(dc, 0, 0, 120, 80, o.c);
+        ReleaseDC(o.hwnd, dc);
+    }
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP frame = CreateCompatibleBitmap(screen, 100, 60);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, frame);
+    FillBox(mem, 0, 0, 100, 60, RGB(0, 150, 0));
+    const RECT rc { 0, 0, 100, 60 };
+    ASSERT_TRUE(host::ShowClientBitmap(top, frame, &rc));
+    host::display::PumpUntilIdle();
+    EXPECT_FALSE(host::PresentClientBitmap(box, nullptr));
+
+    FillBox(mem, 0, 0, 100, 60, RGB(150, 0, 150));
+    const uint64_t from = host::gdi::PixelsCopied();
+    BOOL bPresented = FALSE;
+    std::thread render([&] {
+        host::CQuietScreenMarks quiet;
+        HRGN changed = CreateRectRgn(0, 0, 100, 60);
+        if (host::ShowClientBitmap(top, frame, &rc, nullptr, changed))
+            bPresented = host::PresentClientBitmap(top, changed);
+        DeleteObject(changed);
+    });
+    render.join();
+    ASSERT_TRUE(bPresented);
+    // All of the bitmap but the child's 10 x 10 and the 30 x 20 under the box.
+    EXPECT_EQ(host::gdi::PixelsCopied() - from, 100u * 60 - 100 - 600);
+    const struct {
+        POINT at; // client
+        COLORREF want;
+    } seen[] = {
+        { { 0, 0 }, RGB(150, 0, 150) },
+        { { 99, 59 }, RGB(150, 0, 150) },
+        { { 25, 35 }, RGB(200, 0, 0) },
+        { { 65, 45 }, RGB(200, 200, 0) },
+        { { 65, 65 }, RGB(200, 200, 0) },
+        { { 105, 65 }, RGB(0, 0, 200) },
+    };
+    for (const auto& s : seen) {
+        SCOPED_TRACE(std::to_string(s.at.x) + "," + std::to_string(s.at.y));
+        EXPECT_EQ(host::display::ScreenPixel(10 + s.at.x, 10 + s.at.y), s.want);
+    }
+    ASSERT_TRUE(host::ShowClientBitmap(top, nullptr, nullptr));
     SelectObject(mem, old);
     DeleteObject(frame);
     DeleteDC(mem);

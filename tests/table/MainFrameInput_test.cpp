@@ -241,7 +241,10 @@ TEST_F(MainFrameInputTest, CallChoiceRaisesOnlyReadyDiscardsAndSendsTheCall)
     Mouse(MOUSE_MOVE, At(2));
     EXPECT_EQ(nullptr, m_pFrame->m_pHotTile);
     Settle();
-    EXPECT_EQ(Hand(2)->m_nY, Hand(13)->m_nY);
+    {
+        CAnimLock lock(TableAnimations());
+        EXPECT_EQ(Hand(2)->m_nY, Hand(13)->m_nY);
+    }
 
     Mouse(MOUSE_MOVE, At(13));
     Settle();
@@ -249,7 +252,12 @@ TEST_F(MainFrameInputTest, CallChoiceRaisesOnlyReadyDiscardsAndSendsTheCall)
     auto brightness = [&](int i) {
         RECT wr;
         m_pFrame->GetWindowRect(&wr);
-        const COLORREF c = host::display::ScreenPixel(wr.left + Hand(i)->m_nX + 6, wr.top + Hand(i)->m_nY + 64);
+        POINT pt;
+        {
+            CAnimLock lock(TableAnimations());
+            pt = { wr.left + Hand(i)->m_nX + 6, wr.top + Hand(i)->m_nY + 64 };
+        }
+        const COLORREF c = host::display::ScreenPixel(pt.x, pt.y);
         return GetRValue(c) + GetGValue(c) + GetBValue(c);
     };
     for (int i : { 0, 2, 12 })
