@@ -348,7 +348,7 @@ TEST_F(RenderStage, ARenderThatThrowsLosesThatFrameOnly)
     EXPECT_EQ(stage.dwLastLayers.load(), static_cast<DWORD>(LAYER_OVERLAY));
 }
 
-TEST_F(RenderStageConcurrency, StoppingWhileTheThreadWaitsInItsRepaintServesItAndReturns)
+TEST_F(RenderStageConcurrency, StoppingWhileAFramesRepaintIsQueuedReturnsAndTheRepaintStillRuns)
 {
     CAnimationMgr mgr;
     Stage stage;
@@ -356,7 +356,7 @@ TEST_F(RenderStageConcurrency, StoppingWhileTheThreadWaitsInItsRepaintServesItAn
     ASSERT_TRUE(stage.Create(&init));
     ASSERT_TRUE(stage.StartRenderThread(&mgr, 31));
     ASSERT_TRUE(PumpUntil([&] { return stage.Waiting(); }));
-    // Without pumping: the frame is composed, then its repaint waits for this thread.
+    // Without pumping: the frame is composed, then its repaint is queued for this thread.
     host::AdvanceTestClock(31);
     for (int i = 0; i < 5000 && stage.nEnds.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -380,7 +380,10 @@ TEST_F(RenderStageConcurrency, StoppingWhileTheThreadWaitsInItsRepaintServesItAn
     watchdog.join();
     EXPECT_FALSE(rescued.load());
     EXPECT_FALSE(stage.IsRendering());
-    EXPECT_EQ(Paints(), 1); // the repaint ran while the stop waited
+    // The render thread does not wait for its repaint, so it may end before the stop serves the
+    // call; the call still runs, once, when this thread next takes its messages.
+    ASSERT_TRUE(PumpUntil([] { return Paints() >= 1; }));
+    EXPECT_EQ(Paints(), 1);
 }
 
 TEST_F(RenderStageConcurrency, LayersAskedForByListenersReachTheNextFrame)
