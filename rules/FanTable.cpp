@@ -197,6 +197,15 @@ int ListColour(int nTypes, bool bWinds, bool bDragons)
     }
 }
 
+// The number of kinds in a mask of few (four of a kind is rare): no library call on a plain build.
+inline int KindCount(uint64_t kinds)
+{
+    int n = 0;
+    for (; kinds; kinds &= kinds - 1)
+        n++;
+    return n;
+}
+
 // Bit per kind whose two counts add up to more than nAbove.
 uint64_t KindsAbove(const int* pA, const int* pB, int nAbove)
 {
@@ -673,7 +682,7 @@ bool CMahJongJudge::PrepareFusedCandidate(const CountedHand& h, const CountedSet
     }
     c.typeCount = typeCount;
     c.colour = ListColour(typeCount, present[TILE_TYPE_WIND], present[TILE_TYPE_DRAGON]);
-    c.fours = __builtin_popcountll(KindsAbove(h.counts, s.exposedTiles.kindTiles, 3));
+    c.fours = KindCount(KindsAbove(h.counts, s.exposedTiles.kindTiles, 3));
     return true;
 }
 
@@ -933,7 +942,7 @@ bool CMahJongJudge::PrepareFusedReadings(const EvalResult& w, int nWildAt, const
     r.typeCount = tiles.typeCount;
     for (int t = 0; t < 5; t++)
         r.abType[t] = tiles.typeTiles[t] > 0;
-    r.fours = __builtin_popcountll(handsplit::KindsBetween(tiles.kindTiles, 3, 127));
+    r.fours = KindCount(handsplit::KindsBetween(tiles.kindTiles, 3, 127));
     r.bCounted = nWildAt < groups && bHasTiles;
     const int dragonGroups = std::clamp(w.groupCount, 0, static_cast<int>(HAND_MAX_MELDS));
     r.dragonPungs = 0;

@@ -1182,6 +1182,10 @@ int CMahJongJudge::FindBestCountedWith(
     }
     int fused = 0; // the fused count: 0 not set up yet, 1 set up for h, -1 not for h
     FusedCandidate candidate;
+    // Every split holds the natural tiles' kinds: where those and the exposed melds show all the
+    // acceptance rule asks, no split of one reading is dropped by it. The ready-hand search has
+    // its set-up made already.
+    const int liveSeen = pBestTotal && h.nWild > 0 ? setUp()->exposedSeen | SeenOfKinds(h.live) : 0;
     auto onSplit = [&](int shape, int p, const WildStep* steps, int depth) {
         if (nMeldCount + depth + 1 != m_nGroupCount)
             return;
@@ -1192,7 +1196,7 @@ int CMahJongJudge::FindBestCountedWith(
         // A pair of two wild tiles or a group of wild tiles is read many ways; any other split
         // has one reading, its groups stay as they are, and the acceptance rule comes first.
         const bool readings = shape == PAIR_OF_WILDS || (depth > 0 && steps[depth - 1].shape == STEP_WILD_GROUP);
-        if (!readings && (s.exposedSeen | SeenOfSplit(p, steps, depth)) != ACCEPT_ALL)
+        if (!readings && liveSeen != ACCEPT_ALL && (s.exposedSeen | SeenOfSplit(p, steps, depth)) != ACCEPT_ALL)
             return;
         if (bSkipSeen) {
             uint64_t melds;
@@ -1253,8 +1257,7 @@ int CMahJongJudge::FindBestCountedWith(
     // melds miss a suit, the acceptance rule drops every such split, and only the splits with wild
     // pairs or groups are searched. The ready-hand search has its set-up made already.
     constexpr int kSuits = ACCEPT_SUIT0 | ACCEPT_SUIT0 << 1 | ACCEPT_SUIT0 << 2;
-    const bool bWildReadingsOnly
-        = pBestTotal && h.nWild > 0 && ((setUp()->exposedSeen | SeenOfKinds(h.live)) & kSuits) != kSuits;
+    const bool bWildReadingsOnly = pBestTotal && h.nWild > 0 && (liveSeen & kSuits) != kSuits;
     ForEachWildSplit(h.counts, h.live, h.nWild, bWildReadingsOnly, mayHold, onSplit);
     return code;
 }
