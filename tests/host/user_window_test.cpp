@@ -552,6 +552,31 @@ void FillBox(HDC dc, int x, int y, int cx, int cy, COLORREF c)
     FillRect(dc, &rc, b);
     DeleteObject(b);
 }
+
+// A bitmap like the screen's, selected into a memory DC of its own and filled with one colour.
+struct MemFrame {
+    MemFrame(int cx, int cy, COLORREF c)
+    {
+        HDC screen = GetDC(nullptr);
+        mem = CreateCompatibleDC(screen);
+        frame = CreateCompatibleBitmap(screen, cx, cy);
+        ReleaseDC(nullptr, screen);
+        old = SelectObject(mem, frame);
+        FillBox(mem, 0, 0, cx, cy, c);
+    }
+    ~MemFrame()
+    {
+        SelectObject(mem, old);
+        DeleteObject(frame);
+        DeleteDC(mem);
+    }
+    MemFrame(const MemFrame&) = delete;
+    MemFrame& operator=(const MemFrame&) = delete;
+
+    HDC mem;
+    HBITMAP frame;
+    HGDIOBJ old;
+};
 } // namespace
 
 // A handed-over bitmap stands in the window's place on the screen, in a window DC's copy and in
@@ -568,12 +593,9 @@ TEST_F(UserTest, AShownBitmapStandsInPlaceOfTheWindowsPixelsUntilHandedBack)
     dc = GetDC(child);
     FillBox(dc, 0, 0, 10, 10, RGB(200, 0, 0));
     ReleaseDC(child, dc);
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP frame = CreateCompatibleBitmap(screen, 50, 50); // shorter than the rectangle
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(mem, frame);
-    FillBox(mem, 0, 0, 50, 50, RGB(0, 150, 0));
+    const MemFrame shown(50, 50, RGB(0, 150, 0)); // shorter than the rectangle
+    HDC mem = shown.mem;
+    HBITMAP frame = shown.frame;
     const RECT rc { 10, 20, 110, 120 };
     ASSERT_TRUE(host::ShowClientBitmap(top, frame, &rc));
     host::display::PumpUntilIdle();
@@ -639,9 +661,6 @@ TEST_F(UserTest, AShownBitmapStandsInPlaceOfTheWindowsPixelsUntilHandedBack)
     SelectObject(copy, oldShot);
     DeleteObject(shot);
     DeleteDC(copy);
-    SelectObject(mem, old);
-    DeleteObject(frame);
-    DeleteDC(mem);
 }
 
 class UserConcurrency : public UserTest { };
@@ -664,12 +683,9 @@ TEST_F(UserConcurrency, AShownBitmapPresentedFromAnotherThreadLeavesWhatLiesOver
         FillBox(dc, 0, 0, 120, 80, o.c);
         ReleaseDC(o.hwnd, dc);
     }
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP frame = CreateCompatibleBitmap(screen, 100, 60);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(mem, frame);
-    FillBox(mem, 0, 0, 100, 60, RGB(0, 150, 0));
+    const MemFrame shown(100, 60, RGB(0, 150, 0));
+    HDC mem = shown.mem;
+    HBITMAP frame = shown.frame;
     const RECT rc { 0, 0, 100, 60 };
     ASSERT_TRUE(host::ShowClientBitmap(top, frame, &rc));
     host::display::PumpUntilIdle();
@@ -705,9 +721,6 @@ TEST_F(UserConcurrency, AShownBitmapPresentedFromAnotherThreadLeavesWhatLiesOver
         EXPECT_EQ(host::display::ScreenPixel(10 + s.at.x, 10 + s.at.y), s.want);
     }
     ASSERT_TRUE(host::ShowClientBitmap(top, nullptr, nullptr));
-    SelectObject(mem, old);
-    DeleteObject(frame);
-    DeleteDC(mem);
 }
 
 // A window without a frame has one surface: what its window DC draws is its client area, also
