@@ -1,5 +1,7 @@
 #include "user_fixture.h"
 
+#include "MemCanvas.h"
+
 #include "host/gdi/bitmap.h"
 #include "host/gdi/blit.h"
 #include "host/gdi/brush.h"
@@ -552,31 +554,6 @@ void FillBox(HDC dc, int x, int y, int cx, int cy, COLORREF c)
     FillRect(dc, &rc, b);
     DeleteObject(b);
 }
-
-// A bitmap like the screen's, selected into a memory DC of its own and filled with one colour.
-struct MemFrame {
-    MemFrame(int cx, int cy, COLORREF c)
-    {
-        HDC screen = GetDC(nullptr);
-        mem = CreateCompatibleDC(screen);
-        frame = CreateCompatibleBitmap(screen, cx, cy);
-        ReleaseDC(nullptr, screen);
-        old = SelectObject(mem, frame);
-        FillBox(mem, 0, 0, cx, cy, c);
-    }
-    ~MemFrame()
-    {
-        SelectObject(mem, old);
-        DeleteObject(frame);
-        DeleteDC(mem);
-    }
-    MemFrame(const MemFrame&) = delete;
-    MemFrame& operator=(const MemFrame&) = delete;
-
-    HDC mem;
-    HBITMAP frame;
-    HGDIOBJ old;
-};
 } // namespace
 
 // A handed-over bitmap stands in the window's place on the screen, in a window DC's copy and in
@@ -593,9 +570,9 @@ TEST_F(UserTest, AShownBitmapStandsInPlaceOfTheWindowsPixelsUntilHandedBack)
     dc = GetDC(child);
     FillBox(dc, 0, 0, 10, 10, RGB(200, 0, 0));
     ReleaseDC(child, dc);
-    const MemFrame shown(50, 50, RGB(0, 150, 0)); // shorter than the rectangle
-    HDC mem = shown.mem;
-    HBITMAP frame = shown.frame;
+    const CMemCanvas shown(50, 50, RGB(0, 150, 0)); // shorter than the rectangle
+    HDC mem = shown.hdc;
+    HBITMAP frame = shown.hbm;
     const RECT rc { 10, 20, 110, 120 };
     ASSERT_TRUE(host::ShowClientBitmap(top, frame, &rc));
     host::display::PumpUntilIdle();
@@ -683,9 +660,9 @@ TEST_F(UserConcurrency, AShownBitmapPresentedFromAnotherThreadLeavesWhatLiesOver
         FillBox(dc, 0, 0, 120, 80, o.c);
         ReleaseDC(o.hwnd, dc);
     }
-    const MemFrame shown(100, 60, RGB(0, 150, 0));
-    HDC mem = shown.mem;
-    HBITMAP frame = shown.frame;
+    const CMemCanvas shown(100, 60, RGB(0, 150, 0));
+    HDC mem = shown.hdc;
+    HBITMAP frame = shown.hbm;
     const RECT rc { 0, 0, 100, 60 };
     ASSERT_TRUE(host::ShowClientBitmap(top, frame, &rc));
     host::display::PumpUntilIdle();

@@ -1,5 +1,7 @@
 #include "table/MahjongClientTile.h"
 
+#include "BackgroundLoop.h"
+#include "MemCanvas.h"
 #include "host/gdi/bitmap.h"
 #include "host/gdi/blit.h"
 #include "host/gdi/brush.h"
@@ -8,7 +10,6 @@
 #include "host/sys/module.h"
 #include "host/user/paint.h"
 #include "rules/MahJongObj.h"
-#include "BackgroundLoop.h"
 #include "table_fixture.h"
 
 #include <gtest/gtest.h>
@@ -372,50 +373,15 @@ TEST_F(MahjongClientTileTest, FullTableLeavesTheTileInPlace)
 
 // ------------------------------------------------------------------------------------ painting
 
-class Canvas {
-public:
-    Canvas(int cx, int cy, COLORREF cr)
-    {
-        HDC screen = GetDC(nullptr);
-        m_hdc = CreateCompatibleDC(screen);
-        m_hbm = CreateCompatibleBitmap(screen, cx, cy);
-        ReleaseDC(nullptr, screen);
-        m_old = SelectObject(m_hdc, m_hbm);
-        HBRUSH br = CreateSolidBrush(cr);
-        RECT rc { 0, 0, cx, cy };
-        FillRect(m_hdc, &rc, br);
-        DeleteObject(br);
-    }
-    ~Canvas()
-    {
-        SelectObject(m_hdc, m_old);
-        DeleteObject(m_hbm);
-        DeleteDC(m_hdc);
-    }
-    HDC m_hdc;
-    HBITMAP m_hbm;
-    HGDIOBJ m_old;
-};
-
-COLORREF PixelOf(HBITMAP hbm, int x, int y)
-{
-    HDC hdc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(hdc, hbm);
-    const COLORREF cr = GetPixel(hdc, x, y);
-    SelectObject(hdc, old);
-    DeleteDC(hdc);
-    return cr;
-}
-
 TEST_F(MahjongClientTileTest, PaintShowsTheThemeCellsThroughTheMask)
 {
     const COLORREF back = RGB(10, 200, 30);
-    Canvas canvas(200, 200, back);
+    CMemCanvas canvas(200, 200, back);
     CMahjongClientTile tile(nullptr);
     tile.SetCode(0x113);
     tile.SetImageRow(3);
     tile.SetPos(20, 30);
-    tile.Paint(canvas.m_hdc);
+    tile.Paint(canvas.hdc);
 
     const TileMetrics& m = Theme().GetTileMetrics(3);
     HBITMAP body = Theme().GetTileBody(3);
@@ -424,15 +390,15 @@ TEST_F(MahjongClientTileTest, PaintShowsTheThemeCellsThroughTheMask)
     int faceWrong = 0, faceSeen = 0, outsideWrong = 0, bodyWrong = 0;
     for (int y = 0; y < m.nBodyHeight; ++y) {
         for (int x = 0; x < m.nBodyWidth; ++x) {
-            const COLORREF got = GetPixel(canvas.m_hdc, 20 + x, 30 + y);
-            const bool inTile = PixelOf(body, m.nBodyWidth + x, y) == RGB(0, 0, 0);
+            const COLORREF got = GetPixel(canvas.hdc, 20 + x, 30 + y);
+            const bool inTile = BitmapPixel(body, m.nBodyWidth + x, y) == RGB(0, 0, 0);
             if (!inTile) {
                 outsideWrong += got != back;
             } else if (x >= 2 && x < 2 + m.nFaceWidth && y >= fy && y < fy + m.nFaceHeight) {
                 ++faceSeen;
-                faceWrong += got != PixelOf(face, 1 * (m.nFaceWidth + 1) + x - 2, 1 * (m.nFaceHeight + 1) + y - fy);
+                faceWrong += got != BitmapPixel(face, 1 * (m.nFaceWidth + 1) + x - 2, 1 * (m.nFaceHeight + 1) + y - fy);
             } else {
-                bodyWrong += got != PixelOf(body, x, y);
+                bodyWrong += got != BitmapPixel(body, x, y);
             }
         }
     }
@@ -441,20 +407,20 @@ TEST_F(MahjongClientTileTest, PaintShowsTheThemeCellsThroughTheMask)
     EXPECT_EQ(bodyWrong, 0);
     EXPECT_EQ(outsideWrong, 0);
     // Nothing beyond the body cell.
-    EXPECT_EQ(GetPixel(canvas.m_hdc, 19, 30), back);
-    EXPECT_EQ(GetPixel(canvas.m_hdc, 20 + m.nBodyWidth, 30), back);
+    EXPECT_EQ(GetPixel(canvas.hdc, 19, 30), back);
+    EXPECT_EQ(GetPixel(canvas.hdc, 20 + m.nBodyWidth, 30), back);
 }
 
 TEST_F(MahjongClientTileTest, PaintShadesWildAndUnselectableTilesOnEitherSystem)
 {
     const TileMetrics& m = Theme().GetTileMetrics(3);
-    auto paint = [&](CMahjongClientTile& tile, Canvas& c) {
+    auto paint = [&](CMahjongClientTile& tile, CMemCanvas& c) {
         tile.SetImageRow(3);
         tile.SetPos(0, 0);
-        tile.Paint(c.m_hdc);
+        tile.Paint(c.hdc);
     };
     const int cx = m.nBodyWidth / 2, cy = m.nBodyHeight / 2;
-    Canvas plain(100, 100, 0), grey(100, 100, 0), wild(100, 100, 0), grey98(100, 100, 0);
+    CMemCanvas plain(100, 100, 0), grey(100, 100, 0), wild(100, 100, 0), grey98(100, 100, 0);
     CMahJongObj obj;
     CMahjongClientTile tile(&obj);
     tile.SetCode(0x113);
@@ -464,9 +430,9 @@ TEST_F(MahjongClientTileTest, PaintShadesWildAndUnselectableTilesOnEitherSystem)
     tile.m_bSelectable = 1;
     obj.m_nWildCode = 0x110;
     paint(tile, wild);
-    EXPECT_NE(GetPixel(grey.m_hdc, cx, cy), GetPixel(plain.m_hdc, cx, cy));
-    EXPECT_NE(GetPixel(wild.m_hdc, cx, cy), GetPixel(plain.m_hdc, cx, cy));
-    EXPECT_NE(GetPixel(wild.m_hdc, cx, cy), GetPixel(grey.m_hdc, cx, cy));
+    EXPECT_NE(GetPixel(grey.hdc, cx, cy), GetPixel(plain.hdc, cx, cy));
+    EXPECT_NE(GetPixel(wild.hdc, cx, cy), GetPixel(plain.hdc, cx, cy));
+    EXPECT_NE(GetPixel(wild.hdc, cx, cy), GetPixel(grey.hdc, cx, cy));
 
     // The older systems' blend from a copy gives the same picture.
     obj.m_nWildCode = 0;
@@ -485,42 +451,42 @@ TEST_F(MahjongClientTileTest, PaintShadesWildAndUnselectableTilesOnEitherSystem)
     int differ = 0;
     for (int y = 0; y < m.nBodyHeight; ++y)
         for (int x = 0; x < m.nBodyWidth; ++x)
-            differ += GetPixel(grey98.m_hdc, x, y) != GetPixel(grey.m_hdc, x, y);
+            differ += GetPixel(grey98.hdc, x, y) != GetPixel(grey.hdc, x, y);
     EXPECT_EQ(differ, 0);
 }
 
 TEST_F(MahjongClientTileTest, PaintLaysMarksAndArrowsOnTheFace)
 {
     const TileMetrics& m = Theme().GetTileMetrics(3);
-    Canvas plain(100, 100, 0), marked(100, 100, 0), arrowed(100, 100, 0);
+    CMemCanvas plain(100, 100, 0), marked(100, 100, 0), arrowed(100, 100, 0);
     CMahjongClientTile tile(nullptr);
     tile.SetCode(0x113);
     tile.SetImageRow(3);
-    tile.Paint(plain.m_hdc);
+    tile.Paint(plain.hdc);
     tile.m_nMark = 1;
-    tile.Paint(marked.m_hdc);
+    tile.Paint(marked.hdc);
     tile.m_nMark = 0;
     tile.m_nArrow = 2;
-    tile.Paint(arrowed.m_hdc);
-    auto differing = [&](Canvas& a) {
+    tile.Paint(arrowed.hdc);
+    auto differing = [&](CMemCanvas& a) {
         int n = 0;
         for (int y = 0; y < m.nBodyHeight; ++y)
             for (int x = 0; x < m.nBodyWidth; ++x)
-                n += GetPixel(a.m_hdc, x, y) != GetPixel(plain.m_hdc, x, y);
+                n += GetPixel(a.hdc, x, y) != GetPixel(plain.hdc, x, y);
         return n;
     };
     EXPECT_GT(differing(marked), 0);
     EXPECT_GT(differing(arrowed), 0);
 
     // A tile whose kind has no cell paints nothing at all.
-    Canvas none(100, 100, RGB(1, 2, 3));
+    CMemCanvas none(100, 100, RGB(1, 2, 3));
     CMahjongClientTile bad(nullptr);
     bad.m_nCode = 0x651;
     bad.m_nType = 6;
     bad.m_nRank = 5;
     bad.SetImageRow(3);
-    bad.Paint(none.m_hdc);
-    EXPECT_EQ(GetPixel(none.m_hdc, m.nBodyWidth / 2, m.nBodyHeight / 2), RGB(1, 2, 3));
+    bad.Paint(none.hdc);
+    EXPECT_EQ(GetPixel(none.hdc, m.nBodyWidth / 2, m.nBodyHeight / 2), RGB(1, 2, 3));
 }
 
 // The render thread steps motions while the user-interface thread lays tiles out and tests hits.
@@ -533,12 +499,12 @@ TEST_F(MahjongClientTileConcurrency, RenderStepsAgainstLayoutAndHitTests)
         tiles.push_back(std::make_unique<CMahjongClientTile>(nullptr));
         OwnHandTile(*tiles[i], 0x111 + 0x10 * i, 100 + 40 * i);
     }
-    Canvas c(400, 300, 0);
+    CMemCanvas c(400, 300, 0);
     CBackgroundLoop render([&] {
         CAnimLock lock(&Table());
         Table().Tick(7);
         for (auto& t : tiles)
-            t->Paint(c.m_hdc);
+            t->Paint(c.hdc);
     });
     for (int round = 0; round < 200; ++round) {
         CMahjongClientTile& t = *tiles[round % 4];

@@ -1,6 +1,8 @@
 // The meld-choice plates on the default theme: hit tests, tiles, corners and what they draw.
 #include "table/MeldChoiceBox.h"
 
+#include "BackgroundLoop.h"
+#include "MemCanvas.h"
 #include "host/display/desktop.h"
 #include "host/gdi/bitmap.h"
 #include "host/gdi/brush.h"
@@ -8,7 +10,6 @@
 #include "host/user/paint.h"
 #include "rules/MahJongObj.h"
 #include "table/MahjongClientTile.h"
-#include "BackgroundLoop.h"
 #include "table_fixture.h"
 
 #include <gtest/gtest.h>
@@ -30,41 +31,6 @@ MeldInfo Meld(int type, std::initializer_list<int> codes)
         ++i;
     }
     return m;
-}
-
-// A 32-bit canvas of one colour.
-struct Surface {
-    Surface(int cx, int cy, COLORREF cr)
-    {
-        HDC screen = GetDC(nullptr);
-        hdc = CreateCompatibleDC(screen);
-        hbm = CreateCompatibleBitmap(screen, cx, cy);
-        ReleaseDC(nullptr, screen);
-        old = SelectObject(hdc, hbm);
-        HBRUSH br = CreateSolidBrush(cr);
-        RECT rc { 0, 0, cx, cy };
-        FillRect(hdc, &rc, br);
-        DeleteObject(br);
-    }
-    ~Surface()
-    {
-        SelectObject(hdc, old);
-        DeleteObject(hbm);
-        DeleteDC(hdc);
-    }
-    HDC hdc;
-    HBITMAP hbm;
-    HGDIOBJ old;
-};
-
-COLORREF BitmapPixel(HBITMAP hbm, int x, int y)
-{
-    HDC hdc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(hdc, hbm);
-    const COLORREF cr = GetPixel(hdc, x, y);
-    SelectObject(hdc, old);
-    DeleteDC(hdc);
-    return cr;
 }
 
 // src over dst at a constant alpha, per channel, within one step.
@@ -245,7 +211,7 @@ TEST_F(MeldChoiceBoxTest, TheKindsIconTheFourthTileAndTheWildKongsMarker)
     m_pObj->m_nWildCode = 0x240;
     const int x0 = 60, y0 = 80;
     for (const Case& c : cases) {
-        Surface canvas(400, 300, back);
+        CMemCanvas canvas(400, 300, back);
         CMeldChoiceBox plate(m_pObj);
         plate.SetMeld(x0, y0, &c.meld);
         if (c.hovered) {
@@ -263,7 +229,7 @@ TEST_F(MeldChoiceBoxTest, TheKindsIconTheFourthTileAndTheWildKongsMarker)
         // with three tiles, the pixels there differ.
         const bool kong = c.meld.type == MELD_EXPOSED_KONG || c.meld.type == MELD_CONCEALED_KONG;
         if (kong) {
-            Surface three(400, 300, back);
+            CMemCanvas three(400, 300, back);
             CMeldChoiceBox pung(m_pObj);
             const MeldInfo m3 = Meld(MELD_PUNG, { c.meld.tiles[0].code, c.meld.tiles[1].code, c.meld.tiles[2].code });
             pung.SetMeld(x0, y0, &m3);
@@ -329,7 +295,7 @@ TEST_F(MeldChoiceBoxConcurrency, PlatesChangeWhileTheRenderThreadDrawsThem)
     const MeldInfo melds[2]
         = { Meld(MELD_PUNG, { 0x131, 0x132, 0x133 }), Meld(MELD_CONCEALED_KONG, { 0x211, 0x212, 0x213, 0x214 }) };
     CMeldChoiceBox::ShowPlates(plates, melds, 2);
-    Surface canvas(1024, 768, RGB(0, 80, 0));
+    CMemCanvas canvas(1024, 768, RGB(0, 80, 0));
     CBackgroundLoop render([&] {
         CAnimLock lock(&Table());
         for (CMeldChoiceBox* p : plates)
