@@ -223,9 +223,6 @@ inline uint64_t KindsBetween(const int* c, int nAbove, int nMost)
     return kinds;
 }
 
-// Bit per kind index of the kinds counted at least once.
-inline uint64_t KindsHeld(const int* c) { return KindsBetween(c, 0, 127); }
-
 // 5^rank within the rank's half.
 inline int RankWeight(int rank)
 {
