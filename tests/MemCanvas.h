@@ -31,6 +31,8 @@ struct CMemCanvas {
     CMemCanvas(const CMemCanvas&) = delete;
     CMemCanvas& operator=(const CMemCanvas&) = delete;
 
+    COLORREF At(int x, int y) const { return GetPixel(hdc, x, y); }
+
     HDC hdc;
     HBITMAP hbm;
     HGDIOBJ old;

@@ -1,36 +1,11 @@
 #include "skin/Dib16.h"
 
+#include "MemCanvas.h"
 #include "host/gdi/dc.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// A 32-bit memory device to draw on.
-struct Device {
-    HDC hdc;
-    HBITMAP bmp;
-    HGDIOBJ old;
-    Device(int w, int h, COLORREF fill)
-    {
-        HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-        hdc = CreateCompatibleDC(screen);
-        bmp = CreateCompatibleBitmap(screen, w, h);
-        DeleteDC(screen);
-        old = SelectObject(hdc, bmp);
-        HBRUSH b = CreateSolidBrush(fill);
-        RECT rc { 0, 0, w, h };
-        FillRect(hdc, &rc, b);
-        DeleteObject(b);
-    }
-    ~Device()
-    {
-        SelectObject(hdc, old);
-        DeleteObject(bmp);
-        DeleteDC(hdc);
-    }
-    COLORREF At(int x, int y) const { return GetPixel(hdc, x, y); }
-};
 
 void Fill(CDib16& d, WORD v) { d.FillRect(0, 0, d.m_nWidth, d.m_nHeight, v); }
 
@@ -289,12 +264,12 @@ TEST(Dib16, DeviceDrawsAndBitmapRoundTrip)
     ASSERT_TRUE(d.Create(3, 2));
     Fill(d, 0xF81F);
     d.FillRect(1, 1, 1, 1, 0x07E0);
-    Device dev(6, 4, RGB(1, 2, 3));
+    CMemCanvas dev(6, 4, RGB(1, 2, 3));
     EXPECT_TRUE(d.Draw(dev.hdc, nullptr, 1, 1));
     EXPECT_EQ(dev.At(1, 1), RGB(255, 0, 255));
     EXPECT_EQ(dev.At(2, 2), RGB(0, 255, 0));
     EXPECT_EQ(dev.At(0, 0), RGB(1, 2, 3));
-    Device dev2(6, 4, RGB(1, 2, 3));
+    CMemCanvas dev2(6, 4, RGB(1, 2, 3));
     d.SetColorKey(RGB(255, 0, 255));
     EXPECT_TRUE(d.DrawTransparent(dev2.hdc, nullptr, 0, 0));
     EXPECT_EQ(dev2.At(0, 0), RGB(1, 2, 3));
@@ -328,7 +303,7 @@ TEST(DibImageList, DrawsCellsWithItsFlags)
     strip.FillRect(4, 0, 4, 2, 0xFFFF);
     strip.FillRect(7, 0, 1, 1, 0x0410); // cell 1: the teal top-right pixel is the key
     CDC* dc;
-    Device dev(8, 2, RGB(9, 9, 9));
+    CMemCanvas dev(8, 2, RGB(9, 9, 9));
     dc = CDC::FromHandle(dev.hdc);
     EXPECT_FALSE(list.Draw(dc, 2, 0, 0, 0));
     EXPECT_FALSE(list.Draw(dc, -1, 0, 0, 0));
