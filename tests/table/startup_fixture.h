@@ -117,6 +117,8 @@ protected:
     void TearDown() override
     {
         EndApp();
+        // The start-up installed the skinned boxes; later tests of this process expect the plain ones.
+        SetMessageBoxHooks(nullptr);
         host::SetAudioBackend(host::AudioBackend::Mixer);
         g_skinPaths = m_skinPaths;
         g_launchParams = LaunchParams();
