@@ -253,6 +253,8 @@ BOOL CMahjongClientObj::SetGameConfig(const MsgHeader* pRecord)
         theLog.Printf("【CMahjongClientObj::SetGameConfig】a configuration of %u bytes", unsigned(r.GetLength()));
         return FALSE;
     }
+    // The render thread reads the kept copy for the mini help while it draws.
+    CAnimLock lock(TableAnimations());
     // The kept copy: the 8-byte header, then the payload, whatever header the frame came with.
     std::memset(m_abConfig, 0, sizeof m_abConfig);
     std::memcpy(m_abConfig, pRecord, 8);
