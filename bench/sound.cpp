@@ -1,16 +1,24 @@
 // The sound calls on the user-interface thread must not hold it up, whether or not a device
-// plays: a wave play, a resource sound and a music start, on no device and on the dummy one.
+// plays: a wave play, a resource sound, a music start and a table's sound effect, on no device
+// and on the dummy one.
 #include "host/media/audio.h"
 #include "host/media/playsound.h"
+#include "host/sys/path.h"
+#include "host/user/message.h"
 #include "host/user/window.h"
+#include "platform/SkinPaths.h"
 #include "platform/SoundApp.h"
 #include "platform/SoundManager.h"
+#include "table/SoundEffectManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -82,5 +90,76 @@ void BM_PlayMusicDummy(benchmark::State& state)
     host::CloseAudio();
 }
 BENCHMARK(BM_PlayMusicDummy);
+
+} // namespace
+
+namespace {
+
+// A table's sound effect as the deal plays one for each tile: a request resolved against a
+// voice set's list file and handed to the music player, in a program folder of its own (also
+// the current folder), on no device and on the dummy one.
+void PlayEffect(benchmark::State& state, const char* driver)
+{
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    host::SetAudioBackend(host::AudioBackend::Mixer);
+    char folder[] = "/tmp/tavk_bench_effects_XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no folder");
+        return;
+    }
+    const std::string root = folder;
+    mkdir((root + "/sound").c_str(), 0700);
+    mkdir((root + "/sound/sound00").c_str(), 0700);
+    std::string ini = "[config]\nname=bench\n";
+    for (int id = 1; id <= 40; ++id)
+        ini += "[05-" + std::string(id < 10 ? "00" : "0") + std::to_string(id) + "]\nSound=draw.wav\n";
+    FILE* f = std::fopen((root + "/sound/sound00.ini").c_str(), "wb");
+    if (f) {
+        std::fwrite(ini.data(), 1, ini.size(), f);
+        std::fclose(f);
+    }
+    const std::string wave = WriteWave();
+    std::rename(wave.c_str(), (root + "/sound/sound00/draw.wav").c_str());
+    char oldCwd[4096] = {};
+    if (!getcwd(oldCwd, sizeof oldCwd) || chdir(folder) != 0) {
+        state.SkipWithError("no current folder");
+        return;
+    }
+    char oldProgram[MAX_PATH];
+    std::memcpy(oldProgram, g_skinPaths.szProgramFolder, sizeof oldProgram);
+    std::snprintf(
+        g_skinPaths.szProgramFolder, sizeof g_skinPaths.szProgramFolder, "%s", host::ToWindowsPath(root).c_str());
+    WNDCLASS wc {};
+    wc.lpfnWndProc = &DefWindowProc;
+    wc.lpszClassName = "BenchEffectWnd";
+    RegisterClass(&wc);
+    WindowApp app;
+    app.hMain = CreateWindowEx(0, "BenchEffectWnd", "b", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SetSoundApp(&app);
+    {
+        CSoundEffectManager effects;
+        const SoundRequest request = { SOUND_SYSTEM, 14, -1, 0, 0 };
+        for (auto _ : state)
+            effects.PlayNow(&request);
+    }
+    if (HWND player = FindWindow(nullptr, "ZKMusic"))
+        SendMessage(player, WM_CLOSE, 0, 0);
+    SetSoundApp(nullptr);
+    DestroyWindow(app.hMain);
+    host::CloseAudio();
+    std::memcpy(g_skinPaths.szProgramFolder, oldProgram, sizeof oldProgram);
+    if (chdir(oldCwd) != 0)
+        state.SkipWithError("current folder not restored");
+    std::remove((root + "/sound/sound00/draw.wav").c_str());
+    std::remove((root + "/sound/sound00.ini").c_str());
+    rmdir((root + "/sound/sound00").c_str());
+    rmdir((root + "/sound").c_str());
+    rmdir(folder);
+}
+
+void BM_PlayEffectNoAudio(benchmark::State& state) { PlayEffect(state, "no-such-driver"); }
+void BM_PlayEffectDummy(benchmark::State& state) { PlayEffect(state, "dummy"); }
+BENCHMARK(BM_PlayEffectNoAudio);
+BENCHMARK(BM_PlayEffectDummy);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "host/base/cstring.h"
 #include "host/base/error.h"
 #include "host/base/handle.h"
+#include "host/media/audio.h"
 #include "host/media/musiclib.h"
 #include "host/sys/file.h"
 #include "host/sys/program.h"
@@ -61,6 +62,12 @@ BOOL CMusicClient::StartPlayer()
     if (pi.hThread)
         CloseHandle(pi.hThread);
     return started;
+}
+
+BOOL CMusicClient::DropsFiles()
+{
+    // Until the player runs a play also starts it, which is not left out.
+    return host::AudioOff() && FindPlayer() ? TRUE : FALSE;
 }
 
 void CMusicClient::Play(LPCSTR path, BOOL loop, BOOL option, HWND owner)

@@ -18,6 +18,9 @@ public:
     // Plays the file for the owner (0: the main window), or stops the owner's music without a
     // path. Starts the player when its window is not found.
     void Play(LPCSTR path, BOOL loop, BOOL option, HWND owner);
+    // TRUE when the player runs and every file handed to it now would be dropped, the sound
+    // device being off for good: a play can be left out, and with it the work that prepares it.
+    BOOL DropsFiles();
 
 private:
     HWND FindPlayer();

@@ -88,7 +88,12 @@ BOOL CSoundEffectManager::PlayNow(const SoundRequest* pRequest)
 {
     try {
         char szPath[MAX_PATH];
-        if (pRequest && ResolveSoundFile(pRequest, szPath))
+        if (!pRequest || !PickSoundFile(pRequest, szPath))
+            return TRUE;
+        // The player would drop the file: whether it is there no longer matters.
+        if (m_music.DropsFiles())
+            return TRUE;
+        if (FileExists(szPath))
             m_music.Play(szPath, pRequest->nLoop ? TRUE : FALSE, TRUE, nullptr);
     } catch (...) {
         theLog.Printf("【CSoundEffectManager::PlayNow】failed");
@@ -144,6 +149,11 @@ BOOL CSoundEffectManager::FindSoundList(int nVoiceSet, int nKind, int nId, int n
 
 BOOL CSoundEffectManager::ResolveSoundFile(const SoundRequest* pRequest, char* pszPath)
 {
+    return PickSoundFile(pRequest, pszPath) && FileExists(pszPath);
+}
+
+BOOL CSoundEffectManager::PickSoundFile(const SoundRequest* pRequest, char* pszPath)
+{
     if (!pRequest || !pszPath)
         return FALSE;
     pszPath[0] = '\0';
@@ -176,7 +186,7 @@ BOOL CSoundEffectManager::ResolveSoundFile(const SoundRequest* pRequest, char* p
         return FALSE;
     }
     lstrcpy(pszPath, szPath);
-    return FileExists(pszPath);
+    return TRUE;
 }
 
 BOOL CSoundEffectManager::CheckSoundSet(int nVoiceSet, CString* pMissing)

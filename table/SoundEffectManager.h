@@ -74,6 +74,8 @@ public:
     BOOL HasWorker() const { return m_hThread != nullptr; }
 
 private:
+    // ResolveSoundFile without the check that the file is there.
+    BOOL PickSoundFile(const SoundRequest* pRequest, char* pszPath);
     static DWORD WINAPI WorkerProc(LPVOID pParam);
     DWORD WorkerLoop();
     void PlayNext();

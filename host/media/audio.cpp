@@ -402,6 +402,13 @@ bool AudioAvailable()
     return OpenLocked(d);
 }
 
+bool AudioOff()
+{
+    Device& d = Dev();
+    std::lock_guard<std::mutex> guard(d.lock);
+    return d.open == Device::Open::Off;
+}
+
 int StartVoice(PcmClipPtr clip, bool loop)
 {
     if (!clip)

@@ -21,6 +21,9 @@ void SetAudioBackend(AudioBackend backend);
 void CloseAudio();
 // Opens the device on first use; false while audio is off.
 bool AudioAvailable();
+// True once the device failed to open, until CloseAudio or SetAudioBackend: every sound is
+// dropped until then. Never tries to open it.
+bool AudioOff();
 
 // A voice of its own for the clip; 0 when the sound is dropped.
 int StartVoice(PcmClipPtr clip, bool loop);

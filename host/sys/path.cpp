@@ -205,6 +205,22 @@ bool ToLinuxPath(const char* winPath, std::string& linuxPath)
     return true;
 }
 
+bool AsWrittenPath(const char* winPath, std::string& path)
+{
+    Parsed parsed;
+    if (!Parse(winPath, parsed))
+        return false;
+    std::string out = parsed.absolute ? std::string("/") : std::string();
+    for (const std::string& part : parsed.parts) {
+        if (part == "..")
+            return false;
+        if (part != ".")
+            out = Join(out, part);
+    }
+    path = out.empty() ? std::string(".") : std::move(out);
+    return true;
+}
+
 std::string ToWindowsPath(const std::string& linuxPath)
 {
     std::string abs = linuxPath;

@@ -18,6 +18,12 @@ namespace host {
 // False, with the last error set, for an empty path or one that does not convert.
 bool ToLinuxPath(const char* winPath, std::string& linuxPath);
 
+// The Linux form of a Windows-form path as it is written, nothing looked up: a relative path
+// stays relative (to the current folder), '.' components are left out. False for a path with a
+// '..' component (which ToLinuxPath takes lexically, not as the file system does), an empty
+// one, or one that does not convert.
+bool AsWrittenPath(const char* winPath, std::string& path);
+
 // The Windows form of a Linux path: "C:" for the root, backslashes, GBK (characters with no
 // GBK form become '?'). A relative path is taken from the current folder.
 std::string ToWindowsPath(const std::string& linuxPath);

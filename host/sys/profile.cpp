@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -161,8 +162,23 @@ struct CacheEntry {
     std::shared_ptr<const Document> doc;
 };
 
-std::mutex s_cacheLock;
+// A file name as the client gives it, when the path it stands for is the name as written: the
+// parsed copy is found again with one stat instead of a walk down the path. A relative name
+// stands for that path only in the folder where it was taken.
+struct NamedFile {
+    std::string strFolder; // the current folder then; empty for an absolute name
+    std::string strWritten; // the name as written (relative when the name is)
+    std::string strPath; // the Linux path, the key of s_cache
+};
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
+};
+constexpr size_t kMaxNames = 4096; // past these the names start over
+
+std::mutex s_cacheLock; // guards s_cache and s_names
 std::unordered_map<std::string, CacheEntry> s_cache;
+std::unordered_map<std::string, std::shared_ptr<const NamedFile>, NameHash, std::equal_to<>> s_names;
 std::mutex s_writeLock; // one read-change-write at a time
 
 bool SameFile(const CacheEntry& e, const struct stat& st)
@@ -186,22 +202,80 @@ bool ReadAll(int fd, std::string& out)
     }
 }
 
+// The parsed copy of a name seen before, while it still stands for the same unchanged file;
+// null otherwise.
+std::shared_ptr<const Document> FindByName(LPCSTR lpFileName)
+{
+    std::shared_ptr<const NamedFile> named;
+    {
+        std::lock_guard<std::mutex> guard(s_cacheLock);
+        auto it = s_names.find(std::string_view(lpFileName));
+        if (it == s_names.end())
+            return nullptr;
+        named = it->second;
+    }
+    if (!named->strFolder.empty()) {
+        char szFolder[4096];
+        if (!::getcwd(szFolder, sizeof szFolder) || named->strFolder != szFolder)
+            return nullptr;
+    }
+    // The name as written is there, so the walk down the path would end at strPath.
+    struct stat st;
+    if (::stat(named->strWritten.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return nullptr;
+    std::lock_guard<std::mutex> guard(s_cacheLock);
+    auto it = s_cache.find(named->strPath);
+    return it != s_cache.end() && SameFile(it->second, st) ? it->second.doc : nullptr;
+}
+
+// Remembers the name when the Linux path it gave is the name as written.
+void RememberName(LPCSTR lpFileName, const std::string& path)
+{
+    auto named = std::make_shared<NamedFile>();
+    if (!AsWrittenPath(lpFileName, named->strWritten))
+        return;
+    if (named->strWritten[0] != '/') {
+        named->strFolder = CurrentFolder();
+        if (named->strFolder.empty())
+            return;
+        const bool bRoot = named->strFolder.back() == '/';
+        if (path != named->strFolder + (bRoot ? "" : "/") + named->strWritten)
+            return;
+    } else if (path != named->strWritten) {
+        return;
+    }
+    named->strPath = path;
+    std::lock_guard<std::mutex> guard(s_cacheLock);
+    if (s_names.size() >= kMaxNames)
+        s_names.clear();
+    s_names[lpFileName] = std::move(named);
+}
+
 // The parsed file, or null when it does not exist or cannot be read.
 std::shared_ptr<const Document> Load(LPCSTR lpFileName)
 {
+    if (!lpFileName)
+        return nullptr;
+    if (auto doc = FindByName(lpFileName))
+        return doc;
     std::string path;
-    if (!lpFileName || !ToLinuxPath(lpFileName, path))
+    if (!ToLinuxPath(lpFileName, path))
         return nullptr;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
         DropProfileCache(path);
         return nullptr;
     }
+    std::shared_ptr<const Document> cached;
     {
         std::lock_guard<std::mutex> guard(s_cacheLock);
         auto it = s_cache.find(path);
         if (it != s_cache.end() && SameFile(it->second, st))
-            return it->second.doc;
+            cached = it->second.doc;
+    }
+    if (cached) {
+        RememberName(lpFileName, path);
+        return cached;
     }
     int fd = OpenDataFile(path, O_RDONLY | O_CLOEXEC, 0, "GetPrivateProfileString");
     if (fd < 0)
@@ -212,8 +286,11 @@ std::shared_ptr<const Document> Load(LPCSTR lpFileName)
     if (!ok)
         return nullptr;
     auto doc = Parse(text);
-    std::lock_guard<std::mutex> guard(s_cacheLock);
-    s_cache[path] = CacheEntry { st.st_dev, st.st_ino, st.st_size, st.st_mtim, doc };
+    {
+        std::lock_guard<std::mutex> guard(s_cacheLock);
+        s_cache[path] = CacheEntry { st.st_dev, st.st_ino, st.st_size, st.st_mtim, doc };
+    }
+    RememberName(lpFileName, path);
     return doc;
 }
 

@@ -475,7 +475,11 @@ TEST(MediaNoAudio, CallsReturnAndPlayNothing)
     host::SetAudioBackend(host::AudioBackend::Mixer);
     host::TakeAudioLog();
 
+    // Asking whether audio is off does not try the device.
+    EXPECT_FALSE(host::AudioOff());
+    EXPECT_EQ(LinesWith("no sound device: sound is off", ""), 0);
     EXPECT_FALSE(host::AudioAvailable());
+    EXPECT_TRUE(host::AudioOff());
     EXPECT_EQ(host::StartVoice(Clip(100, "x"), false), 0);
     LPDIRECTSOUND ds = nullptr;
     EXPECT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DSERR_NODRIVER);
@@ -493,6 +497,7 @@ TEST(MediaNoAudio, CallsReturnAndPlayNothing)
     else
         unsetenv("SDL_AUDIODRIVER");
     host::CloseAudio();
+    EXPECT_FALSE(host::AudioOff()); // the next sound tries again
 }
 
 } // namespace

@@ -252,6 +252,31 @@ TEST_F(ProfileWriteTest, ParsedCopyLastsUntilTheFileChanges)
     EXPECT_EQ(Read("Order"), "33");
 }
 
+TEST_F(ProfileWriteTest, ARelativeNameIsTakenInTheCurrentFolderAndExactSpellingWins)
+{
+    ASSERT_TRUE(TempFolder::MakeDir(m_tmp / "a"));
+    ASSERT_TRUE(TempFolder::MakeDir(m_tmp / "b"));
+    ASSERT_TRUE(TempFolder::WriteText(m_tmp / "a/fan.ini", "[Fan]\nOrder=1\n"));
+    ASSERT_TRUE(TempFolder::WriteText(m_tmp / "b/fan.ini", "[Fan]\nOrder=2\n"));
+    for (const char* name : { "fan.ini", ".\\fan.ini", "FAN.INI" }) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(::chdir((m_tmp / "a").c_str()), 0);
+        EXPECT_EQ(Read("Order", name), "1");
+        EXPECT_EQ(Read("Order", name), "1");
+        ASSERT_EQ(::chdir((m_tmp / "b").c_str()), 0);
+        EXPECT_EQ(Read("Order", name), "2");
+        ASSERT_EQ(::chdir((m_tmp / "a").c_str()), 0);
+        EXPECT_EQ(Read("Order", name), "1");
+    }
+    // once a file of the exact spelling is there, it is the one read
+    EXPECT_EQ(Read("Order", "..\\a\\FAN.INI"), "1");
+    ASSERT_TRUE(TempFolder::WriteText(m_tmp / "a/FAN.INI", "[Fan]\nOrder=3\n"));
+    EXPECT_EQ(Read("Order", "FAN.INI"), "3");
+    EXPECT_EQ(Read("Order", "..\\a\\FAN.INI"), "3");
+    EXPECT_EQ(Read("Order", "fan.ini"), "1");
+    ASSERT_EQ(::chdir(m_tmp.Path().c_str()), 0);
+}
+
 TEST_F(ProfileWriteTest, WritesThroughTheHostAreSeenAtOnce)
 {
     const std::string path = m_tmp / "fan.ini";

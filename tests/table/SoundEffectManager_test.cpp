@@ -226,6 +226,57 @@ TEST_F(SoundEffectsTest, PlaysAtOnceThroughTheMusicPlayerAndAMissingFileIsSilent
     EXPECT_TRUE(host::TakeAudioLog().empty());
 }
 
+TEST_F(SoundEffectsTest, AListFileRewrittenWithNewNamesIsReadAgain)
+{
+    WriteIni(0, "[05-014]\nSound=first.wav\n");
+    WriteWaves(0, { "first.wav", "second.wav", "fourth.wav" });
+    const SoundRequest request = { 5, 14, -1, 0, 0 };
+    EXPECT_EQ(Resolve(request), "sound\\sound00\\first.wav");
+    EXPECT_EQ(Resolve(request), "sound\\sound00\\first.wav");
+    // in place, a new size
+    WriteIni(0, "[05-014]\nSound=second.wav\n");
+    EXPECT_EQ(Resolve(request), "sound\\sound00\\second.wav");
+    // the same size, renamed over it: a new file
+    ASSERT_TRUE(testing_host::TempFolder::WriteText(m_dir / "sound/next.ini", "[05-014]\nSound=fourth.wav\n"));
+    ASSERT_EQ(std::rename((m_dir / "sound/next.ini").c_str(), (m_dir / "sound/sound00.ini").c_str()), 0);
+    EXPECT_EQ(Resolve(request), "sound\\sound00\\fourth.wav");
+    // the list file of another current folder
+    testing_host::TempFolder other;
+    ASSERT_TRUE(other.Ok());
+    ASSERT_EQ(mkdir((other / "sound").c_str(), 0700), 0);
+    ASSERT_TRUE(testing_host::TempFolder::WriteText(other / "sound/sound00.ini", "[05-014]\nSound=first.wav\n"));
+    EXPECT_EQ(Resolve(request), "sound\\sound00\\first.wav");
+}
+
+TEST_F(SoundEffectsTest, WithNoDeviceOnlyTheFirstPlayReachesThePlayerUntilADeviceOpens)
+{
+    WriteIni(0, "[05-014]\nSound=land.wav\n");
+    WriteWaves(0, { "land.wav" });
+    const char* before = getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    host::SetAudioBackend(host::AudioBackend::Mixer);
+    ASSERT_EQ(FindWindow(nullptr, "ZKMusic"), nullptr);
+    // The device is found missing before the first play, as the start-up's sound buffers find it.
+    EXPECT_FALSE(host::AudioAvailable());
+
+    const SoundRequest request = { 5, 14, -1, 0, 0 };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(m_manager.PlayNow(&request));
+    // The first play still started the player.
+    EXPECT_NE(FindWindow(nullptr, "ZKMusic"), nullptr);
+    EXPECT_TRUE(host::AudioOff());
+
+    // A device that opens later plays the next request.
+    host::SetAudioBackend(host::AudioBackend::Recorder);
+    EXPECT_TRUE(m_manager.PlayNow(&request));
+    EXPECT_EQ(host::TakeAudioLog(), (std::vector<std::string> { "start " + m_dir / "sound/sound00/land.wav" }));
+    if (before)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+}
+
 TEST_F(SoundEffectsTest, APathTooLongForItsBufferPlaysNothing)
 {
     WriteIni(0, "[05-014]\nSound=" + std::string(200, 'x') + ".wav\n");
