@@ -416,8 +416,7 @@ void CLayeredStage::Flip()
     if (m_bFrameOpen && m_ahrgnSprites[nBack] && m_hrgnMoved) {
         NoteDrawn(m_hdcBuf[nBack], 0); // what the frame's end drew over the sprites
         HRGN hrgnDrawn = RegionOfPlaces(m_avPlaces[nBack].begin(), m_avPlaces[nBack].end());
-        m_abSpritesKnown[nBack]
-            = hrgnDrawn && CombineRgn(m_ahrgnSprites[nBack], hrgnDrawn, nullptr, RGN_COPY) != ERROR;
+        m_abSpritesKnown[nBack] = hrgnDrawn && CombineRgn(m_ahrgnSprites[nBack], hrgnDrawn, nullptr, RGN_COPY) != ERROR;
         if (hrgnDrawn)
             DeleteObject(hrgnDrawn);
         if (m_bDeepFrame && !m_bLayerChangeKnown) {
@@ -600,8 +599,8 @@ void CLayeredStage::FreeBitmaps()
 
 std::array<HRGN*, 7> CLayeredStage::Regions()
 {
-    return { &m_ahrgnSprites[0], &m_ahrgnSprites[1], &m_hrgnLayerChange, &m_hrgnOverlayDrawn,
-        &m_hrgnChange, &m_hrgnScratch, &m_hrgnMoved };
+    return { &m_ahrgnSprites[0], &m_ahrgnSprites[1], &m_hrgnLayerChange, &m_hrgnOverlayDrawn, &m_hrgnChange,
+        &m_hrgnScratch, &m_hrgnMoved };
 }
 
 void CLayeredStage::FreeDCs()
