@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
+
+// More parts than this of one sprite are kept as their bounding box.
+constexpr size_t kMaxSpriteParts = 512;
 
 // A region of the rectangles, which may overlap; null when it cannot be made.
 HRGN RegionOfRects(const std::vector<RECT>& rects)
@@ -46,6 +50,16 @@ void CopyRegion(HDC hdcDst, HDC hdcSrc, HRGN hrgn)
         const RECT& r = rects[i];
         BitBlt(hdcDst, r.left, r.top, r.right - r.left, r.bottom - r.top, hdcSrc, r.left, r.top, SRCCOPY);
     }
+}
+
+// A region of the places' rectangles (Place::rc); null when it cannot be made.
+template <class It> HRGN RegionOfPlaces(It first, It last)
+{
+    thread_local std::vector<RECT> t_rects; // kept, so that a frame allocates nothing
+    t_rects.clear();
+    for (It it = first; it != last; ++it)
+        t_rects.push_back(it->rc);
+    return RegionOfRects(t_rects);
 }
 
 BOOL IsWin9x()
@@ -162,15 +176,33 @@ void CLayeredStage::ForgetSprites()
     m_hrgnFrameChange = nullptr;
 }
 
-// What the DC's drawing reached since the last note joins the frame's drawn region.
+// What the DC's drawing reached since the last note is one place of the frame.
 void CLayeredStage::NoteDrawn(HDC hdc, int nId)
 {
     RECT rc;
-    if (!m_hrgnDrawn || !m_hrgnScratch || !(GetBoundsRect(hdc, &rc, DCB_RESET) & DCB_ACCUMULATE))
-        return;
-    SetRectRgn(m_hrgnScratch, rc.left, rc.top, rc.right, rc.bottom);
-    CombineRgn(m_hrgnDrawn, m_hrgnDrawn, m_hrgnScratch, RGN_OR);
-    m_avPlaces[m_nBack].push_back(Place { nId, rc });
+    if (GetBoundsRect(hdc, &rc, DCB_RESET) & DCB_ACCUMULATE)
+        m_avPlaces[m_nBack].push_back(Place { nId, rc });
+}
+
+// What the sprite pass drew since the last note becomes the entry's places, a rectangle each
+// (a tile's mask and picture, drawn one over the other, make one).
+void CLayeredStage::NotePlaces(int nId)
+{
+    std::vector<Place>& v = m_avPlaces[m_nBack];
+    const size_t first = v.size();
+    for (size_t i = m_nNoted; i < m_vDrawn.size(); ++i) {
+        const RECT& rc = m_vDrawn[i];
+        if (!IsRectEmpty(&rc) && (v.size() == first || !EqualRect(&v.back().rc, &rc)))
+            v.push_back(Place { nId, rc });
+    }
+    m_nNoted = m_vDrawn.size();
+    if (v.size() - first > kMaxSpriteParts) {
+        RECT box = v[first].rc;
+        for (size_t i = first + 1; i < v.size(); ++i)
+            UnionRect(&box, &box, &v[i].rc);
+        v.resize(first);
+        v.push_back(Place { nId, box });
+    }
 }
 
 void CLayeredStage::EndFrame() { Flip(); }
@@ -208,8 +240,6 @@ void CLayeredStage::Render(DWORD dwLayers, const RECT* rcClip)
     m_bFrameOpen = TRUE;
     m_bDeepFrame = dwFrom != LAYER_SPRITE;
     m_bLayerChangeKnown = FALSE;
-    if (m_hrgnDrawn)
-        SetRectRgn(m_hrgnDrawn, 0, 0, 0, 0);
     m_avPlaces[nBack].clear();
     const BOOL bRegions = m_hrgnScratch && m_hrgnLayerChange && m_hrgnOverlayDrawn;
     const BOOL bOverlayKnown = dwFrom == LAYER_OVERLAY && m_hdcBack && m_hdcOverlay && m_bOverlayDrawnKnown && bRegions;
@@ -296,10 +326,15 @@ void CLayeredStage::Render(DWORD dwLayers, const RECT* rcClip)
     }
     if (hrgnDrawn)
         DeleteObject(hrgnDrawn);
-    // The kept layers' own drawing is no sprite's.
-    SetBoundsRect(hdc, nullptr, DCB_RESET | DCB_ENABLE);
-    if (dwFrom == LAYER_SPRITE || (m_dwLayers & LAYER_SPRITE))
+    if (dwFrom == LAYER_SPRITE || (m_dwLayers & LAYER_SPRITE)) {
+        m_vDrawn.clear();
+        m_nNoted = 0;
+        host::gdi::CollectDrawnRects(hdc, &m_vDrawn);
         DrawLayer(LAYER_SPRITE, hdc, &rcView, rcClip);
+        host::gdi::CollectDrawnRects(hdc, nullptr);
+    }
+    // The kept layers' and the sprites' drawing is noted: what the frame's end draws is apart.
+    SetBoundsRect(hdc, nullptr, DCB_RESET | DCB_ENABLE);
 }
 
 void CLayeredStage::DrawLayer(DWORD dwLayer, HDC hdc, const RECT* rcView, const RECT* rcClip)
@@ -315,7 +350,7 @@ void CLayeredStage::DrawLayer(DWORD dwLayer, HDC hdc, const RECT* rcView, const 
             for (int i = 0; AnimEntry* pEntry = m_pAnimMgr->GetAt(i); ++i)
                 if (pEntry->nState != ANIMSTATE_ADDED) {
                     DrawSprite(hdc, rcView, pEntry);
-                    NoteDrawn(hdc, pEntry->nId);
+                    NotePlaces(pEntry->nId);
                 }
         }
     } catch (...) {
@@ -378,10 +413,12 @@ void CLayeredStage::Flip()
     // their places; of those drawn where they were, only what does differ is shown again. A
     // frame that redrew a kept layer everywhere changed everything.
     BOOL bChangeKnown = FALSE;
-    if (m_bFrameOpen && m_hrgnDrawn && m_ahrgnSprites[nBack] && m_hrgnMoved) {
+    if (m_bFrameOpen && m_ahrgnSprites[nBack] && m_hrgnMoved) {
         NoteDrawn(m_hdcBuf[nBack], 0); // what the frame's end drew over the sprites
-        CombineRgn(m_ahrgnSprites[nBack], m_hrgnDrawn, nullptr, RGN_COPY);
-        m_abSpritesKnown[nBack] = TRUE;
+        HRGN hrgnDrawn = RegionOfPlaces(m_avPlaces[nBack].begin(), m_avPlaces[nBack].end());
+        m_abSpritesKnown[nBack] = hrgnDrawn && CombineRgn(m_ahrgnSprites[nBack], hrgnDrawn, nullptr, RGN_COPY) != ERROR;
+        if (hrgnDrawn)
+            DeleteObject(hrgnDrawn);
         if (m_bDeepFrame && !m_bLayerChangeKnown) {
             m_abSpritesKnown[nFront] = FALSE;
         } else if (m_abSpritesKnown[nFront]) {
@@ -407,41 +444,47 @@ void CLayeredStage::Flip()
 }
 
 // Splits where the new frame (in buffer nNew) may differ from the old one (nOld): into
-// m_hrgnMoved, what surely changed (a sprite's places when it moved or came or went, a changed
-// kept layer); into m_hrgnScratch, the places of sprites drawn where they were.
+// m_hrgnMoved, what surely changed (a sprite's part that moved or came or went, a changed kept
+// layer); into m_hrgnScratch, the parts of sprites drawn where they were. Each part drawn in
+// both frames is matched once: the places of both are sorted, and what is left over moved.
 void CLayeredStage::SetPlaces(int nNew, int nOld)
 {
-    SetRectRgn(m_hrgnMoved, 0, 0, 0, 0);
-    SetRectRgn(m_hrgnScratch, 0, 0, 0, 0);
-    if (m_bDeepFrame)
-        CombineRgn(m_hrgnMoved, m_hrgnLayerChange, nullptr, RGN_COPY);
-    std::vector<Place>& old = m_avPlaces[nOld];
-    std::vector<bool> matched(old.size(), false);
-    auto add = [this](HRGN hrgn, const RECT& rc) {
-        HRGN hrgnRect = CreateRectRgnIndirect(&rc);
-        if (hrgnRect) {
-            CombineRgn(hrgn, hrgn, hrgnRect, RGN_OR);
-            DeleteObject(hrgnRect);
-        }
+    auto before = [](const Place& a, const Place& b) {
+        return std::tie(a.nId, a.rc.left, a.rc.top, a.rc.right, a.rc.bottom)
+            < std::tie(b.nId, b.rc.left, b.rc.top, b.rc.right, b.rc.bottom);
     };
-    for (const Place& p : m_avPlaces[nNew]) {
-        size_t k = 0;
-        while (k < old.size() && (matched[k] || old[k].nId != p.nId))
+    std::vector<Place>& now = m_avPlaces[nNew];
+    std::vector<Place>& old = m_avPlaces[nOld];
+    std::sort(now.begin(), now.end(), before);
+    std::sort(old.begin(), old.end(), before);
+    thread_local std::vector<Place> t_moved, t_same; // kept, so that a frame allocates nothing
+    t_moved.clear();
+    t_same.clear();
+    size_t i = 0, k = 0;
+    while (i < now.size() || k < old.size()) {
+        if (k == old.size() || (i < now.size() && before(now[i], old[k])))
+            t_moved.push_back(now[i++]);
+        else if (i == now.size() || before(old[k], now[i]))
+            t_moved.push_back(old[k++]);
+        else {
+            t_same.push_back(now[i++]);
             ++k;
-        if (k < old.size()) {
-            matched[k] = true;
-            if (EqualRect(&old[k].rc, &p.rc)) {
-                add(m_hrgnScratch, p.rc);
-                continue;
-            }
-            add(m_hrgnMoved, old[k].rc);
         }
-        add(m_hrgnMoved, p.rc);
     }
-    for (size_t k = 0; k < old.size(); ++k)
-        if (!matched[k])
-            add(m_hrgnMoved, old[k].rc);
+    // A region that cannot be made counts as all of the view: shown, or looked at, everywhere.
+    const RECT rcView { 0, 0, m_nViewCx, m_nViewCy };
+    HRGN hrgnMoved = RegionOfPlaces(t_moved.begin(), t_moved.end());
+    if (!hrgnMoved || CombineRgn(m_hrgnMoved, hrgnMoved, nullptr, RGN_COPY) == ERROR)
+        SetRectRgn(m_hrgnMoved, rcView.left, rcView.top, rcView.right, rcView.bottom);
+    if (m_bDeepFrame)
+        CombineRgn(m_hrgnMoved, m_hrgnMoved, m_hrgnLayerChange, RGN_OR);
+    HRGN hrgnSame = RegionOfPlaces(t_same.begin(), t_same.end());
+    if (!hrgnSame || CombineRgn(m_hrgnScratch, hrgnSame, nullptr, RGN_COPY) == ERROR)
+        SetRectRgn(m_hrgnScratch, rcView.left, rcView.top, rcView.right, rcView.bottom);
     CombineRgn(m_hrgnScratch, m_hrgnScratch, m_hrgnMoved, RGN_DIFF);
+    for (HRGN hrgn : { hrgnMoved, hrgnSame })
+        if (hrgn)
+            DeleteObject(hrgn);
 }
 
 // Buffer lock held. hrgnChanged: where the front buffer differs from the one shown until now
@@ -554,10 +597,10 @@ void CLayeredStage::FreeBitmaps()
     m_nBitmapCy = 0;
 }
 
-std::array<HRGN*, 8> CLayeredStage::Regions()
+std::array<HRGN*, 7> CLayeredStage::Regions()
 {
-    return { &m_ahrgnSprites[0], &m_ahrgnSprites[1], &m_hrgnDrawn, &m_hrgnLayerChange, &m_hrgnOverlayDrawn,
-        &m_hrgnChange, &m_hrgnScratch, &m_hrgnMoved };
+    return { &m_ahrgnSprites[0], &m_ahrgnSprites[1], &m_hrgnLayerChange, &m_hrgnOverlayDrawn, &m_hrgnChange,
+        &m_hrgnScratch, &m_hrgnMoved };
 }
 
 void CLayeredStage::FreeDCs()

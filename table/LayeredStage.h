@@ -42,9 +42,10 @@ protected:
     BOOL ShowFront(HRGN hrgnChanged);
     void EndShowing();
     void NoteDrawn(HDC hdc, int nId);
+    void NotePlaces(int nId);
     void SetPlaces(int nNew, int nOld);
     // The regions the stage keeps, made with it and freed with its DCs.
-    std::array<HRGN*, 8> Regions();
+    std::array<HRGN*, 7> Regions();
     void ForgetSprites();
 
     enum { kSlotBuf0, kSlotBuf1, kSlotBack, kSlotOverlay, kSlots };
@@ -66,19 +67,19 @@ protected:
     int m_nShownCy = 0;
     CRITICAL_SECTION m_csBuffer; // guards m_nBack and m_bShown; held by Present for its whole copy
     // Render thread: where each buffer differs from the kept layer below the sprites, when known
-    // (a frame that redrew a kept layer leaves the other buffer unknown); what the frame under
-    // way has drawn over it; whether that frame redrew a kept layer, and whether one was left
-    // unfinished in the back buffer.
+    // (a frame that redrew a kept layer leaves the other buffer unknown); whether the frame under
+    // way redrew a kept layer, and whether one was left unfinished in the back buffer.
     HRGN m_ahrgnSprites[2] = {};
     BOOL m_abSpritesKnown[2] = {};
-    HRGN m_hrgnDrawn = nullptr;
     HRGN m_hrgnLayerChange = nullptr; // where a redrawn overlay differs from the one kept before
     BOOL m_bLayerChangeKnown = FALSE;
     HRGN m_hrgnOverlayDrawn = nullptr; // where the kept overlay was drawn over the kept background
     BOOL m_bOverlayDrawnKnown = FALSE;
-    std::vector<RECT> m_vDrawn; // what the overlay pass under way drew
-    // Where each buffer's sprites were drawn, by entry id (0: the frame's end): a sprite drawn
-    // in the same place in two frames may look the same, one that moved cannot.
+    std::vector<RECT> m_vDrawn; // what the overlay pass or the sprite pass under way drew
+    size_t m_nNoted = 0; // of m_vDrawn, what the sprite pass has taken into places
+    // Where each buffer's sprites were drawn, by entry id (0: the frame's end), a rectangle a
+    // place: a sprite's part drawn in the same place in two frames may look the same, one that
+    // moved cannot. One entry may draw many parts far apart (the walls while they are built).
     struct Place {
         int nId;
         RECT rc;

@@ -558,6 +558,13 @@ void CMahjongClientTile::PaintNoLock(HDC hdc, CThemeManager* pTheme)
         PaintBack(hdc, pTheme, nBackRow);
         return;
     }
+    // A body with nothing over it (a tile in the wall) goes onto its mask from the body itself:
+    // a copy in the scratch DC would be the same picture, one copy more.
+    if (!m_nMark && !pTheme->GetTileFace(m_nRow) && !IsWild() && m_bSelectable) {
+        pTheme->DrawBitmap(hdc, m_nX, m_nY, w, h, hbmBody, w, 0, SRCAND);
+        pTheme->DrawBitmap(hdc, m_nX, m_nY, w, h, hbmBody, 0, 0, SRCPAINT);
+        return;
+    }
     pTheme->DrawBitmap(hdcScratch, 0, 0, w, h, hbmBody, 0, 0, SRCCOPY);
 
     if (m_nMark) {

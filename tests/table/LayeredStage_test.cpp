@@ -378,6 +378,11 @@ public:
     {
         const RECT rc { pEntry->x, pEntry->y, pEntry->x + 10, pEntry->y + 12 };
         Paint(hdc, rc, RGB(20 * pEntry->nUser, 40, 220), pEntry->nUser == 0);
+        // Every third entry has a second part that stays in the far corner, as one entry draws
+        // the walls, tiles far apart.
+        if (pEntry->nUser % 3 == 2)
+            Paint(hdc, RECT { m_nViewCx - 14, m_nViewCy - 16, m_nViewCx - 4, m_nViewCy - 4 },
+                RGB(220, 40, 20 * pEntry->nUser), false);
     }
     void EndFrame() override
     {
@@ -530,6 +535,37 @@ TEST_F(LayeredStage, PartialFramesShowWhatWholeOnesShow)
     ASSERT_NE(partial.Change(), nullptr);
     RECT box {};
     EXPECT_EQ(GetRgnBox(partial.Change(), &box), NULLREGION);
+}
+
+// A sprite of parts far apart is put back and shown part by part, not as the box around them:
+// when one part moves, the frame copies and shows little beyond that part's two places.
+TEST_F(LayeredStage, ASpriteOfPartsFarApartIsRedrawnAndShownPartByPart)
+{
+    constexpr int kCx = 200, kCy = 150;
+    Model model;
+    CAnimationMgr mgr;
+    ModelStage stage(model);
+    StageInit init = InitRecord(kCx, kCy);
+    ASSERT_TRUE(stage.Create(&init));
+    stage.Bind(&mgr);
+    AnimParam p = SpriteAt(4, 4);
+    p.nUser = 2;
+    const int id = mgr.Add(&p);
+    mgr.Start(id);
+    stage.Compose(LAYER_BACKGROUND, nullptr);
+    stage.Compose(LAYER_SPRITE, nullptr);
+    for (int x : { 7, 11 }) {
+        SCOPED_TRACE(x);
+        mgr.FindById(id)->x = x;
+        const uint64_t before = host::gdi::PixelsCopied();
+        stage.Compose(LAYER_SPRITE, nullptr);
+        EXPECT_LT(host::gdi::PixelsCopied() - before, static_cast<uint64_t>(4 * 10 * 12));
+        RECT box {};
+        ASSERT_NE(stage.Change(), nullptr);
+        ASSERT_EQ(GetRgnBox(stage.Change(), &box), SIMPLEREGION);
+        EXPECT_LE(box.right, 64);
+        EXPECT_LE(box.bottom, 32);
+    }
 }
 
 TEST_F(LayeredStage, TheMaskMethodGivesTheSamePixelsAsTransparentBlt)

@@ -411,6 +411,43 @@ TEST_F(MahjongClientTileTest, PaintShowsTheThemeCellsThroughTheMask)
     EXPECT_EQ(GetPixel(canvas.hdc, 20 + m.nBodyWidth, 30), back);
 }
 
+// Rows without faces (standing backs, face-down tiles, the walls) show their body cell through
+// the mask over whatever lay below, stripes here.
+TEST_F(MahjongClientTileTest, PaintShowsAFacelessBodyThroughTheMaskInEachRowWithoutFaces)
+{
+    for (int row = 0; row < TILE_ROWS; ++row) {
+        if (Theme().GetTileFace(row) || !Theme().GetTileBody(row))
+            continue;
+        SCOPED_TRACE(row);
+        CMemCanvas canvas(200, 200, RGB(10, 200, 30));
+        for (int x = 0; x < 200; x += 6)
+            for (int y = 0; y < 200; ++y)
+                SetPixel(canvas.hdc, x, y, RGB(200, 20, 90));
+        auto below = [](int x) { return x % 6 == 0 ? RGB(200, 20, 90) : RGB(10, 200, 30); };
+        CMahjongClientTile tile(nullptr);
+        tile.SetImageRow(row);
+        tile.SetPos(21, 30);
+        tile.Paint(canvas.hdc);
+        const TileMetrics& m = Theme().GetTileMetrics(row);
+        HBITMAP body = Theme().GetTileBody(row);
+        int inside = 0, wrong = 0;
+        for (int y = 0; y < m.nBodyHeight; ++y) {
+            for (int x = 0; x < m.nBodyWidth; ++x) {
+                const COLORREF got = GetPixel(canvas.hdc, 21 + x, 30 + y);
+                if (BitmapPixel(body, m.nBodyWidth + x, y) == RGB(0, 0, 0)) {
+                    ++inside;
+                    wrong += got != BitmapPixel(body, x, y);
+                } else {
+                    wrong += got != below(21 + x);
+                }
+            }
+        }
+        EXPECT_GT(inside, m.nBodyWidth * m.nBodyHeight / 2);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(GetPixel(canvas.hdc, 21 + m.nBodyWidth, 30), below(21 + m.nBodyWidth));
+    }
+}
+
 TEST_F(MahjongClientTileTest, PaintShadesWildAndUnselectableTilesOnEitherSystem)
 {
     const TileMetrics& m = Theme().GetTileMetrics(3);
