@@ -320,10 +320,10 @@ enum { PAIR_NATURAL, PAIR_WITH_WILD, PAIR_OF_WILDS };
 // depth). mayHold(pairKind, naturals, wild) says whether the rest of a pair (naturals of pairKind
 // taken, wild tiles left) can split at all (false only when it cannot), so that hopeless pairs
 // are not searched. With bWildReadingsOnly only the splits with a pair or a group of wild tiles
-// are wanted.
+// are wanted. Pairs of kinds outside pairKinds are not tried: mayHold says false for them.
 template <class MayHold, class Sink>
-void ForEachWildSplit(
-    const int* counts, uint64_t live, int nWild, bool bWildReadingsOnly, MayHold&& mayHold, Sink&& sink)
+void ForEachWildSplit(const int* counts, uint64_t live, int nWild, bool bWildReadingsOnly, MayHold&& mayHold,
+    Sink&& sink, uint64_t pairKinds = ~uint64_t(0))
 {
     int c[KIND_COUNT + 2];
     memcpy(c, counts, sizeof(int) * KIND_COUNT);
@@ -339,7 +339,7 @@ void ForEachWildSplit(
         else
             WildMeldSplits<false>(c, rest, wild, steps, 0, &leaves, withPair);
     };
-    for (uint64_t left = live; left; left &= left - 1) {
+    for (uint64_t left = live & pairKinds; left; left &= left - 1) {
         const int p = __builtin_ctzll(left);
         const uint64_t bit = uint64_t(1) << p;
         if (c[p] >= 2) {
