@@ -605,12 +605,15 @@ void CMahJongJudge::PrepareFusedCount(CountedSetUp* pSetUp) const
     const EvalResult& w = pSetUp->work;
     f.state = -1;
     if (!m_pHand || w.shape < 0 || w.shape > 4 || m_nGroupCount != 5 || w.groupCount != m_nGroupCount || w.meldCount < 0
-        || w.meldCount > 4 || !StartFansAsBuilt())
+        || w.meldCount > 4)
         return;
     if (!m_pFusedLists) {
         m_pFusedLists = std::make_unique<FusedLists>();
         m_pFusedLists->made[0] = m_pFusedLists->made[1] = 0;
+        m_pFusedLists->bStartFansAsBuilt = StartFansAsBuilt();
     }
+    if (!m_pFusedLists->bStartFansAsBuilt)
+        return;
     const bool allMelded = w.meldCount == 4;
     f.pLists = m_pFusedLists->lists[allMelded];
     f.pMade = &m_pFusedLists->made[allMelded];

@@ -337,8 +337,8 @@ private:
     int m_nWinCode = 0;
     int m_nWinGroup = -1;
     int m_nWinPos = -1;
-    // The fused count's lists, made from the fan table and the fan lists alone as they are met:
-    // dropped whenever either is built again.
+    // The fused count's lists, and whether the start fans are as built, made from the fan table
+    // and the fan lists alone as they are first needed: dropped whenever either is built again.
     mutable std::unique_ptr<FusedLists> m_pFusedLists;
 
     void BuildFanTable();

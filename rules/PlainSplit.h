@@ -75,8 +75,10 @@ struct FusedList {
     unsigned listed;
 };
 // The fused lists, made as they are met and kept until the fan table or the lists change: by
-// whether fan 51 can count (four exposed melds), then mode * FAN_LIST_COLOURS + colour.
+// whether fan 51 can count (four exposed melds), then mode * FAN_LIST_COLOURS + colour. Only
+// where the start fans are as built is there a fused count at all.
 struct FusedLists {
+    bool bStartFansAsBuilt;
     uint64_t made[2];
     FusedList lists[2][FAN_LIST_MODES * FAN_LIST_COLOURS];
 };
