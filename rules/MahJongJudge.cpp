@@ -1167,10 +1167,14 @@ int CMahJongJudge::FindBestCountedWith(
             const int c = h.counts[p];
             return h.allNeed - kMelds[c] + kMelds[c - taken] <= wild;
         }
-        // The other suits and the honours alone may take more than there is.
+        // The other suits and the honours alone may take more than there is; with none to spare,
+        // the suit must split into melds as it is.
         const int g = p / SUIT_KINDS;
-        const int others = h.allNeed - h.suitNeed[g];
-        return others <= wild && others + SuitMeldNeed(t, WithRank(SuitOf(h.keys, g), p % SUIT_KINDS, -taken)) <= wild;
+        const int spare = wild - (h.allNeed - h.suitNeed[g]);
+        if (spare < 0)
+            return false;
+        const SuitKey rest = WithRank(SuitOf(h.keys, g), p % SUIT_KINDS, -taken);
+        return spare == 0 ? SuitMelds(t, rest) : SuitMeldNeed(t, rest) <= spare;
     };
     int code = 2;
     CSplitsSeen seen;
