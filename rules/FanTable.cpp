@@ -206,26 +206,42 @@ inline int KindCount(uint64_t kinds)
     return n;
 }
 
-// Bit per kind whose two counts add up to more than nAbove.
-uint64_t KindsAbove(const int* pA, const int* pB, int nAbove)
+// Per kind, the most concealed tiles that leave it below four with these exposed ones.
+void FourLimits(const int* pExposed, int8_t* pLimits)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i three = _mm_set1_epi8(3);
+    for (; k + 16 <= KIND_COUNT; k += 16) {
+        __m128i e[4];
+        for (int q = 0; q < 4; q++)
+            e[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pExposed + k + 4 * q));
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(e[0], e[1]), _mm_packs_epi32(e[2], e[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pLimits + k), _mm_subs_epi8(three, bytes));
+    }
+#endif
+    for (; k < KIND_COUNT; k++)
+        pLimits[k] = static_cast<int8_t>(3 - std::clamp(pExposed[k], -124, 127));
+}
+
+// Bit per kind whose count is above its limit (counts below 128).
+uint64_t KindsAbove(const int* pCounts, const int8_t* pLimits)
 {
     uint64_t above = 0;
     int k = 0;
 #if defined(__SSE2__)
-    // The sums as bytes, 16 kinds a compare.
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(nAbove));
+    // The counts as bytes, 16 kinds a compare.
     for (; k + 16 <= KIND_COUNT; k += 16) {
-        __m128i sums[4];
-        for (int q = 0; q < 4; q++) {
-            sums[q] = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pA + k + 4 * q)),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pB + k + 4 * q)));
-        }
-        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
-        above |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, limit))) << k;
+        __m128i c[4];
+        for (int q = 0; q < 4; q++)
+            c[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pCounts + k + 4 * q));
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[3]));
+        const __m128i limits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLimits + k));
+        above |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, limits))) << k;
     }
 #endif
     for (; k < KIND_COUNT; k++)
-        above |= uint64_t(pA[k] + pB[k] > nAbove) << k;
+        above |= uint64_t(pCounts[k] > pLimits[k]) << k;
     return above;
 }
 
@@ -649,6 +665,7 @@ void CMahJongJudge::PrepareFusedCount(CountedSetUp* pSetUp) const
         f.kongFans[3] += m.type == MELD_CONCEALED_KONG && m.tiles[0].type == TILE_TYPE_DRAGON;
     }
     f.bKongFans = (f.kongFans[0] | f.kongFans[1] | f.kongFans[2] | f.kongFans[3]) != 0;
+    FourLimits(tiles.kindTiles, f.fourLimits);
     f.kongsHeld = m_pHand->concealedKongCount + m_pHand->exposedKongCount;
     // The win situation's fans, as CountFansOnBlocks adds them: no start fan's evaluator touches
     // their flags.
@@ -723,7 +740,7 @@ bool CMahJongJudge::PrepareFusedCandidate(const CountedHand& h, const CountedSet
     const unsigned types = f.types | added;
     c.typeCount = f.typeCount + s_anTypeCount[added & ~f.types];
     c.colour = ListColour(c.typeCount, types >> TILE_TYPE_WIND & 1, types >> TILE_TYPE_DRAGON & 1);
-    c.fours = KindCount(KindsAbove(h.counts, s.exposedTiles.kindTiles, 3));
+    c.fours = KindCount(KindsAbove(h.counts, f.fourLimits));
     return true;
 }
 

@@ -100,6 +100,7 @@ struct FusedCountStart {
     bool bHonour; // an honour among the exposed melds' tiles, and their terminals
     int terminals;
     int kongsHeld;
+    int8_t fourLimits[KIND_COUNT]; // a kind of more concealed tiles than this has four with the exposed ones
     int flagTotal; // the win situation's points
     bool bNoWaits; // the wait fans score nothing
 };
