@@ -900,7 +900,12 @@ int CMahJongJudge::CountFusedSplit(const CountedHand& h, CountedSetUp* pSetUp, c
                     bits |= other >= 0 && !(starts >> other & 1) ? 1 : 0;
                 }
                 if ((l.listed & 2) && winSlot == 1) {
-                    const unsigned kill = q >= 2 && q <= 6 ? 1u << (q - 2) | 1u << q : q == 1 ? 1u << 1 : q == 7 ? 1u << 5 : 0;
+                    // The starts of the other chows that take the wait away.
+                    unsigned kill = 0;
+                    if (q >= 2 && q <= 6)
+                        kill = 1u << (q - 2) | 1u << q;
+                    else if (q == 1 || q == 7)
+                        kill = 1u << (q == 1 ? 1 : 5);
                     bits |= kill && !(starts & kill) ? 2 : 0;
                 }
                 if ((l.listed & 8) && (q == 0 || q == 8) && !f.bHonour && nPair < HONOUR_FIRST) {
@@ -1046,7 +1051,8 @@ bool CMahJongJudge::PrepareFusedReadings(const EvalResult& w, int nWildAt, const
     return true;
 }
 
-inline int CMahJongJudge::CountFusedWildReading(const FusedReadings& r, CountedSetUp* pSetUp, int nShape, int nKind) const
+inline int CMahJongJudge::CountFusedWildReading(
+    const FusedReadings& r, CountedSetUp* pSetUp, int nShape, int nKind) const
 {
     FusedCountStart& f = pSetUp->fused;
     const int type = KindIndexType(nKind);
