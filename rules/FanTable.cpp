@@ -206,26 +206,42 @@ inline int KindCount(uint64_t kinds)
     return n;
 }
 
-// Bit per kind whose two counts add up to more than nAbove.
-uint64_t KindsAbove(const int* pA, const int* pB, int nAbove)
+// Per kind, the most concealed tiles that leave it below four with these exposed ones.
+void FourLimits(const int* pExposed, int8_t* pLimits)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i three = _mm_set1_epi8(3);
+    for (; k + 16 <= KIND_COUNT; k += 16) {
+        __m128i e[4];
+        for (int q = 0; q < 4; q++)
+            e[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pExposed + k + 4 * q));
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(e[0], e[1]), _mm_packs_epi32(e[2], e[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pLimits + k), _mm_subs_epi8(three, bytes));
+    }
+#endif
+    for (; k < KIND_COUNT; k++)
+        pLimits[k] = static_cast<int8_t>(3 - std::clamp(pExposed[k], -124, 127));
+}
+
+// Bit per kind whose count is above its limit (counts below 128).
+uint64_t KindsAbove(const int* pCounts, const int8_t* pLimits)
 {
     uint64_t above = 0;
     int k = 0;
 #if defined(__SSE2__)
-    // The sums as bytes, 16 kinds a compare.
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(nAbove));
+    // The counts as bytes, 16 kinds a compare.
     for (; k + 16 <= KIND_COUNT; k += 16) {
-        __m128i sums[4];
-        for (int q = 0; q < 4; q++) {
-            sums[q] = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pA + k + 4 * q)),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pB + k + 4 * q)));
-        }
-        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
-        above |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, limit))) << k;
+        __m128i c[4];
+        for (int q = 0; q < 4; q++)
+            c[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pCounts + k + 4 * q));
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[3]));
+        const __m128i limits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLimits + k));
+        above |= uint64_t(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, limits))) << k;
     }
 #endif
     for (; k < KIND_COUNT; k++)
-        above |= uint64_t(pA[k] + pB[k] > nAbove) << k;
+        above |= uint64_t(pCounts[k] > pLimits[k]) << k;
     return above;
 }
 
@@ -279,6 +295,7 @@ const char* GetFanName(int id) { return id >= 0 && id < 100 ? s_aszFanName[id] :
 
 void CMahJongJudge::BuildFanTable()
 {
+    m_pFusedLists.reset();
     for (FanEntry& e : m_aFan)
         e = FanEntry { 0, nullptr, nullptr };
     for (int id = 0; id <= 80; id++)
@@ -428,6 +445,7 @@ const char* CMahJongJudge::ParseFanIdToken(const char* pszText, int* pId)
 
 int CMahJongJudge::LoadFanTree(const char* pszPath)
 {
+    m_pFusedLists.reset();
     DWORD sum = 0;
     for (int mode = 0; mode < FAN_LIST_MODES; mode++) {
         for (int colour = 0; colour < FAN_LIST_COLOURS; colour++) {
@@ -603,13 +621,26 @@ void CMahJongJudge::PrepareFusedCount(CountedSetUp* pSetUp) const
     const EvalResult& w = pSetUp->work;
     f.state = -1;
     if (!m_pHand || w.shape < 0 || w.shape > 4 || m_nGroupCount != 5 || w.groupCount != m_nGroupCount || w.meldCount < 0
-        || w.meldCount > 4 || !StartFansAsBuilt())
+        || w.meldCount > 4)
         return;
+    if (!m_pFusedLists) {
+        m_pFusedLists = std::make_unique<FusedLists>();
+        m_pFusedLists->made[0] = m_pFusedLists->made[1] = 0;
+        m_pFusedLists->bStartFansAsBuilt = StartFansAsBuilt();
+    }
+    if (!m_pFusedLists->bStartFansAsBuilt)
+        return;
+    const bool allMelded = w.meldCount == 4;
+    f.pLists = m_pFusedLists->lists[allMelded];
+    f.pMade = &m_pFusedLists->made[allMelded];
     const TileCountBlock& tiles = pSetUp->exposedTiles;
     f.pungs = pSetUp->exposedMelds.pungCount;
     f.typeCount = tiles.typeCount;
-    for (int t = 0; t < 5; t++)
+    f.types = 0;
+    for (int t = 0; t < 5; t++) {
         f.typeTiles[t] = tiles.typeTiles[t];
+        f.types |= tiles.typeTiles[t] > 0 ? 1u << t : 0;
+    }
     // As the evaluators read the exposed groups.
     f.dragonPungs = 0;
     f.kongFans[0] = f.kongFans[1] = f.kongFans[2] = f.kongFans[3] = 0;
@@ -633,6 +664,8 @@ void CMahJongJudge::PrepareFusedCount(CountedSetUp* pSetUp) const
         f.kongFans[2] += m.type == MELD_EXPOSED_KONG && m.tiles[0].type == TILE_TYPE_DRAGON;
         f.kongFans[3] += m.type == MELD_CONCEALED_KONG && m.tiles[0].type == TILE_TYPE_DRAGON;
     }
+    f.bKongFans = (f.kongFans[0] | f.kongFans[1] | f.kongFans[2] | f.kongFans[3]) != 0;
+    FourLimits(tiles.kindTiles, f.fourLimits);
     f.kongsHeld = m_pHand->concealedKongCount + m_pHand->exposedKongCount;
     // The win situation's fans, as CountFansOnBlocks adds them: no start fan's evaluator touches
     // their flags.
@@ -653,8 +686,40 @@ void CMahJongJudge::PrepareFusedCount(CountedSetUp* pSetUp) const
         total += m_aFan[100].points;
     f.flagTotal = total;
     f.bNoWaits = (flags & WIN_FIRST_TURN_BANKER) != 0;
-    f.listsMade = 0;
     f.state = 1;
+}
+
+namespace {
+
+// The tile types (bit per type) of the kinds in a mask.
+unsigned TypesOfKinds(uint64_t kinds)
+{
+    constexpr uint64_t kSuit = (uint64_t(1) << 9) - 1;
+    return (kinds & kSuit ? 1u : 0) | (kinds & kSuit << 9 ? 2u : 0) | (kinds & kSuit << 18 ? 4u : 0)
+        | (kinds & uint64_t(0xF) << 27 ? 8u : 0) | (kinds & uint64_t(7) << 31 ? 16u : 0);
+}
+// How many types a mask of types holds.
+constexpr uint8_t s_anTypeCount[32]
+    = { 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4, 3, 4, 4, 5 };
+
+// The kong fans' points of a hand's start in a list.
+inline int KongPoints(const FusedList& l, const FusedCountStart& f)
+{
+    return f.kongFans[0] * l.kongs[0] + f.kongFans[1] * l.kongs[1] + f.kongFans[2] * l.kongs[2]
+        + f.kongFans[3] * l.kongs[3];
+}
+
+} // namespace
+
+inline FusedList& CMahJongJudge::FusedListOf(const FusedCountStart& f, int nMode, int nColour) const
+{
+    const int at = nMode * FAN_LIST_COLOURS + nColour;
+    FusedList& l = f.pLists[at];
+    if (!(*f.pMade >> at & 1)) {
+        MakeFusedList(nMode, nColour, f.pLists == m_pFusedLists->lists[1], &l);
+        *f.pMade |= uint64_t(1) << at;
+    }
+    return l;
 }
 
 bool CMahJongJudge::PrepareFusedCandidate(const CountedHand& h, const CountedSetUp& s, FusedCandidate* pCand) const
@@ -671,26 +736,19 @@ bool CMahJongJudge::PrepareFusedCandidate(const CountedHand& h, const CountedSet
     c.winRank = win.rank;
     // A wild tile read in a group takes a kind of that group's type, which a natural tile of the
     // group has: the types are those of the natural tiles and the exposed melds.
-    constexpr uint64_t kSuit = (uint64_t(1) << 9) - 1;
-    const uint64_t typeKinds[5] = { kSuit, kSuit << 9, kSuit << 18, uint64_t(0xF) << 27, uint64_t(7) << 31 };
-    int typeCount = f.typeCount;
-    bool present[5];
-    for (int t = 0; t < 5; t++) {
-        const bool added = (h.live & typeKinds[t]) != 0;
-        typeCount += added && f.typeTiles[t] == 0;
-        present[t] = f.typeTiles[t] > 0 || added;
-    }
-    c.typeCount = typeCount;
-    c.colour = ListColour(typeCount, present[TILE_TYPE_WIND], present[TILE_TYPE_DRAGON]);
-    c.fours = KindCount(KindsAbove(h.counts, s.exposedTiles.kindTiles, 3));
+    const unsigned added = TypesOfKinds(h.live);
+    const unsigned types = f.types | added;
+    c.typeCount = f.typeCount + s_anTypeCount[added & ~f.types];
+    c.colour = ListColour(c.typeCount, types >> TILE_TYPE_WIND & 1, types >> TILE_TYPE_DRAGON & 1);
+    c.fours = KindCount(KindsAbove(h.counts, f.fourLimits));
     return true;
 }
 
-void CMahJongJudge::MakeFusedList(const CountedSetUp& s, int nMode, int nColour, FusedList* pList) const
+[[gnu::noinline]] void CMahJongJudge::MakeFusedList(int nMode, int nColour, bool bAllMelded, FusedList* pList) const
 {
     FusedList& l = *pList;
-    const FusedCountStart& f = s.fused;
     l.fixed = l.flush = l.dragonPungs = l.fours = l.waits = 0;
+    l.kongs[0] = l.kongs[1] = l.kongs[2] = l.kongs[3] = 0;
     l.bMade = true;
     bool all1 = false; // fan 47 counted before
     for (int id : m_aCountList[nMode][nColour]) {
@@ -705,7 +763,7 @@ void CMahJongJudge::MakeFusedList(const CountedSetUp& s, int nMode, int nColour,
         case 51:
             if (id == 51) {
                 // It sets fan 78's flag when it counts.
-                if (s.work.meldCount != 4 || !all1)
+                if (!bAllMelded || !all1)
                     break;
                 l.fixed += points;
             }
@@ -724,7 +782,7 @@ void CMahJongJudge::MakeFusedList(const CountedSetUp& s, int nMode, int nColour,
         case 73:
         case 59:
         case 60:
-            l.fixed += f.kongFans[id == 66 ? 0 : id == 73 ? 1 : id == 59 ? 2 : 3] * points;
+            l.kongs[id == 66 ? 0 : id == 73 ? 1 : id == 59 ? 2 : 3] += points;
             break;
         case 61:
             l.dragonPungs += points;
@@ -757,44 +815,62 @@ int CMahJongJudge::CountFusedSplit(const CountedHand& h, CountedSetUp* pSetUp, c
 {
     using namespace handsplit;
     const CountedSetUp& s = *pSetUp;
-    FusedCountStart& f = pSetUp->fused;
-    // Where the winning tile goes, as WriteWildSplit takes the natural tiles (step -1: the pair),
-    // and the kinds the wild tiles are read as.
+    const FusedCountStart& f = s.fused;
+    // Where the winning tile goes, as WriteWildSplit takes the natural tiles (step -1: the pair):
+    // natural tile winIndex of its kind, in the pair, then in the melds in turn. Fan 63's kinds:
+    // a kind of fewer than four tiles that the wild tiles bring to four or more passes from three
+    // to four as they are added one at a time. And the concealed chows' lowest kinds.
     int left = c.winIndex;
-    auto isWin = [&](int kind) { return kind == c.winKind && left-- == 0; };
     int winStep = -2;
     int winSlot = -1;
-    int wildKinds[8];
-    int wilds = 0;
-    if (isWin(nPair)) {
-        winStep = -1;
-        winSlot = 0;
-    } else if (nPairShape == PAIR_NATURAL && isWin(nPair)) {
-        winStep = -1;
-        winSlot = 1;
+    int fours = c.fours;
+    uint8_t added[KIND_COUNT] = {};
+    auto addWild = [&](int k) { fours += h.counts[k] + s.exposedTiles.kindTiles[k] + added[k]++ == 3; };
+    if (nPair == c.winKind) {
+        const int naturals = nPairShape == PAIR_NATURAL ? 2 : 1;
+        if (left < naturals) {
+            winStep = -1;
+            winSlot = left;
+        }
+        left -= naturals;
     }
     if (nPairShape == PAIR_WITH_WILD)
-        wildKinds[wilds++] = nPair;
+        addWild(nPair);
     int pungs = f.pungs;
     int dragonPungs = f.dragonPungs;
+    uint64_t chows = 0;
     for (int d = 0; d < nDepth; d++) {
-        const WildStep& step = pSteps[d];
-        const bool pung = step.shape == STEP_PUNG;
-        const int lowest = pung ? step.kind : step.kind - step.shape;
-        if (pung) {
+        const WildStep step = pSteps[d];
+        const int kind = step.kind;
+        unsigned slots = step.wildSlots;
+        if (step.shape == STEP_PUNG) {
             pungs++;
-            dragonPungs += KindIndexType(step.kind) == TILE_TYPE_DRAGON;
-        }
-        for (int t = 0; t < 3; t++) {
-            const int kind = pung ? lowest : lowest + t;
-            if (step.wildSlots >> t & 1) {
-                if (wilds == 8)
-                    return INT_MIN;
-                wildKinds[wilds++] = kind;
-            } else if (isWin(kind)) {
-                winStep = d;
-                winSlot = t;
+            dragonPungs += kind >= HONOUR_FIRST + 4;
+            // The natural tiles come first in a pung.
+            constexpr uint8_t kNaturals[8] = { 3, 2, 2, 1, 2, 1, 1, 0 };
+            const int naturals = kNaturals[slots & 7];
+            if (kind == c.winKind && left >= 0) {
+                if (left < naturals) {
+                    winStep = d;
+                    winSlot = left;
+                }
+                left -= naturals;
             }
+            for (int t = naturals; t < 3; t++)
+                addWild(kind);
+        } else {
+            const int lowest = kind - step.shape;
+            chows |= uint64_t(1) << lowest;
+            const unsigned t = static_cast<unsigned>(c.winKind - lowest);
+            if (left >= 0 && t < 3 && !(slots >> t & 1)) {
+                if (left == 0) {
+                    winStep = d;
+                    winSlot = static_cast<int>(t);
+                }
+                left--;
+            }
+            for (; slots; slots &= slots - 1)
+                addWild(lowest + __builtin_ctz(slots));
         }
     }
     if (winStep == -2)
@@ -802,89 +878,52 @@ int CMahJongJudge::CountFusedSplit(const CountedHand& h, CountedSetUp* pSetUp, c
     const int mode = pungs;
     int total = 0;
     if (mode >= 0 && mode < FAN_LIST_MODES) {
-        const WildStep* winChow = winStep >= 0 && pSteps[winStep].shape != STEP_PUNG ? &pSteps[winStep] : nullptr;
-        // Whether a concealed chow of the winning tile's suit starts at one of two ranks.
-        auto chowStartsAt = [&](int a, int b) {
-            for (int d = 0; d < nDepth; d++) {
-                const WildStep& step = pSteps[d];
-                if (step.shape == STEP_PUNG || KindIndexType(step.kind) != c.winType)
-                    continue;
-                const int start = KindIndexRank(step.kind) - step.shape;
-                if (start == a || start == b)
-                    return true;
-            }
-            return false;
-        };
-        auto edgeWait = [&]() {
-            if (f.bNoWaits || !winChow)
-                return 0;
-            const int other = c.winRank == 2 && winSlot == 2 ? 2 : c.winRank == 6 && winSlot == 0 ? 4 : -1;
-            return other >= 0 && !chowStartsAt(other, other) ? 1 : 0;
-        };
-        auto closedWait = [&]() {
-            if (f.bNoWaits || !winChow || winSlot != 1)
-                return 0;
-            const int q = c.winRank;
-            if (q >= 2 && q <= 6)
-                return chowStartsAt(q - 2, q) ? 0 : 1;
-            if (q == 1 || q == 7)
-                return chowStartsAt(q == 1 ? 1 : 5, -1) ? 0 : 1;
-            return 0;
-        };
-        auto singleWait = [&]() {
-            if (f.bNoWaits)
-                return 0;
-            const TileInfo& first = h.pTiles[h.start[nPair]];
-            const TileInfo& second
-                = nPairShape == PAIR_NATURAL ? h.pTiles[h.start[nPair] + 1] : h.pTiles[h.n + h.nWild - 1];
-            return c.winCode == first.code || c.winCode == second.code ? 1 : 0;
-        };
-        auto terminalChowWait = [&]() {
-            if (f.bNoWaits || !winChow || (c.winRank != 0 && c.winRank != 8) || f.bHonour)
-                return 0;
-            auto isTerminal = [](int k) { return k < HONOUR_FIRST && (k % SUIT_KINDS == 0 || k % SUIT_KINDS == 8); };
-            if (nPair >= HONOUR_FIRST)
-                return 0;
-            int terminals = f.terminals + 2 * isTerminal(nPair);
-            for (int d = 0; d < nDepth; d++) {
-                const WildStep& step = pSteps[d];
-                if (step.kind >= HONOUR_FIRST)
-                    return 0;
-                if (step.shape == STEP_PUNG)
-                    terminals += 3 * isTerminal(step.kind);
-                else
-                    terminals += isTerminal(step.kind - step.shape) + isTerminal(step.kind - step.shape + 2);
-            }
-            return terminals == 1 ? 1 : 0;
-        };
-        auto fourOfAKind = [&]() {
-            // A kind of fewer than four tiles that the wild tiles bring to four or more passes
-            // from three to four as they are added one at a time.
-            int fours = c.fours;
-            uint8_t added[KIND_COUNT] = {};
-            for (int i = 0; i < wilds; i++) {
-                const int k = wildKinds[i];
-                fours += h.counts[k] + s.exposedTiles.kindTiles[k] + added[k]++ == 3;
-            }
-            return std::max(fours - f.kongsHeld, 0);
-        };
-        const int at = mode * FAN_LIST_COLOURS + c.colour;
-        FusedList& l = f.lists[at];
-        if (!(f.listsMade >> at & 1)) {
-            MakeFusedList(s, mode, c.colour, &l);
-            f.listsMade |= uint64_t(1) << at;
-        }
+        FusedList& l = FusedListOf(f, mode, c.colour);
         if (!l.bMade)
             return INT_MIN;
         total = l.fixed + (c.typeCount == 1 ? l.flush : 0) + dragonPungs * l.dragonPungs;
+        if (f.bKongFans)
+            total += KongPoints(l, f);
         if (l.fours)
-            total += fourOfAKind() * l.fours;
+            total += std::max(fours - f.kongsHeld, 0) * l.fours;
         unsigned bits = 0;
-        if (winChow && !f.bNoWaits)
-            bits = (l.listed & 1 ? edgeWait() : 0) | (l.listed & 2 ? closedWait() << 1 : 0)
-                | (l.listed & 8 ? terminalChowWait() << 3 : 0);
-        if (l.listed & 4)
-            bits |= singleWait() << 2;
+        if (!f.bNoWaits) {
+            // The winning tile alone in the pair: the pair's other tile is another.
+            if (l.listed & 4)
+                bits |= winStep == -1 ? 4 : 0;
+            if (winStep >= 0 && pSteps[winStep].shape != STEP_PUNG && (l.listed & 11)) {
+                // The concealed chows' starts in the winning tile's suit.
+                const unsigned starts = static_cast<unsigned>(chows >> (c.winType * SUIT_KINDS)) & 0x1FF;
+                const int q = c.winRank;
+                if (l.listed & 1) {
+                    const int other = q == 2 && winSlot == 2 ? 2 : q == 6 && winSlot == 0 ? 4 : -1;
+                    bits |= other >= 0 && !(starts >> other & 1) ? 1 : 0;
+                }
+                if ((l.listed & 2) && winSlot == 1) {
+                    // The starts of the other chows that take the wait away.
+                    unsigned kill = 0;
+                    if (q >= 2 && q <= 6)
+                        kill = 1u << (q - 2) | 1u << q;
+                    else if (q == 1 || q == 7)
+                        kill = 1u << (q == 1 ? 1 : 5);
+                    bits |= kill && !(starts & kill) ? 2 : 0;
+                }
+                if ((l.listed & 8) && (q == 0 || q == 8) && !f.bHonour && nPair < HONOUR_FIRST) {
+                    auto isTerminal = [](int k) { return k % SUIT_KINDS == 0 || k % SUIT_KINDS == 8; };
+                    int terminals = f.terminals + 2 * isTerminal(nPair);
+                    bool honours = false;
+                    for (int d = 0; d < nDepth; d++) {
+                        const WildStep& step = pSteps[d];
+                        honours |= step.kind >= HONOUR_FIRST;
+                        if (step.shape == STEP_PUNG)
+                            terminals += 3 * isTerminal(step.kind);
+                        else
+                            terminals += isTerminal(step.kind - step.shape) + isTerminal(step.kind - step.shape + 2);
+                    }
+                    bits |= !honours && terminals == 1 ? 8 : 0;
+                }
+            }
+        }
         total += WaitTotal(l, bits);
     }
     total += f.flagTotal;
@@ -899,17 +938,14 @@ int CMahJongJudge::CountFusedReading(EvalResult* pReading, CountedSetUp* pSetUp)
     SelectFanList(pReading, &mode, &colour);
     int total = 0;
     if (mode >= 0 && mode < FAN_LIST_MODES && colour >= 0 && colour < FAN_LIST_COLOURS) {
-        const int at = mode * FAN_LIST_COLOURS + colour;
-        FusedList& l = f.lists[at];
-        if (!(f.listsMade >> at & 1)) {
-            MakeFusedList(*pSetUp, mode, colour, &l);
-            f.listsMade |= uint64_t(1) << at;
-        }
+        FusedList& l = FusedListOf(f, mode, colour);
         if (!l.bMade) {
             CountFansOnBlocks(pReading);
             return pReading->fanTotal;
         }
         total = l.fixed + (m_FanTiles.typeCount == 1 ? l.flush : 0);
+        if (f.bKongFans)
+            total += KongPoints(l, f);
         if (l.dragonPungs)
             total += EvalDragonPungs(pReading) * l.dragonPungs;
         if (l.fours)
@@ -1015,7 +1051,8 @@ bool CMahJongJudge::PrepareFusedReadings(const EvalResult& w, int nWildAt, const
     return true;
 }
 
-int CMahJongJudge::CountFusedWildReading(const FusedReadings& r, CountedSetUp* pSetUp, int nShape, int nKind) const
+inline int CMahJongJudge::CountFusedWildReading(
+    const FusedReadings& r, CountedSetUp* pSetUp, int nShape, int nKind) const
 {
     FusedCountStart& f = pSetUp->fused;
     const int type = KindIndexType(nKind);
@@ -1046,15 +1083,12 @@ int CMahJongJudge::CountFusedWildReading(const FusedReadings& r, CountedSetUp* p
     const int colour = ListColour(typeCount, winds, dragons);
     int total = 0;
     if (mode >= 0 && mode < FAN_LIST_MODES) {
-        const int at = mode * FAN_LIST_COLOURS + colour;
-        FusedList& l = f.lists[at];
-        if (!(f.listsMade >> at & 1)) {
-            MakeFusedList(*pSetUp, mode, colour, &l);
-            f.listsMade |= uint64_t(1) << at;
-        }
+        FusedList& l = FusedListOf(f, mode, colour);
         if (!l.bMade)
             return INT_MIN;
         total = l.fixed + (typeCount == 1 ? l.flush : 0);
+        if (f.bKongFans)
+            total += KongPoints(l, f);
         if (l.dragonPungs)
             total += (r.dragonPungs + (pung && type == TILE_TYPE_DRAGON && r.bDragons)) * l.dragonPungs;
         if (l.fours)

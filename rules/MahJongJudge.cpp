@@ -1162,11 +1162,19 @@ int CMahJongJudge::FindBestCountedWith(
         if (taken == 0)
             return h.allNeed <= wild;
         if (p >= HONOUR_FIRST) {
-            const int c = h.counts[p] - taken;
-            return h.allNeed - (3 - h.counts[p] % 3) % 3 + (3 - c % 3) % 3 <= wild;
+            // (3 - c % 3) % 3 of counts the tables hold, at most four.
+            static constexpr int8_t kMelds[5] = { 0, 2, 1, 0, 2 };
+            const int c = h.counts[p];
+            return h.allNeed - kMelds[c] + kMelds[c - taken] <= wild;
         }
+        // The other suits and the honours alone may take more than there is; with none to spare,
+        // the suit must split into melds as it is.
         const int g = p / SUIT_KINDS;
-        return h.allNeed - h.suitNeed[g] + SuitMeldNeed(t, WithRank(SuitOf(h.keys, g), p % SUIT_KINDS, -taken)) <= wild;
+        const int spare = wild - (h.allNeed - h.suitNeed[g]);
+        if (spare < 0)
+            return false;
+        const SuitKey rest = WithRank(SuitOf(h.keys, g), p % SUIT_KINDS, -taken);
+        return spare == 0 ? SuitMelds(t, rest) : SuitMeldNeed(t, rest) <= spare;
     };
     int code = 2;
     CSplitsSeen seen;
@@ -1258,7 +1266,16 @@ int CMahJongJudge::FindBestCountedWith(
     // pairs or groups are searched. The ready-hand search has its set-up made already.
     constexpr int kSuits = ACCEPT_SUIT0 | ACCEPT_SUIT0 << 1 | ACCEPT_SUIT0 << 2;
     const bool bWildReadingsOnly = pBestTotal && h.nWild > 0 && (liveSeen & kSuits) != kSuits;
-    ForEachWildSplit(h.counts, h.live, h.nWild, bWildReadingsOnly, mayHold, onSplit);
+    // Nor is a pair of a suit tried when the other suits and the honours take more wild tiles than
+    // there are.
+    uint64_t pairKinds = ~uint64_t(0);
+    if (h.bInTables) {
+        for (int g = 0; g < 3; g++) {
+            if (h.allNeed - h.suitNeed[g] > h.nWild)
+                pairKinds &= ~(((uint64_t(1) << SUIT_KINDS) - 1) << (SUIT_KINDS * g));
+        }
+    }
+    ForEachWildSplit(h.counts, h.live, h.nWild, bWildReadingsOnly, mayHold, onSplit, pairKinds);
     return code;
 }
 

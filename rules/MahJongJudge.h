@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct CountedSetUp;
 struct FusedCountStart;
 struct FusedCandidate;
 struct FusedList;
+struct FusedLists;
 struct FusedReadings;
 
 // Counts of a hand or of a decomposition, read by the fan counting and the evaluators.
@@ -335,6 +337,9 @@ private:
     int m_nWinCode = 0;
     int m_nWinGroup = -1;
     int m_nWinPos = -1;
+    // The fused count's lists, and whether the start fans are as built, made from the fan table
+    // and the fan lists alone as they are first needed: dropped whenever either is built again.
+    mutable std::unique_ptr<FusedLists> m_pFusedLists;
 
     void BuildFanTable();
     void BindFanRecorders();
@@ -416,8 +421,10 @@ private:
     int CountFusedWildReading(const FusedReadings& r, CountedSetUp* pSetUp, int nShape, int nKind) const;
     int CountFusedWildReadings(
         const FusedReadings& r, CountedSetUp* pSetUp, const uint8_t (*pReadings)[2], int nReadings, int* pBestAt) const;
-    // A fan list of the fused count, for the hand of s.
-    void MakeFusedList(const CountedSetUp& s, int nMode, int nColour, FusedList* pList) const;
+    // A fan list of the fused count (bAllMelded: fan 51 can count), and the one of a hand's start,
+    // made when first met.
+    void MakeFusedList(int nMode, int nColour, bool bAllMelded, FusedList* pList) const;
+    FusedList& FusedListOf(const FusedCountStart& f, int nMode, int nColour) const;
     // A split of one reading: its groups' share of the counting blocks, added.
     void CountSplit(int nPair, const handsplit::WildStep* pSteps, int nDepth);
     // The hand of a ready-hand candidate: rest with the kind k added at nAt of the sorted tiles.

@@ -57,14 +57,15 @@ struct CountedHand {
 };
 
 // One fan list as the fused count reads it: the points of the fans the hand alone decides, those
-// of fans 21, 61 and 63 per time counted, and the wait fans (and fan 51's setting of fan 78's
-// flag) in the list's order, which their flags depend on.
+// of fans 21, 61 and 63 per time counted, of the kong fans 66, 73, 59 and 60 per kong, and the wait
+// fans (and fan 51's setting of fan 78's flag) in the list's order, which their flags depend on.
 struct FusedList {
     bool bMade; // false: a fan the fused count does not know, or too many wait fans
     int fixed;
     int flush;
     int dragonPungs;
     int fours;
+    int kongs[4];
     int waits;
     uint8_t waitIds[16];
     int waitPoints[16];
@@ -73,21 +74,33 @@ struct FusedList {
     int waitTotal[16];
     unsigned listed;
 };
+// The fused lists, made as they are met and kept until the fan table or the lists change: by
+// whether fan 51 can count (four exposed melds), then mode * FAN_LIST_COLOURS + colour. Only
+// where the start fans are as built is there a fused count at all.
+struct FusedLists {
+    bool bStartFansAsBuilt;
+    uint64_t made[2];
+    FusedList lists[2][FAN_LIST_MODES * FAN_LIST_COLOURS];
+};
 // What the ready-hand search's count of a split of one reading takes from the hand and its exposed
 // melds, worked out at the first split counted (state 0: not yet, 1: done, -1: such splits are
-// counted the plain way, through the evaluators); the lists as they are met.
+// counted the plain way, through the evaluators).
 struct FusedCountStart {
     int state;
-    uint64_t listsMade; // bit per list (mode * FAN_LIST_COLOURS + colour) made in lists
-    FusedList lists[FAN_LIST_MODES * FAN_LIST_COLOURS];
+    // The row of the fused lists for the hand (by whether fan 51 can count), and which are made.
+    FusedList* pLists;
+    uint64_t* pMade;
     int pungs; // the exposed melds' pungs and kongs, and their types' counts
     int typeCount;
     int typeTiles[5];
+    unsigned types; // bit per type among them
     int dragonPungs;
     int kongFans[4]; // fans 66, 73, 59 and 60, which the exposed melds alone decide
+    bool bKongFans; // any of them
     bool bHonour; // an honour among the exposed melds' tiles, and their terminals
     int terminals;
     int kongsHeld;
+    int8_t fourLimits[KIND_COUNT]; // a kind of more concealed tiles than this has four with the exposed ones
     int flagTotal; // the win situation's points
     bool bNoWaits; // the wait fans score nothing
 };
@@ -310,10 +323,10 @@ enum { PAIR_NATURAL, PAIR_WITH_WILD, PAIR_OF_WILDS };
 // depth). mayHold(pairKind, naturals, wild) says whether the rest of a pair (naturals of pairKind
 // taken, wild tiles left) can split at all (false only when it cannot), so that hopeless pairs
 // are not searched. With bWildReadingsOnly only the splits with a pair or a group of wild tiles
-// are wanted.
+// are wanted. Pairs of kinds outside pairKinds are not tried: mayHold says false for them.
 template <class MayHold, class Sink>
-void ForEachWildSplit(
-    const int* counts, uint64_t live, int nWild, bool bWildReadingsOnly, MayHold&& mayHold, Sink&& sink)
+void ForEachWildSplit(const int* counts, uint64_t live, int nWild, bool bWildReadingsOnly, MayHold&& mayHold,
+    Sink&& sink, uint64_t pairKinds = ~uint64_t(0))
 {
     int c[KIND_COUNT + 2];
     memcpy(c, counts, sizeof(int) * KIND_COUNT);
@@ -329,7 +342,7 @@ void ForEachWildSplit(
         else
             WildMeldSplits<false>(c, rest, wild, steps, 0, &leaves, withPair);
     };
-    for (uint64_t left = live; left; left &= left - 1) {
+    for (uint64_t left = live & pairKinds; left; left &= left - 1) {
         const int p = __builtin_ctzll(left);
         const uint64_t bit = uint64_t(1) << p;
         if (c[p] >= 2) {

@@ -168,6 +168,28 @@ TEST_F(ReadyHandTest, WildTilesAreNeitherDiscardsNorWinningKinds)
     EXPECT_EQ(waits.end(), std::find(waits.begin(), waits.end(), Kind(2, 0)));
 }
 
+// The counts of wild hands keep what they make of the fan lists only while the lists stay.
+TEST_F(ReadyHandTest, WildTotalsFollowTheFanListsReadAgain)
+{
+    m_judge.SetWildTile(0x421, 0); // 白板
+    // 中 twice and a wild tile: 8条 or 中 makes a pung of 中 (one point more under fan 61), 6, 7 or 9条 a chow.
+    const std::vector<int> waits = { Kind(1, 5), Kind(1, 6), Kind(1, 7), Kind(1, 8), Kind(4, 0) };
+    for (const std::string ids : { "47 61", "47", "47 61" }) {
+        CTempFanFile file(judgetest::EveryList(ids));
+        ASSERT_NE(0, m_judge.LoadFanTree(file.Path()));
+        CTileMaker make;
+        HandInfo hand = Waiting(make("11d3d123m456m8s"), { Meld(MELD_PUNG, make("999p")) });
+        ASSERT_EQ(0, Ready(&hand)) << ids;
+        ASSERT_EQ(1u, m_out.size()) << ids;
+        EXPECT_EQ(waits, WinCodes(m_out[0])) << ids;
+        for (int i = 0; i < m_out[0].count; i++) {
+            const int code = m_out[0].wins[i].tileCode;
+            const bool pung = code == Kind(1, 7) || code == Kind(4, 0);
+            EXPECT_EQ(pung && ids != "47" ? 4 : 3, m_out[0].wins[i].fanTotal) << ids << " " << std::hex << code;
+        }
+    }
+}
+
 TEST_F(ReadyHandTest, MinimumFans)
 {
     // Waits 1东 (3 points) and 1中 (a dragon pung: 4 points).
