@@ -43,6 +43,8 @@ enum {
 };
 
 constexpr uint64_t kAllKinds = (uint64_t(1) << KIND_COUNT) - 1;
+constexpr uint64_t kSuitKinds = (uint64_t(1) << SUIT_KINDS) - 1;
+constexpr int kAcceptSuits = ACCEPT_SUIT0 | ACCEPT_SUIT0 << 1 | ACCEPT_SUIT0 << 2;
 
 int GroupOf(int k) { return k < HONOUR_FIRST ? k / SUIT_KINDS : 3; }
 
@@ -262,6 +264,26 @@ unsigned RanksWithin(const SuitWaits& w, bool bPair, int b)
     return ranks;
 }
 
+// RanksWithin(bPair, with the pair) | RanksWithin(bMelds, melds) for a suit of need asked once,
+// so that no table per budget is built.
+unsigned RanksWithinOnce(const SuitTables& t, SuitKey key, Need need, int bPair, int bMelds)
+{
+    const unsigned near = handsplit::SuitNear(t, key);
+    const unsigned full = handsplit::SuitFull(t, key);
+    unsigned ranks = 0;
+    // A rank far from the held ones, as FillSuitWaits has it; one held four times: past the tables.
+    if (std::min(need.pair + 2, need.melds + 1) <= bPair || need.melds + 2 <= bMelds)
+        ranks = ~near & 0x1FF;
+    if (bPair >= 0 || bMelds >= 0)
+        ranks |= full & near;
+    for (unsigned left = near & ~full; left; left &= left - 1) {
+        const int r = __builtin_ctz(left);
+        const Need a = handsplit::SuitNeed(t, handsplit::WithRank(key, r, 1));
+        ranks |= unsigned(a.pair <= bPair || a.melds <= bMelds) << r;
+    }
+    return ranks;
+}
+
 // The rest of a suit's answer, its need known.
 void FillSuitWaits(const SuitTables& t, SuitKey key, SuitWaits* pWaits)
 {
@@ -474,8 +496,15 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
         const SuitKey key = handsplit::SuitOf(keys, g);
         if (need[g].pair - 1 > budget && need[g].melds - 1 > budget - pairElsewhere[g] && !handsplit::SuitFull(t, key))
             continue;
-        const SuitWaits& suit = pNeeds->Of(t, g, key, g != nDiscardGroup);
-        const unsigned ranks = RanksWithin(suit, true, budget) | RanksWithin(suit, false, budget - pairElsewhere[g]);
+        // The answer of a suit that other discards keep is worked out for every budget; that of
+        // the discard's own suit, or of a hand of one discard, only for these.
+        unsigned ranks;
+        if (g != nDiscardGroup && nDiscardGroup >= 0) {
+            const SuitWaits& suit = pNeeds->Of(t, g, key, true);
+            ranks = RanksWithin(suit, true, budget) | RanksWithin(suit, false, budget - pairElsewhere[g]);
+        } else {
+            ranks = RanksWithinOnce(t, key, need[g], budget, budget - pairElsewhere[g]);
+        }
         waits |= uint64_t(ranks) << (SUIT_KINDS * g);
     }
     const int othersMelds = allMelds - need[3].melds;
@@ -908,6 +937,21 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 MakeCountedHand(rest, naturals, wild, 0, &restHand);
                 // Counting reads only this of the hand counts.
                 m_HandCounts.noChow = restNoChow;
+                if (wild == 1) {
+                    // A split of one reading shows the suits of its natural tiles, and one wild
+                    // tile makes no other: the acceptance rule asks for all three, so a rest that
+                    // lacks one wins only on a tile of it.
+                    if (!bCountedReady) {
+                        PrepareCounted(pHand, base, &counted);
+                        bCountedReady = true;
+                    }
+                    const int lacking = ~(counted.exposedSeen | handsplit::SeenOfKinds(restHand.live)) & kAcceptSuits;
+                    uint64_t suits = 0;
+                    for (int g = 0; g < 3; g++)
+                        suits |= lacking & ACCEPT_SUIT0 << g ? kSuitKinds << (SUIT_KINDS * g) : 0;
+                    if (lacking)
+                        waits &= __builtin_popcount(lacking) == 1 ? suits : 0;
+                }
             }
         }
 
