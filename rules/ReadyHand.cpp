@@ -328,16 +328,41 @@ struct HonourWaits {
     int addedPairExtra[HONOUR_KINDS];
 };
 
+// One honour kind's count as FillHonourWaits reads it: what it lacks for melds, the pair's extra
+// over that, and the same with a tile added.
+struct HonourCount {
+    int8_t melds;
+    int8_t extra;
+    int8_t addedMelds;
+    int8_t addedExtra;
+};
+constexpr auto kHonourCounts = [] {
+    std::array<HonourCount, 16> a {};
+    for (int c = 0; c < 16; c++) {
+        a[c] = HonourCount { static_cast<int8_t>(HonourMeldsOf(c)),
+            static_cast<int8_t>(HonourPairOf(c) - HonourMeldsOf(c)), static_cast<int8_t>(HonourMeldsOf(c + 1)),
+            static_cast<int8_t>(HonourPairOf(c + 1) - HonourMeldsOf(c + 1)) };
+    }
+    return a;
+}();
+HonourCount HonourCountOf(int c)
+{
+    if (static_cast<unsigned>(c) < kHonourCounts.size())
+        return kHonourCounts[c];
+    return HonourCount { static_cast<int8_t>(HonourMelds(c)), static_cast<int8_t>(HonourPair(c) - HonourMelds(c)),
+        static_cast<int8_t>(HonourMelds(c + 1)), static_cast<int8_t>(HonourPair(c + 1) - HonourMelds(c + 1)) };
+}
+
 void FillHonourWaits(const int* c, HonourWaits* pWaits)
 {
-    int extra[HONOUR_KINDS];
+    HonourCount counts[HONOUR_KINDS];
     int honourMelds = 0;
     int best1 = NEED_NONE;
     int best2 = NEED_NONE;
-    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        const int e = HonourPair(c[k]) - HonourMelds(c[k]);
-        extra[k - HONOUR_FIRST] = e;
-        honourMelds += HonourMelds(c[k]);
+    for (int h = 0; h < HONOUR_KINDS; h++) {
+        counts[h] = HonourCountOf(c[HONOUR_FIRST + h]);
+        const int e = counts[h].extra;
+        honourMelds += counts[h].melds;
         if (e < best1) {
             best2 = best1;
             best1 = e;
@@ -347,12 +372,11 @@ void FillHonourWaits(const int* c, HonourWaits* pWaits)
     }
     pWaits->melds = honourMelds;
     pWaits->pairExtra = best1;
-    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        const int h = k - HONOUR_FIRST;
-        const int melds = honourMelds - HonourMelds(c[k]) + HonourMelds(c[k] + 1);
-        const int others = extra[h] == best1 ? best2 : best1;
-        pWaits->addedMelds[h] = melds;
-        pWaits->addedPairExtra[h] = std::min(others, HonourPair(c[k] + 1) - HonourMelds(c[k] + 1));
+    for (int h = 0; h < HONOUR_KINDS; h++) {
+        const HonourCount& n = counts[h];
+        const int others = n.extra == best1 ? best2 : best1;
+        pWaits->addedMelds[h] = honourMelds - n.melds + n.addedMelds;
+        pWaits->addedPairExtra[h] = std::min(others, static_cast<int>(n.addedExtra));
     }
 }
 
