@@ -353,7 +353,7 @@ HonourCount HonourCountOf(int c)
         static_cast<int8_t>(HonourMelds(c + 1)), static_cast<int8_t>(HonourPair(c + 1) - HonourMelds(c + 1)) };
 }
 
-void FillHonourWaits(const int* c, HonourWaits* pWaits)
+[[gnu::noinline]] void FillHonourWaits(const int* c, HonourWaits* pWaits)
 {
     HonourCount counts[HONOUR_KINDS];
     int honourMelds = 0;
@@ -538,6 +538,20 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
             waits |= Bit(HONOUR_FIRST + h);
     }
     return static_cast<unsigned>(nSkipKind) < KIND_COUNT ? waits & ~Bit(nSkipKind) : waits;
+}
+
+// A split of one reading shows the suits of its natural tiles, and one wild tile makes no other:
+// the acceptance rule asks for all three, so a rest of one wild tile whose tiles and melds show
+// seen wins only on a tile of the one suit it lacks, if any. The kinds that may win.
+[[gnu::noinline]] uint64_t KindsOfLackingSuit(int seen)
+{
+    const int lacking = ~seen & kAcceptSuits;
+    if (!lacking)
+        return kAllKinds;
+    if (lacking & (lacking - 1))
+        return 0;
+    const int g = __builtin_ctz(static_cast<unsigned>(lacking)) - __builtin_ctz(static_cast<unsigned>(ACCEPT_SUIT0));
+    return kSuitKinds << (SUIT_KINDS * g);
 }
 
 // Without wild tiles every reading holds all the tiles and the melds, so the acceptance rule can be
@@ -962,19 +976,11 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 // Counting reads only this of the hand counts.
                 m_HandCounts.noChow = restNoChow;
                 if (wild == 1) {
-                    // A split of one reading shows the suits of its natural tiles, and one wild
-                    // tile makes no other: the acceptance rule asks for all three, so a rest that
-                    // lacks one wins only on a tile of it.
                     if (!bCountedReady) {
                         PrepareCounted(pHand, base, &counted);
                         bCountedReady = true;
                     }
-                    const int lacking = ~(counted.exposedSeen | handsplit::SeenOfKinds(restHand.live)) & kAcceptSuits;
-                    uint64_t suits = 0;
-                    for (int g = 0; g < 3; g++)
-                        suits |= lacking & ACCEPT_SUIT0 << g ? kSuitKinds << (SUIT_KINDS * g) : 0;
-                    if (lacking)
-                        waits &= __builtin_popcount(lacking) == 1 ? suits : 0;
+                    waits &= KindsOfLackingSuit(counted.exposedSeen | handsplit::SeenOfKinds(restHand.live));
                 }
             }
         }
