@@ -1266,6 +1266,9 @@ int CMahJongJudge::FindBestCountedWith(
     // pairs or groups are searched. The ready-hand search has its set-up made already.
     constexpr int kSuits = ACCEPT_SUIT0 | ACCEPT_SUIT0 << 1 | ACCEPT_SUIT0 << 2;
     const bool bWildReadingsOnly = pBestTotal && h.nWild > 0 && (liveSeen & kSuits) != kSuits;
+    // Such splits need a pair of wild tiles or a group of them.
+    if (bWildReadingsOnly && h.nWild < 2)
+        return code;
     // Nor is a pair of a suit tried when the other suits and the honours take more wild tiles than
     // there are.
     uint64_t pairKinds = ~uint64_t(0);

@@ -239,7 +239,12 @@ struct WildStep {
 // left with fewer than three wild tiles is not searched. Dropping leaves moves no other past the
 // cap: at most four steps of at most four choices each make at most MAX_LEAVES leaves.
 template <bool bGroupOnly, class Sink>
-void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink)
+void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink);
+
+// A step of WildMeldSplits taken: a leaf is met here rather than in a call of its own, and a branch
+// past four melds with tiles left is not entered.
+template <bool bGroupOnly, class Sink>
+inline void WildMeldStep(int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink)
 {
     if (bGroupOnly && wild < 3)
         return;
@@ -254,8 +259,13 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
         }
         return;
     }
-    if (depth >= 4)
-        return;
+    if (depth < 4)
+        WildMeldSplits<bGroupOnly>(c, live, wild, steps, depth, pLeaves, sink);
+}
+
+template <bool bGroupOnly, class Sink>
+void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink)
+{
     const int k = __builtin_ctzll(live);
     auto take = [&](int kind, uint64_t* pLive) {
         if (--c[kind] == 0)
@@ -276,7 +286,7 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
                     take(k + 2, &rest);
                 steps[depth]
                     = WildStep { static_cast<int8_t>(k), 0, static_cast<uint8_t>((one ? 0 : 2) | (two ? 0 : 4)) };
-                WildMeldSplits<bGroupOnly>(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
+                WildMeldStep<bGroupOnly>(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
                 c[k]++;
                 c[k + 1] += one;
                 c[k + 2] += two;
@@ -291,7 +301,7 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
                 if (two)
                     take(k + 1, &rest);
                 steps[depth] = WildStep { static_cast<int8_t>(k), 1, static_cast<uint8_t>(1 | (two ? 0 : 4)) };
-                WildMeldSplits<bGroupOnly>(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
+                WildMeldStep<bGroupOnly>(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
                 c[k]++;
                 c[k + 1] += two;
             }
@@ -300,7 +310,7 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
             uint64_t rest = live;
             take(k, &rest);
             steps[depth] = WildStep { static_cast<int8_t>(k), 2, 3 };
-            WildMeldSplits<bGroupOnly>(c, rest, wild - 2, steps, depth + 1, pLeaves, sink);
+            WildMeldStep<bGroupOnly>(c, rest, wild - 2, steps, depth + 1, pLeaves, sink);
             c[k]++;
         }
     }
@@ -308,7 +318,7 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
     if (3 - naturals <= wild) {
         c[k] -= naturals;
         steps[depth] = WildStep { static_cast<int8_t>(k), STEP_PUNG, static_cast<uint8_t>(7 & ~((1 << naturals) - 1)) };
-        WildMeldSplits<bGroupOnly>(
+        WildMeldStep<bGroupOnly>(
             c, c[k] ? live : live & ~(uint64_t(1) << k), wild - (3 - naturals), steps, depth + 1, pLeaves, sink);
         c[k] += naturals;
     }
@@ -338,9 +348,9 @@ void ForEachWildSplit(const int* counts, uint64_t live, int nWild, bool bWildRea
         int leaves = 0;
         auto withPair = [&](const WildStep* s, int depth) { sink(shape, p, s, depth); };
         if (bWildReadingsOnly && shape != PAIR_OF_WILDS)
-            WildMeldSplits<true>(c, rest, wild, steps, 0, &leaves, withPair);
+            WildMeldStep<true>(c, rest, wild, steps, 0, &leaves, withPair);
         else
-            WildMeldSplits<false>(c, rest, wild, steps, 0, &leaves, withPair);
+            WildMeldStep<false>(c, rest, wild, steps, 0, &leaves, withPair);
     };
     for (uint64_t left = live & pairKinds; left; left &= left - 1) {
         const int p = __builtin_ctzll(left);

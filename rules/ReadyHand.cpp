@@ -43,6 +43,8 @@ enum {
 };
 
 constexpr uint64_t kAllKinds = (uint64_t(1) << KIND_COUNT) - 1;
+constexpr uint64_t kSuitKinds = (uint64_t(1) << SUIT_KINDS) - 1;
+constexpr int kAcceptSuits = ACCEPT_SUIT0 | ACCEPT_SUIT0 << 1 | ACCEPT_SUIT0 << 2;
 
 int GroupOf(int k) { return k < HONOUR_FIRST ? k / SUIT_KINDS : 3; }
 
@@ -262,6 +264,26 @@ unsigned RanksWithin(const SuitWaits& w, bool bPair, int b)
     return ranks;
 }
 
+// RanksWithin(bPair, with the pair) | RanksWithin(bMelds, melds) for a suit of need asked once,
+// so that no table per budget is built.
+unsigned RanksWithinOnce(const SuitTables& t, SuitKey key, Need need, int bPair, int bMelds)
+{
+    const unsigned near = handsplit::SuitNear(t, key);
+    const unsigned full = handsplit::SuitFull(t, key);
+    unsigned ranks = 0;
+    // A rank far from the held ones, as FillSuitWaits has it; one held four times: past the tables.
+    if (std::min(need.pair + 2, need.melds + 1) <= bPair || need.melds + 2 <= bMelds)
+        ranks = ~near & 0x1FF;
+    if (bPair >= 0 || bMelds >= 0)
+        ranks |= full & near;
+    for (unsigned left = near & ~full; left; left &= left - 1) {
+        const int r = __builtin_ctz(left);
+        const Need a = handsplit::SuitNeed(t, handsplit::WithRank(key, r, 1));
+        ranks |= unsigned(a.pair <= bPair || a.melds <= bMelds) << r;
+    }
+    return ranks;
+}
+
 // The rest of a suit's answer, its need known.
 void FillSuitWaits(const SuitTables& t, SuitKey key, SuitWaits* pWaits)
 {
@@ -306,16 +328,41 @@ struct HonourWaits {
     int addedPairExtra[HONOUR_KINDS];
 };
 
-void FillHonourWaits(const int* c, HonourWaits* pWaits)
+// One honour kind's count as FillHonourWaits reads it: what it lacks for melds, the pair's extra
+// over that, and the same with a tile added.
+struct HonourCount {
+    int8_t melds;
+    int8_t extra;
+    int8_t addedMelds;
+    int8_t addedExtra;
+};
+constexpr auto kHonourCounts = [] {
+    std::array<HonourCount, 16> a {};
+    for (int c = 0; c < 16; c++) {
+        a[c] = HonourCount { static_cast<int8_t>(HonourMeldsOf(c)),
+            static_cast<int8_t>(HonourPairOf(c) - HonourMeldsOf(c)), static_cast<int8_t>(HonourMeldsOf(c + 1)),
+            static_cast<int8_t>(HonourPairOf(c + 1) - HonourMeldsOf(c + 1)) };
+    }
+    return a;
+}();
+HonourCount HonourCountOf(int c)
 {
-    int extra[HONOUR_KINDS];
+    if (static_cast<unsigned>(c) < kHonourCounts.size())
+        return kHonourCounts[c];
+    return HonourCount { static_cast<int8_t>(HonourMelds(c)), static_cast<int8_t>(HonourPair(c) - HonourMelds(c)),
+        static_cast<int8_t>(HonourMelds(c + 1)), static_cast<int8_t>(HonourPair(c + 1) - HonourMelds(c + 1)) };
+}
+
+[[gnu::noinline]] void FillHonourWaits(const int* c, HonourWaits* pWaits)
+{
+    HonourCount counts[HONOUR_KINDS];
     int honourMelds = 0;
     int best1 = NEED_NONE;
     int best2 = NEED_NONE;
-    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        const int e = HonourPair(c[k]) - HonourMelds(c[k]);
-        extra[k - HONOUR_FIRST] = e;
-        honourMelds += HonourMelds(c[k]);
+    for (int h = 0; h < HONOUR_KINDS; h++) {
+        counts[h] = HonourCountOf(c[HONOUR_FIRST + h]);
+        const int e = counts[h].extra;
+        honourMelds += counts[h].melds;
         if (e < best1) {
             best2 = best1;
             best1 = e;
@@ -325,12 +372,11 @@ void FillHonourWaits(const int* c, HonourWaits* pWaits)
     }
     pWaits->melds = honourMelds;
     pWaits->pairExtra = best1;
-    for (int k = HONOUR_FIRST; k < KIND_COUNT; k++) {
-        const int h = k - HONOUR_FIRST;
-        const int melds = honourMelds - HonourMelds(c[k]) + HonourMelds(c[k] + 1);
-        const int others = extra[h] == best1 ? best2 : best1;
-        pWaits->addedMelds[h] = melds;
-        pWaits->addedPairExtra[h] = std::min(others, HonourPair(c[k] + 1) - HonourMelds(c[k] + 1));
+    for (int h = 0; h < HONOUR_KINDS; h++) {
+        const HonourCount& n = counts[h];
+        const int others = n.extra == best1 ? best2 : best1;
+        pWaits->addedMelds[h] = honourMelds - n.melds + n.addedMelds;
+        pWaits->addedPairExtra[h] = std::min(others, static_cast<int>(n.addedExtra));
     }
 }
 
@@ -474,8 +520,15 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
         const SuitKey key = handsplit::SuitOf(keys, g);
         if (need[g].pair - 1 > budget && need[g].melds - 1 > budget - pairElsewhere[g] && !handsplit::SuitFull(t, key))
             continue;
-        const SuitWaits& suit = pNeeds->Of(t, g, key, g != nDiscardGroup);
-        const unsigned ranks = RanksWithin(suit, true, budget) | RanksWithin(suit, false, budget - pairElsewhere[g]);
+        // The answer of a suit that other discards keep is worked out for every budget; that of
+        // the discard's own suit, or of a hand of one discard, only for these.
+        unsigned ranks;
+        if (g != nDiscardGroup && nDiscardGroup >= 0) {
+            const SuitWaits& suit = pNeeds->Of(t, g, key, true);
+            ranks = RanksWithin(suit, true, budget) | RanksWithin(suit, false, budget - pairElsewhere[g]);
+        } else {
+            ranks = RanksWithinOnce(t, key, need[g], budget, budget - pairElsewhere[g]);
+        }
         waits |= uint64_t(ranks) << (SUIT_KINDS * g);
     }
     const int othersMelds = allMelds - need[3].melds;
@@ -485,6 +538,20 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
             waits |= Bit(HONOUR_FIRST + h);
     }
     return static_cast<unsigned>(nSkipKind) < KIND_COUNT ? waits & ~Bit(nSkipKind) : waits;
+}
+
+// A split of one reading shows the suits of its natural tiles, and one wild tile makes no other:
+// the acceptance rule asks for all three, so a rest of one wild tile whose tiles and melds show
+// seen wins only on a tile of the one suit it lacks, if any. The kinds that may win.
+[[gnu::noinline]] uint64_t KindsOfLackingSuit(int seen)
+{
+    const int lacking = ~seen & kAcceptSuits;
+    if (!lacking)
+        return kAllKinds;
+    if (lacking & (lacking - 1))
+        return 0;
+    const int g = __builtin_ctz(static_cast<unsigned>(lacking)) - __builtin_ctz(static_cast<unsigned>(ACCEPT_SUIT0));
+    return kSuitKinds << (SUIT_KINDS * g);
 }
 
 // Without wild tiles every reading holds all the tiles and the melds, so the acceptance rule can be
@@ -908,6 +975,13 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 MakeCountedHand(rest, naturals, wild, 0, &restHand);
                 // Counting reads only this of the hand counts.
                 m_HandCounts.noChow = restNoChow;
+                if (wild == 1) {
+                    if (!bCountedReady) {
+                        PrepareCounted(pHand, base, &counted);
+                        bCountedReady = true;
+                    }
+                    waits &= KindsOfLackingSuit(counted.exposedSeen | handsplit::SeenOfKinds(restHand.live));
+                }
             }
         }
 
