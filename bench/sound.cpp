@@ -48,17 +48,23 @@ std::string WriteWave()
     return path;
 }
 
+// A hidden window of its own class as the sound's application window.
+void OpenSoundWindow(WindowApp& app, const char* className)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = &DefWindowProc;
+    wc.lpszClassName = className;
+    RegisterClass(&wc);
+    app.hMain = CreateWindowEx(0, className, "b", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SetSoundApp(&app);
+}
+
 void PlayWave(benchmark::State& state, const char* driver)
 {
     setenv("SDL_AUDIODRIVER", driver, 1);
     host::SetAudioBackend(host::AudioBackend::Mixer);
-    WNDCLASS wc {};
-    wc.lpfnWndProc = &DefWindowProc;
-    wc.lpszClassName = "BenchSoundWnd";
-    RegisterClass(&wc);
     WindowApp app;
-    app.hMain = CreateWindowEx(0, "BenchSoundWnd", "b", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    SetSoundApp(&app);
+    OpenSoundWindow(app, "BenchSoundWnd");
     const std::string path = WriteWave();
     {
         CSoundManager sounds;
@@ -129,13 +135,8 @@ void PlayEffect(benchmark::State& state, const char* driver)
     std::memcpy(oldProgram, g_skinPaths.szProgramFolder, sizeof oldProgram);
     std::snprintf(
         g_skinPaths.szProgramFolder, sizeof g_skinPaths.szProgramFolder, "%s", host::ToWindowsPath(root).c_str());
-    WNDCLASS wc {};
-    wc.lpfnWndProc = &DefWindowProc;
-    wc.lpszClassName = "BenchEffectWnd";
-    RegisterClass(&wc);
     WindowApp app;
-    app.hMain = CreateWindowEx(0, "BenchEffectWnd", "b", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    SetSoundApp(&app);
+    OpenSoundWindow(app, "BenchEffectWnd");
     {
         CSoundEffectManager effects;
         const SoundRequest request = { SOUND_SYSTEM, 14, -1, 0, 0 };
