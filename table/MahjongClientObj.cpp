@@ -190,6 +190,8 @@ void CMahjongClientObj::UnlockMoves()
 
 void CMahjongClientObj::ResetActionState()
 {
+    // The render thread draws the call panel from these.
+    CAnimLock lock(TableAnimations());
     m_nRequestId = 0;
     m_nRequestFlags = 0;
     m_nReadyResult = 2;
@@ -809,7 +811,11 @@ void CMahjongClientObj::TakeWildIndicator(int bFromFront, int nSkip, int nIndica
     } else {
         PlaceWildIndicator();
     }
-    m_nWildCode = nWild;
+    {
+        // The render thread asks each tile it draws whether it is wild.
+        CAnimLock lock(TableAnimations());
+        m_nWildCode = nWild;
+    }
     if (m_pJudge)
         m_pJudge->SetWildTile(nWild, 0);
     AddShownTiles(nIndicator, 1);
@@ -1036,6 +1042,12 @@ int CMahjongClientObj::GetWinResult(EvalResult* pOut) const
     if (pOut)
         *pOut = m_evaluation;
     return m_nWinResult;
+}
+
+void CMahjongClientObj::SetReadyResult(int nResult)
+{
+    CAnimLock lock(TableAnimations());
+    m_nReadyResult = nResult;
 }
 
 void CMahjongClientObj::SetReadyList(std::vector<ReadyInfo>* pList)

@@ -95,6 +95,8 @@ public:
     // The ready list taken over (null empties it) under the animation table's lock: the call
     // panel reads it on the render thread.
     void SetReadyList(std::vector<ReadyInfo>* pList);
+    // The ready test's answer, which the render thread reads for the call panel.
+    void SetReadyResult(int nResult);
     int GetRemainingCount(int nCode) const;
     int GetRoundWind() const { return m_nPrevailingWind; }
     CMahjongClientTile* GetLastDiscardTile() const { return m_pLastDiscardTile; }

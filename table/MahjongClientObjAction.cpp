@@ -103,7 +103,7 @@ int CMahjongClientObj::OnActionRequest(const MsgHeader* pRecord)
                     for (int i = 0; i < n && i < HAND_MAX_TILES; ++i)
                         apTiles[i] = pOwn->m_apHand[i];
                 }
-                m_nReadyResult = IsAllWild(apTiles, n) ? 2 : 0;
+                SetReadyResult(IsAllWild(apTiles, n) ? 2 : 0);
             } else {
                 HandInfo ready = hand;
                 if (bTurn && req.nFlags == (ACTION_TURN | ACTION_CALL))
@@ -114,11 +114,11 @@ int CMahjongClientObj::OnActionRequest(const MsgHeader* pRecord)
                 else
                     ready.winFlags = 0;
                 std::vector<ReadyInfo> list;
-                m_nReadyResult = m_pJudge ? m_pJudge->GetReadyInfo(&ready, &list) : 2;
+                SetReadyResult(m_pJudge ? m_pJudge->GetReadyInfo(&ready, &list) : 2);
                 SetReadyList(&list);
             }
         } else if (pOwn->m_nReadyState != 3) {
-            m_nReadyResult = GetGameType() == 1 ? 2 : 0;
+            SetReadyResult(GetGameType() == 1 ? 2 : 0);
         }
         if (m_nReadyResult == 0) {
             bCallOffered = TRUE;
@@ -263,7 +263,7 @@ int CMahjongClientObj::GetCallReadyInfo()
         hand.winFlags |= WIN_FLAGS_READY_CHECK;
     hand.winFlags &= ~WIN_SELF_DRAWN;
     std::vector<ReadyInfo> list;
-    m_nReadyResult = m_pJudge ? m_pJudge->GetReadyInfo(&hand, &list) : 2;
+    SetReadyResult(m_pJudge ? m_pJudge->GetReadyInfo(&hand, &list) : 2);
     SetReadyList(&list);
     return m_nReadyResult;
 }
