@@ -1278,7 +1278,7 @@ int CMahJongJudge::FindBestCountedWith(
                 pairKinds &= ~(((uint64_t(1) << SUIT_KINDS) - 1) << (SUIT_KINDS * g));
         }
     }
-    ForEachWildSplit(h.counts, h.live, h.nWild, bWildReadingsOnly, mayHold, onSplit, pairKinds);
+    ForEachWildSplit(h.counts, h.n, h.live, h.nWild, bWildReadingsOnly, mayHold, onSplit, pairKinds);
     return code;
 }
 

@@ -239,12 +239,40 @@ struct WildStep {
 // left with fewer than three wild tiles is not searched. Dropping leaves moves no other past the
 // cap: at most four steps of at most four choices each make at most MAX_LEAVES leaves.
 template <bool bGroupOnly, class Sink>
-void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink);
+void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth, int last, int* pLeaves, Sink& sink);
+
+// The search's last meld: the tiles left (wild ones among them) make three, so a meld that takes
+// them all is a leaf and any other leaves tiles over; the same choices in the same order, on the
+// counts as they are.
+template <class Sink>
+void WildLastMeld(const int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink)
+{
+    const int k = __builtin_ctzll(live);
+    auto leaf = [&](WildStep step) {
+        steps[depth] = step;
+        if ((*pLeaves)++ < MAX_LEAVES)
+            sink(steps, depth + 1);
+    };
+    if (k < HONOUR_FIRST) {
+        const int r = k % SUIT_KINDS;
+        const bool one = live >> (k + 1) & 1;
+        const bool two = live >> (k + 2) & 1;
+        if (r <= 6 && !one + !two == wild)
+            leaf(WildStep { static_cast<int8_t>(k), 0, static_cast<uint8_t>((one ? 0 : 2) | (two ? 0 : 4)) });
+        if (wild >= 1 && r >= 1 && r <= 7 && 1 + !one == wild)
+            leaf(WildStep { static_cast<int8_t>(k), 1, static_cast<uint8_t>(1 | (one ? 0 : 4)) });
+        if (wild == 2 && r >= 2)
+            leaf(WildStep { static_cast<int8_t>(k), 2, 3 });
+    }
+    const int naturals = c[k] < 3 ? c[k] : 3;
+    if (3 - naturals == wild)
+        leaf(WildStep { static_cast<int8_t>(k), STEP_PUNG, static_cast<uint8_t>(7 & ~((1 << naturals) - 1)) });
+}
 
 // A step of WildMeldSplits taken: a leaf is met here rather than in a call of its own, and a branch
 // past four melds with tiles left is not entered.
 template <bool bGroupOnly, class Sink>
-inline void WildMeldStep(int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink)
+inline void WildMeldStep(int* c, uint64_t live, int wild, WildStep* steps, int depth, int last, int* pLeaves, Sink& sink)
 {
     if (bGroupOnly && wild < 3)
         return;
@@ -259,12 +287,16 @@ inline void WildMeldStep(int* c, uint64_t live, int wild, WildStep* steps, int d
         }
         return;
     }
-    if (depth < 4)
-        WildMeldSplits<bGroupOnly>(c, live, wild, steps, depth, pLeaves, sink);
+    if (depth >= 4)
+        return;
+    if (!bGroupOnly && depth == last)
+        WildLastMeld(c, live, wild, steps, depth, pLeaves, sink);
+    else
+        WildMeldSplits<bGroupOnly>(c, live, wild, steps, depth, last, pLeaves, sink);
 }
 
 template <bool bGroupOnly, class Sink>
-void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth, int* pLeaves, Sink& sink)
+void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth, int last, int* pLeaves, Sink& sink)
 {
     const int k = __builtin_ctzll(live);
     auto take = [&](int kind, uint64_t* pLive) {
@@ -286,7 +318,7 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
                     take(k + 2, &rest);
                 steps[depth]
                     = WildStep { static_cast<int8_t>(k), 0, static_cast<uint8_t>((one ? 0 : 2) | (two ? 0 : 4)) };
-                WildMeldStep<bGroupOnly>(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
+                WildMeldStep<bGroupOnly>(c, rest, wild - need, steps, depth + 1, last, pLeaves, sink);
                 c[k]++;
                 c[k + 1] += one;
                 c[k + 2] += two;
@@ -301,7 +333,7 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
                 if (two)
                     take(k + 1, &rest);
                 steps[depth] = WildStep { static_cast<int8_t>(k), 1, static_cast<uint8_t>(1 | (two ? 0 : 4)) };
-                WildMeldStep<bGroupOnly>(c, rest, wild - need, steps, depth + 1, pLeaves, sink);
+                WildMeldStep<bGroupOnly>(c, rest, wild - need, steps, depth + 1, last, pLeaves, sink);
                 c[k]++;
                 c[k + 1] += two;
             }
@@ -310,7 +342,7 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
             uint64_t rest = live;
             take(k, &rest);
             steps[depth] = WildStep { static_cast<int8_t>(k), 2, 3 };
-            WildMeldStep<bGroupOnly>(c, rest, wild - 2, steps, depth + 1, pLeaves, sink);
+            WildMeldStep<bGroupOnly>(c, rest, wild - 2, steps, depth + 1, last, pLeaves, sink);
             c[k]++;
         }
     }
@@ -319,7 +351,7 @@ void WildMeldSplits(int* c, uint64_t live, int wild, WildStep* steps, int depth,
         c[k] -= naturals;
         steps[depth] = WildStep { static_cast<int8_t>(k), STEP_PUNG, static_cast<uint8_t>(7 & ~((1 << naturals) - 1)) };
         WildMeldStep<bGroupOnly>(
-            c, c[k] ? live : live & ~(uint64_t(1) << k), wild - (3 - naturals), steps, depth + 1, pLeaves, sink);
+            c, c[k] ? live : live & ~(uint64_t(1) << k), wild - (3 - naturals), steps, depth + 1, last, pLeaves, sink);
         c[k] += naturals;
     }
 }
@@ -335,22 +367,26 @@ enum { PAIR_NATURAL, PAIR_WITH_WILD, PAIR_OF_WILDS };
 // are not searched. With bWildReadingsOnly only the splits with a pair or a group of wild tiles
 // are wanted. Pairs of kinds outside pairKinds are not tried: mayHold says false for them.
 template <class MayHold, class Sink>
-void ForEachWildSplit(const int* counts, uint64_t live, int nWild, bool bWildReadingsOnly, MayHold&& mayHold,
-    Sink&& sink, uint64_t pairKinds = ~uint64_t(0))
+void ForEachWildSplit(const int* counts, int nNaturals, uint64_t live, int nWild, bool bWildReadingsOnly,
+    MayHold&& mayHold, Sink&& sink, uint64_t pairKinds = ~uint64_t(0))
 {
     int c[KIND_COUNT + 2];
     memcpy(c, counts, sizeof(int) * KIND_COUNT);
     c[KIND_COUNT] = c[KIND_COUNT + 1] = 0;
     WildStep steps[4];
     auto search = [&](int shape, int p, uint64_t rest, int wild) {
-        if (!mayHold(p, shape == PAIR_NATURAL ? 2 : shape == PAIR_WITH_WILD ? 1 : 0, wild))
+        const int taken = shape == PAIR_NATURAL ? 2 : shape == PAIR_WITH_WILD ? 1 : 0;
+        // Every meld takes three tiles: the last leaves three.
+        const int tiles = nNaturals - taken + wild;
+        if (tiles % 3 != 0 || !mayHold(p, taken, wild))
             return;
+        const int last = tiles / 3 - 1;
         int leaves = 0;
         auto withPair = [&](const WildStep* s, int depth) { sink(shape, p, s, depth); };
         if (bWildReadingsOnly && shape != PAIR_OF_WILDS)
-            WildMeldStep<true>(c, rest, wild, steps, 0, &leaves, withPair);
+            WildMeldStep<true>(c, rest, wild, steps, 0, last, &leaves, withPair);
         else
-            WildMeldStep<false>(c, rest, wild, steps, 0, &leaves, withPair);
+            WildMeldStep<false>(c, rest, wild, steps, 0, last, &leaves, withPair);
     };
     for (uint64_t left = live & pairKinds; left; left &= left - 1) {
         const int p = __builtin_ctzll(left);
