@@ -1194,7 +1194,9 @@ int CMahJongJudge::FindBestCountedWith(
     // acceptance rule asks, no split of one reading is dropped by it. The ready-hand search has
     // its set-up made already.
     const int liveSeen = pBestTotal && h.nWild > 0 ? setUp()->exposedSeen | SeenOfKinds(h.live) : 0;
-    auto onSplit = [&](int shape, int p, const WildStep* steps, int depth) {
+    // What the splits only read goes in by value: fewer addresses to set up for each hand.
+    auto onSplit = [&, this, nMeldCount, liveSeen, bSkipSeen, winKind, winIndex, pBest, pBestTotal, pBestNoWild](
+                       int shape, int p, const WildStep* steps, int depth) {
         if (nMeldCount + depth + 1 != m_nGroupCount)
             return;
         CountedSetUp& s = *setUp();

@@ -370,17 +370,18 @@ template <class MayHold, class Sink>
 void ForEachWildSplit(const int* counts, int nNaturals, uint64_t live, int nWild, bool bWildReadingsOnly,
     MayHold&& mayHold, Sink&& sink, uint64_t pairKinds = ~uint64_t(0))
 {
+    // Every meld takes three tiles, whatever the pair: the last meld is met with three left.
+    const int tiles = nNaturals + nWild - 2;
+    if (tiles < 0 || tiles % 3 != 0)
+        return;
+    const int last = tiles / 3 - 1;
     int c[KIND_COUNT + 2];
     memcpy(c, counts, sizeof(int) * KIND_COUNT);
     c[KIND_COUNT] = c[KIND_COUNT + 1] = 0;
     WildStep steps[4];
     auto search = [&](int shape, int p, uint64_t rest, int wild) {
-        const int taken = shape == PAIR_NATURAL ? 2 : shape == PAIR_WITH_WILD ? 1 : 0;
-        // Every meld takes three tiles: the last leaves three.
-        const int tiles = nNaturals - taken + wild;
-        if (tiles % 3 != 0 || !mayHold(p, taken, wild))
+        if (!mayHold(p, shape == PAIR_NATURAL ? 2 : shape == PAIR_WITH_WILD ? 1 : 0, wild))
             return;
-        const int last = tiles / 3 - 1;
         int leaves = 0;
         auto withPair = [&](const WildStep* s, int depth) { sink(shape, p, s, depth); };
         if (bWildReadingsOnly && shape != PAIR_OF_WILDS)
