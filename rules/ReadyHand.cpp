@@ -848,6 +848,7 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
     // the one count the search reads, which the exposed melds alone decide.
     int laidOut = -1;
     int restNoChow = -1;
+    uint64_t wholeLive = ~uint64_t(0); // the kinds of the whole hand's natural tiles, once needed
     auto prepare = [&]() {
         if (bPrepared)
             return;
@@ -972,7 +973,15 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 restNoChow = melds.noChow;
             }
             if (bCounted) {
-                MakeCountedHand(rest, naturals, wild, 0, &restHand);
+                // The whole hand's tiles laid out as the search needs: the rest is the whole hand's
+                // counts less the discard.
+                if (laidOut == 1) {
+                    if (wholeLive == ~uint64_t(0))
+                        wholeLive = MasksOf(counts).present;
+                    MakeRestHand(rest, naturals, wild, counts, wholeLive, keys, discardKind, &restHand);
+                } else {
+                    MakeCountedHand(rest, naturals, wild, 0, &restHand);
+                }
                 // Counting reads only this of the hand counts.
                 m_HandCounts.noChow = restNoChow;
                 if (wild == 1) {
@@ -1084,6 +1093,32 @@ void CMahJongJudge::AddCandidate(
     } else {
         h.allNeed += HonourMelds(h.counts[k]) - HonourMelds(rest.counts[k]);
     }
+}
+
+void CMahJongJudge::MakeRestHand(const TileInfo* pRest, int n, int nWild, const int* pCounts, uint64_t live,
+    const handsplit::SlotKeys& keys, int d, CountedHand* pHand)
+{
+    CountedHand& h = *pHand;
+    h.pTiles = pRest;
+    h.n = n;
+    h.nWild = nWild;
+    memcpy(h.counts, pCounts, sizeof(h.counts));
+    h.keys = keys;
+    if (d >= 0) {
+        if (--h.counts[d] == 0)
+            live &= ~Bit(d);
+        h.keys.RemoveKind(d);
+    }
+    h.live = live;
+    // The tiles are in the kinds' order.
+    int at = 0;
+    for (uint64_t left = live; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        h.start[k] = at;
+        at += h.counts[k];
+    }
+    h.winAt = -1;
+    NoteCountedNeeds(&h);
 }
 
 void CMahJongJudge::AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts, uint64_t present,
