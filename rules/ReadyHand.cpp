@@ -874,6 +874,10 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
     bool anyBelow = false;
     int prevKind = -1;
     bool prevListed = false;
+    // The concealed tiles without the discard, sorted (the discard's place taken out), of discard
+    // restOf (-1: none); each evaluation adds its kind to them.
+    TileInfo rest[HAND_MAX_TILES];
+    int restOf = -1;
     for (int i = 0; i <= last; i++) {
         if (IsWild(&tiles[i]))
             continue;
@@ -938,18 +942,24 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
         const TileInfo aside = tiles[i];
         tiles[i] = firstTile;
 
-        // The concealed tiles without the discard, sorted (the discard's place taken out), and
-        // counted; each evaluation adds its kind to both.
-        TileInfo rest[HAND_MAX_TILES];
+        // The rest counted; each evaluation adds its kind to it too.
         TileCountBlock restCounts;
         int restCount = 0;
         int naturals = 0;
         bool bCounted = false;
         if (bSearch) {
-            for (int j = first; j < n; j++) {
-                if (j != i)
-                    rest[restCount++] = tiles[j];
+            if (i >= first && restOf >= first) {
+                // From the rest of the discard before: the tiles between the two move down a place.
+                for (int j = restOf; j < i; j++)
+                    rest[j - first] = tiles[j];
+                restCount = n - first - 1;
+            } else {
+                for (int j = first; j < n; j++) {
+                    if (j != i)
+                        rest[restCount++] = tiles[j];
+                }
             }
+            restOf = i >= first ? i : -1;
             naturals = restCount - wild;
             // The judge's own search on counts, when the sorted tiles are laid out as it needs.
             bCounted = bOwn && m_nGroupCount == 5 && naturals + 1 + wild <= CMeldDecomposer::MAX_TILES
