@@ -848,7 +848,7 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
     // the one count the search reads, which the exposed melds alone decide.
     int laidOut = -1;
     int restNoChow = -1;
-    uint64_t wholeLive = ~uint64_t(0); // the kinds of the whole hand's natural tiles, once needed
+    uint64_t wholeLive; // and the kinds of its natural tiles, set with laidOut
     auto prepare = [&]() {
         if (bPrepared)
             return;
@@ -936,8 +936,10 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
         ReadyInfo& info = pOut->emplace_back();
         info.discardCode = tiles[i].code;
         info.count = 0;
-        if (bSearch && laidOut < 0)
+        if (bSearch && laidOut < 0) {
             laidOut = CanCountSplits(tiles + first, n - first - wild, wild);
+            wholeLive = MasksOf(counts).present;
+        }
         const TileInfo firstTile = tiles[0];
         const TileInfo aside = tiles[i];
         tiles[i] = firstTile;
@@ -986,8 +988,6 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 // The whole hand's tiles laid out as the search needs: the rest is the whole hand's
                 // counts less the discard.
                 if (laidOut == 1) {
-                    if (wholeLive == ~uint64_t(0))
-                        wholeLive = MasksOf(counts).present;
                     MakeRestHand(rest, naturals, wild, counts, wholeLive, keys, discardKind, &restHand);
                 } else {
                     MakeCountedHand(rest, naturals, wild, 0, &restHand);
