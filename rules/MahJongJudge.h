@@ -430,6 +430,11 @@ private:
     // The hand of a ready-hand candidate: rest with the kind k added at nAt of the sorted tiles.
     static void AddCandidate(const CountedHand& rest, int k, const TileInfo* pSorted, int nAt,
         uint64_t exposedKindCodes, CountedHand* pHand);
+    // The counted hand of a discard's rest (n natural, then nWild wild, sorted by kinds), from the
+    // whole hand's counts, kinds and keys less the discard's kind d (-1: none); winAt is left to
+    // AddCandidate.
+    static void MakeRestHand(const TileInfo* pRest, int n, int nWild, const int* pCounts, uint64_t live,
+        const handsplit::SlotKeys& keys, int d, CountedHand* pHand);
     // What GetReadyInfo found before its quick answer, for the rest of its analysis.
     struct ReadyStart {
         int* pCounts; // natural tiles per kind

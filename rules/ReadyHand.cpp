@@ -848,6 +848,7 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
     // the one count the search reads, which the exposed melds alone decide.
     int laidOut = -1;
     int restNoChow = -1;
+    uint64_t wholeLive; // and the kinds of its natural tiles, set with laidOut
     auto prepare = [&]() {
         if (bPrepared)
             return;
@@ -873,6 +874,10 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
     bool anyBelow = false;
     int prevKind = -1;
     bool prevListed = false;
+    // The concealed tiles without the discard, sorted (the discard's place taken out), of discard
+    // restOf (-1: none); each evaluation adds its kind to them.
+    TileInfo rest[HAND_MAX_TILES];
+    int restOf = -1;
     for (int i = 0; i <= last; i++) {
         if (IsWild(&tiles[i]))
             continue;
@@ -931,24 +936,32 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
         ReadyInfo& info = pOut->emplace_back();
         info.discardCode = tiles[i].code;
         info.count = 0;
-        if (bSearch && laidOut < 0)
+        if (bSearch && laidOut < 0) {
             laidOut = CanCountSplits(tiles + first, n - first - wild, wild);
+            wholeLive = MasksOf(counts).present;
+        }
         const TileInfo firstTile = tiles[0];
         const TileInfo aside = tiles[i];
         tiles[i] = firstTile;
 
-        // The concealed tiles without the discard, sorted (the discard's place taken out), and
-        // counted; each evaluation adds its kind to both.
-        TileInfo rest[HAND_MAX_TILES];
+        // The rest counted; each evaluation adds its kind to it too.
         TileCountBlock restCounts;
         int restCount = 0;
         int naturals = 0;
         bool bCounted = false;
         if (bSearch) {
-            for (int j = first; j < n; j++) {
-                if (j != i)
-                    rest[restCount++] = tiles[j];
+            if (i >= first && restOf >= first) {
+                // From the rest of the discard before: the tiles between the two move down a place.
+                for (int j = restOf; j < i; j++)
+                    rest[j - first] = tiles[j];
+                restCount = n - first - 1;
+            } else {
+                for (int j = first; j < n; j++) {
+                    if (j != i)
+                        rest[restCount++] = tiles[j];
+                }
             }
+            restOf = i >= first ? i : -1;
             naturals = restCount - wild;
             // The judge's own search on counts, when the sorted tiles are laid out as it needs.
             bCounted = bOwn && m_nGroupCount == 5 && naturals + 1 + wild <= CMeldDecomposer::MAX_TILES
@@ -972,7 +985,13 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 restNoChow = melds.noChow;
             }
             if (bCounted) {
-                MakeCountedHand(rest, naturals, wild, 0, &restHand);
+                // The whole hand's tiles laid out as the search needs: the rest is the whole hand's
+                // counts less the discard.
+                if (laidOut == 1) {
+                    MakeRestHand(rest, naturals, wild, counts, wholeLive, keys, discardKind, &restHand);
+                } else {
+                    MakeCountedHand(rest, naturals, wild, 0, &restHand);
+                }
                 // Counting reads only this of the hand counts.
                 m_HandCounts.noChow = restNoChow;
                 if (wild == 1) {
@@ -1084,6 +1103,32 @@ void CMahJongJudge::AddCandidate(
     } else {
         h.allNeed += HonourMelds(h.counts[k]) - HonourMelds(rest.counts[k]);
     }
+}
+
+void CMahJongJudge::MakeRestHand(const TileInfo* pRest, int n, int nWild, const int* pCounts, uint64_t live,
+    const handsplit::SlotKeys& keys, int d, CountedHand* pHand)
+{
+    CountedHand& h = *pHand;
+    h.pTiles = pRest;
+    h.n = n;
+    h.nWild = nWild;
+    memcpy(h.counts, pCounts, sizeof(h.counts));
+    h.keys = keys;
+    if (d >= 0) {
+        if (--h.counts[d] == 0)
+            live &= ~Bit(d);
+        h.keys.RemoveKind(d);
+    }
+    h.live = live;
+    // The tiles are in the kinds' order.
+    int at = 0;
+    for (uint64_t left = live; left; left &= left - 1) {
+        const int k = __builtin_ctzll(left);
+        h.start[k] = at;
+        at += h.counts[k];
+    }
+    h.winAt = -1;
+    NoteCountedNeeds(&h);
 }
 
 void CMahJongJudge::AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts, uint64_t present,
