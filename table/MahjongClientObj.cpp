@@ -1164,6 +1164,19 @@ void CMahjongClientObj::DrawLastDiscard(HDC hdc)
     m_pLastDiscardTile->Paint(hdc);
 }
 
+BOOL CMahjongClientObj::WallsDrawnAbove() const
+{
+    CAnimationMgr* pTable = TableAnimations();
+    CAnimLock lock(pTable);
+    for (int i = 0; pTable && i < pTable->GetCount(); ++i) {
+        const AnimEntry* e = pTable->GetAt(i);
+        if (e && e->pListener == static_cast<const IAnimListener*>(this) && e->nState != ANIMSTATE_ADDED
+            && (e->nKind == ANIMKIND_SHUFFLE || e->nKind == ANIMKIND_WALL_BUILD))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 void CMahjongClientObj::DrawPlayers(HDC hdc)
 {
     if (!hdc)
@@ -1171,7 +1184,10 @@ void CMahjongClientObj::DrawPlayers(HDC hdc)
     try {
         for (int i = 0; i < GetPlayerCount(); ++i)
             GetClientPlayer(i)->DrawTiles(hdc);
-        DrawWalls(hdc);
+        // The sprite's walls, drawn later in the same frame, would cover these pixel for pixel:
+        // what lies below a wall tile shows only where its mask keeps it, in both.
+        if (!WallsDrawnAbove())
+            DrawWalls(hdc);
         DrawLastDiscard(hdc);
     } catch (...) {
     }

@@ -179,6 +179,8 @@ protected:
     void PlaceWildIndicator();
     void DrawLastDiscard(HDC hdc);
     void DrawRoundPictures(HDC hdc);
+    // A shuffle or a wall building on the table draws the walls over the overlay (table's lock).
+    BOOL WallsDrawnAbove() const;
 
     HANDLE m_hDealThread;
     volatile LONG m_bDealing;

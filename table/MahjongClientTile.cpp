@@ -565,6 +565,23 @@ void CMahjongClientTile::PaintNoLock(HDC hdc, CThemeManager* pTheme)
         pTheme->DrawBitmap(hdc, m_nX, m_nY, w, h, hbmBody, 0, 0, SRCPAINT);
         return;
     }
+    HBITMAP hbmFace = pTheme->GetTileFace(m_nRow);
+    int column = 0, line = 0;
+    if (hbmFace && !GetFaceCell(&column, &line))
+        return; // a tile without a face cell draws nothing at all
+    // The picture depends on these alone: one composed before is drawn again as it is.
+    const int nArrow = hbmFace && m_nArrow >= 0 && m_nArrow < 4 ? m_nArrow + 1 : 0;
+    const int nShade = IsWild() ? 1 : !m_bSelectable ? 2 : 0;
+    const DWORD nMark = m_nMark == 0 ? 0 : m_nMark == 1 ? 1 : 2;
+    const DWORD dwKey = static_cast<DWORD>(m_nRow) | static_cast<DWORD>(column) << 5 | static_cast<DWORD>(line) << 9
+        | nMark << 12 | static_cast<DWORD>(nArrow) << 14 | static_cast<DWORD>(nShade) << 17;
+    BOOL bNew = FALSE;
+    HDC hdcComposed = pTheme->SelectComposedTile(dwKey, w, h, &bNew);
+    if (hdcComposed && !bNew) {
+        pTheme->DrawBitmap(hdc, m_nX, m_nY, w, h, hbmBody, w, 0, SRCAND);
+        BitBlt(hdc, m_nX, m_nY, w, h, hdcComposed, 0, 0, SRCPAINT);
+        return;
+    }
     pTheme->DrawBitmap(hdcScratch, 0, 0, w, h, hbmBody, 0, 0, SRCCOPY);
 
     if (m_nMark) {
@@ -578,10 +595,7 @@ void CMahjongClientTile::PaintNoLock(HDC hdc, CThemeManager* pTheme)
         }
     }
 
-    if (HBITMAP hbmFace = pTheme->GetTileFace(m_nRow)) {
-        int column = 0, line = 0;
-        if (!GetFaceCell(&column, &line))
-            return; // a tile without a face cell draws nothing at all
+    if (hbmFace) {
         const int fw = m.nFaceWidth;
         const int fh = m.nFaceHeight;
         const int fy = 2 + pTheme->GetFaceOffset(m_nRow);
@@ -601,10 +615,12 @@ void CMahjongClientTile::PaintNoLock(HDC hdc, CThemeManager* pTheme)
         }
     }
 
-    if (IsWild())
+    if (nShade == 1)
         Shade(hdcScratch, hdc, pTheme, hbmBody, 2, 60);
-    else if (!m_bSelectable)
+    else if (nShade == 2)
         Shade(hdcScratch, hdc, pTheme, hbmBody, 3, 70);
+    if (hdcComposed)
+        BitBlt(hdcComposed, 0, 0, w, h, hdcScratch, 0, 0, SRCCOPY);
 
     pTheme->DrawBitmap(hdc, m_nX, m_nY, w, h, hbmBody, w, 0, SRCAND);
     BitBlt(hdc, m_nX, m_nY, w, h, hdcScratch, 0, 0, SRCPAINT);

@@ -87,11 +87,12 @@ BOOL CSoundEffectManager::Init()
 BOOL CSoundEffectManager::PlayNow(const SoundRequest* pRequest)
 {
     try {
-        char szPath[MAX_PATH];
-        if (!pRequest || !PickSoundFile(pRequest, szPath))
+        // The player would drop the file: which one it is, and whether it is there, no longer
+        // matter (a tile dealt or drawn asks for a sound each).
+        if (!pRequest || m_music.DropsFiles())
             return TRUE;
-        // The player would drop the file: whether it is there no longer matters.
-        if (m_music.DropsFiles())
+        char szPath[MAX_PATH];
+        if (!PickSoundFile(pRequest, szPath))
             return TRUE;
         if (FileExists(szPath))
             m_music.Play(szPath, pRequest->nLoop ? TRUE : FALSE, TRUE, nullptr);

@@ -90,6 +90,8 @@ CThemeManager::CThemeManager()
     , m_hdcScratch(nullptr)
     , m_hbmScratch(nullptr)
     , m_hbmScratchOld(nullptr)
+    , m_hdcComposed(nullptr)
+    , m_hbmComposedOld(nullptr)
     , m_pGameView(nullptr)
     , m_pAnimTable(nullptr)
     , m_ahFont {}
@@ -105,6 +107,8 @@ CThemeManager::CThemeManager()
 CThemeManager::~CThemeManager()
 {
     FreeImages();
+    if (m_hdcComposed)
+        DeleteDC(m_hdcComposed);
     if (m_hdcMem)
         DeleteDC(m_hdcMem);
     if (m_hdcScratch && m_hbmScratchOld)
@@ -884,8 +888,20 @@ void CThemeManager::ComputeTileMetrics()
     }
 }
 
+void CThemeManager::FreeComposedTiles()
+{
+    if (m_hdcComposed && m_hbmComposedOld)
+        SelectObject(m_hdcComposed, m_hbmComposedOld);
+    m_hbmComposedOld = nullptr;
+    for (auto& c : m_composed)
+        DeleteObject(c.second);
+    m_composed.clear();
+}
+
 void CThemeManager::FreeImages()
 {
+    // Composed from the pictures that go now.
+    FreeComposedTiles();
     for (auto& p : m_pictures)
         if (p.second)
             DeleteObject(p.second);
@@ -1006,6 +1022,32 @@ const TileMetrics& CThemeManager::GetTileMetrics(int nRow) const
 int CThemeManager::GetFaceOffset(int nRow) const { return nRow == 3 ? (IsLarge() ? 22 : 16) : 0; }
 
 // ---------------------------------------------------------------------------- drawing
+
+HDC CThemeManager::SelectComposedTile(DWORD dwKey, int cx, int cy, BOOL* pbNew)
+{
+    // Far more than the kinds a table shows at once in all their rows and marks.
+    constexpr size_t kMaxComposed = 1024;
+    *pbNew = FALSE;
+    if (!m_hdcScratch || cx <= 0 || cy <= 0)
+        return nullptr;
+    CAnimLock lock(m_pAnimTable);
+    if (!m_hdcComposed && !(m_hdcComposed = CreateCompatibleDC(m_hdcScratch)))
+        return nullptr;
+    auto it = m_composed.find(dwKey);
+    if (it == m_composed.end()) {
+        if (m_composed.size() >= kMaxComposed)
+            FreeComposedTiles();
+        HBITMAP hbm = CreateCompatibleBitmap(m_hdcScratch, cx, cy);
+        if (!hbm)
+            return nullptr;
+        it = m_composed.emplace(dwKey, hbm).first;
+        *pbNew = TRUE;
+    }
+    HGDIOBJ old = SelectObject(m_hdcComposed, it->second);
+    if (!m_hbmComposedOld)
+        m_hbmComposedOld = static_cast<HBITMAP>(old);
+    return m_hdcComposed;
+}
 
 void CThemeManager::DrawBitmap(HDC hdc, int x, int y, int cx, int cy, HBITMAP hbm, int xSrc, int ySrc, DWORD dwRop)
 {

@@ -131,6 +131,10 @@ public:
     HDC GetMemDC() const { return m_hdcMem; }
     HDC GetScratchDC() const { return m_hdcScratch; }
     HBITMAP GetScratchBitmap() const { return m_hbmScratch; }
+    // A DC holding the kept picture of a composed tile (body, face, marks and shading, before the
+    // mask), as big as the scratch's cx by cy; *pbNew: just made, still to be composed. Null when
+    // none can be kept. Kept until the images go; under the table's lock, as the scratch DC.
+    HDC SelectComposedTile(DWORD dwKey, int cx, int cy, BOOL* pbNew);
     CGameView* GetGameView() const { return m_pGameView; }
     // The animation table whose lock the drawing helpers take (null: none): the game view's,
     // or one a test hands in.
@@ -169,6 +173,7 @@ private:
     HBITMAP Picture(LPCSTR pszName, char cLetter, LPCSTR pszLog);
     BOOL Gif(LPCSTR pszName, LPCSTR pszLog);
     void ComputeTileMetrics();
+    void FreeComposedTiles();
     void FreeFonts();
 
     char m_szTheme[32];
@@ -183,6 +188,9 @@ private:
     HDC m_hdcScratch;
     HBITMAP m_hbmScratch;
     HBITMAP m_hbmScratchOld;
+    HDC m_hdcComposed;
+    HBITMAP m_hbmComposedOld;
+    std::map<DWORD, HBITMAP> m_composed;
     CGameView* m_pGameView;
     CAnimationMgr* m_pAnimTable;
     HFONT m_ahFont[THEMEFONT_COUNT];

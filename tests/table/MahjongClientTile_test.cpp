@@ -526,6 +526,67 @@ TEST_F(MahjongClientTileTest, PaintLaysMarksAndArrowsOnTheFace)
     EXPECT_EQ(GetPixel(none.hdc, m.nBodyWidth / 2, m.nBodyHeight / 2), RGB(1, 2, 3));
 }
 
+// A tile drawn again comes from the picture the theme kept of it: each state, after the others
+// and after the layout changed, shows what a theme that never drew a tile composes for it.
+TEST_F(MahjongClientTileTest, KeptPicturesMatchAFreshCompositionOfEachState)
+{
+    struct State {
+        int code, row, selectable, wild, mark, arrow;
+    };
+    const State states[] = {
+        { 0x113, 3, 1, 0, 0, -1 },
+        { 0x114, 3, 1, 0, 0, -1 },
+        { 0x113, 3, 0, 0, 0, -1 },
+        { 0x113, 3, 1, 1, 0, -1 },
+        { 0x113, 3, 1, 0, 1, -1 },
+        { 0x113, 3, 1, 0, 2, -1 },
+        { 0x113, 3, 1, 0, 0, 2 },
+        { 0x113, 3, 1, 0, 0, 3 },
+        { 0x113, TILE_ROW_DISCARD + 1, 1, 0, 0, -1 },
+        { 0x113, TILE_ROW_MELD, 0, 0, 0, -1 },
+    };
+    CMahJongObj obj;
+    auto paint = [&](const State& st, CMemCanvas& c) {
+        CMahjongClientTile tile(&obj);
+        tile.SetCode(st.code);
+        tile.m_bSelectable = st.selectable;
+        tile.m_nMark = st.mark;
+        tile.m_nArrow = st.arrow;
+        obj.m_nWildCode = st.wild ? st.code : 0;
+        tile.SetImageRow(st.row);
+        tile.SetPos(3, 4);
+        tile.Paint(c.hdc);
+    };
+    auto same = [](CMemCanvas& a, CMemCanvas& b) {
+        int n = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                n += GetPixel(a.hdc, x, y) != GetPixel(b.hdc, x, y);
+        return n;
+    };
+    for (const int width : { 1024, 800 }) {
+        SCOPED_TRACE(width);
+        if (width == 800) {
+            ASSERT_TRUE(Theme().Resize(800, 600));
+        }
+        // Each state twice, the second time over the others' kept pictures.
+        for (int pass = 0; pass < 2; ++pass)
+            for (const State& st : states) {
+                SCOPED_TRACE(testing::Message() << "pass " << pass << " code " << st.code << " row " << st.row);
+                CMemCanvas kept(120, 120, RGB(10, 200, 30)), fresh(120, 120, RGB(10, 200, 30));
+                paint(st, kept);
+                CThemeManager other;
+                ASSERT_TRUE(other.Init(nullptr, width, width == 800 ? 600 : 768));
+                other.SetAnimationTable(&Table());
+                m_pFrame->m_pThemeOverride = &other;
+                paint(st, fresh);
+                m_pFrame->m_pThemeOverride = nullptr;
+                EXPECT_EQ(same(kept, fresh), 0);
+            }
+    }
+    ASSERT_TRUE(Theme().Resize(1024, 768));
+}
+
 // The render thread steps motions while the user-interface thread lays tiles out and tests hits.
 class MahjongClientTileConcurrency : public MahjongClientTileTest { };
 

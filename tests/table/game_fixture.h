@@ -154,13 +154,17 @@ protected:
 
     CMahjongClientPlayer* Player(int nSeat) { return m_pGame->GetClientPlayer(nSeat); }
 
-    // The table as the game view draws it: the picture, the panels and walls, the players.
+    // The table as the game view draws it: the picture, the panels and walls, the players, and
+    // over them the entries started (the shuffle's and the wall building's walls among them).
     void DrawWholeTable(HDC hdc, SIZE size)
     {
         CAnimLock lock(&Table());
         Theme().DrawBitmap(hdc, 0, 0, size.cx, size.cy, Theme().GetBitmap("mainback.bmp"), 0, 0, SRCCOPY);
         m_pGame->DrawTable(hdc);
         m_pGame->DrawPlayers(hdc);
+        for (int i = 0; AnimEntry* e = Table().GetAt(i); ++i)
+            if (e->nState != ANIMSTATE_ADDED && e->pListener)
+                e->pListener->Draw(hdc, e);
     }
 
     // The shuffle and wall building of a wall of 17 stacks a seat, played to their end.
