@@ -654,8 +654,38 @@ void TernaryRowOf(uint8_t code, uint32_t* d, const uint32_t* s, const uint32_t* 
     }
 }
 
+// The same in eight lanes: the masks and sprites of every tile go through 0x88 and 0xEE.
+template <int C>
+__attribute__((target("avx2"))) void TernaryRowAvx2Of(
+    uint8_t code, uint32_t* d, const uint32_t* s, const uint32_t* p, uint32_t solid, int n, uint32_t mask)
+{
+    const uint8_t c = static_cast<uint8_t>(C);
+    if (p) {
+        for (int i = 0; i < n; ++i)
+            d[i] = Ternary(c, p[i], s[i], d[i]) & mask;
+    } else {
+        for (int i = 0; i < n; ++i)
+            d[i] = Ternary(c, solid, s[i], d[i]) & mask;
+    }
+    (void)code;
+}
+
 TernaryRowFn TernaryRowFor(uint8_t code)
 {
+    if (HasAvx2()) {
+        switch (code) {
+        case 0x88:
+            return &TernaryRowAvx2Of<0x88>;
+        case 0xEE:
+            return &TernaryRowAvx2Of<0xEE>;
+        case 0x66:
+            return &TernaryRowAvx2Of<0x66>;
+        case 0xCC:
+            return &TernaryRowAvx2Of<0xCC>;
+        default:
+            break;
+        }
+    }
     switch (code) {
 #define TAVK_TERNARY(c)                                                                                                \
     case c:                                                                                                            \

@@ -60,12 +60,21 @@ StockTable& Stock()
 std::shared_ptr<Bitmap> StockMonoBitmap() { return Stock().mono; }
 HBITMAP StockMonoBitmapHandle() { return Stock().hMono; }
 
-std::shared_ptr<Bitmap> LookupBitmap(HGDIOBJ h) { return LookupHandleAs<Bitmap>(h, HandleKind::GdiBitmap); }
-std::shared_ptr<Region> LookupRegion(HGDIOBJ h) { return LookupHandleAs<Region>(h, HandleKind::GdiRegion); }
-std::shared_ptr<Brush> LookupBrush(HGDIOBJ h) { return LookupHandleAs<Brush>(h, HandleKind::GdiBrush); }
-std::shared_ptr<Pen> LookupPen(HGDIOBJ h) { return LookupHandleAs<Pen>(h, HandleKind::GdiPen); }
-std::shared_ptr<Palette> LookupPalette(HGDIOBJ h) { return LookupHandleAs<Palette>(h, HandleKind::GdiPalette); }
-std::shared_ptr<DeviceContext> LookupDC(HDC hdc) { return LookupHandleAs<DeviceContext>(hdc, HandleKind::DC); }
+namespace {
+// Each of these kinds is issued for objects of one class alone, so the kind check stands for a
+// type check: every blit looks up two DCs, and a selection its bitmap.
+template <class T> std::shared_ptr<T> LookupOnly(const void* h, HandleKind kind)
+{
+    return std::static_pointer_cast<T>(LookupHandle(h, kind));
+}
+} // namespace
+
+std::shared_ptr<Bitmap> LookupBitmap(HGDIOBJ h) { return LookupOnly<Bitmap>(h, HandleKind::GdiBitmap); }
+std::shared_ptr<Region> LookupRegion(HGDIOBJ h) { return LookupOnly<Region>(h, HandleKind::GdiRegion); }
+std::shared_ptr<Brush> LookupBrush(HGDIOBJ h) { return LookupOnly<Brush>(h, HandleKind::GdiBrush); }
+std::shared_ptr<Pen> LookupPen(HGDIOBJ h) { return LookupOnly<Pen>(h, HandleKind::GdiPen); }
+std::shared_ptr<Palette> LookupPalette(HGDIOBJ h) { return LookupOnly<Palette>(h, HandleKind::GdiPalette); }
+std::shared_ptr<DeviceContext> LookupDC(HDC hdc) { return LookupOnly<DeviceContext>(hdc, HandleKind::DC); }
 
 // Font stock objects and GetObject for fonts live with the fonts.
 HGDIOBJ StockFont(int index);
@@ -247,7 +256,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
             return nullptr;
         HGDIOBJ old = s.hBitmap;
         s.hBitmap = static_cast<HBITMAP>(object);
-        s.bitmap = b;
+        s.bitmap = std::move(b);
         return old;
     }
     case HandleKind::GdiBrush: {
@@ -256,7 +265,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
             return nullptr;
         HGDIOBJ old = s.hBrush;
         s.hBrush = static_cast<HBRUSH>(object);
-        s.brush = b;
+        s.brush = std::move(b);
         return old;
     }
     case HandleKind::GdiPen: {
@@ -265,7 +274,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
             return nullptr;
         HGDIOBJ old = s.hPen;
         s.hPen = static_cast<HPEN>(object);
-        s.pen = p;
+        s.pen = std::move(p);
         return old;
     }
     case HandleKind::GdiFont:

@@ -226,6 +226,8 @@ TEST(GdiBlitRows, LongRowsAcrossSpansAndVectorTails)
         { "copy", [](HDC d, HDC s) { BitBlt(d, 3, 0, 297, 3, s, 1, 0, SRCCOPY); } },
         { "whole", [](HDC d, HDC s) { BitBlt(d, 0, 0, 301, 3, s, 0, 0, SRCCOPY); } },
         { "and", [](HDC d, HDC s) { BitBlt(d, 1, 0, 299, 3, s, 0, 0, SRCAND); } },
+        { "paint", [](HDC d, HDC s) { BitBlt(d, 2, 0, 298, 3, s, 1, 0, SRCPAINT); } },
+        { "invert", [](HDC d, HDC s) { BitBlt(d, 0, 0, 297, 3, s, 3, 0, SRCINVERT); } },
         { "stretch", [](HDC d, HDC s) { StretchBlt(d, 0, 0, 301, 3, s, 5, 0, 233, 2, SRCCOPY); } },
         { "key", [](HDC d, HDC s) { TransparentBlt(d, 1, 0, 299, 3, s, 0, 0, 299, 3, kKey); } },
         { "key stretched", [](HDC d, HDC s) { TransparentBlt(d, 0, 0, 301, 3, s, 0, 0, 290, 3, kKey); } },
