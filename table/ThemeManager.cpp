@@ -684,6 +684,8 @@ BOOL CThemeManager::Gif(LPCSTR pszName, LPCSTR pszLog)
 
 BOOL CThemeManager::LoadImages()
 {
+    // Pictures composed from images loaded before are not kept over new ones.
+    FreeComposedTiles();
     char name[64], log[128];
     auto indexed = [&](const char* pattern, int i, const char* logPattern) {
         std::snprintf(name, sizeof name, pattern, i);
