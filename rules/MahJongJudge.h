@@ -432,9 +432,9 @@ private:
         uint64_t exposedKindCodes, CountedHand* pHand);
     // The counted hand of a discard's rest (n natural, then nWild wild, sorted by kinds), from the
     // whole hand's counts, kinds and keys less the discard's kind d (-1: none); winAt is left to
-    // AddCandidate.
+    // AddCandidate. bNeedsNoted: the wait search has set the needs for melds already.
     static void MakeRestHand(const TileInfo* pRest, int n, int nWild, const int* pCounts, uint64_t live,
-        const handsplit::SlotKeys& keys, int d, CountedHand* pHand);
+        const handsplit::SlotKeys& keys, int d, bool bNeedsNoted, CountedHand* pHand);
     // What GetReadyInfo found before its quick answer, for the rest of its analysis.
     struct ReadyStart {
         int* pCounts; // natural tiles per kind

@@ -457,16 +457,20 @@ inline uint64_t FindWaitsPlain(const SuitTables& t, const handsplit::SlotKeys& k
 // pair and melds; a kind that does is never left out, and without wild tiles the answer is exact
 // for counts the tables reach. discardGroup: the group the discard came from (-1: none), whose
 // answer is the discard's own. nTiles: the natural tiles counted. Without wild tiles the keys
-// alone are read, not the counts.
+// alone are read, not the counts; with them pRest gets the needs for melds of the counts, which
+// the search on counts would work out again.
 uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int nTiles,
-    int nWild, int nSkipKind, int nDiscardGroup)
+    int nWild, int nSkipKind, int nDiscardGroup, CountedHand* pRest)
 {
     if (nWild == 0)
         return FindWaitsPlain(t, keys, nTiles, nSkipKind);
     // A fifth tile of a kind is past the tables, and every kind is worth a search.
     int suitTiles[3];
-    if (!SuitTilesOf(t, keys, nTiles, suitTiles))
+    if (!SuitTilesOf(t, keys, nTiles, suitTiles)) {
+        pRest->bInTables = false;
+        pRest->allNeed = 0;
         return AllKindsBut(nSkipKind);
+    }
 
     // With wild tiles: the fewest wild tiles each suit needs, the pair in one of them; wild tiles
     // left over make groups of three among themselves.
@@ -480,6 +484,11 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
     // Honours: each kind alone (the keys hold their counts, the tiles being all in the digits).
     const HonourWaits& honours = pNeeds->HonoursOf(keys, c);
     need[3] = Need { honours.melds, honours.melds + honours.pairExtra };
+    // The rest's needs for melds, as NoteCountedNeeds would find them.
+    pRest->bInTables = true;
+    pRest->allNeed = need[0].melds + need[1].melds + need[2].melds + need[3].melds;
+    for (int g = 0; g < 3; g++)
+        pRest->suitNeed[g] = need[g].melds;
     // What the pair adds in each group: the least of all, and of all but the group giving it.
     int allMelds = 0;
     int least = NEED_NONE;
@@ -904,7 +913,7 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
             const int naturals = n - first - wild - (discardKind >= 0);
             waits = i == 0 && bWaiting && wild == 0
                 ? firstWaits
-                : FindWaits(t, &needs, keys, counts, naturals, wild, skipKind, discardGroup);
+                : FindWaits(t, &needs, keys, counts, naturals, wild, skipKind, discardGroup, &restHand);
             if (wild == 0 && waits) {
                 if (seenMelds < 0)
                     seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
@@ -988,7 +997,7 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 // The whole hand's tiles laid out as the search needs: the rest is the whole hand's
                 // counts less the discard.
                 if (laidOut == 1) {
-                    MakeRestHand(rest, naturals, wild, counts, wholeLive, keys, discardKind, &restHand);
+                    MakeRestHand(rest, naturals, wild, counts, wholeLive, keys, discardKind, wild > 0, &restHand);
                 } else {
                     MakeCountedHand(rest, naturals, wild, 0, &restHand);
                 }
@@ -1106,7 +1115,7 @@ void CMahJongJudge::AddCandidate(
 }
 
 void CMahJongJudge::MakeRestHand(const TileInfo* pRest, int n, int nWild, const int* pCounts, uint64_t live,
-    const handsplit::SlotKeys& keys, int d, CountedHand* pHand)
+    const handsplit::SlotKeys& keys, int d, bool bNeedsNoted, CountedHand* pHand)
 {
     CountedHand& h = *pHand;
     h.pTiles = pRest;
@@ -1128,7 +1137,8 @@ void CMahJongJudge::MakeRestHand(const TileInfo* pRest, int n, int nWild, const 
         at += h.counts[k];
     }
     h.winAt = -1;
-    NoteCountedNeeds(&h);
+    if (!bNeedsNoted)
+        NoteCountedNeeds(&h);
 }
 
 void CMahJongJudge::AnalyseDiscardPlain(HandInfo* pHand, int nDiscard, int nFirst, const int* pCounts, uint64_t present,
