@@ -641,10 +641,10 @@ void RawSpan(Bitmap& b, uint32_t* v, int n)
 using TernaryRowFn
     = void (*)(uint8_t code, uint32_t* d, const uint32_t* s, const uint32_t* p, uint32_t solid, int n, uint32_t mask);
 
-template <int C>
-void TernaryRowOf(uint8_t code, uint32_t* d, const uint32_t* s, const uint32_t* p, uint32_t solid, int n, uint32_t mask)
+// The loop of both row functions, inlined into each so that each is compiled for its own lanes.
+__attribute__((always_inline)) inline void TernaryLoop(
+    uint8_t c, uint32_t* d, const uint32_t* s, const uint32_t* p, uint32_t solid, int n, uint32_t mask)
 {
-    const uint8_t c = C < 0 ? code : static_cast<uint8_t>(C);
     if (p) {
         for (int i = 0; i < n; ++i)
             d[i] = Ternary(c, p[i], s[i], d[i]) & mask;
@@ -654,20 +654,18 @@ void TernaryRowOf(uint8_t code, uint32_t* d, const uint32_t* s, const uint32_t* 
     }
 }
 
+template <int C>
+void TernaryRowOf(uint8_t code, uint32_t* d, const uint32_t* s, const uint32_t* p, uint32_t solid, int n, uint32_t mask)
+{
+    TernaryLoop(C < 0 ? code : static_cast<uint8_t>(C), d, s, p, solid, n, mask);
+}
+
 // The same in eight lanes: the masks and sprites of every tile go through 0x88 and 0xEE.
 template <int C>
 __attribute__((target("avx2"))) void TernaryRowAvx2Of(
-    uint8_t code, uint32_t* d, const uint32_t* s, const uint32_t* p, uint32_t solid, int n, uint32_t mask)
+    uint8_t, uint32_t* d, const uint32_t* s, const uint32_t* p, uint32_t solid, int n, uint32_t mask)
 {
-    const uint8_t c = static_cast<uint8_t>(C);
-    if (p) {
-        for (int i = 0; i < n; ++i)
-            d[i] = Ternary(c, p[i], s[i], d[i]) & mask;
-    } else {
-        for (int i = 0; i < n; ++i)
-            d[i] = Ternary(c, solid, s[i], d[i]) & mask;
-    }
-    (void)code;
+    TernaryLoop(static_cast<uint8_t>(C), d, s, p, solid, n, mask);
 }
 
 TernaryRowFn TernaryRowFor(uint8_t code)
