@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
@@ -701,16 +702,29 @@ void CFrameWnd::OnClose() { DestroyWindow(); }
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()
 
+// The applications alive, latest last: one that ends gives the process back to the latest left
+// (tests make their own beside one that lives for the whole run).
+namespace {
+std::vector<CWinApp*>& LiveApps()
+{
+    static auto* s_apps = new std::vector<CWinApp*>;
+    return *s_apps;
+}
+} // namespace
+
 CWinApp::CWinApp(LPCSTR lpszAppName)
     : m_pszAppName(lpszAppName)
 {
+    LiveApps().push_back(this);
     g_pApp = this;
 }
 
 CWinApp::~CWinApp()
 {
+    std::vector<CWinApp*>& apps = LiveApps();
+    apps.erase(std::remove(apps.begin(), apps.end(), this), apps.end());
     if (g_pApp == this)
-        g_pApp = nullptr;
+        g_pApp = apps.empty() ? nullptr : apps.back();
 }
 
 int CWinApp::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }

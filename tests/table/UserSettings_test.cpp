@@ -210,9 +210,12 @@ TEST_F(SnapshotTest, FailuresAreReportedAndLeaveNoName)
     EXPECT_FALSE(m_pApp->SaveSnapshot(name, 80));
     // The JPEG library missing: no file comes.
     SetFolder(host::ToWindowsPath(m_strFolder));
+    // (An earlier snapshot in this process may have loaded it already.)
+    ResetImageLibraries();
     host::HideBuiltinModule("ZKJPG.dll", true);
     EXPECT_FALSE(m_pApp->SaveSnapshot(name, 80));
     host::HideBuiltinModule("ZKJPG.dll", false);
+    ResetImageLibraries();
     EXPECT_STREQ("unchanged", name);
     EXPECT_NE(std::string::npos, Log().find("was not written"));
     EXPECT_NE(std::string::npos, Log().find("cannot be made"));
