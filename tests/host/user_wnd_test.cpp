@@ -157,3 +157,21 @@ TEST_F(UserWnd, ReflectedNotificationsMayGoOnToTheParent)
     EXPECT_EQ(g_trace, "");
     child.UnsubclassWindow();
 }
+
+// Applications made beside each other, ended in any order: the process's application is the
+// latest one still alive, never one that has ended.
+TEST(UserApp, AnEndedApplicationGivesTheProcessBackToTheLatestStillAlive)
+{
+    CWinApp* const outer = AfxGetApp();
+    auto* first = new CWinApp("first");
+    {
+        CWinApp second("second");
+        EXPECT_EQ(&second, AfxGetApp());
+    }
+    EXPECT_EQ(first, AfxGetApp());
+    auto* third = new CWinApp("third");
+    delete first; // not the latest: the latest stays
+    EXPECT_EQ(third, AfxGetApp());
+    delete third;
+    EXPECT_EQ(outer, AfxGetApp());
+}
