@@ -540,7 +540,7 @@ void CMahjongClientObj::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
                     GetClientPlayer(i)->StepShuffleStacks(f, static_cast<int>(pEntry->nFrames));
             });
             if (f % 2)
-                PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_SHUFFLE);
+                PostSoundToTableFrame(SOUNDKIND_SYSTEM, SYSSOUND_SHUFFLE);
         } else if (pEntry->nKind == ANIMKIND_WALL_BUILD) {
             StepWalls([&] {
                 for (int i = 0; i < GetPlayerCount(); ++i)
@@ -555,7 +555,7 @@ void CMahjongClientObj::OnAnimEvent(DWORD dwEvent, AnimEntry* pEntry)
     case ANIMKIND_SHUFFLE:
         if (CAnimationMgr* pTable = TableAnimations())
             pTable->Start(pEntry->x);
-        PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_WALL_BUILT);
+        PostSoundToTableFrame(SOUNDKIND_SYSTEM, SYSSOUND_WALL_BUILT);
         break;
     case ANIMKIND_WALL_BUILD: {
         StepWalls([&] {
@@ -722,7 +722,7 @@ void CMahjongClientObj::DealTo(CMahjongClientPlayer* pPlayer, int nTiles, BOOL b
         apTiles[n++] = pTile;
     }
     pPlayer->AddDealtTiles(apTiles, n);
-    PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
+    PostSoundToTableFrame(SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
     // The overlay changes where the tiles left the wall and where they come to rest in the hand
     // (a flight that caught up at once lies there already), each place on its own: their
     // bounding box would span the table.

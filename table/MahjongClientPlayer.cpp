@@ -1239,12 +1239,21 @@ void CMahjongClientPlayer::DrawTile(CMahJongTile* pTile, int nDrawKind)
         }
         // A hidden hand keeps its order: the drawn tile takes the drawn slot.
     }
-    POINT pt;
-    if (GetHandSlotPos(nSlot, &pt))
-        pDrawn->DrawTo(pt.x, pt.y, HandRow(), nCount != H ? 1 : 0);
-    // The landing tile lets the messages go on; one that never flies must not hold them.
+    // The landing tile lets the messages go on; one that never flies must not hold them. The
+    // tile learns it holds them before its flight can land.
     ITableFrame* pFrame = GetTableFrame();
-    if (const int nMotion = pDrawn->GetMoveId(); pFrame && nMotion)
+    int nMotion = 0;
+    POINT pt;
+    const BOOL bSlot = GetHandSlotPos(nSlot, &pt);
+    {
+        CAnimLock lock(TableAnimations());
+        if (bSlot)
+            pDrawn->DrawTo(pt.x, pt.y, HandRow(), nCount != H ? 1 : 0);
+        nMotion = pFrame ? pDrawn->GetMoveId() : 0;
+        if (nMotion)
+            pDrawn->SetHoldMotion(nMotion);
+    }
+    if (nMotion)
         pFrame->HoldMessagesForMotion(nMotion);
 }
 

@@ -474,14 +474,16 @@ void CMahjongClientTile::FinishKind(int nKind, int nUser, int nMotionId)
                 pTable->Start(nUser);
         }
         if (nKind == ANIMKIND_TILE_DISCARD)
-            PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DISCARD);
+            PostSoundToTableFrame(SOUNDKIND_SYSTEM, SYSSOUND_DISCARD);
         break;
     case ANIMKIND_TILE_DRAW:
-        PostToTableFrame(WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
+        PostSoundToTableFrame(SOUNDKIND_SYSTEM, SYSSOUND_DRAW);
         // Releases only the hold this motion took, if any: a dealt tile's flight took none, and
         // a landing without a flight had no motion to hold for.
-        if (nMotionId)
+        if (nMotionId && nMotionId == m_nHoldMotion) {
+            m_nHoldMotion = 0;
             PostToTableFrame(WM_MESSAGE_FLOW, 1, static_cast<LPARAM>(nMotionId));
+        }
         break;
     case ANIMKIND_TILE_WILD:
         AddTableFrameLayers(LAYER_BACKGROUND); // the indicator belongs to the table drawing

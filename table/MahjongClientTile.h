@@ -55,6 +55,10 @@ public:
     BOOL IsMoving() const { return m_nMoveId != 0; }
     // The id of the running motion, 0 when none runs (read under the table's lock).
     int GetMoveId() const;
+    // Under the table's lock, before the motion can land: the frame holds the server's messages
+    // until this motion lands, so its landing posts the release. Other landings post none, and
+    // the frame's thread is not woken for them.
+    void SetHoldMotion(int nMotionId) { m_nHoldMotion = nMotionId; }
     // The body's place where the tile comes to rest: its motion's end, else where it lies; empty
     // without a theme (under the table's lock).
     RECT EndRect() const;
@@ -87,6 +91,7 @@ public:
     int m_bBlankFace;
     int m_nMark;
     RECT m_rcRest; // where PaintAtRest last drew it (render thread, table's lock)
+    int m_nHoldMotion = 0; // the motion whose landing releases the frame's hold (table's lock)
 
 protected:
     // The body's place at the tile's position in its row; empty without a theme.

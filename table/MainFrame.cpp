@@ -822,6 +822,12 @@ int CMainFrame::PlaySoundFx(int nKind, int nId, int nVariant, int nVoiceSet, int
     return app->m_pSoundEffects->PlayNow(&req);
 }
 
+BOOL CMainFrame::DropsSoundRequests()
+{
+    CMahJongApp* app = GetMahJongApp();
+    return app && app->m_pSoundEffects && app->m_pSoundEffects->DropsRequests();
+}
+
 void CMainFrame::FillVoiceSet(int nKind, int nId, int* pVoiceSet)
 {
     if (!pVoiceSet || !m_settings.ListenMode)

@@ -326,6 +326,7 @@ public:
     void HoldMessagesForMotion(int nMotionId) override;
     // Sound requests (0: nothing played).
     int PlaySoundFx(int nKind, int nId, int nVariant, int nVoiceSet, int nLoop) override;
+    BOOL DropsSoundRequests() override;
     BOOL IsDeferBounce() override { return m_bDeferBounce; }
     void ReplayDeferred() override;
     int GetOwnSeat() override;

@@ -2,6 +2,7 @@
 
 #include "host/base/codepage.h"
 #include "host/base/strings.h"
+#include "host/media/audio.h"
 #include "host/sys/crt.h"
 #include "host/sys/event.h"
 #include "host/sys/file.h"
@@ -89,7 +90,11 @@ BOOL CSoundEffectManager::PlayNow(const SoundRequest* pRequest)
     try {
         // The player would drop the file: which one it is, and whether it is there, no longer
         // matter (a tile dealt or drawn asks for a sound each).
-        if (!pRequest || m_music.DropsFiles())
+        if (!pRequest)
+            return TRUE;
+        const bool bDrops = m_music.DropsFiles();
+        m_bDropsFiles.store(bDrops, std::memory_order_relaxed);
+        if (bDrops)
             return TRUE;
         char szPath[MAX_PATH];
         if (!PickSoundFile(pRequest, szPath))
@@ -100,6 +105,11 @@ BOOL CSoundEffectManager::PlayNow(const SoundRequest* pRequest)
         theLog.Printf("【CSoundEffectManager::PlayNow】failed");
     }
     return TRUE;
+}
+
+BOOL CSoundEffectManager::DropsRequests() const
+{
+    return m_bDropsFiles.load(std::memory_order_relaxed) && host::AudioOff() ? TRUE : FALSE;
 }
 
 BOOL CSoundEffectManager::Stop()

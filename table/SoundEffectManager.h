@@ -8,6 +8,7 @@
 
 #include "host/base/cstring.h"
 
+#include <atomic>
 #include <deque>
 
 class CSoundManager;
@@ -53,6 +54,10 @@ public:
     // Plays the request's file through the music player at once, on the caller's thread.
     // Virtual so that a test can see every request the table makes.
     virtual BOOL PlayNow(const SoundRequest* pRequest);
+    // Any thread: TRUE while the player drops every file, as the last request found and the
+    // sound device still says, so that a request can be left unmade (a tile dealt or drawn asks
+    // for a sound each).
+    BOOL DropsRequests() const;
     // Ends the worker and waits for it; harmless without Init and when called again.
     BOOL Stop();
     // Appends a request for the worker; FALSE when no worker runs.
@@ -87,6 +92,7 @@ private:
     HANDLE m_hQuitEvent = nullptr;
     HANDLE m_hThread = nullptr;
     CMusicClient m_music;
+    std::atomic<bool> m_bDropsFiles { false };
     CSoundManager* m_pSounds = nullptr;
     ProfileIntFn m_pfnProfileInt = nullptr;
 };

@@ -29,6 +29,12 @@ void PostToTableFrame(UINT nMsg, WPARAM wParam, LPARAM lParam)
         PostMessage(hWnd, nMsg, wParam, lParam);
 }
 
+void PostSoundToTableFrame(int nKind, int nId)
+{
+    if (g_pTableFrame && !g_pTableFrame->DropsSoundRequests())
+        PostToTableFrame(WM_PLAY_SOUND_FX, static_cast<WPARAM>(nKind), static_cast<LPARAM>(nId));
+}
+
 void AddTableFrameLayers(DWORD dwLayers, const RECT* prcArea)
 {
     if (CGameView* pView = g_pTableFrame ? g_pTableFrame->GetGameView() : nullptr)

@@ -93,6 +93,9 @@ public:
     // longer than that and a grace): the animation is left out and the table shows its end at
     // once (the frame's catch-up; only on its thread).
     virtual BOOL IsCatchingUp(int) { return FALSE; }
+    // TRUE while a sound request would play nothing whatever it asks (the sound device is off):
+    // a request from another thread is then not posted. Any thread.
+    virtual BOOL DropsSoundRequests() { return FALSE; }
 
 protected:
     ~ITableFrame() = default;
@@ -107,6 +110,9 @@ CAnimationMgr* TableAnimations();
 CThemeManager* TableTheme();
 // Listeners run inside the table's lock on the render thread: they tell the frame by posting.
 void PostToTableFrame(UINT nMsg, WPARAM wParam, LPARAM lParam);
+// A sound request (WM_PLAY_SOUND_FX) posted to the frame, unless the frame drops sound requests:
+// a tile dealt or drawn asks for one each, and a wake-up of the frame's thread for nothing costs.
+void PostSoundToTableFrame(int nKind, int nId);
 // The game view's layers for this frame (render thread) or the next; prcArea: where alone the
 // overlay changes (CRenderStage::AddFrameLayers).
 void AddTableFrameLayers(DWORD dwLayers, const RECT* prcArea = nullptr);

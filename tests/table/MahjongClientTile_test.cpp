@@ -223,15 +223,27 @@ TEST_F(MahjongClientTileTest, LandingsSoundResumeChainAndRedraw)
 {
     CMahjongClientTile tile(nullptr);
     OwnHandTile(tile, 0x113, 100);
-    // A draw lands with its sound and releases the hold its own motion may have taken.
+    // A draw lands with its sound and releases the hold its own motion took; a draw that took
+    // none (a dealt tile's) releases nothing.
+    for (const bool bHolds : { true, false }) {
+        tile.DrawTo(bHolds ? 300 : 340, m_nBase, 3, 1);
+        const int nMotion = tile.GetMoveId();
+        ASSERT_NE(nMotion, 0);
+        if (bHolds)
+            tile.SetHoldMotion(nMotion);
+        RunOut(31);
+        std::vector<Posted> want { { WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW } };
+        if (bHolds)
+            want.push_back({ WM_MESSAGE_FLOW, 1, static_cast<LPARAM>(nMotion) });
+        EXPECT_EQ(TakePosted(), want) << bHolds;
+        EXPECT_EQ(tile.m_nX, bHolds ? 300 : 340);
+    }
+    // While the frame drops sound requests, the landing asks for none.
+    m_pFrame->m_bDropsSounds = TRUE;
     tile.DrawTo(300, m_nBase, 3, 1);
-    const int nMotion = tile.GetMoveId();
-    ASSERT_NE(nMotion, 0);
     RunOut(31);
-    EXPECT_EQ(TakePosted(),
-        (std::vector<Posted> { { WM_PLAY_SOUND_FX, SOUNDKIND_SYSTEM, SYSSOUND_DRAW },
-            { WM_MESSAGE_FLOW, 1, static_cast<LPARAM>(nMotion) } }));
-    EXPECT_EQ(tile.m_nX, 300);
+    EXPECT_TRUE(TakePosted().empty());
+    m_pFrame->m_bDropsSounds = FALSE;
 
     // A discard starts the entry chained to it when it lands.
     AnimParam follow;

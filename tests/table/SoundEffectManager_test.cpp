@@ -261,14 +261,17 @@ TEST_F(SoundEffectsTest, WithNoDeviceOnlyTheFirstPlayReachesThePlayerUntilADevic
     EXPECT_FALSE(host::AudioAvailable());
 
     const SoundRequest request = { 5, 14, -1, 0, 0 };
+    EXPECT_FALSE(m_manager.DropsRequests());
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(m_manager.PlayNow(&request));
-    // The first play still started the player.
+    // The first play still started the player; from then on requests need not be made.
     EXPECT_NE(FindWindow(nullptr, "ZKMusic"), nullptr);
     EXPECT_TRUE(host::AudioOff());
+    EXPECT_TRUE(m_manager.DropsRequests());
 
     // A device that opens later plays the next request.
     host::SetAudioBackend(host::AudioBackend::Recorder);
+    EXPECT_FALSE(m_manager.DropsRequests());
     EXPECT_TRUE(m_manager.PlayNow(&request));
     EXPECT_EQ(host::TakeAudioLog(), (std::vector<std::string> { "start " + m_dir / "sound/sound00/land.wav" }));
     if (before)

@@ -72,6 +72,7 @@ public:
         m_vFlow.push_back(bResume);
     }
     void HoldMessagesForMotion(int nMotionId) override { m_vFlowMotions.push_back(nMotionId); }
+    BOOL DropsSoundRequests() override { return m_bDropsSounds; }
     std::vector<int> Flow()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -128,6 +129,7 @@ public:
     HWND m_hWnd = nullptr;
     CAvatarWnd* m_apAvatar[4] = {};
     BOOL m_bAnimate = TRUE;
+    BOOL m_bDropsSounds = FALSE;
     BOOL m_bDeferBounce = FALSE;
     BOOL m_bOnlooker = FALSE;
     int m_nOwnSeat = 0;
