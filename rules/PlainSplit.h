@@ -56,6 +56,26 @@ struct CountedHand {
     int winAt; // where the winning tile is, when its code is found once and in no meld; else < 0
 };
 
+// A hand copied with whole vector moves: a plain copy of this size becomes a string instruction,
+// whose start costs more than the copy itself, once for each candidate.
+inline void CopyCountedHand(const CountedHand& from, CountedHand* pTo)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(CountedHand) % 8 == 0);
+    const char* p = reinterpret_cast<const char*>(&from);
+    char* q = reinterpret_cast<char*>(pTo);
+#pragma GCC unroll 32
+    for (size_t i = 0; i + 16 <= sizeof(CountedHand); i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    if (sizeof(CountedHand) % 16) {
+        constexpr size_t tail = sizeof(CountedHand) - 8;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + tail), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + tail)));
+    }
+#else
+    *pTo = from;
+#endif
+}
+
 // One fan list as the fused count reads it: the points of the fans the hand alone decides, those
 // of fans 21, 61 and 63 per time counted, of the kong fans 66, 73, 59 and 60 per kong, and the wait
 // fans (and fan 51's setting of fan 78's flag) in the list's order, which their flags depend on.

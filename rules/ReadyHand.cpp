@@ -1088,7 +1088,7 @@ void CMahJongJudge::AddCandidate(
     const CountedHand& rest, int k, const TileInfo* pSorted, int nAt, uint64_t exposedKindCodes, CountedHand* pHand)
 {
     CountedHand& h = *pHand;
-    h = rest;
+    CopyCountedHand(rest, &h);
     h.pTiles = pSorted;
     h.n = rest.n + 1;
     // The kind's tile goes first among its kind: the kinds above it start one later.
