@@ -324,6 +324,7 @@ struct HonourWaits {
     int keys[2]; // the winds' and the dragons' slot keys, which hold the kinds' counts
     int melds;
     int pairExtra;
+    int nextExtra; // the best of the kinds but the one of pairExtra
     int addedMelds[HONOUR_KINDS];
     int addedPairExtra[HONOUR_KINDS];
 };
@@ -372,6 +373,7 @@ HonourCount HonourCountOf(int c)
     }
     pWaits->melds = honourMelds;
     pWaits->pairExtra = best1;
+    pWaits->nextExtra = best2;
     for (int h = 0; h < HONOUR_KINDS; h++) {
         const HonourCount& n = counts[h];
         const int others = n.extra == best1 ? best2 : best1;
@@ -390,7 +392,7 @@ public:
         for (auto& suit : m_aWaits)
             for (SuitWaits& w : suit)
                 w.bNeed = w.bFilled = false;
-        m_Honours.keys[0] = -1;
+        m_Honours.keys[0] = m_Honours.keys[1] = -1;
     }
     // The honours' answer for counts c, whose kinds' counts the keys hold.
     const HonourWaits& HonoursOf(const handsplit::SlotKeys& keys, const int* c)
@@ -415,6 +417,15 @@ public:
             w.bFilled = false;
         }
         return w.need;
+    }
+    // The need of a key worked out elsewhere.
+    void NoteNeed(int g, SuitKey key, bool bWhole, Need need)
+    {
+        SuitWaits& w = m_aWaits[g][bWhole ? 0 : 1];
+        w.key = key;
+        w.need = need;
+        w.bNeed = true;
+        w.bFilled = false;
     }
     const SuitWaits& Of(const SuitTables& t, int g, SuitKey key, bool bWhole)
     {
@@ -444,6 +455,80 @@ inline bool SuitTilesOf(const SuitTables& t, const handsplit::SlotKeys& keys, in
 
 uint64_t AllKindsBut(int nSkipKind) { return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds; }
 
+// With wild tiles, the needs of the whole hand per group, from which a discard's rest's are one
+// look-up in the discard's group: FindWaits' first answer, that the rest lacks two wild tiles more
+// than it holds, without its set-up, for the many discards that end there. The needs go to the
+// suits' answers, which FindWaits reads.
+class CDiscardNeeds {
+public:
+    // Off when the keys do not hold every tile.
+    void Set(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int nTiles)
+    {
+        int tiles[3];
+        m_bOn = SuitTilesOf(t, keys, nTiles, tiles);
+        if (!m_bOn)
+            return;
+        int extra[GROUPS];
+        for (int g = 0; g < 3; g++) {
+            const SuitKey key = handsplit::SuitOf(keys, g);
+            m_Need[g] = handsplit::SuitNeed(t, key);
+            pNeeds->NoteNeed(g, key, true, m_Need[g]);
+            m_Full[g] = handsplit::SuitFull(t, key);
+            extra[g] = m_Need[g].pair - m_Need[g].melds;
+        }
+        const HonourWaits& honours = pNeeds->HonoursOf(keys, c);
+        m_Need[3] = Need { honours.melds, honours.melds + honours.pairExtra };
+        m_Best1 = honours.pairExtra;
+        m_Best2 = honours.nextExtra;
+        extra[3] = m_Best1;
+        m_AllMelds = m_Need[0].melds + m_Need[1].melds + m_Need[2].melds + m_Need[3].melds;
+        for (int g = 0; g < GROUPS; g++) {
+            int least = NEED_NONE;
+            for (int h = 0; h < GROUPS; h++)
+                least = h != g ? std::min(least, extra[h]) : least;
+            m_LeastBut[g] = least;
+        }
+    }
+    // Whether FindWaits finds no wait for the rest of a discard of kind d (keys and counts c the
+    // rest's).
+    bool Hopeless(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int d,
+        int nWild) const
+    {
+        if (!m_bOn)
+            return false;
+        Need rest;
+        int g;
+        unsigned full = m_Full[0] | m_Full[1] | m_Full[2];
+        if (d < HONOUR_FIRST) {
+            g = d / SUIT_KINDS;
+            const SuitKey key = handsplit::SuitOf(keys, g);
+            rest = handsplit::SuitNeed(t, key);
+            pNeeds->NoteNeed(g, key, false, rest);
+            if (c[d] == 3)
+                full = m_Full[(g + 1) % 3] | m_Full[(g + 2) % 3] | handsplit::SuitFull(t, key);
+        } else {
+            g = 3;
+            const HonourCount n = HonourCountOf(c[d] + 1);
+            const HonourCount less = HonourCountOf(c[d]);
+            const int others = n.extra == m_Best1 ? m_Best2 : m_Best1;
+            rest.melds = m_Need[3].melds - n.melds + less.melds;
+            rest.pair = rest.melds + std::min(others, static_cast<int>(less.extra));
+        }
+        const int allMelds = m_AllMelds - m_Need[g].melds + rest.melds;
+        const int least = std::min(m_LeastBut[g], rest.pair - rest.melds);
+        return allMelds + least - 1 > nWild && full == 0;
+    }
+
+private:
+    bool m_bOn;
+    Need m_Need[GROUPS];
+    unsigned m_Full[3];
+    int m_Best1;
+    int m_Best2;
+    int m_AllMelds;
+    int m_LeastBut[GROUPS];
+};
+
 // FindWaits without wild tiles: past the tables every kind is worth a search.
 inline uint64_t FindWaitsPlain(const SuitTables& t, const handsplit::SlotKeys& keys, int nTiles, int nSkipKind)
 {
@@ -455,15 +540,18 @@ inline uint64_t FindWaitsPlain(const SuitTables& t, const handsplit::SlotKeys& k
 
 // The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
 // pair and melds; a kind that does is never left out, and without wild tiles the answer is exact
-// for counts the tables reach. discardGroup: the group the discard came from (-1: none), whose
-// answer is the discard's own. nTiles: the natural tiles counted. Without wild tiles the keys
+// for counts the tables reach. nDiscard: the discard's kind (-1: none), whose group's answer is the
+// discard's own; pWhole: the needs of the hand before it, if known. nTiles: the natural tiles counted. Without wild tiles the keys
 // alone are read, not the counts; with them pRest gets the needs for melds of the counts, which
 // the search on counts would work out again.
-uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int nTiles,
-    int nWild, int nSkipKind, int nDiscardGroup, CountedHand* pRest)
+uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const CDiscardNeeds* pWhole, const handsplit::SlotKeys& keys,
+    const int* c, int nTiles, int nWild, int nSkipKind, int nDiscard, CountedHand* pRest)
 {
     if (nWild == 0)
         return FindWaitsPlain(t, keys, nTiles, nSkipKind);
+    if (pWhole && nDiscard >= 0 && pWhole->Hopeless(t, pNeeds, keys, c, nDiscard, nWild))
+        return 0;
+    const int nDiscardGroup = nDiscard >= 0 ? GroupOf(nDiscard) : -1;
     // A fifth tile of a kind is past the tables, and every kind is worth a search.
     int suitTiles[3];
     if (!SuitTilesOf(t, keys, nTiles, suitTiles)) {
@@ -887,6 +975,12 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
     // restOf (-1: none); each evaluation adds its kind to them.
     TileInfo rest[HAND_MAX_TILES];
     int restOf = -1;
+    CDiscardNeeds wholeNeeds;
+    const CDiscardNeeds* pWholeNeeds = nullptr;
+    if (bSearch && wild > 0 && !bWaiting) {
+        wholeNeeds.Set(t, &needs, keys, counts, n - first - wild);
+        pWholeNeeds = &wholeNeeds;
+    }
     for (int i = 0; i <= last; i++) {
         if (IsWild(&tiles[i]))
             continue;
@@ -909,11 +1003,10 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 counts[discardKind]--;
                 keys.RemoveKind(discardKind);
             }
-            const int discardGroup = discardKind >= 0 ? GroupOf(discardKind) : -1;
             const int naturals = n - first - wild - (discardKind >= 0);
             waits = i == 0 && bWaiting && wild == 0
                 ? firstWaits
-                : FindWaits(t, &needs, keys, counts, naturals, wild, skipKind, discardGroup, &restHand);
+                : FindWaits(t, &needs, pWholeNeeds, keys, counts, naturals, wild, skipKind, discardKind, &restHand);
             if (wild == 0 && waits) {
                 if (seenMelds < 0)
                     seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
