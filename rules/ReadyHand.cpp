@@ -284,33 +284,47 @@ unsigned RanksWithinOnce(const SuitTables& t, SuitKey key, Need need, int bPair,
     return ranks;
 }
 
-// The rest of a suit's answer, its need known.
-void FillSuitWaits(const SuitTables& t, SuitKey key, SuitWaits* pWaits)
+// The rest of a suit's answer, its need known. Budgets past the nWild wild tiles held are never
+// asked, nor the ranks' needs (but past the budgets' tables).
+void FillSuitWaits(const SuitTables& t, SuitKey key, int nWild, SuitWaits* pWaits)
 {
     pWaits->bFilled = true;
     const Need need = pWaits->need;
     const unsigned near = handsplit::SuitNear(t, key);
     const unsigned full = handsplit::SuitFull(t, key);
-    for (int r = 0; r < SUIT_KINDS; r++) {
-        if (!(near >> r & 1))
-            pWaits->added[r] = Need { need.melds + 2, std::min(need.pair + 2, need.melds + 1) };
-        else if (full >> r & 1)
-            pWaits->added[r] = Need { 0, 0 }; // a fifth tile is past the tables: worth a search
-        else
-            pWaits->added[r] = handsplit::SuitNeed(t, handsplit::WithRank(key, r, 1));
-    }
+    const unsigned far = ~near & 0x1FF;
+    const int budgets = std::min(nWild + 1, static_cast<int>(BUDGETS));
+    const bool bAdded = nWild >= BUDGETS;
+    // A rank far from the held ones takes its tile alone; a fifth tile is past the tables: worth a
+    // search.
+    const Need alone { need.melds + 2, std::min(need.pair + 2, need.melds + 1) };
     uint16_t pairAt[BUDGETS] = {};
     uint16_t meldsAt[BUDGETS] = {};
-    for (int r = 0; r < SUIT_KINDS; r++) {
-        const Need& a = pWaits->added[r];
-        if (static_cast<unsigned>(a.pair) < BUDGETS)
+    if (alone.pair < budgets)
+        pairAt[alone.pair] = static_cast<uint16_t>(far);
+    if (alone.melds < budgets)
+        meldsAt[alone.melds] = static_cast<uint16_t>(far);
+    pairAt[0] |= static_cast<uint16_t>(full);
+    meldsAt[0] |= static_cast<uint16_t>(full);
+    for (unsigned left = near & ~full; left; left &= left - 1) {
+        const int r = __builtin_ctz(left);
+        const Need a = handsplit::SuitNeed(t, handsplit::WithRank(key, r, 1));
+        if (bAdded)
+            pWaits->added[r] = a;
+        if (a.pair < budgets)
             pairAt[a.pair] |= uint16_t(1 << r);
-        if (static_cast<unsigned>(a.melds) < BUDGETS)
+        if (a.melds < budgets)
             meldsAt[a.melds] |= uint16_t(1 << r);
+    }
+    if (bAdded) {
+        for (unsigned left = far | full; left; left &= left - 1) {
+            const int r = __builtin_ctz(left);
+            pWaits->added[r] = far >> r & 1 ? alone : Need { 0, 0 };
+        }
     }
     uint16_t pair = 0;
     uint16_t melds = 0;
-    for (int b = 0; b < BUDGETS; b++) {
+    for (int b = 0; b < budgets; b++) {
         pair |= pairAt[b];
         melds |= meldsAt[b];
         pWaits->pairWithin[b] = pair;
@@ -385,15 +399,20 @@ HonourCount HonourCountOf(int c)
 // The suits' answers of one hand: a discard changes one suit, so each suit keeps its answer for
 // the whole hand and for the last discard of its own. The honours' answer is kept while their
 // counts stay.
+class CDiscardNeeds;
 class CSuitNeeds {
 public:
-    CSuitNeeds()
+    // Before the first use: a hand without wild tiles asks none of it. pWhole: the needs of the
+    // hand before its discards, if known.
+    void Clear(const CDiscardNeeds* pWhole)
     {
         for (auto& suit : m_aWaits)
             for (SuitWaits& w : suit)
-                w.bNeed = w.bFilled = false;
+                w.bNeed = false;
         m_Honours.keys[0] = m_Honours.keys[1] = -1;
+        m_pWhole = pWhole;
     }
+    const CDiscardNeeds* Whole() const { return m_pWhole; }
     // The honours' answer for counts c, whose kinds' counts the keys hold.
     const HonourWaits& HonoursOf(const handsplit::SlotKeys& keys, const int* c)
     {
@@ -427,18 +446,20 @@ public:
         w.bNeed = true;
         w.bFilled = false;
     }
-    const SuitWaits& Of(const SuitTables& t, int g, SuitKey key, bool bWhole)
+    // Filled for budgets up to nWild, which must be the same on every call.
+    const SuitWaits& Of(const SuitTables& t, int g, SuitKey key, bool bWhole, int nWild)
     {
         NeedOf(t, g, key, bWhole);
         SuitWaits& w = m_aWaits[g][bWhole ? 0 : 1];
         if (!w.bFilled)
-            FillSuitWaits(t, key, &w);
+            FillSuitWaits(t, key, nWild, &w);
         return w;
     }
 
 private:
     SuitWaits m_aWaits[3][2];
     HonourWaits m_Honours;
+    const CDiscardNeeds* m_pWhole;
 };
 
 // The keys' tiles by suit into pSuitTiles, false when they are not nTiles: a fifth tile of a kind
@@ -541,14 +562,15 @@ inline uint64_t FindWaitsPlain(const SuitTables& t, const handsplit::SlotKeys& k
 // The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
 // pair and melds; a kind that does is never left out, and without wild tiles the answer is exact
 // for counts the tables reach. nDiscard: the discard's kind (-1: none), whose group's answer is the
-// discard's own; pWhole: the needs of the hand before it, if known. nTiles: the natural tiles counted. Without wild tiles the keys
+// discard's own. nTiles: the natural tiles counted. Without wild tiles the keys
 // alone are read, not the counts; with them pRest gets the needs for melds of the counts, which
 // the search on counts would work out again.
-uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const CDiscardNeeds* pWhole, const handsplit::SlotKeys& keys,
+uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys,
     const int* c, int nTiles, int nWild, int nSkipKind, int nDiscard, CountedHand* pRest)
 {
     if (nWild == 0)
         return FindWaitsPlain(t, keys, nTiles, nSkipKind);
+    const CDiscardNeeds* pWhole = pNeeds->Whole();
     if (pWhole && nDiscard >= 0 && pWhole->Hopeless(t, pNeeds, keys, c, nDiscard, nWild))
         return 0;
     const int nDiscardGroup = nDiscard >= 0 ? GroupOf(nDiscard) : -1;
@@ -621,7 +643,7 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const CDiscardNeeds*
         // the discard's own suit, or of a hand of one discard, only for these.
         unsigned ranks;
         if (g != nDiscardGroup && nDiscardGroup >= 0) {
-            const SuitWaits& suit = pNeeds->Of(t, g, key, true);
+            const SuitWaits& suit = pNeeds->Of(t, g, key, true, nWild);
             ranks = RanksWithin(suit, true, budget) | RanksWithin(suit, false, budget - pairElsewhere[g]);
         } else {
             ranks = RanksWithinOnce(t, key, need[g], budget, budget - pairElsewhere[g]);
@@ -976,10 +998,10 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
     TileInfo rest[HAND_MAX_TILES];
     int restOf = -1;
     CDiscardNeeds wholeNeeds;
-    const CDiscardNeeds* pWholeNeeds = nullptr;
-    if (bSearch && wild > 0 && !bWaiting) {
-        wholeNeeds.Set(t, &needs, keys, counts, n - first - wild);
-        pWholeNeeds = &wholeNeeds;
+    if (bSearch && wild > 0) {
+        needs.Clear(bWaiting ? nullptr : &wholeNeeds);
+        if (!bWaiting)
+            wholeNeeds.Set(t, &needs, keys, counts, n - first - wild);
     }
     for (int i = 0; i <= last; i++) {
         if (IsWild(&tiles[i]))
@@ -1006,7 +1028,7 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
             const int naturals = n - first - wild - (discardKind >= 0);
             waits = i == 0 && bWaiting && wild == 0
                 ? firstWaits
-                : FindWaits(t, &needs, pWholeNeeds, keys, counts, naturals, wild, skipKind, discardKind, &restHand);
+                : FindWaits(t, &needs, keys, counts, naturals, wild, skipKind, discardKind, &restHand);
             if (wild == 0 && waits) {
                 if (seenMelds < 0)
                     seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
