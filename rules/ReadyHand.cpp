@@ -338,7 +338,6 @@ struct HonourWaits {
     int keys[2]; // the winds' and the dragons' slot keys, which hold the kinds' counts
     int melds;
     int pairExtra;
-    int nextExtra; // the best of the kinds but the one of pairExtra
     int addedMelds[HONOUR_KINDS];
     int addedPairExtra[HONOUR_KINDS];
 };
@@ -387,7 +386,6 @@ HonourCount HonourCountOf(int c)
     }
     pWaits->melds = honourMelds;
     pWaits->pairExtra = best1;
-    pWaits->nextExtra = best2;
     for (int h = 0; h < HONOUR_KINDS; h++) {
         const HonourCount& n = counts[h];
         const int others = n.extra == best1 ? best2 : best1;
@@ -499,9 +497,7 @@ public:
         }
         const HonourWaits& honours = pNeeds->HonoursOf(keys, c);
         m_Need[3] = Need { honours.melds, honours.melds + honours.pairExtra };
-        m_Best1 = honours.pairExtra;
-        m_Best2 = honours.nextExtra;
-        extra[3] = m_Best1;
+        extra[3] = honours.pairExtra;
         m_AllMelds = m_Need[0].melds + m_Need[1].melds + m_Need[2].melds + m_Need[3].melds;
         for (int g = 0; g < GROUPS; g++) {
             int least = NEED_NONE;
@@ -511,30 +507,21 @@ public:
         }
     }
     // Whether FindWaits finds no wait for the rest of a discard of kind d (keys and counts c the
-    // rest's).
+    // rest's). An honour discard, whose honours' answer FindWaits works out anyway, is not told.
     bool Hopeless(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int d,
         int nWild) const
     {
         if (!m_bOn)
             return false;
-        Need rest;
-        int g;
+        if (d >= HONOUR_FIRST)
+            return false;
+        const int g = d / SUIT_KINDS;
+        const SuitKey key = handsplit::SuitOf(keys, g);
+        const Need rest = handsplit::SuitNeed(t, key);
+        pNeeds->NoteNeed(g, key, false, rest);
         unsigned full = m_Full[0] | m_Full[1] | m_Full[2];
-        if (d < HONOUR_FIRST) {
-            g = d / SUIT_KINDS;
-            const SuitKey key = handsplit::SuitOf(keys, g);
-            rest = handsplit::SuitNeed(t, key);
-            pNeeds->NoteNeed(g, key, false, rest);
-            if (c[d] == 3)
-                full = m_Full[(g + 1) % 3] | m_Full[(g + 2) % 3] | handsplit::SuitFull(t, key);
-        } else {
-            g = 3;
-            const HonourCount n = HonourCountOf(c[d] + 1);
-            const HonourCount less = HonourCountOf(c[d]);
-            const int others = n.extra == m_Best1 ? m_Best2 : m_Best1;
-            rest.melds = m_Need[3].melds - n.melds + less.melds;
-            rest.pair = rest.melds + std::min(others, static_cast<int>(less.extra));
-        }
+        if (c[d] == 3)
+            full = m_Full[(g + 1) % 3] | m_Full[(g + 2) % 3] | handsplit::SuitFull(t, key);
         const int allMelds = m_AllMelds - m_Need[g].melds + rest.melds;
         const int least = std::min(m_LeastBut[g], rest.pair - rest.melds);
         return allMelds + least - 1 > nWild && full == 0;
@@ -544,8 +531,6 @@ private:
     bool m_bOn;
     Need m_Need[GROUPS];
     unsigned m_Full[3];
-    int m_Best1;
-    int m_Best2;
     int m_AllMelds;
     int m_LeastBut[GROUPS];
 };
