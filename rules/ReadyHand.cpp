@@ -776,6 +776,17 @@ KindMasks MasksOf(const int* c)
     return m;
 }
 
+// Whether counting the hand's melds counts the meld as a chow: one of a suit's kinds, its three
+// tiles there, starting at rank 7 at most.
+bool IsCountedChow(const MeldInfo& m)
+{
+    if (m.type != MELD_CHOW || !m.tiles[0].code || !m.tiles[1].code || !m.tiles[2].code)
+        return false;
+    const int type = m.tiles[0].type;
+    const int rank = std::min(m.tiles[0].rank, std::min(m.tiles[1].rank, m.tiles[2].rank));
+    return IsCountedKind(type, rank) && type <= TILE_TYPE_SUIT2 && rank <= 6;
+}
+
 const TileInfo kPlaceholder { TILE_READY_PLACEHOLDER, TILE_READY_PLACEHOLDER, TILE_READY_PLACEHOLDER };
 
 } // namespace
@@ -1084,14 +1095,12 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
             } else if (restNoChow < 0) {
                 // The one count the search reads, which the exposed melds alone decide, as counting
                 // the rest would give it.
-                TileCountBlock melds {};
-                melds.noChow = 1;
+                restNoChow = 1;
                 if (restCount < m_nHandSize) {
                     const int meldCount = std::clamp(pHand->meldCount, 0, static_cast<int>(HAND_MAX_MELDS));
                     for (int g = 0; g < meldCount; g++)
-                        AddMeldToWhole(pHand->melds[g], &melds);
+                        restNoChow &= !IsCountedChow(pHand->melds[g]);
                 }
-                restNoChow = melds.noChow;
             }
             if (bCounted) {
                 // The whole hand's tiles laid out as the search needs: the rest is the whole hand's
