@@ -635,11 +635,16 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
         }
         waits |= uint64_t(ranks) << (SUIT_KINDS * g);
     }
-    const int othersMelds = allMelds - need[3].melds;
-    for (int h = 0; h < HONOUR_KINDS; h++) {
-        const int best = othersMelds + honours.addedMelds[h] + std::min(honours.addedPairExtra[h], pairElsewhere[3]);
-        if (best <= nWild)
-            waits |= Bit(HONOUR_FIRST + h);
+    // The honours with the tile lack none or more, with the pair or without it; the suits lack
+    // their melds, and the pair's extra if it is there.
+    const int honourBudget = nWild - (allMelds - need[3].melds);
+    if (honourBudget - std::min(0, pairElsewhere[3]) >= 0) {
+        uint64_t kinds = 0;
+        for (int h = 0; h < HONOUR_KINDS; h++) {
+            const int lacks = honours.addedMelds[h] + std::min(honours.addedPairExtra[h], pairElsewhere[3]);
+            kinds |= uint64_t(lacks <= honourBudget) << h;
+        }
+        waits |= kinds << HONOUR_FIRST;
     }
     return static_cast<unsigned>(nSkipKind) < KIND_COUNT ? waits & ~Bit(nSkipKind) : waits;
 }
