@@ -1119,7 +1119,7 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 m_HandCounts.noChow = restNoChow;
                 if (wild == 1) {
                     if (!bCountedReady) {
-                        PrepareCounted(pHand, base, &counted);
+                        PrepareCounted(pHand, nullptr, &counted); // base is PrepareResult's
                         bCountedReady = true;
                     }
                     waits &= KindsOfLackingSuit(counted.exposedSeen | handsplit::SeenOfKinds(restHand.live));
@@ -1158,7 +1158,7 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 best.fanCount[FAN_NO_WILD] = 0;
                 if (bCounted) {
                     if (!bCountedReady) {
-                        PrepareCounted(pHand, base, &counted);
+                        PrepareCounted(pHand, nullptr, &counted); // base is PrepareResult's
                         bCountedReady = true;
                     }
                     CountedHand h;
