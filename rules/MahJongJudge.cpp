@@ -980,10 +980,14 @@ void CMahJongJudge::CountSplit(int nPair, const handsplit::WildStep* pSteps, int
     }
 }
 
-void CMahJongJudge::PrepareCounted(const HandInfo* pHand, const EvalResult& base, CountedSetUp* pSetUp) const
+void CMahJongJudge::PrepareCounted(const HandInfo* pHand, const EvalResult* pBase, CountedSetUp* pSetUp) const
 {
     pSetUp->exposedSeen = ShareOfMelds(pHand, &pSetUp->exposedMelds, &pSetUp->exposedTiles, nullptr);
-    pSetUp->work = base;
+    // Made again costs less than a copy.
+    if (pBase)
+        pSetUp->work = *pBase;
+    else
+        PrepareResult(pHand, &pSetUp->work);
     pSetUp->work.fanTotal = 0;
     pSetUp->work.groupCount = m_nGroupCount;
     pSetUp->fused.state = 0;
@@ -1054,7 +1058,7 @@ int CMahJongJudge::FindBestCounted(
     // Set up once a split is found, so that the many hands that do not split copy nothing.
     auto prepare = [&]() {
         if (!bPrepared) {
-            PrepareCounted(m_pHand, base, &setUp);
+            PrepareCounted(m_pHand, &base, &setUp);
             bPrepared = true;
         }
         return &setUp;

@@ -378,8 +378,9 @@ private:
     // A split's groups into pW, its melds into m_FanMelds, and where the winning tile went.
     void WritePlainSplit(const PlainHand& h, int nPair, const SplitStep* pSteps, int nDepth,
         const MeldCountBlock& exposed, EvalResult* pW);
-    // CountedSetUp of a hand, from the record the search starts from.
-    void PrepareCounted(const HandInfo* pHand, const EvalResult& base, CountedSetUp* pSetUp) const;
+    // CountedSetUp of a hand, from the record the search starts from (null: the one PrepareResult
+    // makes of the hand).
+    void PrepareCounted(const HandInfo* pHand, const EvalResult* pBase, CountedSetUp* pSetUp) const;
     // The counted hand of sorted tiles (n natural, then nWild wild), the winning tile found among them.
     void MakeCountedHand(const TileInfo* pTiles, int n, int nWild, int nMeldCount, CountedHand* pHand) const;
     // bInTables, suitNeed and allNeed from counts, live and keys.

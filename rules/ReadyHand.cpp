@@ -284,33 +284,47 @@ unsigned RanksWithinOnce(const SuitTables& t, SuitKey key, Need need, int bPair,
     return ranks;
 }
 
-// The rest of a suit's answer, its need known.
-void FillSuitWaits(const SuitTables& t, SuitKey key, SuitWaits* pWaits)
+// The rest of a suit's answer, its need known. Budgets past the nWild wild tiles held are never
+// asked, nor the ranks' needs (but past the budgets' tables).
+void FillSuitWaits(const SuitTables& t, SuitKey key, int nWild, SuitWaits* pWaits)
 {
     pWaits->bFilled = true;
     const Need need = pWaits->need;
     const unsigned near = handsplit::SuitNear(t, key);
     const unsigned full = handsplit::SuitFull(t, key);
-    for (int r = 0; r < SUIT_KINDS; r++) {
-        if (!(near >> r & 1))
-            pWaits->added[r] = Need { need.melds + 2, std::min(need.pair + 2, need.melds + 1) };
-        else if (full >> r & 1)
-            pWaits->added[r] = Need { 0, 0 }; // a fifth tile is past the tables: worth a search
-        else
-            pWaits->added[r] = handsplit::SuitNeed(t, handsplit::WithRank(key, r, 1));
-    }
+    const unsigned far = ~near & 0x1FF;
+    const int budgets = std::min(nWild + 1, static_cast<int>(BUDGETS));
+    const bool bAdded = nWild >= BUDGETS;
+    // A rank far from the held ones takes its tile alone; a fifth tile is past the tables: worth a
+    // search.
+    const Need alone { need.melds + 2, std::min(need.pair + 2, need.melds + 1) };
     uint16_t pairAt[BUDGETS] = {};
     uint16_t meldsAt[BUDGETS] = {};
-    for (int r = 0; r < SUIT_KINDS; r++) {
-        const Need& a = pWaits->added[r];
-        if (static_cast<unsigned>(a.pair) < BUDGETS)
+    if (alone.pair < budgets)
+        pairAt[alone.pair] = static_cast<uint16_t>(far);
+    if (alone.melds < budgets)
+        meldsAt[alone.melds] = static_cast<uint16_t>(far);
+    pairAt[0] |= static_cast<uint16_t>(full);
+    meldsAt[0] |= static_cast<uint16_t>(full);
+    for (unsigned left = near & ~full; left; left &= left - 1) {
+        const int r = __builtin_ctz(left);
+        const Need a = handsplit::SuitNeed(t, handsplit::WithRank(key, r, 1));
+        if (bAdded)
+            pWaits->added[r] = a;
+        if (a.pair < budgets)
             pairAt[a.pair] |= uint16_t(1 << r);
-        if (static_cast<unsigned>(a.melds) < BUDGETS)
+        if (a.melds < budgets)
             meldsAt[a.melds] |= uint16_t(1 << r);
+    }
+    if (bAdded) {
+        for (unsigned left = far | full; left; left &= left - 1) {
+            const int r = __builtin_ctz(left);
+            pWaits->added[r] = far >> r & 1 ? alone : Need { 0, 0 };
+        }
     }
     uint16_t pair = 0;
     uint16_t melds = 0;
-    for (int b = 0; b < BUDGETS; b++) {
+    for (int b = 0; b < budgets; b++) {
         pair |= pairAt[b];
         melds |= meldsAt[b];
         pWaits->pairWithin[b] = pair;
@@ -383,15 +397,20 @@ HonourCount HonourCountOf(int c)
 // The suits' answers of one hand: a discard changes one suit, so each suit keeps its answer for
 // the whole hand and for the last discard of its own. The honours' answer is kept while their
 // counts stay.
+class CDiscardNeeds;
 class CSuitNeeds {
 public:
-    CSuitNeeds()
+    // Before the first use: a hand without wild tiles asks none of it. pWhole: the needs of the
+    // hand before its discards, if known.
+    void Clear(const CDiscardNeeds* pWhole)
     {
         for (auto& suit : m_aWaits)
             for (SuitWaits& w : suit)
-                w.bNeed = w.bFilled = false;
-        m_Honours.keys[0] = -1;
+                w.bNeed = false;
+        m_Honours.keys[0] = m_Honours.keys[1] = -1;
+        m_pWhole = pWhole;
     }
+    const CDiscardNeeds* Whole() const { return m_pWhole; }
     // The honours' answer for counts c, whose kinds' counts the keys hold.
     const HonourWaits& HonoursOf(const handsplit::SlotKeys& keys, const int* c)
     {
@@ -416,18 +435,29 @@ public:
         }
         return w.need;
     }
-    const SuitWaits& Of(const SuitTables& t, int g, SuitKey key, bool bWhole)
+    // The need of a key worked out elsewhere.
+    void NoteNeed(int g, SuitKey key, bool bWhole, Need need)
+    {
+        SuitWaits& w = m_aWaits[g][bWhole ? 0 : 1];
+        w.key = key;
+        w.need = need;
+        w.bNeed = true;
+        w.bFilled = false;
+    }
+    // Filled for budgets up to nWild, which must be the same on every call.
+    const SuitWaits& Of(const SuitTables& t, int g, SuitKey key, bool bWhole, int nWild)
     {
         NeedOf(t, g, key, bWhole);
         SuitWaits& w = m_aWaits[g][bWhole ? 0 : 1];
         if (!w.bFilled)
-            FillSuitWaits(t, key, &w);
+            FillSuitWaits(t, key, nWild, &w);
         return w;
     }
 
 private:
     SuitWaits m_aWaits[3][2];
     HonourWaits m_Honours;
+    const CDiscardNeeds* m_pWhole;
 };
 
 // The keys' tiles by suit into pSuitTiles, false when they are not nTiles: a fifth tile of a kind
@@ -444,6 +474,67 @@ inline bool SuitTilesOf(const SuitTables& t, const handsplit::SlotKeys& keys, in
 
 uint64_t AllKindsBut(int nSkipKind) { return nSkipKind >= 0 ? kAllKinds & ~Bit(nSkipKind) : kAllKinds; }
 
+// With wild tiles, the needs of the whole hand per group, from which a discard's rest's are one
+// look-up in the discard's group: FindWaits' first answer, that the rest lacks two wild tiles more
+// than it holds, without its set-up, for the many discards that end there. The needs go to the
+// suits' answers, which FindWaits reads.
+class CDiscardNeeds {
+public:
+    // Off when the keys do not hold every tile.
+    void Set(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int nTiles)
+    {
+        int tiles[3];
+        m_bOn = SuitTilesOf(t, keys, nTiles, tiles);
+        if (!m_bOn)
+            return;
+        int extra[GROUPS];
+        for (int g = 0; g < 3; g++) {
+            const SuitKey key = handsplit::SuitOf(keys, g);
+            m_Need[g] = handsplit::SuitNeed(t, key);
+            pNeeds->NoteNeed(g, key, true, m_Need[g]);
+            m_Full[g] = handsplit::SuitFull(t, key);
+            extra[g] = m_Need[g].pair - m_Need[g].melds;
+        }
+        const HonourWaits& honours = pNeeds->HonoursOf(keys, c);
+        m_Need[3] = Need { honours.melds, honours.melds + honours.pairExtra };
+        extra[3] = honours.pairExtra;
+        m_AllMelds = m_Need[0].melds + m_Need[1].melds + m_Need[2].melds + m_Need[3].melds;
+        for (int g = 0; g < GROUPS; g++) {
+            int least = NEED_NONE;
+            for (int h = 0; h < GROUPS; h++)
+                least = h != g ? std::min(least, extra[h]) : least;
+            m_LeastBut[g] = least;
+        }
+    }
+    // Whether FindWaits finds no wait for the rest of a discard of kind d (keys and counts c the
+    // rest's). An honour discard, whose honours' answer FindWaits works out anyway, is not told.
+    bool Hopeless(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int d,
+        int nWild) const
+    {
+        if (!m_bOn)
+            return false;
+        if (d >= HONOUR_FIRST)
+            return false;
+        const int g = d / SUIT_KINDS;
+        const SuitKey key = handsplit::SuitOf(keys, g);
+        const Need rest = handsplit::SuitNeed(t, key);
+        pNeeds->NoteNeed(g, key, false, rest);
+        unsigned full = m_Full[0] | m_Full[1] | m_Full[2];
+        if (c[d] == 3)
+            full = m_Full[(g + 1) % 3] | m_Full[(g + 2) % 3] | handsplit::SuitFull(t, key);
+        const int allMelds = m_AllMelds - m_Need[g].melds + rest.melds;
+        const int least = std::min(m_LeastBut[g], rest.pair - rest.melds);
+        return allMelds + least - 1 > nWild && full == 0;
+    }
+
+private:
+    bool m_bOn;
+    Need m_Need[GROUPS];
+    unsigned m_Full[3];
+    int m_AllMelds;
+    int m_LeastBut[GROUPS];
+};
+
 // FindWaits without wild tiles: past the tables every kind is worth a search.
 inline uint64_t FindWaitsPlain(const SuitTables& t, const handsplit::SlotKeys& keys, int nTiles, int nSkipKind)
 {
@@ -455,15 +546,19 @@ inline uint64_t FindWaitsPlain(const SuitTables& t, const handsplit::SlotKeys& k
 
 // The kinds (bit k) that could complete counts (natural tiles per kind) and nWild wild tiles into a
 // pair and melds; a kind that does is never left out, and without wild tiles the answer is exact
-// for counts the tables reach. discardGroup: the group the discard came from (-1: none), whose
-// answer is the discard's own. nTiles: the natural tiles counted. Without wild tiles the keys
+// for counts the tables reach. nDiscard: the discard's kind (-1: none), whose group's answer is the
+// discard's own. nTiles: the natural tiles counted. Without wild tiles the keys
 // alone are read, not the counts; with them pRest gets the needs for melds of the counts, which
 // the search on counts would work out again.
-uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys, const int* c, int nTiles,
-    int nWild, int nSkipKind, int nDiscardGroup, CountedHand* pRest)
+uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::SlotKeys& keys,
+    const int* c, int nTiles, int nWild, int nSkipKind, int nDiscard, CountedHand* pRest)
 {
     if (nWild == 0)
         return FindWaitsPlain(t, keys, nTiles, nSkipKind);
+    const CDiscardNeeds* pWhole = pNeeds->Whole();
+    if (pWhole && nDiscard >= 0 && pWhole->Hopeless(t, pNeeds, keys, c, nDiscard, nWild))
+        return 0;
+    const int nDiscardGroup = nDiscard >= 0 ? GroupOf(nDiscard) : -1;
     // A fifth tile of a kind is past the tables, and every kind is worth a search.
     int suitTiles[3];
     if (!SuitTilesOf(t, keys, nTiles, suitTiles)) {
@@ -533,18 +628,23 @@ uint64_t FindWaits(const SuitTables& t, CSuitNeeds* pNeeds, const handsplit::Slo
         // the discard's own suit, or of a hand of one discard, only for these.
         unsigned ranks;
         if (g != nDiscardGroup && nDiscardGroup >= 0) {
-            const SuitWaits& suit = pNeeds->Of(t, g, key, true);
+            const SuitWaits& suit = pNeeds->Of(t, g, key, true, nWild);
             ranks = RanksWithin(suit, true, budget) | RanksWithin(suit, false, budget - pairElsewhere[g]);
         } else {
             ranks = RanksWithinOnce(t, key, need[g], budget, budget - pairElsewhere[g]);
         }
         waits |= uint64_t(ranks) << (SUIT_KINDS * g);
     }
-    const int othersMelds = allMelds - need[3].melds;
-    for (int h = 0; h < HONOUR_KINDS; h++) {
-        const int best = othersMelds + honours.addedMelds[h] + std::min(honours.addedPairExtra[h], pairElsewhere[3]);
-        if (best <= nWild)
-            waits |= Bit(HONOUR_FIRST + h);
+    // The honours with the tile lack none or more, with the pair or without it; the suits lack
+    // their melds, and the pair's extra if it is there.
+    const int honourBudget = nWild - (allMelds - need[3].melds);
+    if (honourBudget - std::min(0, pairElsewhere[3]) >= 0) {
+        uint64_t kinds = 0;
+        for (int h = 0; h < HONOUR_KINDS; h++) {
+            const int lacks = honours.addedMelds[h] + std::min(honours.addedPairExtra[h], pairElsewhere[3]);
+            kinds |= uint64_t(lacks <= honourBudget) << h;
+        }
+        waits |= kinds << HONOUR_FIRST;
     }
     return static_cast<unsigned>(nSkipKind) < KIND_COUNT ? waits & ~Bit(nSkipKind) : waits;
 }
@@ -679,6 +779,17 @@ KindMasks MasksOf(const int* c)
         m.pungs |= uint64_t(c[k] >= 3) << k;
     }
     return m;
+}
+
+// Whether counting the hand's melds counts the meld as a chow: one of a suit's kinds, its three
+// tiles there, starting at rank 7 at most.
+bool IsCountedChow(const MeldInfo& m)
+{
+    if (m.type != MELD_CHOW || !m.tiles[0].code || !m.tiles[1].code || !m.tiles[2].code)
+        return false;
+    const int type = m.tiles[0].type;
+    const int rank = std::min(m.tiles[0].rank, std::min(m.tiles[1].rank, m.tiles[2].rank));
+    return IsCountedKind(type, rank) && type <= TILE_TYPE_SUIT2 && rank <= 6;
 }
 
 const TileInfo kPlaceholder { TILE_READY_PLACEHOLDER, TILE_READY_PLACEHOLDER, TILE_READY_PLACEHOLDER };
@@ -887,6 +998,12 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
     // restOf (-1: none); each evaluation adds its kind to them.
     TileInfo rest[HAND_MAX_TILES];
     int restOf = -1;
+    CDiscardNeeds wholeNeeds;
+    if (bSearch && wild > 0) {
+        needs.Clear(bWaiting ? nullptr : &wholeNeeds);
+        if (!bWaiting)
+            wholeNeeds.Set(t, &needs, keys, counts, n - first - wild);
+    }
     for (int i = 0; i <= last; i++) {
         if (IsWild(&tiles[i]))
             continue;
@@ -909,11 +1026,10 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 counts[discardKind]--;
                 keys.RemoveKind(discardKind);
             }
-            const int discardGroup = discardKind >= 0 ? GroupOf(discardKind) : -1;
             const int naturals = n - first - wild - (discardKind >= 0);
             waits = i == 0 && bWaiting && wild == 0
                 ? firstWaits
-                : FindWaits(t, &needs, keys, counts, naturals, wild, skipKind, discardGroup, &restHand);
+                : FindWaits(t, &needs, keys, counts, naturals, wild, skipKind, discardKind, &restHand);
             if (wild == 0 && waits) {
                 if (seenMelds < 0)
                     seenMelds = SeenByAcceptanceRule(pHand->melds, pHand->meldCount);
@@ -984,14 +1100,12 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
             } else if (restNoChow < 0) {
                 // The one count the search reads, which the exposed melds alone decide, as counting
                 // the rest would give it.
-                TileCountBlock melds {};
-                melds.noChow = 1;
+                restNoChow = 1;
                 if (restCount < m_nHandSize) {
                     const int meldCount = std::clamp(pHand->meldCount, 0, static_cast<int>(HAND_MAX_MELDS));
                     for (int g = 0; g < meldCount; g++)
-                        AddMeldToWhole(pHand->melds[g], &melds);
+                        restNoChow &= !IsCountedChow(pHand->melds[g]);
                 }
-                restNoChow = melds.noChow;
             }
             if (bCounted) {
                 // The whole hand's tiles laid out as the search needs: the rest is the whole hand's
@@ -1005,7 +1119,7 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 m_HandCounts.noChow = restNoChow;
                 if (wild == 1) {
                     if (!bCountedReady) {
-                        PrepareCounted(pHand, base, &counted);
+                        PrepareCounted(pHand, nullptr, &counted); // base is PrepareResult's
                         bCountedReady = true;
                     }
                     waits &= KindsOfLackingSuit(counted.exposedSeen | handsplit::SeenOfKinds(restHand.live));
@@ -1044,7 +1158,7 @@ int CMahJongJudge::AnalyseReadyHand(HandInfo* pHand, std::vector<ReadyInfo>* pOu
                 best.fanCount[FAN_NO_WILD] = 0;
                 if (bCounted) {
                     if (!bCountedReady) {
-                        PrepareCounted(pHand, base, &counted);
+                        PrepareCounted(pHand, nullptr, &counted); // base is PrepareResult's
                         bCountedReady = true;
                     }
                     CountedHand h;
