@@ -154,6 +154,10 @@ void CLayeredStage::OnViewSize(int cx, int cy)
             break;
         }
         m_ahbmSaved[k] = static_cast<HBITMAP>(SelectObject(dcs[k], *bitmaps[k]));
+        // A new bitmap's pages are only mapped once written: written now, black as they are,
+        // so that the first frames drawn into them do not stall on page faults.
+        PatBlt(dcs[k], 0, 0, w, h, BLACKNESS);
+        SetBoundsRect(dcs[k], nullptr, DCB_RESET);
     }
     if (hdcWnd)
         ReleaseDC(m_hWnd, hdcWnd);

@@ -374,31 +374,43 @@ bool PresentShown(HWND hwnd, const pixman_region32_t* changed)
             pixman_region32_fini(&shape);
         }
         // Children and the windows above, by their boxes: what their shapes leave of them is
-        // composed by the user-interface thread with the rest.
-        for (HWND c : w->children) {
-            auto child = user::WinQuiet(c);
-            if (child && (child->style & WS_VISIBLE) && child->rc.right > child->rc.left
-                && child->rc.bottom > child->rc.top) {
-                pixman_box32_t box { cx + child->rc.left, cy + child->rc.top, cx + child->rc.right,
-                    cy + child->rc.bottom };
-                if (pixman_region32_contains_rectangle(&on, &box) != PIXMAN_REGION_OUT) {
-                    pixman_region32_t cut;
-                    pixman_region32_init_rect(&cut, box.x1, box.y1, static_cast<unsigned>(box.x2 - box.x1),
-                        static_cast<unsigned>(box.y2 - box.y1));
-                    pixman_region32_subtract(&on, &on, &cut);
-                    pixman_region32_fini(&cut);
-                }
+        // composed by the user-interface thread with the rest. The boxes are looked up again
+        // only after the window tree changed: frames come far more often.
+        const uint64_t nTree = user::S().treeChanges.load(std::memory_order_relaxed);
+        if (w->nCoverBoxesAt != nTree) {
+            w->vChildBoxes.clear();
+            for (HWND c : w->children) {
+                auto child = user::WinQuiet(c);
+                if (child && (child->style & WS_VISIBLE) && child->rc.right > child->rc.left
+                    && child->rc.bottom > child->rc.top)
+                    w->vChildBoxes.push_back(child->rc);
             }
+            w->vAboveBoxes.clear();
+            for (auto it = tops.begin(); it != self; ++it) {
+                auto above = user::WinQuiet(*it);
+                if (above && Drawn(*above) && above->Width() > 0 && above->Height() > 0)
+                    w->vAboveBoxes.push_back(above->rc);
+            }
+            w->nCoverBoxesAt = nTree;
         }
-        for (auto it = tops.begin(); it != self && pixman_region32_not_empty(&on); ++it) {
-            auto above = user::WinQuiet(*it);
-            if (above && Drawn(*above) && above->Width() > 0 && above->Height() > 0) {
+        for (const RECT& rc : w->vChildBoxes) {
+            pixman_box32_t box { cx + rc.left, cy + rc.top, cx + rc.right, cy + rc.bottom };
+            if (pixman_region32_contains_rectangle(&on, &box) != PIXMAN_REGION_OUT) {
                 pixman_region32_t cut;
-                pixman_region32_init_rect(&cut, above->rc.left, above->rc.top, static_cast<unsigned>(above->Width()),
-                    static_cast<unsigned>(above->Height()));
+                pixman_region32_init_rect(&cut, box.x1, box.y1, static_cast<unsigned>(box.x2 - box.x1),
+                    static_cast<unsigned>(box.y2 - box.y1));
                 pixman_region32_subtract(&on, &on, &cut);
                 pixman_region32_fini(&cut);
             }
+        }
+        for (const RECT& rc : w->vAboveBoxes) {
+            if (!pixman_region32_not_empty(&on))
+                break;
+            pixman_region32_t cut;
+            pixman_region32_init_rect(&cut, rc.left, rc.top, static_cast<unsigned>(rc.right - rc.left),
+                static_cast<unsigned>(rc.bottom - rc.top));
+            pixman_region32_subtract(&on, &on, &cut);
+            pixman_region32_fini(&cut);
         }
         if (pixman_region32_not_empty(&on)) {
             g_nCompositions.fetch_add(1, std::memory_order_relaxed);

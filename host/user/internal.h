@@ -49,6 +49,12 @@ struct Window : HandleObject {
     HWND parent = nullptr;
     HWND owner = nullptr;
     std::vector<HWND> children; // top of the z-order first
+    // A top-level window's visible children and the drawn top-level windows above it, by their
+    // rectangles, as they were at treeChanges == nCoverBoxesAt (the lock's): a render thread's
+    // present cuts them out of every frame.
+    std::vector<RECT> vChildBoxes;
+    std::vector<RECT> vAboveBoxes;
+    uint64_t nCoverBoxesAt = 0;
     RECT rc {}; // screen coordinates for a top-level window, the parent's client ones for a child
     RECT rcClient {}; // the client area in window coordinates
     std::string text;
@@ -200,8 +206,13 @@ struct State {
     // Counts the changes that may leave a window needing a paint, so that a pump's paint search
     // walks the windows only when something changed since it last found none.
     std::atomic<uint64_t> paintChanges { 1 };
+    // Counts the changes of where windows lie: made, linked, unlinked, moved, sized, shown,
+    // hidden, restyled or gone, each under the lock.
+    std::atomic<uint64_t> treeChanges { 1 };
 };
 State& S();
+// After a change of the window tree or of a window's place, visibility or style (under the lock).
+void NoteTreeChange();
 // After a change that may make a window need painting: a grown update region, a frame or internal
 // paint asked, a window shown, restored, redrawn again or moved in the window tree.
 void NotePaintChange();

@@ -180,31 +180,40 @@ void ServeSent(Queue& q)
 }
 
 // Polls the thread's wait sources without blocking and runs the callbacks of the ready ones.
+// Nearly every check finds none ready: it copies nothing but the descriptors, into lists the
+// thread keeps.
 void PollSources(Queue& q)
 {
-    std::vector<Source> sources;
+    thread_local std::vector<pollfd> t_fds;
+    thread_local std::vector<UINT> t_ids;
     {
         std::lock_guard<std::mutex> g(q.m);
-        sources = q.sources;
+        t_fds.clear();
+        t_ids.clear();
+        for (const Source& s : q.sources) {
+            t_fds.push_back({ s.fd, s.events, 0 });
+            t_ids.push_back(s.id);
+        }
     }
-    if (sources.empty())
+    if (t_fds.empty() || poll(t_fds.data(), t_fds.size(), 0) <= 0)
         return;
-    std::vector<pollfd> fds;
-    for (auto& s : sources)
-        fds.push_back({ s.fd, s.events, 0 });
-    if (poll(fds.data(), fds.size(), 0) <= 0)
-        return;
-    for (size_t i = 0; i < fds.size(); ++i) {
-        if (!fds[i].revents)
-            continue;
-        bool still = false;
+    // A callback may check the queue again on this thread, which fills the kept lists anew.
+    std::vector<std::pair<UINT, pollfd>> ready;
+    for (size_t i = 0; i < t_fds.size(); ++i)
+        if (t_fds[i].revents)
+            ready.emplace_back(t_ids[i], t_fds[i]);
+    for (const auto& [id, fd] : ready) {
+        WaitSourceCallback cb;
         {
             std::lock_guard<std::mutex> g(q.m);
-            for (auto& s : q.sources)
-                still |= s.id == sources[i].id;
+            for (const Source& s : q.sources)
+                if (s.id == id) {
+                    cb = s.cb;
+                    break;
+                }
         }
-        if (still && sources[i].cb)
-            sources[i].cb(fds[i].fd, fds[i].revents);
+        if (cb)
+            cb(fd.fd, fd.revents);
     }
 }
 

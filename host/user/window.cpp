@@ -26,6 +26,8 @@ Window::~Window()
         DeleteDC(ownDC);
 }
 
+void NoteTreeChange() { S().treeChanges.fetch_add(1, std::memory_order_relaxed); }
+
 State& S()
 {
     // Lives to the end: other threads and static objects of the program reach it at exit.
@@ -243,6 +245,7 @@ void PlaceTopLevel(HWND hwnd, HWND after)
             v.insert(it + 1, hwnd);
     }
     NotePaintChange();
+    NoteTreeChange();
 }
 
 // Owned windows stay above their owner: after the owner moved, its owned windows move in front of it.
@@ -264,6 +267,7 @@ void LiftOwned(HWND owner)
         pos = std::find(v.begin(), v.end(), owner);
         v.insert(pos, *it);
     }
+    NoteTreeChange();
 }
 
 void PlaceChild(Window& parent, HWND hwnd, HWND after)
@@ -279,6 +283,7 @@ void PlaceChild(Window& parent, HWND hwnd, HWND after)
         v.insert(it == v.end() ? v.begin() : it + 1, hwnd);
     }
     NotePaintChange();
+    NoteTreeChange();
 }
 
 void Unlink(Window& w)
@@ -291,6 +296,7 @@ void Unlink(Window& w)
         auto& v = S().topLevels;
         v.erase(std::remove(v.begin(), v.end(), w.hwnd), v.end());
     }
+    NoteTreeChange();
 }
 
 void SendDestroy(HWND hwnd)
@@ -320,6 +326,7 @@ void SendNcDestroyAndFree(HWND hwnd)
         std::lock_guard<std::recursive_mutex> g(S().lock);
         Unlink(*w);
         w->alive.store(false);
+        NoteTreeChange();
         w->object = nullptr;
     }
     ReleaseHandle(hwnd, HandleKind::Window);
@@ -335,6 +342,7 @@ void SetMinimized(Window& w, bool bMinimized)
     else
         w.style &= ~WS_MINIMIZE;
     NotePaintChange();
+    NoteTreeChange();
 }
 
 } // namespace
@@ -805,6 +813,7 @@ BOOL SetWindowPos(HWND hWnd, HWND after, int X, int Y, int cx, int cy, UINT flag
                 wp.y + w->rcClient.bottom };
         std::lock_guard<std::recursive_mutex> g(S().lock);
         w->rc = { wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy };
+        NoteTreeChange();
         w->rcClient = { p.rgrc[0].left - wp.x, p.rgrc[0].top - wp.y, p.rgrc[0].right - wp.x, p.rgrc[0].bottom - wp.y };
         if (w->rcClient.right < w->rcClient.left)
             w->rcClient.right = w->rcClient.left;
@@ -839,6 +848,7 @@ BOOL SetWindowPos(HWND hWnd, HWND after, int X, int Y, int cx, int cy, UINT flag
         if (wp.flags & SWP_HIDEWINDOW)
             w->style &= ~WS_VISIBLE;
         NotePaintChange();
+        NoteTreeChange();
     }
     if ((wp.flags & SWP_SHOWWINDOW) || sized || (wp.flags & SWP_FRAMECHANGED)) {
         if (!(wp.flags & SWP_NOREDRAW))
@@ -1284,6 +1294,7 @@ LONG_PTR SetWindowLong(HWND hWnd, int nIndex, LONG_PTR v)
         std::lock_guard<std::recursive_mutex> g(S().lock);
         w->style = (ns & ~WS_VISIBLE) | (w->style & WS_VISIBLE);
         NotePaintChange();
+        NoteTreeChange();
         return old;
     }
     case GWL_EXSTYLE:

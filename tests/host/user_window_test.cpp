@@ -700,6 +700,58 @@ TEST_F(UserConcurrency, AShownBitmapPresentedFromAnotherThreadLeavesWhatLiesOver
     ASSERT_TRUE(host::ShowClientBitmap(top, nullptr, nullptr));
 }
 
+// What a render thread's present leaves to the screen's thread follows the windows over the
+// bitmap as they move, show, hide, come and go between its frames.
+TEST_F(UserConcurrency, APresentFromAnotherThreadFollowsTheWindowsOverItBetweenFrames)
+{
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 10, 10, 120, 80);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 20, 30, 10, 10, top);
+    HWND box = Make(WS_POPUP | WS_VISIBLE, 70, 50, 30, 30); // 30 x 20 of it over the bitmap
+    HWND second = nullptr;
+    const CMemCanvas shown(100, 60, RGB(0, 150, 0));
+    const RECT rc { 0, 0, 100, 60 };
+    ASSERT_TRUE(host::ShowClientBitmap(top, shown.hbm, &rc));
+    host::display::PumpUntilIdle();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        uint64_t copied; // of the bitmap's 100 x 60
+    } steps[] = {
+        { "as made", [] {}, 6000 - 100 - 600 },
+        { "the child moved and sized",
+            [&] { SetWindowPos(child, nullptr, 0, 0, 20, 10, SWP_NOZORDER | SWP_NOACTIVATE); }, 6000 - 200 - 600 },
+        { "the child hidden", [&] { ShowWindow(child, SW_HIDE); }, 6000 - 600 },
+        { "a second child", [&] { second = Make(WS_CHILD | WS_VISIBLE, 40, 0, 10, 10, top); }, 6000 - 100 - 600 },
+        { "the window above moved away",
+            [&] { SetWindowPos(box, nullptr, 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+            6000 - 100 },
+        { "the second child gone", [&] { DestroyWindow(second); }, 6000 },
+        { "the child shown again", [&] { ShowWindow(child, SW_SHOWNA); }, 6000 - 200 },
+        { "the window above back",
+            [&] { SetWindowPos(box, nullptr, 70, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+            6000 - 200 - 600 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        host::display::PumpUntilIdle();
+        const uint64_t from = host::gdi::PixelsCopied();
+        BOOL bPresented = FALSE;
+        std::thread render([&] {
+            host::CQuietScreenMarks quiet;
+            HRGN changed = CreateRectRgn(0, 0, 100, 60);
+            if (host::ShowClientBitmap(top, shown.hbm, &rc, nullptr, changed))
+                bPresented = host::PresentClientBitmap(top, changed);
+            DeleteObject(changed);
+        });
+        render.join();
+        EXPECT_TRUE(bPresented);
+        EXPECT_EQ(host::gdi::PixelsCopied() - from, step.copied);
+        host::display::PumpUntilIdle();
+    }
+    ASSERT_TRUE(host::ShowClientBitmap(top, nullptr, nullptr));
+}
+
 // A window without a frame has one surface: what its window DC draws is its client area, also
 // once the window was sized; a frame given to it later is drawn around its client area.
 TEST_F(UserTest, AFramelessWindowsWindowDcDrawsItsClientArea)
