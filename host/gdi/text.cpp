@@ -166,6 +166,20 @@ inline bool Place(const GlyphBits& g, POINT at, const RECT* extraClip, Placed& p
     return !extraClip || Intersect(&p.box, p.box, *extraClip);
 }
 
+// Where a run's glyphs land, each cut by the output's clipping rectangle; those left, in a list
+// the thread keeps.
+const std::vector<Placed>& PlaceGlyphs(
+    const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens, const RECT* extraClip)
+{
+    thread_local std::vector<Placed> t_placed;
+    t_placed.clear();
+    long long pen = 0;
+    for (size_t i = 0; i < advances.size(); pen += advances[i++])
+        if (Placed p; Place(*glyphs[i].bits, pens.At(pen), extraClip, p))
+            t_placed.push_back(p);
+    return t_placed;
+}
+
 // Where a run's glyphs land, cut to what can be seen: how many can (the first of placed, which
 // is only ever grown), and the box that holds them.
 size_t PlaceRun(const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens, const RECT& seen,
@@ -318,6 +332,33 @@ private:
     RECT m_gathered {}; // what holds coverage, on the device
 };
 
+// A glyph's part inside one visible rectangle: its width and rows, the device row of its top and
+// the step from one device row to the next.
+struct GlyphPart {
+    int w, c0, r0, n;
+    uint8_t* row;
+    ptrdiff_t step;
+    GlyphPart(Bitmap& b, const Placed& p, const RECT& part)
+        : w(part.right - part.left)
+        , c0(part.left - p.gx0)
+        , r0(part.top - p.gy0)
+        , n(part.bottom - part.top)
+        , row(b.Row(part.top) + static_cast<size_t>(part.left) * 4)
+        , step(b.m_bBottomUp ? -b.m_nStride : b.m_nStride)
+    {
+    }
+    // The set bits of the part's row i of a two-level glyph.
+    uint64_t Bits(const GlyphBits& g, int i) const
+    {
+        return (uint64_t(g.rowBits[static_cast<size_t>(r0 + i)]) >> c0) & ((uint64_t(1) << w) - 1);
+    }
+    // The coverage of the part's first row.
+    const uint8_t* Coverage(const GlyphBits& g) const
+    {
+        return g.coverage.data() + static_cast<size_t>(r0) * g.width + c0;
+    }
+};
+
 // A glyph's part inside one visible rectangle with vector stores: a two-level row is one masked
 // store of its set bits (text holds the text's colour in every pixel), coverage goes through the
 // blend.
@@ -325,22 +366,20 @@ TAVK_VECTORS __attribute__((always_inline)) inline void BlendRowsVector(
     Bitmap& b, const Placed& p, const RECT& part, __m512i text, const CoverageBlend& blend)
 {
     const GlyphBits& g = *p.g;
-    const int w = part.right - part.left, c0 = part.left - p.gx0, n = part.bottom - part.top;
-    uint8_t* row = b.Row(part.top) + static_cast<size_t>(part.left) * 4;
-    const ptrdiff_t step = b.m_bBottomUp ? -b.m_nStride : b.m_nStride;
+    GlyphPart at(b, p, part);
+    const int w = at.w, n = at.n;
     if (!g.rowBits.empty()) {
-        const uint32_t* bits = g.rowBits.data() + (part.top - p.gy0);
-        const uint64_t within = (uint64_t(1) << w) - 1;
-        for (int i = 0; i < n; ++i, row += step) {
-            const uint64_t m = (uint64_t(bits[i]) >> c0) & within;
-            _mm512_mask_storeu_epi32(row, static_cast<__mmask16>(m), text);
+        for (int i = 0; i < n; ++i, at.row += at.step) {
+            const uint64_t m = at.Bits(g, i);
+            _mm512_mask_storeu_epi32(at.row, static_cast<__mmask16>(m), text);
             if (w > 16)
-                _mm512_mask_storeu_epi32(row + 64, static_cast<__mmask16>(m >> 16), text);
+                _mm512_mask_storeu_epi32(at.row + 64, static_cast<__mmask16>(m >> 16), text);
         }
         return;
     }
-    const uint8_t* cov = g.coverage.data() + static_cast<size_t>(part.top - p.gy0) * g.width + c0;
-    for (int i = 0; i < n; ++i, row += step, cov += g.width)
+    uint8_t* row = at.row;
+    const uint8_t* cov = at.Coverage(g);
+    for (int i = 0; i < n; ++i, row += at.step, cov += g.width)
         for (int x = 0; x < w; x += 16)
             blend.Chunk(reinterpret_cast<uint32_t*>(row) + x,
                 _mm_maskz_loadu_epi8(static_cast<__mmask16>(w - x >= 16 ? 0xFFFF : (1u << (w - x)) - 1), cov + x));
@@ -354,17 +393,11 @@ TAVK_VECTORS void DrawRunVector(Bitmap& b, const RunGlyph* glyphs, const std::ve
     if (twoLevel) {
         const __m512i text = _mm512_set1_epi32(static_cast<int>(textRgb));
         const CoverageBlend blend(textRgb);
-        long long pen = 0;
-        for (size_t i = 0; i < advances.size(); pen += advances[i++]) {
-            Placed p;
-            if (!Place(*glyphs[i].bits, pens.At(pen), extraClip, p))
-                continue;
-            for (const RECT& v : visible) {
-                RECT part;
-                if (Intersect(&part, p.box, v))
+        const std::vector<Placed>& placed = PlaceGlyphs(glyphs, advances, pens, extraClip);
+        for (const Placed& p : placed)
+            for (const RECT& v : visible)
+                if (RECT part; Intersect(&part, p.box, v))
                     BlendRowsVector(b, p, part, text, blend);
-            }
-        }
         return;
     }
     thread_local std::vector<Placed> t_placed;
@@ -382,14 +415,148 @@ TAVK_VECTORS void DrawRunVector(Bitmap& b, const RunGlyph* glyphs, const std::ve
     }
 }
 
-std::atomic<bool> g_bVectors { true };
+#define TAVK_AVX2 __attribute__((target("avx2")))
 
-bool HasVectors()
+// Coverage blended eight pixels at a time with AVX2 alone, by the same sums as CoverageBlend:
+// the byte pairs (255 - c, c) come from one table look-up within each half.
+struct CoverageBlend8 {
+    __m256i text, rgb, less128, flip, by257, pairsLo, pairsHi, alpha, ink, sel; // ink: the text's colour
+
+    TAVK_AVX2 explicit CoverageBlend8(uint32_t textRgb)
+    {
+        constexpr char Z = static_cast<char>(0x80); // a zero byte
+        // Byte k of the look-up is c of pixel k (0 to 7), byte 8 + k is 255 - c. The low unpacking
+        // takes pixels 0 and 1 (4 and 5 in the high half), the high one 2 and 3 (6 and 7).
+        pairsLo = _mm256_setr_epi8(8, 0, 8, 0, 8, 0, Z, Z, 9, 1, 9, 1, 9, 1, Z, Z, 12, 4, 12, 4, 12, 4, Z, Z, 13, 5,
+            13, 5, 13, 5, Z, Z);
+        pairsHi = _mm256_setr_epi8(10, 2, 10, 2, 10, 2, Z, Z, 11, 3, 11, 3, 11, 3, Z, Z, 14, 6, 14, 6, 14, 6, Z, Z, 15,
+            7, 15, 7, 15, 7, Z, Z);
+        alpha = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0,
+            0, 0, -1, 0);
+        text = _mm256_set1_epi32(static_cast<int>((textRgb & 0xFFFFFF) ^ 0x80808080u));
+        rgb = _mm256_set1_epi32(0xFFFFFF);
+        less128 = _mm256_set1_epi32(static_cast<int>(0x80808080u));
+        flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+        by257 = _mm256_set1_epi16(257);
+        ink = _mm256_set1_epi32(static_cast<int>(textRgb));
+        sel = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    }
+
+    // Eight pixels d blended with the coverage in c8's low eight bytes.
+    TAVK_AVX2 __attribute__((always_inline)) __m256i Blend(__m256i d, __m128i c8) const
+    {
+        const __m256i v = _mm256_xor_si256(_mm256_and_si256(d, rgb), less128);
+        const __m256i c = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(c8, _mm_xor_si128(c8, _mm_set1_epi8(-1))));
+        const __m256i lo = _mm256_maddubs_epi16(
+            _mm256_or_si256(_mm256_shuffle_epi8(c, pairsLo), alpha), _mm256_unpacklo_epi8(v, text));
+        const __m256i hi = _mm256_maddubs_epi16(
+            _mm256_or_si256(_mm256_shuffle_epi8(c, pairsHi), alpha), _mm256_unpackhi_epi8(v, text));
+        return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_xor_si256(lo, flip), by257),
+            _mm256_mulhi_epu16(_mm256_xor_si256(hi, flip), by257));
+    }
+
+    // The lanes of the set bits of an 8-bit mask.
+    TAVK_AVX2 __attribute__((always_inline)) __m256i Lanes(unsigned bits) const
+    {
+        return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), sel), sel);
+    }
+
+    // Eight pixels at d, n of them on the device (n below 8: the rest is not touched), those in
+    // lanes set to pixels. A short piece goes four and then one at a time: masked stores are
+    // slow on some processors.
+    TAVK_AVX2 __attribute__((always_inline)) static void Put(uint32_t* d, int n, __m256i lanes, __m256i pixels)
+    {
+        __m256i* at = reinterpret_cast<__m256i*>(d);
+        if (n >= 8) {
+            _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), pixels, lanes));
+            return;
+        }
+        __m128i four = _mm256_castsi256_si128(lanes), put = _mm256_castsi256_si128(pixels);
+        if (n >= 4) {
+            __m128i* at4 = reinterpret_cast<__m128i*>(d);
+            _mm_storeu_si128(at4, _mm_blendv_epi8(_mm_loadu_si128(at4), put, four));
+            four = _mm256_extracti128_si256(lanes, 1);
+            put = _mm256_extracti128_si256(pixels, 1);
+            d += 4;
+            n -= 4;
+        }
+        unsigned m = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(four)));
+        for (int j = 0; j < n; ++j, m >>= 1, put = _mm_srli_si128(put, 4))
+            if (m & 1)
+                d[j] = static_cast<uint32_t>(_mm_cvtsi128_si32(put));
+    }
+};
+
+// Eight bytes of coverage from p, the n (1 to 8) there and zeros past them; end: where the
+// coverage ends, which no read passes.
+inline uint64_t CoverageAt(const uint8_t* p, int n, const uint8_t* end)
 {
-    static const bool s_b = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f")
-        && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
-        && __builtin_cpu_supports("avx512vbmi");
-    return s_b && g_bVectors.load(std::memory_order_relaxed);
+    uint64_t eight = 0;
+    if (end - p >= 8) {
+        std::memcpy(&eight, p, 8);
+        return n >= 8 ? eight : eight & ((uint64_t(1) << (8 * n)) - 1);
+    }
+    for (int j = n - 1; j >= 0; --j)
+        eight = eight << 8 | p[j];
+    return eight;
+}
+
+// A glyph's part inside one visible rectangle with AVX2: eight pixels to a store.
+TAVK_AVX2 void BlendRowsAvx2(Bitmap& b, const Placed& p, const RECT& part, const CoverageBlend8& k)
+{
+    const GlyphBits& g = *p.g;
+    GlyphPart at(b, p, part);
+    const int w = at.w, n = at.n;
+    if (!g.rowBits.empty()) {
+        for (int i = 0; i < n; ++i, at.row += at.step) {
+            const uint64_t m = at.Bits(g, i);
+            for (int x = 0; m >> x; x += 8)
+                if (const unsigned set = static_cast<unsigned>(m >> x) & 0xFF)
+                    CoverageBlend8::Put(reinterpret_cast<uint32_t*>(at.row) + x, w - x, k.Lanes(set), k.ink);
+        }
+        return;
+    }
+    uint8_t* row = at.row;
+    const uint8_t* cov = at.Coverage(g);
+    const uint8_t* const end = g.coverage.data() + g.coverage.size();
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < n; ++i, row += at.step, cov += g.width) {
+        for (int x = 0; x < w; x += 8) {
+            const uint64_t eight = CoverageAt(cov + x, w - x, end);
+            if (!eight)
+                continue;
+            const __m128i c8 = _mm_cvtsi64_si128(static_cast<long long>(eight));
+            uint32_t* d = reinterpret_cast<uint32_t*>(row) + x;
+            const __m256i lanes = _mm256_cvtepi8_epi32(_mm_xor_si128(_mm_cmpeq_epi8(c8, zero), _mm_set1_epi8(-1)));
+            const __m256i under = w - x >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))
+                                             : _mm256_maskload_epi32(reinterpret_cast<const int*>(d), lanes);
+            CoverageBlend8::Put(d, w - x, lanes, k.Blend(under, c8));
+        }
+    }
+}
+
+// A run with AVX2 alone, glyph by glyph.
+TAVK_AVX2 void DrawRunAvx2(Bitmap& b, const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
+    const RECT* extraClip, const std::vector<RECT>& visible, uint32_t textRgb)
+{
+    const CoverageBlend8 blend(textRgb);
+    for (const Placed& p : PlaceGlyphs(glyphs, advances, pens, extraClip))
+        for (const RECT& v : visible)
+            if (RECT part; Intersect(&part, p.box, v))
+                BlendRowsAvx2(b, p, part, blend);
+}
+
+std::atomic<int> g_nVectors { 2 };
+
+// The vector paths this processor has, and the tests allow: 2 with AVX-512, 1 with AVX2 alone.
+int VectorLevel()
+{
+    static const int s_n = !__builtin_cpu_supports("avx2") ? 0
+        : __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+            && __builtin_cpu_supports("avx512vbmi")
+        ? 2
+        : 1;
+    return std::min(s_n, g_nVectors.load(std::memory_order_relaxed));
 }
 
 bool RowsOf32(const Bitmap& b)
@@ -407,11 +574,14 @@ void DrawRun(DeviceContext& dc, Font& font, const RunGlyph* glyphs, const std::v
     const uint32_t textRgb = RgbFromColorref(dc.m_s.crText), textRaw = b->RawOfRgb(textRgb);
     const bool rows = RowPathsOn() && RowsOf32(*b);
     const Pens pens(font, ox, oy);
-    if (rows && HasVectors()) {
+    if (const int level = rows ? VectorLevel() : 0) {
         thread_local std::vector<RECT> t_visible;
         t_visible.clear();
         dc.ForEachVisible(RECT { 0, 0, b->m_nWidth, b->m_nHeight }, [](const RECT& r) { t_visible.push_back(r); });
-        DrawRunVector(*b, glyphs, advances, pens, extraClip, t_visible, textRgb, font.m_bMono);
+        if (level >= 2)
+            DrawRunVector(*b, glyphs, advances, pens, extraClip, t_visible, textRgb, font.m_bMono);
+        else
+            DrawRunAvx2(*b, glyphs, advances, pens, extraClip, t_visible, textRgb);
         return;
     }
     long long pen = 0;
@@ -665,7 +835,7 @@ std::string StripPrefixes(const std::string& s)
 
 } // namespace
 
-void SetTextVectors(bool on) { g_bVectors.store(on, std::memory_order_relaxed); }
+void SetTextVectors(int nMost) { g_nVectors.store(nMost, std::memory_order_relaxed); }
 
 } // namespace host::gdi
 

@@ -54,7 +54,7 @@ int SetTextCharacterExtra(HDC hdc, int extra);
 int GetTextCharacterExtra(HDC hdc);
 
 namespace host::gdi {
-// Tests: false draws text by the plain row path, as on a processor without the vector
-// instructions.
-void SetTextVectors(bool on);
+// Tests: the vector paths text may take, as on a processor without the vector instructions (0:
+// the plain row path), with AVX2 alone (1) or with AVX-512 too (2, the default).
+void SetTextVectors(int nMost);
 } // namespace host::gdi

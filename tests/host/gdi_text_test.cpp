@@ -394,9 +394,9 @@ void DrawTextCases(HDC hdc)
 
 } // namespace
 
-// Text drawn a row at a time puts exactly the pixels of the per-pixel path, with the vector
-// instructions and without them, on surfaces of every row order and of another depth; the 32-bit
-// picture is saved for a look.
+// Text drawn a row at a time puts exactly the pixels of the per-pixel path, with AVX-512, with
+// AVX2 alone and without vector instructions (where the processor has them), on surfaces of every
+// row order and of another depth; the 32-bit picture is saved for a look.
 TEST(GdiText, RowPathsDrawThePixelsOfTheReferencePath)
 {
     struct Kind {
@@ -407,19 +407,22 @@ TEST(GdiText, RowPathsDrawThePixelsOfTheReferencePath)
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.bpp);
         SCOPED_TRACE(k.topDown);
-        MemSurface vectors(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown), plain(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown),
-            reference(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown);
+        MemSurface vectors(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown), avx2(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown),
+            plain(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown), reference(kW, kH, k.bpp, RGB(0, 0, 0), k.topDown);
         ASSERT_NE(vectors.bits, nullptr);
         const size_t size = Shade(vectors, kW, kH, k.bpp);
+        Shade(avx2, kW, kH, k.bpp);
         Shade(plain, kW, kH, k.bpp);
         Shade(reference, kW, kH, k.bpp);
         const uint8_t* const a = static_cast<const uint8_t*>(vectors.bits);
         const uint8_t* const b = static_cast<const uint8_t*>(reference.bits);
         const std::vector<uint8_t> before(a, a + size);
         DrawTextCases(vectors.hdc);
-        host::gdi::SetTextVectors(false);
+        host::gdi::SetTextVectors(1);
+        DrawTextCases(avx2.hdc);
+        host::gdi::SetTextVectors(0);
         DrawTextCases(plain.hdc);
-        host::gdi::SetTextVectors(true);
+        host::gdi::SetTextVectors(2);
         host::gdi::SetRowPaths(false);
         DrawTextCases(reference.hdc);
         host::gdi::SetRowPaths(true);
@@ -427,11 +430,14 @@ TEST(GdiText, RowPathsDrawThePixelsOfTheReferencePath)
         for (size_t i = 0; i < size; ++i)
             changed += a[i] != before[i];
         EXPECT_GT(changed, size / 20);
-        for (const MemSurface* rows : { &vectors, &plain }) {
-            const uint8_t* const r = static_cast<const uint8_t*>(rows->bits);
+        const struct {
+            const MemSurface* rows;
+            const char* name;
+        } paths[] = { { &vectors, "vector" }, { &avx2, "AVX2" }, { &plain, "plain" } };
+        for (const auto& path : paths) {
+            const uint8_t* const r = static_cast<const uint8_t*>(path.rows->bits);
             const size_t first = std::mismatch(r, r + size, b).first - r;
-            EXPECT_EQ(first, size) << (rows == &vectors ? "vector" : "plain")
-                                   << " rows and pixels first differ at byte " << first << " (row "
+            EXPECT_EQ(first, size) << path.name << " rows and pixels first differ at byte " << first << " (row "
                                    << first / (size / kH) << ")";
         }
         if (k.bpp == 32 && k.topDown) {
