@@ -420,7 +420,7 @@ TAVK_VECTORS void DrawRunVector(Bitmap& b, const RunGlyph* glyphs, const std::ve
 // Coverage blended eight pixels at a time with AVX2 alone, by the same sums as CoverageBlend:
 // the byte pairs (255 - c, c) come from one table look-up within each half.
 struct CoverageBlend8 {
-    __m256i text, rgb, less128, flip, by257, pairsLo, pairsHi, alpha, ink, sel; // ink: the text's colour
+    __m256i text, rgb, less128, flip, by257, pairsLo, pairsHi, ink; // ink: the text's colour
 
     TAVK_AVX2 explicit CoverageBlend8(uint32_t textRgb)
     {
@@ -431,15 +431,12 @@ struct CoverageBlend8 {
             13, 5, 13, 5, Z, Z);
         pairsHi = _mm256_setr_epi8(10, 2, 10, 2, 10, 2, Z, Z, 11, 3, 11, 3, 11, 3, Z, Z, 14, 6, 14, 6, 14, 6, Z, Z, 15,
             7, 15, 7, 15, 7, Z, Z);
-        alpha = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0,
-            0, 0, -1, 0);
         text = _mm256_set1_epi32(static_cast<int>((textRgb & 0xFFFFFF) ^ 0x80808080u));
         rgb = _mm256_set1_epi32(0xFFFFFF);
         less128 = _mm256_set1_epi32(static_cast<int>(0x80808080u));
         flip = _mm256_set1_epi16(static_cast<short>(0x8000));
         by257 = _mm256_set1_epi16(257);
         ink = _mm256_set1_epi32(static_cast<int>(textRgb));
-        sel = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     }
 
     // Eight pixels d blended with the coverage in c8's low eight bytes.
@@ -447,18 +444,29 @@ struct CoverageBlend8 {
     {
         const __m256i v = _mm256_xor_si256(_mm256_and_si256(d, rgb), less128);
         const __m256i c = _mm256_broadcastsi128_si256(_mm_unpacklo_epi64(c8, _mm_xor_si128(c8, _mm_set1_epi8(-1))));
-        const __m256i lo = _mm256_maddubs_epi16(
-            _mm256_or_si256(_mm256_shuffle_epi8(c, pairsLo), alpha), _mm256_unpacklo_epi8(v, text));
-        const __m256i hi = _mm256_maddubs_epi16(
-            _mm256_or_si256(_mm256_shuffle_epi8(c, pairsHi), alpha), _mm256_unpackhi_epi8(v, text));
-        return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_xor_si256(lo, flip), by257),
-            _mm256_mulhi_epu16(_mm256_xor_si256(hi, flip), by257));
+        const __m256i lo = _mm256_maddubs_epi16(_mm256_shuffle_epi8(c, pairsLo), _mm256_unpacklo_epi8(v, text));
+        const __m256i hi = _mm256_maddubs_epi16(_mm256_shuffle_epi8(c, pairsHi), _mm256_unpackhi_epi8(v, text));
+        // The fourth byte's pair is (0, 0), which comes to 128: it is cleared at the end.
+        return _mm256_and_si256(_mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_xor_si256(lo, flip), by257),
+                                    _mm256_mulhi_epu16(_mm256_xor_si256(hi, flip), by257)),
+            rgb);
     }
 
-    // The lanes of the set bits of an 8-bit mask.
-    TAVK_AVX2 __attribute__((always_inline)) __m256i Lanes(unsigned bits) const
+    // The lanes of the set bits of an 8-bit mask, from a table: one load, not four steps.
+    TAVK_AVX2 __attribute__((always_inline)) static __m256i Lanes(unsigned bits)
     {
-        return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), sel), sel);
+        struct Table {
+            alignas(32) int32_t lanes[256][8];
+            constexpr Table()
+                : lanes()
+            {
+                for (unsigned m = 0; m < 256; ++m)
+                    for (unsigned j = 0; j < 8; ++j)
+                        lanes[m][j] = m >> j & 1 ? -1 : 0;
+            }
+        };
+        static constexpr Table s_table;
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(s_table.lanes[bits & 0xFF]));
     }
 
     // Eight pixels at d, n of them on the device (n below 8: the rest is not touched), those in
@@ -535,11 +543,60 @@ TAVK_AVX2 void BlendRowsAvx2(Bitmap& b, const Placed& p, const RECT& part, const
     }
 }
 
-// A run with AVX2 alone, glyph by glyph.
+// A run of two-level glyphs in one visible rectangle seen: their bits gathered over the run's box
+// (text over text is text), then put on the device a row at a time.
+TAVK_AVX2 void DrawBitsAvx2(Bitmap& b, const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
+    const RECT& seen, const CoverageBlend8& k)
+{
+    thread_local std::vector<Placed> t_placed;
+    thread_local std::vector<uint64_t> t_bits;
+    RECT box;
+    const size_t n = PlaceRun(glyphs, advances, pens, seen, t_placed, box);
+    if (!n)
+        return;
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    const size_t words = static_cast<size_t>(width) / 64 + 2;
+    t_bits.assign(words * static_cast<size_t>(height), 0);
+    for (size_t i = 0; i < n; ++i) {
+        const Placed& p = t_placed[i];
+        const int at = p.box.left - box.left, sh = at & 63;
+        uint64_t* row = t_bits.data() + static_cast<size_t>(p.box.top - box.top) * words + (at >> 6);
+        const GlyphPart part(b, p, p.box);
+        for (int r = 0; r < part.n; ++r, row += words) {
+            const uint64_t m = part.Bits(*p.g, r);
+            row[0] |= m << sh;
+            if (sh)
+                row[1] |= m >> (64 - sh);
+        }
+    }
+    const uint64_t* row = t_bits.data();
+    for (int y = box.top; y < box.bottom; ++y, row += words) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(b.Row(y)) + box.left;
+        int x = 0;
+        for (; x + 8 <= width; x += 8)
+            if (const unsigned set = static_cast<unsigned>(row[x >> 6] >> (x & 63)) & 0xFF) {
+                __m256i* at = reinterpret_cast<__m256i*>(d + x);
+                _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), k.ink, k.Lanes(set)));
+            }
+        if (const unsigned set = x < width ? static_cast<unsigned>(row[x >> 6] >> (x & 63)) & 0xFF : 0)
+            CoverageBlend8::Put(d + x, width - x, k.Lanes(set), k.ink);
+    }
+}
+
+// A run with AVX2 alone: two-level glyphs gathered, grey ones glyph by glyph.
 TAVK_AVX2 void DrawRunAvx2(Bitmap& b, const RunGlyph* glyphs, const std::vector<int>& advances, const Pens& pens,
     const RECT* extraClip, const std::vector<RECT>& visible, uint32_t textRgb)
 {
     const CoverageBlend8 blend(textRgb);
+    bool bits = true;
+    for (size_t i = 0; bits && i < advances.size(); ++i)
+        bits = !glyphs[i].bits->rowBits.empty() || glyphs[i].bits->width <= 0 || glyphs[i].bits->rows <= 0;
+    if (bits) {
+        for (const RECT& v : visible)
+            if (RECT seen = v; !extraClip || Intersect(&seen, v, *extraClip))
+                DrawBitsAvx2(b, glyphs, advances, pens, seen, blend);
+        return;
+    }
     for (const Placed& p : PlaceGlyphs(glyphs, advances, pens, extraClip))
         for (const RECT& v : visible)
             if (RECT part; Intersect(&part, p.box, v))
